@@ -1,5 +1,10 @@
 #include "base/thread_pool.h"
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+
 #include "base/block_allocator.h"
 
 namespace qv::async {
@@ -11,6 +16,14 @@ uint32_t hardwareThreadCountFrom(uint32_t reported) {
 uint32_t hardwareThreadCount() {
     static const uint32_t count = hardwareThreadCountFrom(std::thread::hardware_concurrency());
     return count;
+}
+
+uint32_t usableProcessorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int usable = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    if (usable <= 0) return hardwareThreadCount();
+    return std::min(uint32_t(usable), hardwareThreadCount());
 }
 
 ThreadPool::ThreadPool(uint32_t maxWorkers) : maxWorkers_(maxWorkers ? maxWorkers : hardwareThreadCount()) {}
@@ -54,6 +67,7 @@ bool ThreadPool::enqueue(Job job) {
 }
 
 void ThreadPool::workerLoop() {
+    pthread_setname_np(pthread_self(), kWorkerThreadName);
     std::unique_lock<std::mutex> lock(queueMutex_);
     for (;;) {
         if (!queue_.empty()) {

@@ -80,6 +80,15 @@ using Job = MoveOnlyFunction<void()>;
 uint32_t hardwareThreadCount();
 // The same rule for a reported count.
 uint32_t hardwareThreadCountFrom(uint32_t reported);
+// The processors this process may run on now (its affinity mask, which a
+// `taskset` narrows), at least 1 and at most the hardware thread count:
+// how many threads a parallel loop can usefully keep busy.
+uint32_t usableProcessorCount();
+
+// The name the pool's workers carry (in a profiler, `top -H` and
+// /proc/PID/task/*/comm), in place of the name of the thread that started
+// them.
+constexpr const char* kWorkerThreadName = "pool worker";
 
 class ThreadPool {
 public:

@@ -60,16 +60,18 @@ function(kmo_embed_resources target)
 endfunction()
 
 # kmo_texture_container(OUTPUT <file> SOURCE <file> [DPI <n> | SIZE <w>x<h>]
-#                       [QUALITY fast|normal|best])
+#                       [QUALITY fast|normal|best] [LEVELS | TEXELS])
 #
 # Converts a picture (PNG or anything stb_image reads, or an SVG document
 # rasterised at DPI n, 96 by default, or fitted into w x h) into a
 # compressed texture container of BC7 blocks at build time
-# (tools/texture_container; Best unless told otherwise). A resource list of
+# (tools/texture_container; Best unless told otherwise), with LEVELS
+# followed by the reduced levels of the picture, with TEXELS by its
+# decoded texels and their reduced levels. A resource list of
 # kmo_embed_resources may name the output; the command runs again when the
 # source or the tool changes.
 function(kmo_texture_container)
-  cmake_parse_arguments(A "" "OUTPUT;SOURCE;DPI;SIZE;QUALITY" "" ${ARGN})
+  cmake_parse_arguments(A "LEVELS;TEXELS" "OUTPUT;SOURCE;DPI;SIZE;QUALITY" "" ${ARGN})
   if(NOT A_OUTPUT OR NOT A_SOURCE)
     message(FATAL_ERROR "kmo_texture_container: OUTPUT and SOURCE are required")
   endif()
@@ -88,6 +90,11 @@ function(kmo_texture_container)
   endif()
   if(A_QUALITY)
     list(APPEND options --quality ${A_QUALITY})
+  endif()
+  if(A_TEXELS)
+    list(APPEND options --texels)
+  elseif(A_LEVELS)
+    list(APPEND options --levels)
   endif()
   add_custom_command(
     OUTPUT ${output}

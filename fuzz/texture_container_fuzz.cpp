@@ -1,6 +1,7 @@
 // Any bytes as a compressed texture container and as BC7 blocks: the
-// header checks must refuse everything that does not hold its blocks, and
-// decoding must stay inside the buffers.
+// header checks must refuse everything that does not hold its blocks, the
+// reduced levels are taken only when they fit exactly, and decoding must
+// stay inside the buffers.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint64_t bytes = uint64_t((w + 3) / 4) * ((h + 3) / 4) * 16;
         if (blocks != copy.get() + 24 || 24 + bytes > size) std::abort();
     }
+    // Reduced levels only with a valid container, and then exactly up to
+    // the trailer at the end.
+    const uint32_t first = qv::texcomp::containerLevels(copy.get(), size);
+    const bool levels = first != qv::texcomp::kNoLevels;
+    if ((levels && !blocks) || (levels && first > 1)) std::abort();
     for (bool keep : {false, true}) {
         qv::ImageBuffer image;
         const bool loaded = qv::texcomp::loadCompressedTexture(copy.get(), size, keep, image);
         if (loaded != (blocks != nullptr)) std::abort();
         if (loaded && (image.width() != int32_t(w) || image.height() != int32_t(h))) std::abort();
+        if (image.levelsFollow() != (keep && levels) || image.texelsFollow() != (keep && first == 0))
+            std::abort();
+        if (image.levelsFollow() &&
+            std::memcmp(image.pixels(), copy.get() + 24, size - 24 - qv::texcomp::kLevelsTrailerSize) != 0)
+            std::abort();
     }
     // Every whole 16 bytes as one block, with an exact-size output.
     uint8_t out[64];

@@ -106,9 +106,11 @@ bool placeDecodedImage(const ImageBuffer& buffer, uint32_t mode, ImageId& out) {
     if (!atlas && !(mode & kPlaceUncompressed) && supportsFormat(kTextureBC7) && rw <= 0xFFFF &&
         rh <= 0xFFFF) {
         DrawContext* dc = DrawContext::current();
-        const uint16_t texture = dc ? dc->createTexture(uint16_t(rw), uint16_t(rh), kImageTextureFlags,
-                                                        kTextureBC7, buffer.pixels())
-                                    : uint16_t(0xFFFF);
+        const uint32_t flags = kImageTextureFlags | (buffer.levelsFollow() ? kTextureLevelsFollow : 0) |
+                               (buffer.texelsFollow() ? kTextureTexelsFollow : 0);
+        const uint16_t texture =
+            dc ? dc->createTexture(uint16_t(rw), uint16_t(rh), flags, kTextureBC7, buffer.pixels())
+               : uint16_t(0xFFFF);
         if (texture != 0xFFFF) {
             out = uint32_t(texture) << 16 | 0xFFFFu;
             return true;

@@ -56,6 +56,15 @@ enum ImagePlacement : uint32_t {
 // texture's reduced levels from its pixels, so that the texture drawn
 // smaller than it is averages its texels instead of skipping them.
 constexpr uint32_t kTextureMipmaps = 0x100;
+// With kTextureMipmaps: the reduced levels come with the pixels instead of
+// being built from them. Level 0 (texels, or BC7 blocks) is followed at
+// once by levels 1 and on as RGBA8 rows, each the next level that
+// ReducedLevels builds (a compressed texture container can carry them).
+constexpr uint32_t kTextureLevelsFollow = 0x200;
+// With kTextureLevelsFollow on BC7 blocks: the blocks' decoded texels
+// (RGBA8 rows) come between the blocks and the reduced levels, and the
+// texture is made from them instead of decoding the blocks.
+constexpr uint32_t kTextureTexelsFollow = 0x400;
 // The flags of image textures: linear filtering between the reduced
 // levels (the sampling bit 2 clear), clamped, with reduced levels.
 constexpr uint32_t kImageTextureFlags = 82 | kTextureMipmaps;

@@ -13,6 +13,7 @@ void ImageBuffer::release() {
     byteSize_ = 0;
     userData_ = nullptr;
     release_ = nullptr;
+    levelsFollow_ = texelsFollow_ = false;
 }
 
 void ImageBuffer::moveAssign(ImageBuffer& other) {
@@ -24,6 +25,9 @@ void ImageBuffer::moveAssign(ImageBuffer& other) {
     format_ = other.format_;
     userData_ = other.userData_;
     release_ = other.release_;
+    levelsFollow_ = other.levelsFollow_;
+    texelsFollow_ = other.texelsFollow_;
+    other.levelsFollow_ = other.texelsFollow_ = false;
     other.size_ = 0;
     other.pixels_ = nullptr;
     other.byteSize_ = 0;
@@ -43,6 +47,7 @@ void* ImageBuffer::detachPixels(uint64_t& outByteSize) {
     pixels_ = nullptr;
     byteSize_ = 0;
     format_ &= ~uint64_t(0xFFFFFFFF);
+    levelsFollow_ = texelsFollow_ = false;
     return p;
 }
 
@@ -74,6 +79,7 @@ void ImageBuffer::adoptExternal(uint64_t size, void* pixels, uint64_t format, vo
 }
 
 bool ImageBuffer::resize(uint64_t size, uint64_t format) {
+    levelsFollow_ = texelsFollow_ = false;
     if (release_) {
         release_(userData_);
         pixels_ = nullptr;

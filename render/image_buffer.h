@@ -42,6 +42,16 @@ public:
     uint64_t byteSize() const { return byteSize_; }
     uint64_t format() const { return format_; }
     bool borrowed() const { return release_ != nullptr; }
+    // BC7 blocks followed at once by their reduced levels (RGBA8, as a
+    // texture's kTextureLevelsFollow hands them over), with texels: their
+    // decoded texels first (kTextureTexelsFollow); cleared whenever the
+    // pixels change hands.
+    bool levelsFollow() const { return levelsFollow_; }
+    bool texelsFollow() const { return texelsFollow_; }
+    void setLevelsFollow(bool follow, bool texels = false) {
+        levelsFollow_ = follow && pixels_ && format_ == kFormatBC7;
+        texelsFollow_ = levelsFollow_ && texels;
+    }
 
 private:
     uint64_t size_ = 0;
@@ -50,6 +60,7 @@ private:
     uint64_t format_ = 0;
     void* userData_ = nullptr;
     ReleaseFn release_ = nullptr;
+    bool levelsFollow_ = false, texelsFollow_ = false;
 };
 
 } // namespace qv

@@ -43,16 +43,32 @@ void halveBand(void* user, uint32_t band) {
 
 } // namespace
 
+uint32_t ReducedLevels::count(int32_t width, int32_t height) {
+    uint32_t n = 0;
+    if (width <= 0 || height <= 0) return 0;
+    for (int32_t w = width, h = height; w > 1 || h > 1; ++n) {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+    return n;
+}
+
+uint64_t ReducedLevels::byteSize(int32_t width, int32_t height) {
+    uint64_t total = 0;
+    if (width <= 0 || height <= 0) return 0;
+    for (int32_t w = width, h = height; w > 1 || h > 1;) {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        total += uint64_t(w) * uint64_t(h) * 4;
+    }
+    return total;
+}
+
 bool ReducedLevels::build(const uint8_t* rgba, int32_t width, int32_t height) {
     levels_.clear();
     texels_.reset();
     if (!rgba || width <= 0 || height <= 0) return false;
-    size_t total = 0;
-    for (int32_t w = width, h = height; w > 1 || h > 1;) {
-        w = std::max(1, w / 2);
-        h = std::max(1, h / 2);
-        total += size_t(w) * size_t(h) * 4;
-    }
+    const size_t total = size_t(byteSize(width, height));
     if (total == 0) return true;
     // Every byte is written below: the memory is not cleared first.
     texels_.reset(new (std::nothrow) uint8_t[total]);

@@ -26,6 +26,14 @@ public:
     // (and no levels) when the memory cannot be had or the size is bad.
     bool build(const uint8_t* rgba, int32_t width, int32_t height);
     const std::vector<ReducedLevel>& levels() const { return levels_; }
+    // The levels' texels, level 1 first, each right after the one above:
+    // byteSize(width, height) bytes.
+    const uint8_t* texels() const { return texels_.get(); }
+
+    // How many levels below level 0 a w x h image has, and the bytes of
+    // all of them (0 for a bad size).
+    static uint32_t count(int32_t width, int32_t height);
+    static uint64_t byteSize(int32_t width, int32_t height);
 
 private:
     std::unique_ptr<uint8_t[]> texels_;

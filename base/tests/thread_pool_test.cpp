@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -89,6 +94,37 @@ TEST(ThreadPool, WorkersStartOnDemandUpToTheCap) {
     ThreadPool twoAtMost(qv::async::hardwareThreadCountFrom(0));
     twoAtMost.grow(20);
     EXPECT_EQ(twoAtMost.workerCount(), 2u);
+}
+
+// Workers carry the pool's own name, not the name of the thread that
+// started them; the processors a thread may use follow its affinity mask.
+TEST(ThreadPool, WorkersAreNamedAndUsableProcessorsFollowTheAffinity) {
+    ThreadPool pool(1);
+    std::promise<std::string> named;
+    ASSERT_TRUE(pool.enqueue([&]() {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        named.set_value(name);
+    }));
+    EXPECT_EQ(named.get_future().get(), qv::async::kWorkerThreadName);
+    pool.shutdown();
+
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    const uint32_t usable = qv::async::usableProcessorCount();
+    EXPECT_EQ(usable, std::min<uint32_t>(uint32_t(CPU_COUNT(&before)), qv::async::hardwareThreadCount()));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(qv::async::usableProcessorCount(), 1u);
+    sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(qv::async::usableProcessorCount(), usable);
 }
 
 TEST(ThreadPool, QueuedJobsRunBeforeShutdownReturnsAndLaterOnesAreRefused) {

@@ -8,11 +8,13 @@
 // first present (/proc/PID/task/*/schedstat: a start far longer than its
 // threads' run times waited on the machine or the server), the medians of
 // the phases, and the median from the spawn against the goal (at most
-// 100 ms). Without Xvfb or the program the benchmark is skipped
-// with the reason. KMO_STANDALONE names another build of the program to
-// measure (an older one, for a comparison); the run inherits this
-// program's processor affinity and environment (LP_NUM_THREADS included),
-// so `taskset -c 13,14 env LP_NUM_THREADS=1 first_frame_bench` pins both.
+// 100 ms, or 150 ms pinned to one processor). Without Xvfb or the program
+// the benchmark is skipped with the reason. KMO_STANDALONE names another
+// build of the program to measure (an older one, for a comparison),
+// KMO_FIRST_FRAME_STARTS another number of starts than 5 (up to 100); the
+// run inherits this program's processor affinity and environment
+// (LP_NUM_THREADS included), so `taskset -c 13,14 env LP_NUM_THREADS=1
+// first_frame_bench` pins both.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 
 #include <dirent.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +37,16 @@
 
 namespace {
 
-constexpr double kGoalMs = 100.0;
+// The goal with several processors, and pinned to one (taskset -c N),
+// where every thread's work adds up on it.
+constexpr double kGoalMs = 100.0, kOneProcessorGoalMs = 150.0;
+
+double goalMs() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1 ? kOneProcessorGoalMs
+                                                                               : kGoalMs;
+}
 constexpr const char* kFirstPresent = "(first present)";
 // The line the log ends with, right after the first present's.
 constexpr const char* kLogEnd = "this thread in all";
@@ -217,7 +229,9 @@ void BM_StandaloneFirstFrame(benchmark::State& state) {
     }
     // A start the figures leave out: the server's and the file cache's first use.
     runOnce(program, x.display());
-    const int count = int(state.range(0));
+    int count = int(state.range(0));
+    if (const char* starts = std::getenv("KMO_FIRST_FRAME_STARTS"); starts && std::atoi(starts) > 0)
+        count = std::min(100, std::atoi(starts));
     std::vector<Start> starts;
     std::vector<double> spans;
     for (auto _ : state) {
@@ -241,16 +255,16 @@ void BM_StandaloneFirstFrame(benchmark::State& state) {
         state.SetIterationTime(median(spans) * 1e-3);
     }
     printPhases(starts);
-    const double mid = median(spans);
+    const double mid = median(spans), goal = goalMs();
     const auto [low, high] = std::minmax_element(spans.begin(), spans.end());
     std::fprintf(
         stderr,
         "spawn to first present: median %.1f ms (%.1f-%.1f) over %d starts; goal (at most %.0f ms): %s\n",
-        mid, *low, *high, count, kGoalMs, mid <= kGoalMs ? "met" : "missed");
+        mid, *low, *high, count, goal, mid <= goal ? "met" : "missed");
     state.counters["median_ms"] = mid;
     state.counters["min_ms"] = *low;
     state.counters["max_ms"] = *high;
-    state.counters["goal_met"] = mid <= kGoalMs ? 1 : 0;
+    state.counters["goal_met"] = mid <= goal ? 1 : 0;
 }
 BENCHMARK(BM_StandaloneFirstFrame)
     ->ArgNames({"starts"})

@@ -369,7 +369,7 @@ void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale)
     default:
         return;
     }
-    if (b.roundedClip != 0 && b.roundedClip <= f.roundedClips.size() && cells_[group + 2][kind].program) {
+    if (b.roundedClip != 0 && b.roundedClip <= f.roundedClips.size() && cellProgram(group + 2, kind)) {
         const RoundedClip& clip = f.roundedClips[b.roundedClip - 1];
         const float extent[4] = {clip.cx, clip.cy, clip.hw, clip.hh};
         std::memcpy(pixelConstants_ + 16, extent, 16);
@@ -377,7 +377,7 @@ void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale)
         pixelDirty_ = true;
         group += 2;
     }
-    const GLuint program = cells_[group][kind].program;
+    const GLuint program = cellProgram(group, kind);
     if (!program) return;
     // Batches of buffers whose upload failed are not drawn.
     const auto* page = b.page < f.pageBufferSets.size()

@@ -35,10 +35,16 @@ void RendererGL::bindTexture(GLuint unit, GLuint name) {
 }
 
 bool RendererGL::makeTargetTexture(uint16_t width, uint16_t height, uint32_t format, gl::Texture*& texture,
-                                   GLuint& framebuffer) {
+                                   GLuint& framebuffer, bool windowOrder) {
     GLint internal;
     GLenum layout, type;
     targetFormat(format, internal, layout, type);
+    // The driver picks the storage that matches the layout of the (absent)
+    // pixels; the texture still reads and draws as RGBA8.
+    if (windowOrder && format == kTextureRGBA8) {
+        internal = GL_RGBA;
+        layout = GL_BGRA;
+    }
     GLuint name = 0;
     gl_.GenTextures(1, &name);
     if (!name) return false;

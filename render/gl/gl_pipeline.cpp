@@ -117,29 +117,17 @@ GLuint RendererGL::compileProgram(const char* vertex, const char* fragment, cons
     return program;
 }
 
+// Programs are compiled when a frame first draws with them, not here: on
+// a software rasteriser each costs milliseconds of the start, and most
+// frames use a few of the twelve.
 bool RendererGL::createPipeline() {
     static const CellKind kinds[] = {{0, false}, {0, true}, {1, false}, {2, false}, {5, false}, {6, false}};
     for (const CellKind& k : kinds)
-        for (int rounded = 0; rounded < 2; ++rounded) {
-            char header[160];
-            std::snprintf(header, sizeof header,
-                          "#version 330 core\n#define KIND %u\n#define ONE_CHANNEL %d\n"
-                          "#define ROUNDED %d\n",
-                          k.kind, k.oneChannel ? 1 : 0, rounded);
-            const std::string vs = std::string(header) + gl::kBuiltinVertexSource;
-            const std::string fs = std::string(header) + gl::kBuiltinPixelSource;
-            const GLuint program = compileProgram(vs.c_str(), fs.c_str(), "built-in");
-            if (!program) continue;
-            const GLuint vb = gl_.GetUniformBlockIndex(program, "VsConstants");
-            const GLuint pb = gl_.GetUniformBlockIndex(program, "PsConstants");
-            if (vb != GL_INVALID_INDEX) gl_.UniformBlockBinding(program, vb, gl::kVertexBlockBinding);
-            if (pb != GL_INVALID_INDEX) gl_.UniformBlockBinding(program, pb, gl::kPixelBlockBinding);
-            gl_.UseProgram(program);
-            const GLint sampler = gl_.GetUniformLocation(program, "u_texture");
-            if (sampler >= 0) gl_.Uniform1i(sampler, 0);
-            const int group = (k.oneChannel ? 1 : 0) + (rounded ? 2 : 0);
-            cells_[group][k.kind].program = program;
-        }
+        for (int rounded = 0; rounded < 2; ++rounded)
+            cells_[(k.oneChannel ? 1 : 0) + (rounded ? 2 : 0)][k.kind].offered = true;
+    // The colour and texture program is the default state's and tells whether
+    // the built-in programs compile here at all.
+    cellProgram(0, 0);
     gl_.UseProgram(0);
 
     gl_.GenBuffers(1, &vertexBlock_);
@@ -159,13 +147,44 @@ bool RendererGL::createPipeline() {
     return cells_[0][0].program != 0;
 }
 
+GLuint RendererGL::cellProgram(int group, uint32_t kind) {
+    if (group < 0 || group >= 4 || kind >= 8) return 0;
+    gl::PipelineCell& cell = cells_[group][kind];
+    if (cell.compiled || !cell.offered) return cell.program;
+    cell.compiled = true;
+    const bool oneChannel = group & 1, rounded = group & 2;
+    char header[160];
+    std::snprintf(header, sizeof header,
+                  "#version 330 core\n#define KIND %u\n#define ONE_CHANNEL %d\n"
+                  "#define ROUNDED %d\n",
+                  kind, oneChannel ? 1 : 0, rounded ? 1 : 0);
+    const std::string vs = std::string(header) + gl::kBuiltinVertexSource;
+    const std::string fs = std::string(header) + gl::kBuiltinPixelSource;
+    const GLuint program = compileProgram(vs.c_str(), fs.c_str(), "built-in");
+    if (!program) return 0;
+    const GLuint vb = gl_.GetUniformBlockIndex(program, "VsConstants");
+    const GLuint pb = gl_.GetUniformBlockIndex(program, "PsConstants");
+    if (vb != GL_INVALID_INDEX) gl_.UniformBlockBinding(program, vb, gl::kVertexBlockBinding);
+    if (pb != GL_INVALID_INDEX) gl_.UniformBlockBinding(program, pb, gl::kPixelBlockBinding);
+    // Set through the program object, so that the bound program stays.
+    const GLint sampler = gl_.GetUniformLocation(program, "u_texture");
+    if (sampler >= 0) {
+        GLint current = 0;
+        gl_.GetIntegerv(GL_CURRENT_PROGRAM, &current);
+        gl_.UseProgram(program);
+        gl_.Uniform1i(sampler, 0);
+        gl_.UseProgram(GLuint(current));
+    }
+    cell.program = program;
+    return program;
+}
+
 void RendererGL::destroyPipeline() {
     for (auto& group : cells_)
-        for (gl::PipelineCell& cell : group)
-            if (cell.program) {
-                gl_.DeleteProgram(cell.program);
-                cell.program = 0;
-            }
+        for (gl::PipelineCell& cell : group) {
+            if (cell.program) gl_.DeleteProgram(cell.program);
+            cell = gl::PipelineCell{};
+        }
     for (GLuint& s : samplers_)
         if (s) {
             gl_.DeleteSamplers(1, &s);

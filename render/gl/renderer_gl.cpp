@@ -93,6 +93,8 @@ bool RendererGL::createDevice(void* xDisplay, bool only33, bool refuseCompute) {
         gl_.GetIntegerv(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS, &maxComputeStorage_);
     }
     bptc_ = glVersion() >= 42 || hasGLExtension(gl_, "GL_ARB_texture_compression_bptc");
+    const auto* name = reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER));
+    copyPresent_ = name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
     ready_ = true;
     if (!createPipeline()) {
         destroyPipeline();
@@ -132,6 +134,14 @@ std::unique_ptr<uint8_t[]> decodeBlocks(const void* blocks, int32_t w, int32_t h
     return rgba;
 }
 
+// The bytes of a texture's level 0 as handed over: whole blocks for BC7,
+// packed rows otherwise.
+size_t levelZeroBytes(const TextureEntry& entry) {
+    if (entry.format == kTextureBC7)
+        return size_t((entry.width + 3) / 4) * size_t((entry.height + 3) / 4) * 16;
+    return size_t(entry.width) * size_t(entry.height) * textureBytesPerPixel(entry.format);
+}
+
 } // namespace
 
 void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
@@ -142,13 +152,27 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     // are built here rather than by glGenerateMipmap, which on a software
     // rasteriser compiles drawing code for every format it reduces.
     const bool mipmapped = (entry.flags & kTextureMipmaps) && pixels;
+    // What came with level 0: the reduced levels, and for blocks perhaps
+    // their decoded texels before them; uploaded as they are.
+    const bool levelsGiven = mipmapped && (entry.flags & kTextureLevelsFollow);
+    const uint8_t* given =
+        levelsGiven ? static_cast<const uint8_t*>(pixels) + levelZeroBytes(entry) : nullptr;
     std::unique_ptr<uint8_t[]> decoded;
+    bool texelsHeld = false;
     if (mipmapped && entry.format == kTextureBC7) {
-        decoded = decodeBlocks(pixels, entry.width, entry.height);
-        if (decoded) pixels = decoded.get();
+        if (given && (entry.flags & kTextureTexelsFollow)) {
+            pixels = given;
+            given += size_t(entry.width) * size_t(entry.height) * 4;
+            texelsHeld = true;
+        } else {
+            decoded = decodeBlocks(pixels, entry.width, entry.height);
+            if (decoded) pixels = decoded.get();
+            texelsHeld = decoded != nullptr;
+        }
     }
-    const uint32_t held = decoded ? uint32_t(kTextureRGBA8) : entry.format;
+    const uint32_t held = texelsHeld ? uint32_t(kTextureRGBA8) : entry.format;
     const bool levels = mipmapped && held != kTextureBC7;
+    if (held != kTextureRGBA8) given = nullptr;
     const UploadFormat f = uploadFormat(held);
     GLuint name = 0;
     gl_.GenTextures(1, &name);
@@ -179,7 +203,10 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     } else {
         gl_.TexImage2D(GL_TEXTURE_2D, 0, f.internal, entry.width, entry.height, 0, f.layout, GL_UNSIGNED_BYTE,
                        pixels);
-        if (levels) uploadLevels(held, static_cast<const uint8_t*>(pixels), entry.width, entry.height);
+        if (levels && given)
+            uploadGivenLevels(given, entry.width, entry.height);
+        else if (levels)
+            uploadLevels(held, static_cast<const uint8_t*>(pixels), entry.width, entry.height);
     }
     const GLenum error = gl_.GetError();
     gl_.BindTexture(GL_TEXTURE_2D, 0);
@@ -198,6 +225,16 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     texture->height = entry.height;
     texture->mipmapped = levels;
     return texture;
+}
+
+void RendererGL::uploadGivenLevels(const uint8_t* texels, int32_t width, int32_t height) {
+    GLint level = 0;
+    for (int32_t w = width, h = height; w > 1 || h > 1;) {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        gl_.TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        texels += size_t(w) * size_t(h) * 4;
+    }
 }
 
 // Levels 1 and on of the bound texture from its level 0 (rows of width
@@ -332,6 +369,7 @@ void RendererGL::detachViewport(BackendViewport* viewport) {
         egl_.makeCurrent(nullptr);
         if (record->framebuffer) gl_.DeleteFramebuffers(1, &record->framebuffer);
         if (record->color) gl_.DeleteTextures(1, &record->color);
+        releaseStage(*record);
     }
     delete record;
 }
@@ -470,7 +508,8 @@ void RendererGL::presentViewport(BackendViewport* viewport, uint64_t, bool sync)
     std::vector<gl::SurfaceRect> region;
     for (const DamageRect& r : rects) region.push_back({r.x, r.y, r.width, r.height});
     egl_.setDamageRegion(record->surface, region.data(), int32_t(region.size()), h);
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, record->framebuffer);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER,
+                        copyPresent_ ? stagePresent(*record, rects) : record->framebuffer);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // A context first made current without a surface draws to GL_NONE in
     // the window's framebuffer until told otherwise.
@@ -496,6 +535,52 @@ void RendererGL::presentViewport(BackendViewport* viewport, uint64_t, bool sync)
     while (record->history.size() > 4) record->history.pop_back();
 }
 
+void RendererGL::releaseStage(gl::ViewportRecord& record) {
+    if (record.stageFramebuffer) gl_.DeleteFramebuffers(1, &record.stageFramebuffer);
+    if (record.stageTexture) gl_.DeleteTextures(1, &record.stageTexture);
+    record.stageFramebuffer = record.stageTexture = 0;
+    record.stageWidth = record.stageHeight = 0;
+}
+
+GLuint RendererGL::stagePresent(gl::ViewportRecord& record, const std::vector<DamageRect>& rects) {
+    const int32_t w = std::clamp(record.width, 1, maxTexture_), h = std::clamp(record.height, 1, maxTexture_);
+    if (record.stageWidth != w || record.stageHeight != h) {
+        releaseStage(record);
+        gl::Texture* texture = nullptr;
+        if (!makeTargetTexture(uint16_t(w), uint16_t(h), kTextureRGBA8, texture, record.stageFramebuffer,
+                               true))
+            return record.framebuffer;
+        record.stageTexture = texture->name;
+        delete texture;
+        record.stageWidth = w;
+        record.stageHeight = h;
+    }
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, record.framebuffer);
+    gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, record.stageTexture);
+    for (const DamageRect& r : rects) {
+        const DamageRect inside = r.intersected({0, 0, w, h});
+        if (inside.empty()) continue;
+        const size_t texels = size_t(inside.width) * size_t(inside.height);
+        record.stageTexels.resize(texels);
+        uint32_t* rows = record.stageTexels.data();
+        gl_.ReadPixels(inside.x, inside.y, inside.width, inside.height, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+        // Red and blue change places: R, G, B, A in memory becomes B, G, R, A.
+        for (size_t i = 0; i < texels; ++i) {
+            const uint32_t v = rows[i];
+            rows[i] = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+        }
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, inside.x, inside.y, inside.width, inside.height, GL_BGRA,
+                          GL_UNSIGNED_BYTE, rows);
+    }
+    gl_.BindTexture(GL_TEXTURE_2D, 0);
+    boundTexture_ = 0;
+    return record.stageFramebuffer;
+}
+
 void RendererGL::warmPresent() {
     if (!ready_ || egl_.headless()) return;
     // A side that is not a power of two, as a window's seldom is (a
@@ -511,7 +596,7 @@ void RendererGL::warmPresent() {
     gl_.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
     gl_.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFrom);
     gl_.GetIntegerv(GL_SCISSOR_TEST, &scissor);
-    if (egl_.makeCurrent(surface) && makeTargetTexture(kSide, kSide, kTextureRGBA8, source, read)) {
+    if (egl_.makeCurrent(surface) && makeTargetTexture(kSide, kSide, kTextureRGBA8, source, read, true)) {
         gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, read);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         gl_.DrawBuffer(GL_BACK);

@@ -65,6 +65,9 @@ struct Texture {
 // its kind and group.
 struct PipelineCell {
     GLuint program = 0;
+    // A cell of a built-in kind, compiled when first drawn with (or tried
+    // and failed: `program` stays 0).
+    bool offered = false, compiled = false;
 };
 
 // The GPU buffers of one vertex page; `valid` is cleared for an array whose
@@ -97,6 +100,11 @@ struct ViewportRecord {
     bool presentWhole = true;
     // The last frame drew something to present.
     bool changed = true;
+    // Where a present copies through (RendererGL::stagePresent): a target
+    // laid out as the window's back buffer, and the texels on their way.
+    GLuint stageFramebuffer = 0, stageTexture = 0;
+    int32_t stageWidth = 0, stageHeight = 0;
+    std::vector<uint32_t> stageTexels;
 };
 
 struct RenderTargetRecord {
@@ -284,6 +292,9 @@ private:
     // Pipeline (gl_pipeline.cpp).
     bool createPipeline();
     void destroyPipeline();
+    // The program of a cell, compiled on its first use; 0 for a cell no
+    // built-in program fills or one that failed to compile.
+    GLuint cellProgram(int group, uint32_t kind);
     GLuint compileProgram(const char* vertex, const char* fragment, const char* what);
     GLuint compileStage(GLenum stage, const char* const* parts, int32_t count);
     void setDefaultState(int32_t width, int32_t height);
@@ -316,6 +327,14 @@ private:
     static TextureState textureVersion(void* user, uint16_t handle);
     static void noteTexelWrite(gl::Texture& texture, int32_t x, int32_t y, int32_t width, int32_t height);
     void uploadLevels(uint32_t format, const uint8_t* texels, int32_t width, int32_t height);
+    // Levels 1 and on of the bound texture as given (RGBA8, each right
+    // after the one above).
+    void uploadGivenLevels(const uint8_t* texels, int32_t width, int32_t height);
+    // The damaged rectangles of a viewport's target read back, put in the
+    // window's byte order and written to its staging target, whose
+    // framebuffer is returned (the target's own when none can be made).
+    GLuint stagePresent(gl::ViewportRecord& record, const std::vector<DamageRect>& rects);
+    void releaseStage(gl::ViewportRecord& record);
     // Presenting (renderer_gl.cpp): the rectangles the back buffer lacks.
     std::vector<DamageRect> presentRects(gl::ViewportRecord& record);
     void renderList(uint16_t list, int32_t width, int32_t height, float scale);
@@ -323,8 +342,11 @@ private:
     // Objects (gl_objects.cpp).
     void createProgramStates();
     void releaseObjects();
+    // windowOrder: RGBA8 laid out as a window's back buffer is (blue,
+    // green, red, alpha in memory), so that presenting it copies rows
+    // where a conversion would need a drawing program compiled first.
     bool makeTargetTexture(uint16_t width, uint16_t height, uint32_t format, gl::Texture*& texture,
-                           GLuint& framebuffer);
+                           GLuint& framebuffer, bool windowOrder = false);
     void bindTexture(GLuint unit, GLuint name);
     void readTargetPixels(const gl::RenderTargetRecord& r, GLenum layout, GLenum type, void* out);
     // The GL name of a draw-context texture handle, 0 for none.
@@ -346,6 +368,11 @@ private:
     bool compute_ = false;
     bool refuseCompute_ = false;
     bool bptc_ = false;
+    // A software rasteriser: a blit from a target to the window runs a
+    // drawing program (compiled on its first use, tens of milliseconds of
+    // one core) to put red and blue in the window's order, so presents
+    // copy through a target laid out as the window's back buffer instead.
+    bool copyPresent_ = false;
     GLint maxTexture_ = 16384;
     GLint maxVertexStorage_ = 0, maxFragmentStorage_ = 0, maxComputeStorage_ = 0;
 

@@ -1,10 +1,16 @@
-// texture_container [--quality fast|normal|best] [--dpi N | --size WxH] SOURCE OUT
+// texture_container [--quality fast|normal|best] [--dpi N | --size WxH] [--levels | --texels]
+//                   SOURCE OUT
 // texture_container --decode IN OUT.png
 //
 // Turns a picture (a PNG or anything else stb_image reads, or an ".svg"
 // document, rasterised at N DPI, 96 by default, or fitted into W x H) into
 // a compressed texture container of BC7 blocks: "QVTX", version 1, format
-// 1, width, height, data size, a reserved zero, then the blocks. --decode
+// 1, width, height, data size, a reserved zero, then the blocks; with
+// --levels the reduced levels of the decoded blocks and their trailer
+// follow (ui/image/texcomp/compressed_texture.h), so that a program
+// drawing the texture smaller need not build them when it starts; with
+// --texels the decoded blocks come before those levels, so that it need
+// not decode the blocks either. --decode
 // writes a container's picture as a PNG to look at. The output goes to a
 // temporary file beside OUT that is renamed into place, so a failed run
 // leaves OUT as it was. Failures print one line naming the file and exit
@@ -35,7 +41,7 @@ struct Options {
     qv::TextureCompression quality = qv::TextureCompression::Best;
     uint32_t dpi = 96;
     uint32_t boxWidth = 0, boxHeight = 0;
-    bool decode = false;
+    bool decode = false, levels = false, texels = false;
     std::string source, out;
 };
 
@@ -48,7 +54,8 @@ int fail(const std::string& file, const std::string& trouble) {
 int usage(const char* why) {
     std::fprintf(stderr,
                  "texture_container: %s\nusage: texture_container [--quality fast|normal|best] "
-                 "[--dpi N | --size WxH] SOURCE OUT\n       texture_container --decode IN OUT.png\n",
+                 "[--dpi N | --size WxH] [--levels | --texels] SOURCE OUT\n       texture_container --decode "
+                 "IN OUT.png\n",
                  why);
     return 1;
 }
@@ -116,6 +123,10 @@ std::string parseArguments(int argc, char** argv, Options& o) {
         const bool hasValue = i + 1 < argc;
         if (a == "--decode") {
             o.decode = true;
+        } else if (a == "--levels") {
+            o.levels = true;
+        } else if (a == "--texels") {
+            o.levels = o.texels = true;
         } else if (a == "--quality" && hasValue) {
             const std::string q = argv[++i];
             if (q == "fast")
@@ -228,6 +239,12 @@ int encodeContainer(const Options& o, const std::vector<uint8_t>& bytes) {
     putU32(head, h);
     putU32(head, uint32_t(blocks.blocks.size()));
     putU32(head, 0);
+    if (o.levels) {
+        head.insert(head.end(), blocks.blocks.begin(), blocks.blocks.end());
+        blocks.blocks.clear();
+        if (!qv::texcomp::appendReducedLevels(head, o.texels))
+            return fail(o.source, "cannot build the reduced levels");
+    }
     if (!writeFileAtomically(o.out, head, blocks.blocks)) return fail(o.out, "cannot write");
     return 0;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "base/file_path.h"
 #include "base/logger.h"
@@ -68,8 +67,13 @@ struct ParallelLoop {
     void run() {
         for (uint32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
             task(user, i);
-            done.fetch_add(1);
+            if (done.fetch_add(1) + 1 == count) done.notify_all();
         }
+    }
+    // Sleeps (no spinning on the processor the helpers need) until every
+    // index has run.
+    void waitDone() {
+        for (uint32_t seen = done.load(); seen < count; seen = done.load()) done.wait(seen);
     }
 };
 
@@ -119,15 +123,16 @@ void forEachOnImagePool(uint32_t count, void (*task)(void* user, uint32_t i), vo
     loop->count = count;
     loop->task = task;
     loop->user = user;
-    if (count > 1) {
-        const uint32_t cores = std::max(2u, std::thread::hardware_concurrency());
-        const uint32_t helpers = std::min(count - 1, cores - 1);
+    // Helpers only for the processors this process may use besides the
+    // caller's own: on one processor the caller runs every index itself.
+    const uint32_t helpers = std::min(count - 1, async::usableProcessorCount() - 1);
+    if (helpers > 0) {
         async::ThreadPool& pool = imagePool(helpers);
         for (uint32_t i = 0; i < helpers; ++i)
             if (!pool.enqueue([loop]() { loop->run(); })) break;
     }
     loop->run();
-    while (loop->done.load() < count) std::this_thread::yield();
+    loop->waitDone();
 }
 
 void decodeInParallel(DecodeJob* jobs, uint32_t count) {

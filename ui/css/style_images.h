@@ -63,9 +63,9 @@ constexpr uint32_t kMaxRasterJobsInFlight = 4;
 // returns when all are done.
 void decodeInParallel(DecodeJob* jobs, uint32_t count);
 // Runs task(user, i) for every i below count on the pool (at most one helper
-// per further core) and the calling thread together; returns when all have
-// run. Installed as the image services' parallel loop by the two setters
-// below, so that large compressed images decode in bands.
+// per further processor the process may run on) and the calling thread
+// together; returns, having slept rather than spun, when all have run. Installed as the image services'
+// parallel loop by the two setters below, so that large compressed images decode in bands.
 void forEachOnImagePool(uint32_t count, void (*task)(void* user, uint32_t i), void* user);
 
 // The image DPI and raster size of a scale: round(scale x 96), and 0 for a

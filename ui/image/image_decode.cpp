@@ -48,6 +48,9 @@ int32_t adoptMappedContainer(jx::StringView path, ImageBuffer& image) {
     }
     image.adoptExternal(ImageBuffer::packSize(int32_t(w), int32_t(h)), const_cast<uint8_t*>(blocks),
                         ImageBuffer::kFormatBC7, file, &deleteOpenFile);
+    // Reduced levels the container carries follow the blocks in the same memory.
+    const uint32_t first = texcomp::containerLevels(view.data, uint64_t(view.size));
+    image.setLevelsFollow(first != texcomp::kNoLevels, first == 0);
     return kImageDecoded;
 }
 

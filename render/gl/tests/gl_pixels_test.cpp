@@ -304,6 +304,60 @@ TEST_F(GLTest, BlocksWithReducedLevelsAreDecodedOrKeptCompressed) {
     context->releaseTexture(kept);
 }
 
+// Reduced levels that follow the blocks are uploaded as given, not built:
+// levels all green behind red and blue blocks show green where the
+// texture is drawn at an eighth, and the blocks at its own size.
+TEST_F(GLTest, ReducedLevelsThatFollowTheBlocksAreTakenAsGiven) {
+    ImageServices& s = imageServices();
+    const ImageServices saved = s;
+    viewport.clearColor = 0xFF000000;
+    const uint64_t levelBytes = (8 * 8 + 4 * 4 + 2 * 2 + 1) * 4;
+    std::vector<uint8_t> data(16 * 16 + levelBytes);
+    for (int b = 0; b < 16; ++b) {
+        const uint8_t colour[4] = {uint8_t(b % 2 ? 0 : 240), 0, uint8_t(b % 2 ? 240 : 0), 255};
+        std::memcpy(&data[size_t(b) * 16], colour, 4);
+    }
+    for (size_t i = 16 * 16; i < data.size(); i += 4) data[i + 1] = 200, data[i + 3] = 255;
+    s.decodeBc7Blocks = &decodeBlockColours;
+    const uint16_t texture =
+        context->createTexture(16, 16, kImageTextureFlags | kTextureLevelsFollow, kTextureBC7, data.data());
+    s = saved;
+    ASSERT_NE(texture, 0xFFFF);
+    const float whole[4] = {4, 4, 16, 16}, small[4] = {30, 4, 2, 2}, src[4] = {0, 0, 16, 16};
+    list().drawImageRect(whole, src, texture);
+    list().drawImageRect(small, src, texture);
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(5, 5), {240, 0, 0, 255}, 1));
+    EXPECT_TRUE(near(at(9, 17), {0, 0, 240, 255}, 1));
+    for (int x = 30; x < 32; ++x) EXPECT_TRUE(near(at(x, 5), {0, 200, 0, 255}, 8)) << "column " << x;
+    context->releaseTexture(texture);
+}
+
+// Texels that follow the blocks are the texture's level 0: the blocks are
+// not decoded at all (a decoder that fails would leave them compressed).
+TEST_F(GLTest, TexelsThatFollowTheBlocksAreTheTexture) {
+    ImageServices& s = imageServices();
+    const ImageServices saved = s;
+    viewport.clearColor = 0xFF000000;
+    const size_t texelBytes = 16 * 16 * 4, levelBytes = (8 * 8 + 4 * 4 + 2 * 2 + 1) * 4;
+    std::vector<uint8_t> data(16 * 16 + texelBytes + levelBytes);
+    for (size_t i = 16 * 16; i < 16 * 16 + texelBytes; i += 4) data[i + 2] = 220, data[i + 3] = 255;
+    for (size_t i = 16 * 16 + texelBytes; i < data.size(); i += 4) data[i + 1] = 200, data[i + 3] = 255;
+    s.decodeBc7Blocks = [](const void*, int32_t, int32_t, uint8_t*) { return false; };
+    const uint16_t texture = context->createTexture(
+        16, 16, kImageTextureFlags | kTextureLevelsFollow | kTextureTexelsFollow, kTextureBC7, data.data());
+    s = saved;
+    ASSERT_NE(texture, 0xFFFF);
+    const float whole[4] = {4, 4, 16, 16}, small[4] = {30, 4, 2, 2}, src[4] = {0, 0, 16, 16};
+    list().drawImageRect(whole, src, texture);
+    list().drawImageRect(small, src, texture);
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(5, 5), {0, 0, 220, 255}, 1));
+    EXPECT_TRUE(near(at(18, 18), {0, 0, 220, 255}, 1));
+    for (int x = 30; x < 32; ++x) EXPECT_TRUE(near(at(x, 5), {0, 200, 0, 255}, 8)) << "column " << x;
+    context->releaseTexture(texture);
+}
+
 TEST_F(GLTest, EffectLayerAtHalfOpacityComposites) {
     viewport.clearColor = 0xFF000000;
     list().fillRect(0, 0, 64, 48, 0xFF0000FF);

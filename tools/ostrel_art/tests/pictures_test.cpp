@@ -7,9 +7,11 @@
 
 #include "base/virtual_file_system.h"
 #include "render/image_buffer.h"
+#include "render/reduced_levels.h"
 #include "tools/ostrel_art/panel_layout.h"
 #include "tools/ostrel_art/tests/art_test_support.h"
 #include "ui/image/image_decode.h"
+#include "ui/image/texcomp/compressed_texture.h"
 
 namespace ostrel_art::testing {
 namespace {
@@ -48,7 +50,11 @@ TEST(Plate, IsAnOpaqueContainerOfTheDrawingsSize) {
     std::unique_ptr<jx::FileSystemFileI> file(
         jx::virtualFileSystem().openRead("/resources/ostrel/plate.png"));
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->size(), 24 + 2132208) << "a 24-byte header and 663 x 201 blocks";
+    EXPECT_EQ(file->size(), 24 + 2132208 + size_t(2652) * 804 * 4 + qv::ReducedLevels::byteSize(2652, 804) +
+                                qv::texcomp::kLevelsTrailerSize)
+        << "a 24-byte header, 663 x 201 blocks, their texels and the reduced levels";
+    EXPECT_EQ(qv::texcomp::containerLevels(file->data().data, uint64_t(file->data().size)), 0u);
+    EXPECT_TRUE(kept.levelsFollow() && kept.texelsFollow());
     qv::ImageBuffer rgba;
     ASSERT_EQ(qv::decodeImageFile("/resources/ostrel/plate.png", 96, rgba, 0, false), 0);
     const auto* p = static_cast<const uint8_t*>(rgba.pixels());
@@ -63,6 +69,7 @@ TEST(Sheet, ReadsBackAt320By6926) {
     ASSERT_EQ(qv::decodeImageFile("/resources/ostrel/controls.png", 96, kept, 0, true), 0);
     EXPECT_EQ(kept.width(), 320);
     EXPECT_EQ(kept.height(), 6926);
+    EXPECT_TRUE(kept.levelsFollow() && kept.texelsFollow()) << "the sheet carries its texels and levels";
     ASSERT_EQ(sheet().w, 320);
     ASSERT_EQ(sheet().h, 6926);
 }

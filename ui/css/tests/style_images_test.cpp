@@ -2,9 +2,14 @@
 // scale, parallel decoding, raster jobs of vector images and parents.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/logger.h"
 #include "base/process_services.h"
@@ -168,9 +173,33 @@ TEST(StyleImages, ImmediateLoadsSkipVectorsAndWarnOnlyWhenAsked) {
     logger.removeSink(&sink);
 }
 
+// Two threads share a batch where the process may run on two processors.
+size_t sharingThreads() {
+    return std::min<size_t>(2, async::usableProcessorCount());
+}
+
+// Pins the calling thread to the first processor it may run on, for the
+// scope; the threads it starts meanwhile inherit the mask.
+struct OneProcessor {
+    cpu_set_t before;
+    OneProcessor() {
+        CPU_ZERO(&before);
+        sched_getaffinity(0, sizeof before, &before);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &before)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneProcessor() { sched_setaffinity(0, sizeof before, &before); }
+};
+
 TEST(StyleImages, ParallelDecodeRunsEveryJobOnce) {
     Images f;
-    f.decoder.awaitThreads(2);
+    f.decoder.awaitThreads(sharingThreads());
     std::vector<DecodeJob> jobs(8);
     std::vector<std::string> paths;
     for (int i = 0; i < 8; ++i) paths.push_back("j" + std::to_string(i) + ".png");
@@ -180,13 +209,38 @@ TEST(StyleImages, ParallelDecodeRunsEveryJobOnce) {
         EXPECT_EQ(f.decoder.calls(paths[i]), 1) << i;
         EXPECT_TRUE(jobs[i].ok) << i;
     }
-    EXPECT_GE(f.decoder.threadCount(), 2u) << "the pool shares the batch";
+    EXPECT_GE(f.decoder.threadCount(), sharingThreads()) << "the pool shares the batch";
     decodeInParallel(nullptr, 0);
+}
+
+// On one processor helpers would only queue behind the caller: it runs
+// the whole loop itself and the pool starts no worker for it.
+TEST(StyleImages, AParallelLoopOnOneProcessorRunsOnTheCallerAlone) {
+    Images f;
+    OneProcessor pinned;
+    ASSERT_EQ(async::usableProcessorCount(), 1u);
+    const uint32_t workers = f.pool.workerCount();
+    struct Seen {
+        std::atomic<int> runs{0};
+        std::atomic<int> elsewhere{0};
+        std::thread::id caller = std::this_thread::get_id();
+    } seen;
+    forEachOnImagePool(
+        64,
+        [](void* user, uint32_t) {
+            auto& s = *static_cast<Seen*>(user);
+            s.runs.fetch_add(1);
+            if (std::this_thread::get_id() != s.caller) s.elsewhere.fetch_add(1);
+        },
+        &seen);
+    EXPECT_EQ(seen.runs.load(), 64);
+    EXPECT_EQ(seen.elsewhere.load(), 0);
+    EXPECT_EQ(f.pool.workerCount(), workers) << "no helper started";
 }
 
 TEST(StyleImages, ASheetDecodesEachFileOnceInParallelBatches) {
     Images f;
-    f.decoder.awaitThreads(2);
+    f.decoder.awaitThreads(sharingThreads());
     std::string text;
     for (int i = 0; i < 20; ++i)
         text += ".c" + std::to_string(i) + " { background-image: url(img" + std::to_string(i) + ".png) }\n";
@@ -199,7 +253,7 @@ TEST(StyleImages, ASheetDecodesEachFileOnceInParallelBatches) {
         EXPECT_EQ(f.decoder.calls(path), 1) << path;
         EXPECT_NE(f.ctx().imageTable()->held(keyOf(path)), nullptr) << path;
     }
-    EXPECT_GE(f.decoder.threadCount(), 2u);
+    EXPECT_GE(f.decoder.threadCount(), sharingThreads());
 
     StyleSheet deferred;
     const std::string more = ".d { background-image: url(late.png) }";
@@ -313,14 +367,14 @@ TEST(StyleImages, RasterImagesKeepTheirFragmentsThroughAScaleChange) {
     f.ctx().decodePendingImages();
     BitmapFragment* raster = f.ctx().imageTable()->held(keyOf("r.png"));
     ASSERT_NE(raster, nullptr);
-    f.decoder.awaitThreads(2);
+    f.decoder.awaitThreads(sharingThreads());
     EXPECT_TRUE(f.ctx().setRasterScale(2));
     EXPECT_EQ(f.ctx().imageTable()->held(keyOf("r.png")), raster);
     EXPECT_EQ(f.decoder.calls("r.png"), 1);
     EXPECT_EQ(f.decoder.calls("a.svg"), 2);
     EXPECT_EQ(imageWidth(f.ctx().imageTable()->held(keyOf("a.svg"))->size), 16);
     EXPECT_EQ(imageWidth(f.ctx().imageTable()->held(keyOf("b.svg"))->size), 24);
-    EXPECT_GE(f.decoder.threadCount(), 2u) << "one parallel batch";
+    EXPECT_GE(f.decoder.threadCount(), sharingThreads()) << "one parallel batch";
 }
 
 // A vector image the context's table holds for a widget (no sheet

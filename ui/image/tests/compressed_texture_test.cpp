@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -130,6 +131,120 @@ TEST(CompressedTexture, SideLimits) {
                 << "side " << side << " axis " << axis;
         }
     }
+}
+
+// The reduced levels a container may carry: those of its padded picture,
+// decoded, after the blocks; the trailer ends the file. Readers that do
+// not look for them see the same container as before.
+TEST(CompressedTexture, ReducedLevelsFollowTheBlocksOfThePaddedPicture) {
+    std::vector<uint8_t> file = makeContainer(7, 5); // padded 8 x 8: 2 x 2 blocks
+    const std::vector<uint8_t> plain = file;
+    EXPECT_EQ(containerLevels(file.data(), file.size()), kNoLevels);
+    ASSERT_TRUE(appendReducedLevels(file));
+    // Levels of 4 x 4, 2 x 2 and 1 x 1.
+    ASSERT_EQ(file.size(), plain.size() + (64 + 16 + 4) + kLevelsTrailerSize);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), file.begin()));
+    EXPECT_EQ(containerLevels(file.data(), file.size()), 1u);
+    const uint8_t* trailer = file.data() + file.size() - kLevelsTrailerSize;
+    EXPECT_EQ(std::memcmp(trailer, "QVLV\1\0\0\0\3\0\0\0\0\0\0\0", 16), 0);
+
+    const uint8_t* level1 = file.data() + plain.size();
+    const uint8_t* level2 = level1 + 64;
+    const uint8_t* level3 = level2 + 16;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(level1[(y * 4 + x) * 4], containerBlockValue(uint64_t(y / 2 * 2 + x / 2)))
+                << x << "," << y;
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(level2[b * 4 + 1], containerBlockValue(uint64_t(b)));
+    int sum = 2;
+    for (int b = 0; b < 4; ++b) sum += containerBlockValue(uint64_t(b));
+    EXPECT_EQ(level3[2], sum >> 2);
+
+    // The picture reads as before; kept compressed, the levels come along.
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(compressedTextureBlocks(file.data(), file.size(), w, h), file.data() + 24);
+    ImageBuffer decoded, kept, keptPlain;
+    ASSERT_TRUE(loadCompressedTexture(file.data(), file.size(), false, decoded));
+    EXPECT_EQ(decoded.width(), 7);
+    EXPECT_FALSE(decoded.levelsFollow());
+    ASSERT_TRUE(loadCompressedTexture(file.data(), file.size(), true, kept));
+    EXPECT_TRUE(kept.levelsFollow());
+    EXPECT_EQ(std::memcmp(kept.pixels(), file.data() + 24, file.size() - 24 - kLevelsTrailerSize), 0);
+    ASSERT_TRUE(loadCompressedTexture(plain.data(), plain.size(), true, keptPlain));
+    EXPECT_FALSE(keptPlain.levelsFollow());
+
+    // Appended once only, to a whole container.
+    std::vector<uint8_t> again = file;
+    EXPECT_FALSE(appendReducedLevels(again));
+    EXPECT_EQ(again, file);
+}
+
+// With texels the decoded padded picture comes first, as level 0, and
+// the trailer says so: a keep-compressed load brings blocks, texels and
+// levels along; a decoding load reads the blocks as before.
+TEST(CompressedTexture, TexelsComeBeforeTheReducedLevels) {
+    const std::vector<uint8_t> plain = makeContainer(5, 3); // padded 8 x 4
+    std::vector<uint8_t> levels = plain, texels = plain;
+    ASSERT_TRUE(appendReducedLevels(levels));
+    ASSERT_TRUE(appendReducedLevels(texels, true));
+    EXPECT_EQ(containerLevels(levels.data(), levels.size()), 1u);
+    EXPECT_EQ(containerLevels(texels.data(), texels.size()), 0u);
+    ASSERT_EQ(texels.size(), levels.size() + 8 * 4 * 4);
+    const uint8_t* picture = texels.data() + plain.size();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(picture[(y * 8 + x) * 4 + 2], containerBlockValue(uint64_t(x / 4))) << x << "," << y;
+    EXPECT_TRUE(std::equal(levels.begin() + plain.size(), levels.end() - kLevelsTrailerSize,
+                           texels.begin() + plain.size() + 8 * 4 * 4));
+    const uint8_t* trailer = texels.data() + texels.size() - kLevelsTrailerSize;
+    EXPECT_EQ(std::memcmp(trailer, "QVLV\0\0\0\0\4\0\0\0\0\0\0\0", 16), 0);
+
+    ImageBuffer kept, decoded;
+    ASSERT_TRUE(loadCompressedTexture(texels.data(), texels.size(), true, kept));
+    EXPECT_TRUE(kept.levelsFollow() && kept.texelsFollow());
+    EXPECT_EQ(std::memcmp(kept.pixels(), texels.data() + 24, texels.size() - 24 - kLevelsTrailerSize), 0);
+    ASSERT_TRUE(loadCompressedTexture(texels.data(), texels.size(), false, decoded));
+    EXPECT_EQ(decoded.width(), 5);
+    EXPECT_EQ(static_cast<const uint8_t*>(decoded.pixels())[0], containerBlockValue(0));
+
+    // A first level other than 0 or 1, or a count that does not match it.
+    std::vector<uint8_t> bad = texels;
+    bad[bad.size() - 12] = 2;
+    EXPECT_EQ(containerLevels(bad.data(), bad.size()), kNoLevels);
+    bad = texels;
+    bad[bad.size() - 8] = 3;
+    EXPECT_EQ(containerLevels(bad.data(), bad.size()), kNoLevels);
+}
+
+// A trailer that does not fit the picture exactly is no levels (and the
+// container stays readable): wrong magic, kind or count, a byte too few
+// or too many.
+TEST(CompressedTexture, ReducedLevelsAreTakenOnlyWhenTheyFitExactly) {
+    std::vector<uint8_t> good = makeContainer(16, 4);
+    ASSERT_TRUE(appendReducedLevels(good));
+    ASSERT_EQ(containerLevels(good.data(), good.size()), 1u);
+    const size_t trailer = good.size() - kLevelsTrailerSize;
+    struct Case {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    };
+    for (const Case& c :
+         {Case{"magic", trailer + 3, 'X'}, Case{"kind", trailer + 4, 2}, Case{"count", trailer + 8, 3}}) {
+        std::vector<uint8_t> file = good;
+        file[c.at] = c.value;
+        EXPECT_EQ(containerLevels(file.data(), file.size()), kNoLevels) << c.what;
+        ImageBuffer image;
+        ASSERT_TRUE(loadCompressedTexture(file.data(), file.size(), true, image)) << c.what;
+        EXPECT_FALSE(image.levelsFollow()) << c.what;
+    }
+    std::vector<uint8_t> shorter = good;
+    shorter.erase(shorter.begin() + 30);
+    EXPECT_EQ(containerLevels(shorter.data(), shorter.size()), kNoLevels);
+    std::vector<uint8_t> longer = good;
+    longer.insert(longer.begin() + 30, 0);
+    EXPECT_EQ(containerLevels(longer.data(), longer.size()), kNoLevels);
+    EXPECT_EQ(containerLevels(good.data(), 24), kNoLevels);
 }
 
 TEST(CompressedTexture, MagicTestLooksAtNothingElse) {

@@ -2,12 +2,15 @@
 // renderer: files placed through image fragment tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "base/ui_config.h"
 #include "render/bitmap_fragments.h"
 #include "render/gl/egl_device.h"
 #include "render/gl/tests/gl_fixture.h"
+#include "render/reduced_levels.h"
 #include "ui/image/image_decode.h"
 #include "ui/image/image_library.h"
 #include "ui/image/tests/bc7_encode_support.h"
@@ -15,6 +18,7 @@
 #include "ui/image/tests/image_test_support.h"
 #include "ui/image/texcomp/bc7_decode.h"
 #include "ui/image/texcomp/bc7_encode.h"
+#include "ui/image/texcomp/compressed_texture.h"
 
 namespace {
 
@@ -39,19 +43,21 @@ protected:
         GLTest::TearDown();
     }
     // The pixels of a texture as the GPU gives them back.
-    std::vector<uint8_t> readBack(const TextureEntry* entry) {
+    std::vector<uint8_t> readBack(const TextureEntry* entry, int level = 0) {
         auto* texture = static_cast<const gl::Texture*>(entry->gpuTexture);
+        int32_t w = entry->width, h = entry->height;
+        for (int l = 0; l < level; ++l) w = std::max(1, w / 2), h = std::max(1, h / 2);
         auto bind = reinterpret_cast<PFNGLBINDTEXTUREPROC>(gl::EglDevice::procAddress("glBindTexture"));
         auto pixelStore = reinterpret_cast<PFNGLPIXELSTOREIPROC>(gl::EglDevice::procAddress("glPixelStorei"));
         auto getImage = reinterpret_cast<PFNGLGETTEXIMAGEPROC>(gl::EglDevice::procAddress("glGetTexImage"));
-        std::vector<uint8_t> gpu(size_t(entry->width) * entry->height * 4);
+        std::vector<uint8_t> gpu(size_t(w) * size_t(h) * 4);
         if (!texture || !bind || !pixelStore || !getImage) {
             ADD_FAILURE() << "no GL texture to read";
             return gpu;
         }
         bind(GL_TEXTURE_2D, texture->name);
         pixelStore(GL_PACK_ALIGNMENT, 1);
-        getImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, gpu.data());
+        getImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, gpu.data());
         bind(GL_TEXTURE_2D, 0);
         return gpu;
     }
@@ -189,6 +195,23 @@ TEST_F(ImageServicesOnGL, EmbeddedPlateIsDrawnAsABc7Texture) {
     std::vector<uint8_t> ours(size_t(2652) * 804 * 4);
     texcomp::decodeBc7Blocks(file->data().data + 24, 2652, 804, ours.data());
     EXPECT_TRUE(readBack(entry) == ours);
+    // The reduced levels the container carries are those the renderer
+    // would build from the decoded blocks, and the texture holds them.
+    ASSERT_EQ(texcomp::containerLevels(file->data().data, uint64_t(file->data().size)), 1u);
+    EXPECT_TRUE(entry->flags & kTextureLevelsFollow);
+    ReducedLevels built;
+    ASSERT_TRUE(built.build(ours.data(), 2652, 804));
+    const uint8_t* carried = file->data().data + 24 + size_t(663) * 201 * 16;
+    int level = 0;
+    for (const ReducedLevel& l : built.levels()) {
+        const size_t bytes = size_t(l.width) * size_t(l.height) * 4;
+        ++level;
+        EXPECT_EQ(std::memcmp(carried, l.texels, bytes), 0) << "level " << level;
+        const std::vector<uint8_t> gpu = readBack(entry, level);
+        EXPECT_EQ(std::memcmp(gpu.data(), l.texels, bytes), 0) << "level " << level;
+        carried += bytes;
+    }
+    EXPECT_EQ(level, 11);
 }
 
 } // namespace
