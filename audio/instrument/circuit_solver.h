@@ -320,6 +320,9 @@ struct CircuitEngine {
         // device linearisation: diode conductance, BJT current derivatives
         std::array<double, kMaxJunctions> diodeG;
         std::array<double, kMaxJunctions * 6> bjtG;
+        // What a straight-line step takes from the static values alone
+        // (pivots and multipliers no device stamp reaches), built with them.
+        std::array<double, kMaxNnz + kMaxNodes> staticLu;
         double staticGcScale = -1.0; // 2·rate·m the static values were built for
         std::array<double, kMaxControls> staticControl;
         // What each device adds to the KCL rows (diodes, then three terminal

@@ -560,6 +560,7 @@ inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale
     }
     w.staticGcScale = gcScale;
     for (int i = 0; i < t.controls; ++i) w.staticControl[i] = en.control[i];
+    generatedStatic(t.generatedLu, v, w.staticLu.data());
 }
 
 // The matrix values of a Newton step from the topology's tables (for
@@ -676,8 +677,8 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     double* rhs = w.f.data();
     double* d = w.d.data();
     int bad = 0;
-    if (generatedStep(t.generatedLu, w.staticValues.data(), w.jdef.data(), w.diodeG.data(), w.bjtG.data(),
-                      w.brdef.data(), gcScale, rhs, d, bad))
+    if (generatedStep(t.generatedLu, w.staticValues.data(), w.staticLu.data(), w.jdef.data(), w.diodeG.data(),
+                      w.bjtG.data(), w.brdef.data(), gcScale, rhs, d, bad))
         return !(bad | (kernelScanRows(d, n) >> 1)); // false for NaN or an exploded step
     kernelTableStamps(en, gcScale, w.values.data(), rhs);
     kernelTableElimination(t, w.values.data(), rhs);
