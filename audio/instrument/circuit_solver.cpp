@@ -19,6 +19,9 @@ namespace ostrel::circuit::detail {
 bool solveSampleAvx2(CircuitEngine& engine);
 bool solveSampleAvx512(CircuitEngine& engine);
 bool solveSampleBaseline(CircuitEngine& engine);
+void junctionExpsAvx2(const Topology& t, const double* v, double* e, double* de, int count);
+void junctionExpsAvx512(const Topology& t, const double* v, double* e, double* de, int count);
+void junctionExpsBaseline(const Topology& t, const double* v, double* e, double* de, int count);
 int generatedEliminationIndex(std::uint64_t hash);
 double fastExpBaseline(double x);
 LimitedExp limitedExpBaseline(double v, double nvt, double vc, double expVc);
@@ -104,6 +107,20 @@ bool kernelAvailable(KernelBuild build) {
         break;
     }
     return true;
+}
+
+void junctionExponentials(KernelBuild build, const Topology& t, const double* v, double* e, double* de) {
+    const int count = static_cast<int>(t.junctionNvt.size());
+    if (!kernelAvailable(build)) build = KernelBuild::Portable;
+    switch (build) {
+    case KernelBuild::Avx512:
+        return detail::junctionExpsAvx512(t, v, e, de, count);
+    case KernelBuild::Avx2:
+        return detail::junctionExpsAvx2(t, v, e, de, count);
+    case KernelBuild::Portable:
+        break;
+    }
+    detail::junctionExpsBaseline(t, v, e, de, count);
 }
 
 bool solveSampleWith(KernelBuild build, CircuitEngine& engine) {
@@ -346,14 +363,29 @@ std::string scheduledStatements(std::vector<StepStatement> list) {
 // alone (pivots, multipliers and fill of nodes no device touches) moves to
 // a function of its own, run only when the static values are built again.
 // A static statement reads no stamp, no right-hand side and only locals
-// whose current values are static. In the step, each static value a
-// dynamic statement reads comes from pre (the same bits), and the other
-// static statements go.
+// whose current values are static. The step's statements read each static
+// value they use from pre (the same bits) where they use it.
 struct StaticSplit {
     std::string code;                // the static statements, each needed value stored to pre
     std::vector<StepStatement> step; // the step's statements
     int stored = 0;
 };
+
+// Statement text with every read of local name (after the " = ") replaced.
+std::string withReadReplaced(const std::string& text, const std::string& name, const std::string& by) {
+    const std::size_t eq = text.find(" = ") + 3;
+    std::string out = text.substr(0, eq);
+    std::size_t e = 0;
+    for (std::size_t i = eq; i < text.size(); ++i) {
+        if (isLocalName(text, i, e) && text.compare(i, e - i, name) == 0) {
+            out += by;
+            i = e - 1;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 StaticSplit splitStatic(const std::vector<StepStatement>& list) {
     static const char* const kDynamic[] = {"bjtG[", "diodeG[", "jdef[", "brdef[", "rhs[", "gcScale", "d["};
@@ -383,19 +415,24 @@ StaticSplit splitStatic(const std::vector<StepStatement>& list) {
     std::unordered_map<std::string, bool> declared;
     for (std::size_t k = 0; k < count; ++k) {
         const StepStatement& st = list[k];
-        if (!isStatic[k]) {
-            out.step.push_back(st);
+        if (isStatic[k]) {
+            const std::string decl = declared[st.def] ? "" : (st.decl.empty() ? "double " : st.decl);
+            declared[st.def] = true;
+            out.code += "    " + decl + st.text.substr(4);
+            if (needed[k] >= 0) out.code += formatted("    pre[%d] = ", needed[k]) + st.def + ";\n";
             continue;
         }
-        const std::string decl = declared[st.def] ? "" : (st.decl.empty() ? "double " : st.decl);
-        declared[st.def] = true;
-        out.code += "    " + decl + st.text.substr(4);
-        if (needed[k] < 0) continue;
-        out.code += formatted("    pre[%d] = ", needed[k]) + st.def + ";\n";
-        StepStatement load = st;
-        load.text = "    " + st.def + formatted(" = pre[%d];\n", needed[k]);
-        load.uses.clear();
-        out.step.push_back(std::move(load));
+        // A dynamic statement reads its static values from pre where it uses them.
+        StepStatement dyn = st;
+        dyn.uses.clear();
+        for (std::size_t u = 0; u < st.uses.size(); ++u) {
+            const int from = reads[k][u];
+            if (from >= 0 && isStatic[from])
+                dyn.text = withReadReplaced(dyn.text, st.uses[u], formatted("pre[%d]", needed[from]));
+            else
+                dyn.uses.push_back(st.uses[u]);
+        }
+        out.step.push_back(std::move(dyn));
     }
     return out;
 }
@@ -1009,6 +1046,7 @@ void NetlistBuilder::placeUnknowns(Topology& t, const Numbering& num) const {
         t.junctionExpVc.push_back(jn.expVc);
         t.junctionSlopeVc.push_back(jn.expVc / jn.nvt);
         t.junctionSlopeFloor.push_back(kExpFloor / jn.nvt);
+        t.junctionInvNvt.push_back(1.0 / jn.nvt);
     }
     t.junctionUnknowns = next - n;
     for (const auto& e : elems_) {
@@ -1075,6 +1113,7 @@ void NetlistBuilder::placeBjts(Topology& t, const Numbering& num) const {
             t.junctionExpVc.push_back(b.leakExpVc);
             t.junctionSlopeVc.push_back(b.leakExpVc / b.leakNvt);
             t.junctionSlopeFloor.push_back(kExpFloor / b.leakNvt);
+            t.junctionInvNvt.push_back(1.0 / b.leakNvt);
             t.leakSource.push_back(b.be);
         }
         const int term[3] = {b.base, b.collector, b.emitter};

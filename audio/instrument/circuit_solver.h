@@ -145,6 +145,7 @@ struct Topology {
     // with the leakage's own emission coefficient).
     std::vector<double> junctionNvt, junctionVc, junctionExpVc;
     std::vector<double> junctionSlopeVc, junctionSlopeFloor; // expVc / nvt, exp(-40) / nvt
+    std::vector<double> junctionInvNvt;                      // 1 / nvt, correctly rounded
     std::vector<int> leakSource; // [m]: junction mirrored by slot junctions.size() + m
     std::vector<Diode> diodes;
     std::vector<Bjt> bjts;
@@ -405,6 +406,10 @@ bool kernelAvailable(KernelBuild build);
 bool solveSampleWith(KernelBuild build, CircuitEngine& engine);
 // solveSample with the portable build of the kernel, whatever the machine.
 bool solveSamplePortable(CircuitEngine& engine);
+// The limited exponentials and their slopes of every exponential slot of t
+// (junctions, then base leakage terms) at the voltages v, with the given
+// build (the portable one when the machine cannot run it).
+void junctionExponentials(KernelBuild build, const Topology& t, const double* v, double* e, double* de);
 
 // One Newton step at x without applying it: d receives the step of every
 // unknown. Returns false when the linear solve breaks down.
