@@ -963,6 +963,26 @@ std::uint64_t structureHash(const Topology& t) {
     return hsh;
 }
 
+// The vector builds evaluate the exponential slots four at a time. Benign
+// slots (nVt and vc 1 V) round their number up to a multiple of four, so
+// that no slot is left to a scalar tail; their results land in the scratch
+// space beyond the real slots, which nothing reads.
+void padExponentialSlots(Topology& t) {
+    while (t.junctionNvt.size() % 4 != 0) {
+        const double expVc = detail::fastExpBaseline(1.0);
+        t.junctionNvt.push_back(1.0);
+        t.junctionVc.push_back(1.0);
+        t.junctionExpVc.push_back(expVc);
+        t.junctionSlopeVc.push_back(expVc);
+        t.junctionSlopeFloor.push_back(kExpFloor);
+        t.junctionInvNvt.push_back(1.0);
+    }
+    if (t.junctionNvt.size() > static_cast<std::size_t>(kMaxJunctions)) {
+        std::fprintf(stderr, "circuit netlist exceeds the solver's junction capacity (%d)\n", kMaxJunctions);
+        std::abort();
+    }
+}
+
 // The step test's lane masks (after the overrides) and the unknowns whose
 // Newton steps follow from the node steps.
 void listDefinedSteps(Topology& t) {
@@ -1161,6 +1181,7 @@ Topology NetlistBuilder::build() const {
     placeUnknowns(t, num);
     placeDiodes(t, num);
     placeBjts(t, num);
+    padExponentialSlots(t);
     t.structureHash = structureHash(t);
     t.generatedLu = detail::generatedEliminationIndex(t.structureHash);
     t.overridden.assign(t.unknowns, 0);

@@ -82,7 +82,10 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
                   c6 = _mm256_set1_pd(0.0001551512513777938), c5 = _mm256_set1_pd(0.001332710794729864),
                   c4 = _mm256_set1_pd(0.009618340748125816), c3 = _mm256_set1_pd(0.05550407167452827),
                   c2 = _mm256_set1_pd(0.24022650988318256), c1 = _mm256_set1_pd(0.6931471804918367);
-    for (; j + 4 <= nj; j += 4) {
+    // The topology pads its slots to a multiple of four (benign slots whose
+    // results go to scratch beyond the real ones): no scalar tail is left.
+    const int vectorEnd = std::min((nj + 3) & ~3, static_cast<int>(t.junctionNvt.size()));
+    for (; j + 4 <= vectorEnd; j += 4) {
         const __m256d vv = _mm256_loadu_pd(v + j);
         const __m256d n = _mm256_loadu_pd(nvt + j);
         const __m256d c = _mm256_loadu_pd(vc + j);
