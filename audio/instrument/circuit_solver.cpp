@@ -975,7 +975,6 @@ void padExponentialSlots(Topology& t) {
         t.junctionExpVc.push_back(expVc);
         t.junctionSlopeVc.push_back(expVc);
         t.junctionSlopeFloor.push_back(kExpFloor);
-        t.junctionInvNvt.push_back(1.0);
     }
     if (t.junctionNvt.size() > static_cast<std::size_t>(kMaxJunctions)) {
         std::fprintf(stderr, "circuit netlist exceeds the solver's junction capacity (%d)\n", kMaxJunctions);
@@ -1066,7 +1065,6 @@ void NetlistBuilder::placeUnknowns(Topology& t, const Numbering& num) const {
         t.junctionExpVc.push_back(jn.expVc);
         t.junctionSlopeVc.push_back(jn.expVc / jn.nvt);
         t.junctionSlopeFloor.push_back(kExpFloor / jn.nvt);
-        t.junctionInvNvt.push_back(1.0 / jn.nvt);
     }
     t.junctionUnknowns = next - n;
     for (const auto& e : elems_) {
@@ -1133,7 +1131,6 @@ void NetlistBuilder::placeBjts(Topology& t, const Numbering& num) const {
             t.junctionExpVc.push_back(b.leakExpVc);
             t.junctionSlopeVc.push_back(b.leakExpVc / b.leakNvt);
             t.junctionSlopeFloor.push_back(kExpFloor / b.leakNvt);
-            t.junctionInvNvt.push_back(1.0 / b.leakNvt);
             t.leakSource.push_back(b.be);
         }
         const int term[3] = {b.base, b.collector, b.emitter};

@@ -145,7 +145,6 @@ struct Topology {
     // with the leakage's own emission coefficient).
     std::vector<double> junctionNvt, junctionVc, junctionExpVc;
     std::vector<double> junctionSlopeVc, junctionSlopeFloor; // expVc / nvt, exp(-40) / nvt
-    std::vector<double> junctionInvNvt;                      // 1 / nvt, correctly rounded
     std::vector<int> leakSource; // [m]: junction mirrored by slot junctions.size() + m
     std::vector<Diode> diodes;
     std::vector<Bjt> bjts;

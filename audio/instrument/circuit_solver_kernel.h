@@ -44,20 +44,6 @@ inline void kernelLimitedExp(double v, double nvt, double vc, double expVc, doub
     }
 }
 
-#if defined(__AVX2__) && defined(__FMA__)
-// a / b, correctly rounded, from inv = 1 / b correctly rounded, without a
-// division: the product a·inv is within 1.5 ulp of the quotient; one
-// correction with the exact remainder a - b·q (one fused multiply-add)
-// brings it within an ulp, and a second one then gives the correctly
-// rounded quotient (Markstein's theorem), the bits a division gives. Holds
-// for finite quotients in the normal range; a NaN stays a NaN.
-inline __m256d kernelDivide(__m256d a, __m256d b, __m256d inv) {
-    __m256d q = _mm256_mul_pd(a, inv);
-    q = _mm256_fmadd_pd(_mm256_fnmadd_pd(b, q, a), inv, q);
-    return _mm256_fmadd_pd(_mm256_fnmadd_pd(b, q, a), inv, q);
-}
-#endif
-
 // Limited exponentials of all junctions. The AVX2 build works on four
 // junctions at a time with the same operations per lane, so both builds
 // give identical values.
@@ -70,7 +56,6 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
 #if defined(__AVX2__) && defined(__FMA__)
     const double* slopeVc = t.junctionSlopeVc.data();
     const double* slopeFloor = t.junctionSlopeFloor.data();
-    const double* invNvt = t.junctionInvNvt.data();
 #endif
 #if defined(__AVX2__) && defined(__FMA__)
     const __m256d floorV = _mm256_set1_pd(ostrel::circuit::kExpFloor);
@@ -90,12 +75,9 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
         const __m256d n = _mm256_loadu_pd(nvt + j);
         const __m256d c = _mm256_loadu_pd(vc + j);
         const __m256d ec = _mm256_loadu_pd(expVc + j);
-        const __m256d inv = _mm256_loadu_pd(invNvt + j);
         // Normal range: fastExp(v / nvt); the arguments there lie within
-        // [-40, vc / nvt], far from fastExp's special cases. (A quotient
-        // below the normal range, where kernelDivide may miss the last bit,
-        // is far too small to move fastExp's result.)
-        const __m256d xx = kernelDivide(vv, n, inv);
+        // [-40, vc / nvt], far from fastExp's special cases.
+        const __m256d xx = _mm256_div_pd(vv, n);
         const __m256d y = _mm256_mul_pd(xx, log2e);
         const __m256d kf = _mm256_floor_pd(y);
         const __m256d f = _mm256_fmadd_pd(xx, log2e, _mm256_sub_pd(_mm256_setzero_pd(), kf));
@@ -109,7 +91,7 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
         q = _mm256_fmadd_pd(f, q, one);
         const __m256i kbits = _mm256_slli_epi64(_mm256_castpd_si256(_mm256_add_pd(kf, magic)), 52);
         const __m256d en = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(q), kbits));
-        const __m256d den = kernelDivide(en, n, inv);
+        const __m256d den = _mm256_div_pd(en, n);
         // expVc / nvt and exp(-40) / nvt, divided once when the circuit was built.
         const __m256d del = _mm256_loadu_pd(slopeVc + j);
         const __m256d dfl = _mm256_loadu_pd(slopeFloor + j);

@@ -321,9 +321,9 @@ TEST(SolveSample, PortableAndAvx2KernelsAgreeBitForBit) {
 // reuse the last evaluation.
 // The vector builds' junction exponentials equal the portable build's bit
 // for bit over random voltages across each junction's whole range: below
-// the floor, the exponential's range, at and above the critical voltage
-// (the quotient v / nVt and the slope e / nVt must round as a division
-// does).
+// the floor, the exponential's range, at and above the critical voltage,
+// in every slot (the vector loop takes the padded slots too, where the
+// portable build goes one by one).
 TEST(JunctionExponentials, EveryKernelBuildAgreesBitForBit) {
     std::mt19937_64 rng(151);
     for (const Topology* t :
