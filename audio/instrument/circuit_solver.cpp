@@ -19,6 +19,9 @@ namespace ostrel::circuit::detail {
 bool solveSampleAvx2(CircuitEngine& engine);
 bool solveSampleAvx512(CircuitEngine& engine);
 bool solveSampleBaseline(CircuitEngine& engine);
+void junctionExpsAvx2(const Topology& t, const double* v, double* e, double* de, int count);
+void junctionExpsAvx512(const Topology& t, const double* v, double* e, double* de, int count);
+void junctionExpsBaseline(const Topology& t, const double* v, double* e, double* de, int count);
 int generatedEliminationIndex(std::uint64_t hash);
 double fastExpBaseline(double x);
 LimitedExp limitedExpBaseline(double v, double nvt, double vc, double expVc);
@@ -104,6 +107,20 @@ bool kernelAvailable(KernelBuild build) {
         break;
     }
     return true;
+}
+
+void junctionExponentials(KernelBuild build, const Topology& t, const double* v, double* e, double* de) {
+    const int count = static_cast<int>(t.junctionNvt.size());
+    if (!kernelAvailable(build)) build = KernelBuild::Portable;
+    switch (build) {
+    case KernelBuild::Avx512:
+        return detail::junctionExpsAvx512(t, v, e, de, count);
+    case KernelBuild::Avx2:
+        return detail::junctionExpsAvx2(t, v, e, de, count);
+    case KernelBuild::Portable:
+        break;
+    }
+    detail::junctionExpsBaseline(t, v, e, de, count);
 }
 
 bool solveSampleWith(KernelBuild build, CircuitEngine& engine) {
@@ -275,8 +292,7 @@ std::vector<StepStatement> parseStatements(const std::string& body) {
 // the most values goes first, ties in the order given. Every statement
 // still follows those it reads from and those whose value it replaces,
 // so the order computes the same values.
-std::string scheduledStatements(const std::string& body) {
-    std::vector<StepStatement> list = parseStatements(body);
+std::string scheduledStatements(std::vector<StepStatement> list) {
     const std::size_t count = list.size();
     // Versions: the value statement k assigns is version k.
     std::vector<std::vector<int>> after(count);
@@ -343,6 +359,84 @@ std::string scheduledStatements(const std::string& body) {
     return out;
 }
 
+// The part of a straight-line step that depends on the static matrix values
+// alone (pivots, multipliers and fill of nodes no device touches) moves to
+// a function of its own, run only when the static values are built again.
+// A static statement reads no stamp, no right-hand side and only locals
+// whose current values are static. The step's statements read each static
+// value they use from pre (the same bits) where they use it.
+struct StaticSplit {
+    std::string code;                // the static statements, each needed value stored to pre
+    std::vector<StepStatement> step; // the step's statements
+    int stored = 0;
+};
+
+// Statement text with every read of local name (after the " = ") replaced.
+std::string withReadReplaced(const std::string& text, const std::string& name, const std::string& by) {
+    const std::size_t eq = text.find(" = ") + 3;
+    std::string out = text.substr(0, eq);
+    std::size_t e = 0;
+    for (std::size_t i = eq; i < text.size(); ++i) {
+        if (isLocalName(text, i, e) && text.compare(i, e - i, name) == 0) {
+            out += by;
+            i = e - 1;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+StaticSplit splitStatic(const std::vector<StepStatement>& list) {
+    static const char* const kDynamic[] = {"bjtG[", "diodeG[", "jdef[", "brdef[", "rhs[", "gcScale", "d["};
+    const std::size_t count = list.size();
+    std::vector<char> isStatic(count, 0);
+    std::vector<int> needed(count, -1);           // pre index of a static value a dynamic statement reads
+    std::unordered_map<std::string, int> current; // local -> statement of its current value
+    std::vector<std::vector<int>> reads(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const StepStatement& st = list[k];
+        bool stat = !st.def.empty() && st.def[0] != 'r';
+        for (const char* d : kDynamic) stat = stat && st.text.find(d, 4) == std::string::npos;
+        for (const std::string& u : st.uses) {
+            const auto c = current.find(u);
+            const int from = c == current.end() ? -1 : c->second;
+            reads[k].push_back(from);
+            stat = stat && from >= 0 && isStatic[from];
+        }
+        isStatic[k] = stat;
+        if (!st.def.empty()) current[st.def] = static_cast<int>(k);
+    }
+    StaticSplit out;
+    for (std::size_t k = 0; k < count; ++k)
+        if (!isStatic[k])
+            for (int from : reads[k])
+                if (from >= 0 && isStatic[from] && needed[from] < 0) needed[from] = out.stored++;
+    std::unordered_map<std::string, bool> declared;
+    for (std::size_t k = 0; k < count; ++k) {
+        const StepStatement& st = list[k];
+        if (isStatic[k]) {
+            const std::string decl = declared[st.def] ? "" : (st.decl.empty() ? "double " : st.decl);
+            declared[st.def] = true;
+            out.code += "    " + decl + st.text.substr(4);
+            if (needed[k] >= 0) out.code += formatted("    pre[%d] = ", needed[k]) + st.def + ";\n";
+            continue;
+        }
+        // A dynamic statement reads its static values from pre where it uses them.
+        StepStatement dyn = st;
+        dyn.uses.clear();
+        for (std::size_t u = 0; u < st.uses.size(); ++u) {
+            const int from = reads[k][u];
+            if (from >= 0 && isStatic[from])
+                dyn.text = withReadReplaced(dyn.text, st.uses[u], formatted("pre[%d]", needed[from]));
+            else
+                dyn.uses.push_back(st.uses[u]);
+        }
+        out.step.push_back(std::move(dyn));
+    }
+    return out;
+}
+
 // The steps of the junction and branch unknowns from the nodes' locals,
 // with the branch steps' finiteness test. The locals hold the negated
 // solution (see generatedStepCode), and a fixed voltage, which does not
@@ -380,14 +474,14 @@ std::string definedStepsCode(const Topology& t, StepLocals& loc) {
 // inlined into one dispatch they share a stack frame sized for the largest
 // circuit, where more spill slots lie beyond one-byte displacements, and
 // the straight-line code, far larger than the instruction cache, grows.
-std::string generatedStepCode(const Topology& t, std::size_t g) {
+std::string generatedStepCode(const Topology& t, std::size_t g, std::string& staticCode) {
     const int n = t.nodes;
     std::string s =
-        formatted("[[gnu::noinline]] inline void generatedStep%zu(const double* sv, const double* jdef, ", g);
-    s += "const double* diodeG, const double* bjtG,\n"
-         "                          const double* brdef, double gcScale, const double* rhs, double* d, int& "
-         "bad) "
-         "{\n";
+        formatted("[[gnu::noinline]] inline void generatedStep%zu(const double* sv, const double* pre, ", g);
+    s += "const double* jdef, const double* diodeG,\n"
+         "                          const double* bjtG, const double* brdef, double gcScale, const double* "
+         "rhs, double* d,\n"
+         "                          int& bad) {\n";
     if (t.diodes.empty()) s += "    (void)diodeG;\n";
     if (std::none_of(t.capacitors.begin(), t.capacitors.end(), [](const auto& c) { return c.branch >= 0; }))
         s += "    (void)brdef;\n    (void)gcScale;\n";
@@ -433,7 +527,13 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
         statement(loc.setRow(k), target + formatted(" * i%d;\n", k));
     }
     for (int k = 0; k < n; ++k) body += formatted("    d[%d] = r%d;\n", k, k);
-    s += scheduledStatements(body);
+    StaticSplit split = splitStatic(parseStatements(body));
+    if (split.stored == 0) s += "    (void)pre;\n";
+    s += scheduledStatements(std::move(split.step));
+    staticCode =
+        formatted("[[gnu::noinline]] inline void generatedStatic%zu(const double* sv, double* pre) {\n", g);
+    if (split.stored == 0) staticCode += "    (void)sv;\n    (void)pre;\n";
+    staticCode += split.code + "}\n\n";
     s += definedStepsCode(t, loc);
     s += "}\n\n";
     return s;
@@ -515,7 +615,13 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (const Topology* t : topologies)
         put("0x%016llxull, ", static_cast<unsigned long long>(t->structureHash));
     s += "0};\n\n";
-    for (std::size_t g = 0; g < topologies.size(); ++g) s += generatedStepCode(*topologies[g], g);
+    std::string statics;
+    for (std::size_t g = 0; g < topologies.size(); ++g) {
+        std::string staticCode;
+        s += generatedStepCode(*topologies[g], g, staticCode);
+        statics += staticCode;
+    }
+    s += statics;
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
         const int n = t.nodes;
@@ -572,14 +678,19 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g)
         put("    case %zu: generatedEvaluate%zu(en, gcScale, mode, save); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n\n";
-    s += "inline bool generatedStep(int index, const double* sv, const double* jdef, const double* diodeG,\n"
-         "                          const double* bjtG, const double* brdef, double gcScale, const double* "
-         "rhs,\n"
-         "                          double* d, int& bad) {\n"
+    s += "inline bool generatedStatic(int index, const double* sv, double* pre) {\n"
          "    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedStep%zu(sv, jdef, diodeG, bjtG, brdef, gcScale, rhs, d, bad); return "
-            "true;\n",
+        put("    case %zu: generatedStatic%zu(sv, pre); return true;\n", g, g);
+    s += "    default: return false;\n    }\n}\n\n";
+    s += "inline bool generatedStep(int index, const double* sv, const double* pre, const double* jdef,\n"
+         "                          const double* diodeG, const double* bjtG, const double* brdef, double "
+         "gcScale,\n"
+         "                          const double* rhs, double* d, int& bad) {\n"
+         "    switch (index) {\n";
+    for (std::size_t g = 0; g < topologies.size(); ++g)
+        put("    case %zu: generatedStep%zu(sv, pre, jdef, diodeG, bjtG, brdef, gcScale, rhs, d, bad); "
+            "return true;\n",
             g, g);
     s += "    default: return false;\n    }\n}\n";
     return s;
@@ -852,6 +963,25 @@ std::uint64_t structureHash(const Topology& t) {
     return hsh;
 }
 
+// The vector builds evaluate the exponential slots four at a time. Benign
+// slots (nVt and vc 1 V) round their number up to a multiple of four, so
+// that no slot is left to a scalar tail; their results land in the scratch
+// space beyond the real slots, which nothing reads.
+void padExponentialSlots(Topology& t) {
+    while (t.junctionNvt.size() % 4 != 0) {
+        const double expVc = detail::fastExpBaseline(1.0);
+        t.junctionNvt.push_back(1.0);
+        t.junctionVc.push_back(1.0);
+        t.junctionExpVc.push_back(expVc);
+        t.junctionSlopeVc.push_back(expVc);
+        t.junctionSlopeFloor.push_back(kExpFloor);
+    }
+    if (t.junctionNvt.size() > static_cast<std::size_t>(kMaxJunctions)) {
+        std::fprintf(stderr, "circuit netlist exceeds the solver's junction capacity (%d)\n", kMaxJunctions);
+        std::abort();
+    }
+}
+
 // The step test's lane masks (after the overrides) and the unknowns whose
 // Newton steps follow from the node steps.
 void listDefinedSteps(Topology& t) {
@@ -1048,6 +1178,7 @@ Topology NetlistBuilder::build() const {
     placeUnknowns(t, num);
     placeDiodes(t, num);
     placeBjts(t, num);
+    padExponentialSlots(t);
     t.structureHash = structureHash(t);
     t.generatedLu = detail::generatedEliminationIndex(t.structureHash);
     t.overridden.assign(t.unknowns, 0);

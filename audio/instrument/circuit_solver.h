@@ -320,6 +320,9 @@ struct CircuitEngine {
         // device linearisation: diode conductance, BJT current derivatives
         std::array<double, kMaxJunctions> diodeG;
         std::array<double, kMaxJunctions * 6> bjtG;
+        // What a straight-line step takes from the static values alone
+        // (pivots and multipliers no device stamp reaches), built with them.
+        std::array<double, kMaxNnz + kMaxNodes> staticLu;
         double staticGcScale = -1.0; // 2·rate·m the static values were built for
         std::array<double, kMaxControls> staticControl;
         // What each device adds to the KCL rows (diodes, then three terminal
@@ -402,6 +405,10 @@ bool kernelAvailable(KernelBuild build);
 bool solveSampleWith(KernelBuild build, CircuitEngine& engine);
 // solveSample with the portable build of the kernel, whatever the machine.
 bool solveSamplePortable(CircuitEngine& engine);
+// The limited exponentials and their slopes of every exponential slot of t
+// (junctions, then base leakage terms) at the voltages v, with the given
+// build (the portable one when the machine cannot run it).
+void junctionExponentials(KernelBuild build, const Topology& t, const double* v, double* e, double* de);
 
 // One Newton step at x without applying it: d receives the step of every
 // unknown. Returns false when the linear solve breaks down.

@@ -14,5 +14,8 @@ namespace {
 bool solveSampleAvx2(CircuitEngine& engine) {
     return kernelSolveSample(engine);
 }
+void junctionExpsAvx2(const Topology& t, const double* v, double* e, double* de, int count) {
+    kernelJunctionExps(t, v, e, de, count);
+}
 
 } // namespace ostrel::circuit::detail

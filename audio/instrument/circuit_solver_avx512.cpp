@@ -18,5 +18,8 @@ namespace {
 bool solveSampleAvx512(CircuitEngine& engine) {
     return kernelSolveSample(engine);
 }
+void junctionExpsAvx512(const Topology& t, const double* v, double* e, double* de, int count) {
+    kernelJunctionExps(t, v, e, de, count);
+}
 
 } // namespace ostrel::circuit::detail

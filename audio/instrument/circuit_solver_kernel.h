@@ -67,7 +67,10 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
                   c6 = _mm256_set1_pd(0.0001551512513777938), c5 = _mm256_set1_pd(0.001332710794729864),
                   c4 = _mm256_set1_pd(0.009618340748125816), c3 = _mm256_set1_pd(0.05550407167452827),
                   c2 = _mm256_set1_pd(0.24022650988318256), c1 = _mm256_set1_pd(0.6931471804918367);
-    for (; j + 4 <= nj; j += 4) {
+    // The topology pads its slots to a multiple of four (benign slots whose
+    // results go to scratch beyond the real ones): no scalar tail is left.
+    const int vectorEnd = std::min((nj + 3) & ~3, static_cast<int>(t.junctionNvt.size()));
+    for (; j + 4 <= vectorEnd; j += 4) {
         const __m256d vv = _mm256_loadu_pd(v + j);
         const __m256d n = _mm256_loadu_pd(nvt + j);
         const __m256d c = _mm256_loadu_pd(vc + j);
@@ -560,6 +563,7 @@ inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale
     }
     w.staticGcScale = gcScale;
     for (int i = 0; i < t.controls; ++i) w.staticControl[i] = en.control[i];
+    generatedStatic(t.generatedLu, v, w.staticLu.data());
 }
 
 // The matrix values of a Newton step from the topology's tables (for
@@ -676,8 +680,8 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     double* rhs = w.f.data();
     double* d = w.d.data();
     int bad = 0;
-    if (generatedStep(t.generatedLu, w.staticValues.data(), w.jdef.data(), w.diodeG.data(), w.bjtG.data(),
-                      w.brdef.data(), gcScale, rhs, d, bad))
+    if (generatedStep(t.generatedLu, w.staticValues.data(), w.staticLu.data(), w.jdef.data(), w.diodeG.data(),
+                      w.bjtG.data(), w.brdef.data(), gcScale, rhs, d, bad))
         return !(bad | (kernelScanRows(d, n) >> 1)); // false for NaN or an exploded step
     kernelTableStamps(en, gcScale, w.values.data(), rhs);
     kernelTableElimination(t, w.values.data(), rhs);

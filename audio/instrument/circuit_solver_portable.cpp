@@ -19,6 +19,9 @@ int generatedEliminationIndex(std::uint64_t hash) {
 bool solveSampleBaseline(CircuitEngine& engine) {
     return kernelSolveSample(engine);
 }
+void junctionExpsBaseline(const Topology& t, const double* v, double* e, double* de, int count) {
+    kernelJunctionExps(t, v, e, de, count);
+}
 double fastExpBaseline(double x) {
     return kernelFastExp(x);
 }

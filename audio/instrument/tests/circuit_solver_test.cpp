@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "audio/instrument/amplifier_circuit.h"
@@ -318,6 +319,39 @@ TEST(SolveSample, PortableAndAvx2KernelsAgreeBitForBit) {
 // predicting circuit (the filter under a square wave) and for the envelope,
 // whose gate edges take failed attempts and whose quiet stretches replay and
 // reuse the last evaluation.
+// The vector builds' junction exponentials equal the portable build's bit
+// for bit over random voltages across each junction's whole range: below
+// the floor, the exponential's range, at and above the critical voltage,
+// in every slot (the vector loop takes the padded slots too, where the
+// portable build goes one by one).
+TEST(JunctionExponentials, EveryKernelBuildAgreesBitForBit) {
+    std::mt19937_64 rng(151);
+    for (const Topology* t :
+         {&AmplifierCircuit::topology(), &FilterCircuit::topology(), &EnvelopeCircuit::topology()}) {
+        const std::size_t count = t->junctionNvt.size();
+        std::vector<double> v(count), e(count), de(count), e0(count), de0(count);
+        for (KernelBuild build : {KernelBuild::Avx2, KernelBuild::Avx512}) {
+            if (!kernelAvailable(build)) continue;
+            for (int round = 0; round < 40000; ++round) {
+                for (std::size_t j = 0; j < count; ++j) {
+                    const double nvt = t->junctionNvt[j], vc = t->junctionVc[j];
+                    const double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+                    const double edges[] = {-40.0 * nvt, vc, 0.0, -0.0, 1e-300, -1e-300};
+                    const std::size_t pick = rng() % 8;
+                    v[j] = pick < 6 ? edges[pick] : -45.0 * nvt + u * (vc + 0.3 + 45.0 * nvt);
+                    if (pick < 2 && (rng() & 1)) v[j] = std::nextafter(v[j], (rng() & 1) ? 1e9 : -1e9);
+                }
+                junctionExponentials(build, *t, v.data(), e.data(), de.data());
+                junctionExponentials(KernelBuild::Portable, *t, v.data(), e0.data(), de0.data());
+                for (std::size_t j = 0; j < count; ++j) {
+                    ASSERT_EQ(e[j], e0[j]) << "slot " << j << " at " << v[j] << " V";
+                    ASSERT_EQ(de[j], de0[j]) << "slot " << j << " at " << v[j] << " V";
+                }
+            }
+        }
+    }
+}
+
 TEST(SolveSample, EveryKernelBuildAgreesBitForBit) {
     struct Case {
         const char* name;
