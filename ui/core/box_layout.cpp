@@ -392,7 +392,10 @@ void QVBoxLayout::calculateContentPreferredSize(PreferredSize& out, AvailableSiz
     c.availableMain = c.axis == kAxisX ? aw : ah;
     BoxLayoutTotals t;
     const BoxChildWalk walk = childWalk();
-    measureChildren(walk, c, t);
+    if (layoutAnimation)
+        measureChildrenAnimated(walk, *layoutAnimation, c, t);
+    else
+        measureChildren(walk, c, t);
     if ((t.dependencyFlags & 2u) && c.availableMain < kUnconstrained) remeasureDependentCross(walk, c, t);
     const int32_t mainMin = c.squeeze ? 0 : t.sumMin;
     const int32_t mainMax = getIgnoreMaxMain() ? std::max(t.sumPref, kUnlimitedSize) : t.sumMax;
