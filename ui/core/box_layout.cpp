@@ -540,13 +540,10 @@ void QVBoxLayout::paintSpaces(DrawList& painter, PaintProps&, QVWidget* firstToP
     const css::ComputedStyle* style = getDragResize() != kGapDragOff
                                           ? getComputedStyleForState(widgetState & ~restMask)
                                           : getComputedStyle();
-    if (!style) return;
-    const uint32_t ruleStyle = x ? style->columnRuleStyle : style->rowRuleStyle;
-    const uint32_t colour = x ? style->columnRuleColor : style->rowRuleColor;
-    const int32_t width =
-        int32_t(std::lround(double(x ? style->columnRuleWidth : style->rowRuleWidth) * scale));
-    if (ruleStyle == css::kKwNone || ruleStyle == css::kKwHidden || width <= 0 || (colour >> 24) == 0) return;
-    const int32_t t = std::min(width, spacing);
+    const StyleRule rule = scaledStyleRule(style, x ? 0 : 1, scale);
+    if (rule.thickness <= 0) return;
+    const uint32_t colour = rule.colour;
+    const int32_t t = std::min(rule.thickness, spacing);
     const jx::Rect content = getContentRect();
     const WidgetPoint tr = getChildTranslation();
     const int32_t visibleEnd = (x ? rect.width : rect.height) - (x ? tr.x : tr.y);
