@@ -48,6 +48,7 @@ QVWidget* makeInlineValueEditor(const jx::Variant& value) {
     }
     default: {
         auto* field = new QVEditField;
+        field->setFocusSelectAll(true);
         field->setText(value.getString());
         return field;
     }

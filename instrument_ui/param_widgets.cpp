@@ -33,6 +33,7 @@ template <class W> PropertyTable* paramTable(PropertyTable* base) {
     filled.run([] {
         static PropertyVirtualEnum param(jx::ImmutableString("param"), &paramEnumInfo(), &setParam<W>,
                                          &getParam<W>, kNoParameter);
+        param.setOwnerClassName(jx::ImmutableString(W::staticClassName()));
         table.addProperty(
             &describeProperty(param, "Parameter", "The plugin parameter bound to this widget."));
     });

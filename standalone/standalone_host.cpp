@@ -243,6 +243,12 @@ void StandaloneHost::openMidi() {
     if (!midi_->open(descriptorName(entries_).c_str(), true, false)) midi_.reset();
 }
 
+uint32_t standaloneOpenFlags(const qva::PluginDescriptor* descriptor) {
+    uint32_t flags = qva::kOpenDefaultOutput | qva::kOpenListLoopback;
+    if (descriptor && descriptor->mainInputs != 0) flags |= qva::kOpenDefaultInput;
+    return flags;
+}
+
 std::string StandaloneHost::midiStatus() const {
     if (options_.noMidi) return "MIDI is off: the program was started with --no-midi.";
     if (midi_ && midi_->inputOpen())
@@ -255,10 +261,10 @@ std::string StandaloneHost::midiStatus() const {
 
 void StandaloneHost::openStream() {
     qva::AudioHost& host = *host_;
-    host.initialize(qva::kOpenDefaultOutput, std::move(driver_));
+    const qva::PluginDescriptor* d = runtime_.descriptor();
+    host.initialize(standaloneOpenFlags(d), std::move(driver_));
     if (options_.nullAudio) report("audio: playing through the null driver (no sound), as --null-audio asks");
     qva::AudioStreamParameters p = host.streamParameters();
-    const qva::PluginDescriptor* d = runtime_.descriptor();
     readAudioSettings(folder_ + "/audio.qva", host, p, d && d->mainInputs > 0);
     if (!options_.device.empty()) {
         bool found = false;

@@ -23,6 +23,11 @@
 
 namespace ostrel {
 
+// The audio host's open flags for the program: the default output and the
+// loopback entries listed, and the default input too when the instrument
+// takes audio input.
+uint32_t standaloneOpenFlags(const qva::PluginDescriptor* descriptor);
+
 class StandaloneHost : public qva::PluginAppHost {
 public:
     // Refused state files kept aside: state.qva.bad, state.qva.bad.1 ... .bad.9.

@@ -17,13 +17,17 @@
 #include "devtools/log_view/log_widget.h"
 #include "devtools/text_editor/text_editor.h"
 #include "sequencing/step_grid.h"
+#include "ui/core/item_source.h"
+#include "ui/core/item_widget.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/image/picture_widgets.h"
 #include "ui/text/edit_field.h"
+#include "ui/text/label.h"
 #include "ui/text/style_edit.h"
 #include "ui/text/text_area_menu.h"
+#include "ui/widgets/button.h"
 #include "ui/widgets/scroll_container.h"
 
 namespace {
@@ -231,6 +235,49 @@ TEST(StaticRegistration, StyledTextUsesTheApplicationsClipboard) {
     qv::installFrameworkLibraries();
     EXPECT_EQ(qv::styleEditClipboard().getText, &qv::getClipboardText);
     EXPECT_EQ(qv::styleEditClipboard().setText, &qv::setClipboardText);
+}
+
+// The default item row shows its text in a label and its image and
+// submenu arrow in icons.
+TEST(StaticRegistration, TheDefaultItemRowIsALabelAndIcons) {
+    qv::installFrameworkLibraries();
+    qv::QVSimpleLayoutItemWidget row;
+    auto* label = jx::typedObjectCast<qv::QVLabel>(row.label);
+    auto* icon = jx::typedObjectCast<qv::QVIcon>(row.icon);
+    auto* arrow = jx::typedObjectCast<qv::QVIcon>(row.arrow);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(label->getTextAlign(), 1);
+    row.update(QVID("disk"), jx::ImmutableString("Save"), true);
+    EXPECT_EQ(label->getText().sv(), "Save");
+    EXPECT_EQ(icon->getIcon(), QVID("disk"));
+    EXPECT_TRUE(icon->hasClass(QVID("disk")));
+    EXPECT_TRUE(arrow->hasClass(QVID("menu-arrow")));
+    EXPECT_EQ(row.firstChild(), icon);
+    EXPECT_EQ(row.lastChild(), arrow);
+    row.update(QVID(), jx::ImmutableString("Save"), false);
+    EXPECT_EQ(row.childCount(), 1);
+    EXPECT_FALSE(icon->hasClass(QVID("disk")));
+}
+
+// Inline editing starts with the value's text selected, whatever its type.
+TEST(StaticRegistration, InlineTextEditorsSelectTheirTextOnFocus) {
+    qv::installFrameworkLibraries();
+    ASSERT_NE(qv::ItemSource::valueEditorFactory, nullptr);
+    jx::Variant text, real, whole;
+    text.setString(jx::ImmutableString("abc"));
+    real.setDouble(2.5);
+    whole.setInt(7);
+    for (const jx::Variant* v : {&text, &real, &whole}) {
+        std::unique_ptr<qv::QVWidget> editor(qv::ItemSource::valueEditorFactory(*v));
+        auto* field = jx::typedObjectCast<qv::QVEditFieldCustom>(editor.get());
+        ASSERT_NE(field, nullptr) << v->type();
+        EXPECT_TRUE(field->getFocusSelectAll()) << v->type();
+    }
+    std::unique_ptr<qv::QVWidget> plain(qv::ItemSource::valueEditorFactory(text));
+    EXPECT_NE(jx::typedObjectCast<qv::QVEditField>(plain.get()), nullptr);
+    EXPECT_EQ(plain->getText().sv(), "abc");
 }
 
 } // namespace

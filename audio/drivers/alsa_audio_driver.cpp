@@ -23,6 +23,14 @@ namespace {
 // The name under which a stream's plug layer is added to a private copy of
 // the configuration.
 const char* const kStreamPcmName = "__kmo_stream";
+// The PCM that captures what the system plays: in a configuration of our
+// own, the one it defines under this name; on the system's configuration,
+// the sound server's monitor of its default output through the ALSA
+// "pulse" plugin (PulseAudio, or PipeWire's PulseAudio server). Where the
+// plugin or the server is missing it does not open and is not listed.
+const char* const kLoopbackPcmName = "__kmo_loopback";
+const char* const kSystemLoopbackPcm = "{ type pulse device \"@DEFAULT_MONITOR@\" }";
+const char* const kLoopbackDeviceName = "System Audio (Loopback)";
 constexpr uint32_t kMaxBlockFrames = 65536;
 constexpr uint32_t kMaxRate = 768000;
 constexpr uint32_t kMaxListedChannels = 32;
@@ -172,17 +180,23 @@ int AlsaAudioDriver::openPcm(snd_pcm_t** pcm, const std::string& name, bool capt
     bool owned = false;
     snd_config_t* base = baseConfig(owned);
     if (!base) return -ENOENT;
+    // Definitions added to a private copy of the configuration: the
+    // system's loopback PCM, and the plug layer.
+    std::string text;
+    if (!ownConfig_ && name == kLoopbackPcmName)
+        text += std::string("pcm.") + kLoopbackPcmName + " " + kSystemLoopbackPcm + "\n";
+    if (plug)
+        text += std::string("pcm.") + kStreamPcmName + " { type plug slave.pcm " + quoteConfigString(name) +
+                " }\n";
+    const char* const opened = plug ? kStreamPcmName : name.c_str();
     int err;
-    if (!plug) {
-        err = snd_pcm_open_lconf(pcm, name.c_str(), dir, mode, base);
+    if (text.empty()) {
+        err = snd_pcm_open_lconf(pcm, opened, dir, mode, base);
     } else {
         snd_config_t* copy = nullptr;
         err = snd_config_copy(&copy, base);
         if (err >= 0) {
-            const std::string text = std::string("pcm.") + kStreamPcmName + " { type plug slave.pcm " +
-                                     quoteConfigString(name) + " }\n";
-            err = loadConfigText(copy, text) ? snd_pcm_open_lconf(pcm, kStreamPcmName, dir, mode, copy)
-                                             : -EINVAL;
+            err = loadConfigText(copy, text) ? snd_pcm_open_lconf(pcm, opened, dir, mode, copy) : -EINVAL;
             snd_config_delete(copy);
         }
     }
@@ -222,7 +236,7 @@ bool AlsaAudioDriver::probe(const std::string& endpoint, const char* ioid, Probe
     return out.outputChannels > 0 || out.inputChannels > 0;
 }
 
-void AlsaAudioDriver::enumerateDevices(std::vector<AudioDeviceInfo>& list, bool /*includeLoopback*/) {
+void AlsaAudioDriver::enumerateDevices(std::vector<AudioDeviceInfo>& list, bool includeLoopback) {
     struct Candidate {
         std::string endpoint;
         std::string name;
@@ -237,7 +251,9 @@ void AlsaAudioDriver::enumerateDevices(std::vector<AudioDeviceInfo>& list, bool 
         snd_config_for_each(it, next, pcms) {
             snd_config_t* node = snd_config_iterator_entry(it);
             const char* id = nullptr;
-            if (snd_config_get_id(node, &id) < 0 || !id || std::strcmp(id, kStreamPcmName) == 0) continue;
+            if (snd_config_get_id(node, &id) < 0 || !id || std::strcmp(id, kStreamPcmName) == 0 ||
+                std::strcmp(id, kLoopbackPcmName) == 0)
+                continue;
             Candidate c{id, id, "", false};
             snd_config_t* hint = nullptr;
             const char* text = nullptr;
@@ -290,6 +306,8 @@ void AlsaAudioDriver::enumerateDevices(std::vector<AudioDeviceInfo>& list, bool 
                                             [](const Candidate& c) { return c.endpoint == "default"; });
         if (!hasDefault) candidates.insert(candidates.begin(), {"default", "Default", "", false});
     }
+    // What the system plays, after the devices, as a capture only.
+    if (includeLoopback) candidates.push_back({kLoopbackPcmName, kLoopbackDeviceName, "Input", true});
 
     std::map<std::string, Probe> seen;
     for (const Candidate& c : candidates) {
@@ -308,10 +326,13 @@ void AlsaAudioDriver::enumerateDevices(std::vector<AudioDeviceInfo>& list, bool 
         } else if (!probe(c.endpoint, c.hasIoid ? c.ioid.c_str() : nullptr, p)) {
             continue;
         }
+        const bool loopback = c.endpoint == kLoopbackPcmName;
+        if (loopback && p.inputChannels == 0) continue;
         seen[c.endpoint] = p;
         AudioDeviceInfo info;
         info.name = c.name;
-        info.id = ids_.getOrAdd(c.endpoint);
+        info.id = loopback ? kLoopbackDeviceId : ids_.getOrAdd(c.endpoint);
+        info.isLoopback = loopback;
         info.outputChannels = p.outputChannels;
         info.inputChannels = p.inputChannels;
         info.mixRate = info.defaultRate = p.nativeRate ? p.nativeRate : 48000;
@@ -414,7 +435,9 @@ bool AlsaAudioDriver::open(AudioStreamRequest& request) {
             outputEndpoint_ = *ep;
     }
     if (!failure && wantIn) {
-        const std::string* ep = ids_.lookup(request_.inputDevice);
+        static const std::string loopback = kLoopbackPcmName;
+        const std::string* ep =
+            request_.inputDevice == kLoopbackDeviceId ? &loopback : ids_.lookup(request_.inputDevice);
         const uint32_t ch = ep ? usedChannels(*ep, request_.inputChannels, true) : 0;
         if (!ep || ch == 0 || !openStream(*ep, true, ch, capture_))
             failure = kMsgEndpointFailed;

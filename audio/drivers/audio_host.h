@@ -98,6 +98,8 @@ public:
     bool running() const { return running_.load(std::memory_order_acquire); }
     bool started() const { return started_; }
     bool inputIsLoopback() const { return inputIsLoopback_; }
+    // The flags initialize was given (3 before it).
+    uint32_t openFlags() const { return openFlags_; }
     void* nativeContext() const { return nativeContext_; }
     uint32_t maximumBlockFrames() const { return maxBlockFrames_; }
     AudioDriver* driver() const { return driver_.get(); }

@@ -171,6 +171,27 @@ TEST_F(ParamWidgetsTest, ParamPropertyTextIsTheKey) {
     EXPECT_EQ(text.sv(), "volume");
 }
 
+// Each bound class declares "param" as its own, after its base table's rows.
+TEST_F(ParamWidgetsTest, EachBoundClassOwnsItsParamProperty) {
+    ParamKnob knob;
+    ParamCheckBox box;
+    ParamComboBox combo;
+    const struct {
+        QVWidget* widget;
+        const char* owner;
+    } rows[] = {{&knob, "ParamKnob"}, {&box, "ParamCheckBox"}, {&combo, "ParamComboBox"}};
+    for (const auto& r : rows) {
+        const PropertyList& own = r.widget->getProperties()->ownProperties();
+        const PropertyBase* param = own.at(own.size() - 1);
+        ASSERT_EQ(param->key().sv(), "param") << r.owner;
+        EXPECT_EQ(param->ownerClassName().sv(), r.owner);
+        EXPECT_EQ(param->displayName().sv(), "Parameter") << r.owner;
+        EXPECT_EQ(param->description().sv(), "The plugin parameter bound to this widget.") << r.owner;
+        EXPECT_EQ(param->kind(), kPropertyEnum) << r.owner;
+        EXPECT_FALSE(param->inPlaceReadable() || param->inPlaceWritable()) << r.owner;
+    }
+}
+
 TEST(ParamEnumFallback, WithoutAListOnlyNoneIsOffered) {
     // No scope is open here, and no list is registered (an editor opened by
     // an earlier test registers one for the process).

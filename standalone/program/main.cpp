@@ -48,7 +48,8 @@ double expectedStreamRate(const ostrel::StandaloneOptions& options) {
 
 int listDevices(bool useNull) {
     qva::AudioHost host;
-    host.initialize(qva::kOpenDefaultOutput, useNull ? std::make_unique<qva::NullAudioDriver>() : nullptr);
+    host.initialize(qva::kOpenDefaultOutput | qva::kOpenListLoopback,
+                    useNull ? std::make_unique<qva::NullAudioDriver>() : nullptr);
     qva::printDeviceList(stdout, host);
     return 0;
 }

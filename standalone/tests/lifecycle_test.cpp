@@ -119,6 +119,29 @@ TEST(StandaloneLifecycle, StartOnceFramesCapTheWaitStopOnceAndWriteTheFiles) {
     app.stop(); // a second stop does nothing
 }
 
+// The program lists the loopback entries and opens the default output, and
+// the default input only for an instrument that takes audio input.
+TEST(StandaloneLifecycle, TheHostOpensWithTheDefaultsAndTheLoopbackEntries) {
+    struct Case {
+        uint16_t inputs;
+        uint32_t flags;
+    };
+    for (const Case& c : {Case{0, 5}, Case{1, 7}, Case{2, 7}}) {
+        qva::PluginDescriptor d = pluginEntryPoints().descriptor();
+        d.mainInputs = c.inputs;
+        EXPECT_EQ(standaloneOpenFlags(&d), c.flags) << c.inputs;
+    }
+    EXPECT_EQ(standaloneOpenFlags(nullptr), 5u);
+
+    Folder folder;
+    QuietHost run;
+    qva::PluginApp app(&run.host);
+    app.initialize();
+    ASSERT_TRUE(app.started());
+    EXPECT_EQ(run.host.audioHost().openFlags(), 5u);
+    app.stop();
+}
+
 // The program's window start: no stream in the start hook nor in the first
 // frame; the settling starts at the next frame, once, and the stream opens
 // at the first frame at which it is ready.

@@ -127,6 +127,20 @@ void placeChild(QVWidget* child, const ChildAxisSizes& s, int32_t mainPos, int32
     child->setRectInMargins(r);
 }
 
+// Measure step 6: what overflows, what is left over, the used size and
+// (squeeze mode) what the minima give up.
+void finishTotals(const BoxLayoutContext& c, BoxLayoutTotals& t) {
+    t.overflow = t.sumPref - c.availableMain >= 1 ? t.sumPref - c.availableMain : 0;
+    t.extra = c.availableMain - t.sumPref >= 1 ? c.availableMain - t.sumPref : 0;
+    t.used = t.sumPref;
+    if (c.distribution == QVBoxLayout::kDistributeAvailable ||
+        c.distribution == QVBoxLayout::kDistributeGravity ||
+        c.distribution == QVBoxLayout::kDistributeEqualAvailable)
+        t.used += std::min(t.extra, t.growCapacity);
+    if (c.squeeze && !isEqualDistribution(c))
+        t.squeezeAmount = std::min(t.squeezeBase, std::max(t.overflow - t.shrinkable, 0));
+}
+
 } // namespace
 
 QVWidget* BoxChildWalk::next(QVWidget* w) const {
@@ -273,15 +287,7 @@ void measureChildren(const BoxChildWalk& walk, const BoxLayoutContext& c, BoxLay
         t.sumPref -= c.spacing;
         t.sumMax -= c.spacing;
     }
-    t.overflow = t.sumPref - c.availableMain >= 1 ? t.sumPref - c.availableMain : 0;
-    t.extra = c.availableMain - t.sumPref >= 1 ? c.availableMain - t.sumPref : 0;
-    t.used = t.sumPref;
-    if (c.distribution == QVBoxLayout::kDistributeAvailable ||
-        c.distribution == QVBoxLayout::kDistributeGravity ||
-        c.distribution == QVBoxLayout::kDistributeEqualAvailable)
-        t.used += std::min(t.extra, t.growCapacity);
-    if (c.squeeze && !equal)
-        t.squeezeAmount = std::min(t.squeezeBase, std::max(t.overflow - t.shrinkable, 0));
+    finishTotals(c, t);
 }
 
 void remeasureDependentCross(const BoxChildWalk& walk, const BoxLayoutContext& c, BoxLayoutTotals& t) {
@@ -381,14 +387,120 @@ int32_t mainAxisOffset(const QVWidget* box, int32_t axis, int32_t align, int32_t
     }
 }
 
+namespace {
+
+// A child's cross maximum contribution (measure step 3).
+int32_t crossReportedOf(const ChildAxisSizes& s, const BoxLayoutContext& c, uint32_t g) {
+    const bool crossFull = c.crossAxisSize == QVBoxLayout::kCrossAvailable ||
+                           (c.crossAxisSize == QVBoxLayout::kCrossGravity && stretchesCross(g)) ||
+                           s.crossMax < s.crossPref;
+    return crossFull ? s.crossMax : s.crossPref;
+}
+
+// The cross maxima while children animate: the largest values of the
+// children that stay, raised towards each animating child's values by its
+// progress (a second walk, over the animating children only).
+void blendAnimatedCross(const BoxChildWalk& walk, const WidgetAnimationLayout& animation,
+                        const BoxLayoutContext& c, BoxLayoutTotals& t) {
+    const double stillMin = t.maxCrossMin, stillPref = t.maxCrossPref, stillReported = t.maxCrossReported;
+    double crossMin = stillMin, crossPref = stillPref, crossReported = stillReported;
+    for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
+        bool removing = false;
+        double p = 1.0;
+        if (!animation.getChildProgressAndRemoving(w, removing, p)) continue;
+        const uint32_t g = rotateGravity(w->getGravity(), c.axis);
+        const ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+        crossMin = std::max(crossMin, stillMin + p * (s.crossMin - stillMin));
+        crossPref = std::max(crossPref, stillPref + p * (s.crossPref - stillPref));
+        crossReported =
+            std::max(crossReported, stillReported + p * (crossReportedOf(s, c, g) - stillReported));
+    }
+    t.maxCrossMin = roundHalfAway(crossMin);
+    t.maxCrossPref = roundHalfAway(crossPref);
+    t.maxCrossReported = roundHalfAway(crossReported);
+}
+
+} // namespace
+
+void measureChildrenAnimated(const BoxChildWalk& walk, const WidgetAnimationLayout& animation,
+                             const BoxLayoutContext& c, BoxLayoutTotals& t) {
+    t = BoxLayoutTotals{};
+    const bool equal = isEqualDistribution(c);
+    double sumMin = 0, sumPref = 0, sumMax = 0, squeezeBase = 0, n = 0;
+    int64_t growCapacity = 0, shrinkable = 0;
+    for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
+        const uint32_t g = rotateGravity(w->getGravity(), c.axis);
+        const ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+        bool removing = false;
+        double progress = 1.0;
+        const bool animating = animation.getChildProgressAndRemoving(w, removing, progress);
+        n += animating ? progress : 1.0;
+        t.dependencyFlags |= s.flags;
+        if (!animating) {
+            t.maxCrossMin = std::max(t.maxCrossMin, s.crossMin);
+            t.maxCrossPref = std::max(t.maxCrossPref, s.crossPref);
+            t.maxCrossReported = std::max(t.maxCrossReported, crossReportedOf(s, c, g));
+        }
+        if (equal) {
+            t.maxMainMin = std::max(t.maxMainMin, s.mainMin);
+            t.maxMainPref = std::max(t.maxMainPref, s.mainPref);
+            t.maxMainMax = std::max(t.maxMainMax, s.mainMax);
+            continue;
+        }
+        if (childMayGrow(c, g)) growCapacity += growAmount(s.mainPref, c.availableMain, s.mainMax);
+        shrinkable += std::max(s.mainPref - s.mainMin, 0);
+        sumMin += progress * (double(s.mainMin) + c.spacing);
+        sumPref += progress * (double(s.mainPref) + c.spacing);
+        sumMax += progress * (double(s.mainMax) + c.spacing);
+        if (c.squeeze) squeezeBase += progress * std::max(s.mainMin, 0);
+    }
+    blendAnimatedCross(walk, animation, c, t);
+    if (equal && n > 0) {
+        if (c.distribution == QVBoxLayout::kDistributeEqualAvailable)
+            growCapacity = roundHalfAway(n * growAmount(t.maxMainPref, c.availableMain, t.maxMainMax));
+        shrinkable = roundHalfAway(n * std::max(t.maxMainPref - t.maxMainMin, 0));
+        sumMin = n * (double(t.maxMainMin) + c.spacing);
+        sumPref = n * (double(t.maxMainPref) + c.spacing);
+        sumMax = n * (double(t.maxMainMax) + c.spacing);
+    }
+    if (n > 0) {
+        sumMin -= c.spacing;
+        sumPref -= c.spacing;
+        sumMax -= c.spacing;
+    }
+    // A child that has only begun to grow in is narrower than one spacing.
+    t.sumMin = std::max(roundHalfAway(sumMin), 0);
+    t.sumPref = std::max(roundHalfAway(sumPref), 0);
+    t.sumMax = std::max(roundHalfAway(sumMax), 0);
+    t.growCapacity = int32_t(std::min<int64_t>(growCapacity, INT32_MAX));
+    t.shrinkable = int32_t(std::min<int64_t>(shrinkable, INT32_MAX));
+    t.squeezeBase = roundHalfAway(squeezeBase);
+    finishTotals(c, t);
+}
+
 void distributeChildrenAnimated(QVBoxLayout* box, const AxisRect& content, const BoxLayoutContext& c,
                                 int32_t used, WidgetAnimationLayout& animation) {
     const BoxChildWalk walk = box->childWalk();
+    // Adaptive gap dragging: growing children share their animated extents
+    // by weight, the total staying the same.
+    double factor = 1.0;
+    const bool weighted = c.gapDrag == QVBoxLayout::kGapDragAdaptive;
+    if (weighted) {
+        double extents = 0, weightedExtents = 0;
+        for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
+            if (!childMayGrow(c, rotateGravity(w->getGravity(), c.axis))) continue;
+            const double extent = animation.extentOf(w);
+            extents += extent;
+            weightedExtents += extent * childLayoutValue(w, c.gapDrag);
+        }
+        if (weightedExtents >= 0.001 && extents > 0) factor = extents / weightedExtents;
+    }
     double p = mainAxisOffset(box, c.axis, c.mainAxisAlign, used, c.availableMain) + content.mainPos;
     for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
         const uint32_t g = rotateGravity(w->getGravity(), c.axis);
         ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
-        const double extent = animation.extentOf(w);
+        double extent = animation.extentOf(w);
+        if (weighted && childMayGrow(c, g)) extent *= childLayoutValue(w, c.gapDrag) * factor;
         const int32_t mainPos = roundHalfAway(p);
         const int32_t mainSize = std::max(roundHalfAway(p + extent) - mainPos - c.spacing, 0);
         askDependentCross(w, s, mainSize, c, g, nullptr);

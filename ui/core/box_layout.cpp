@@ -392,7 +392,10 @@ void QVBoxLayout::calculateContentPreferredSize(PreferredSize& out, AvailableSiz
     c.availableMain = c.axis == kAxisX ? aw : ah;
     BoxLayoutTotals t;
     const BoxChildWalk walk = childWalk();
-    measureChildren(walk, c, t);
+    if (layoutAnimation)
+        measureChildrenAnimated(walk, *layoutAnimation, c, t);
+    else
+        measureChildren(walk, c, t);
     if ((t.dependencyFlags & 2u) && c.availableMain < kUnconstrained) remeasureDependentCross(walk, c, t);
     const int32_t mainMin = c.squeeze ? 0 : t.sumMin;
     const int32_t mainMax = getIgnoreMaxMain() ? std::max(t.sumPref, kUnlimitedSize) : t.sumMax;
@@ -537,13 +540,10 @@ void QVBoxLayout::paintSpaces(DrawList& painter, PaintProps&, QVWidget* firstToP
     const css::ComputedStyle* style = getDragResize() != kGapDragOff
                                           ? getComputedStyleForState(widgetState & ~restMask)
                                           : getComputedStyle();
-    if (!style) return;
-    const uint32_t ruleStyle = x ? style->columnRuleStyle : style->rowRuleStyle;
-    const uint32_t colour = x ? style->columnRuleColor : style->rowRuleColor;
-    const int32_t width =
-        int32_t(std::lround(double(x ? style->columnRuleWidth : style->rowRuleWidth) * scale));
-    if (ruleStyle == css::kKwNone || ruleStyle == css::kKwHidden || width <= 0 || (colour >> 24) == 0) return;
-    const int32_t t = std::min(width, spacing);
+    const StyleRule rule = scaledStyleRule(style, x ? 0 : 1, scale);
+    if (rule.thickness <= 0) return;
+    const uint32_t colour = rule.colour;
+    const int32_t t = std::min(rule.thickness, spacing);
     const jx::Rect content = getContentRect();
     const WidgetPoint tr = getChildTranslation();
     const int32_t visibleEnd = (x ? rect.width : rect.height) - (x ? tr.x : tr.y);

@@ -13,21 +13,50 @@ ItemSeparatorCell::ItemSeparatorCell() {
     setGravity(kGravityLeft | kGravityRight);
 }
 
-QVSimpleLayoutItemWidget::QVSimpleLayoutItemWidget() : QVBoxLayout(kAxisX) {
+ItemRowPartMakers& itemRowPartMakers() {
+    static ItemRowPartMakers makers;
+    return makers;
+}
+
+namespace {
+
+QVWidget* makeLabelPart() {
+    if (QVWidget* label = itemRowPartMakers().label ? itemRowPartMakers().label() : nullptr) return label;
+    auto* cell = new ItemTextCell;
+    cell->squeezable = true;
+    return cell;
+}
+
+QVWidget* makeIconPart() {
+    if (QVWidget* icon = itemRowPartMakers().icon ? itemRowPartMakers().icon() : nullptr) return icon;
+    return new ItemImageCell;
+}
+
+void setPartImage(QVWidget* part, QVID image) {
+    if (auto* cell = jx::typedObjectCast<ItemImageCell>(part))
+        cell->setImageId(image);
+    else if (itemRowPartMakers().setIconImage)
+        itemRowPartMakers().setIconImage(part, image);
+}
+
+} // namespace
+
+QVSimpleLayoutItemWidget::QVSimpleLayoutItemWidget()
+    : QVBoxLayout(kAxisX), label(makeLabelPart()), icon(makeIconPart()), arrow(makeIconPart()) {
     setDistribution(kDistributeAvailable);
     setOverflowFadeout(false);
     setDragResize(kGapDragOff);
     flags |= kIgnoreDirectInput | kItemWidgetFlag19;
-    label.setTextAlign(kAlignStartText);
-    label.squeezable = true;
-    insertChild(&label, 0, nullptr, 0);
+    label->setTextAlign(kAlignStartText);
+    insertChild(label, 0, nullptr, 0);
 }
 
 QVSimpleLayoutItemWidget::~QVSimpleLayoutItemWidget() {
-    // The cells are members: take them out before they go (arrow, icon, label).
-    for (QVWidget* cell :
-         {static_cast<QVWidget*>(&arrow), static_cast<QVWidget*>(&icon), static_cast<QVWidget*>(&label)})
-        if (cell->parent == this) removeChild(cell, 0);
+    // The parts go in reverse order: arrow, icon, label.
+    for (QVWidget* part : {arrow, icon, label}) {
+        if (part->parent == this) removeChild(part, 0);
+        delete part;
+    }
 }
 
 QVID QVSimpleLayoutItemWidget::getCssTypeId(QVID& out) {
@@ -41,19 +70,19 @@ jx::ImmutableString& QVSimpleLayoutItemWidget::getCssTypeName(jx::ImmutableStrin
 }
 
 void QVSimpleLayoutItemWidget::update(QVID image, const jx::ImmutableString& text, bool hasSubmenu) {
-    icon.setImageId(image);
+    setPartImage(icon, image);
     if (image.value != 0) {
-        icon.flags |= kIgnoreInput;
-        if (!icon.parent) insertChild(&icon, 1, nullptr, 0);
-    } else if (icon.parent) {
-        icon.parent->removeChild(&icon, 0);
+        icon->flags |= kIgnoreInput;
+        if (!icon->parent) insertChild(icon, 1, nullptr, 0);
+    } else if (icon->parent) {
+        icon->parent->removeChild(icon, 0);
     }
-    label.setText(text);
+    label->setText(text);
     if (hasSubmenu) {
-        arrow.addClass(QVID("menu-arrow"));
-        if (!arrow.parent) insertChild(&arrow, 0, nullptr, 0);
-    } else if (arrow.parent) {
-        arrow.parent->removeChild(&arrow, 0);
+        arrow->addClass(QVID("menu-arrow"));
+        if (!arrow->parent) insertChild(arrow, 0, nullptr, 0);
+    } else if (arrow->parent) {
+        arrow->parent->removeChild(arrow, 0);
     }
 }
 

@@ -64,6 +64,18 @@ private:
     int32_t axis_ = 0;
 };
 
+// The parts of the default item row: a label for the text and icons for
+// the image and the submenu arrow. The text library installs the label
+// maker, the standard widgets the icon maker with the setter of an icon's
+// image; without them the row is made of the cells above, which carry what
+// they are given and draw nothing.
+struct ItemRowPartMakers {
+    QVWidget* (*label)() = nullptr;
+    QVWidget* (*icon)() = nullptr;
+    void (*setIconImage)(QVWidget* icon, QVID image) = nullptr;
+};
+ItemRowPartMakers& itemRowPartMakers();
+
 class QVSimpleLayoutItemWidget : public QVBoxLayout {
     QVOBJECT(QVSimpleLayoutItemWidget, QVBoxLayout)
 
@@ -78,9 +90,10 @@ public:
     // the submenu arrow (only while there is a submenu).
     void update(QVID image, const jx::ImmutableString& text, bool hasSubmenu);
 
-    ItemTextCell label;
-    ItemImageCell icon;
-    ItemImageCell arrow;
+    // Made with the row and owned by it; each is a child only while shown.
+    QVWidget* const label;
+    QVWidget* const icon;
+    QVWidget* const arrow;
 };
 
 } // namespace qv

@@ -108,7 +108,13 @@ private:
     int32_t activeTracks_ = 0;
 };
 
-// The distribute pass while a layout animation runs: children at their animated extents.
+// The measure pass while a layout animation runs: each child's main sizes
+// count by its track's progress (1 without a track), the cross maxima blend
+// towards the animating children's by their progress.
+void measureChildrenAnimated(const BoxChildWalk& walk, const WidgetAnimationLayout& animation,
+                             const BoxLayoutContext& context, BoxLayoutTotals& totals);
+// The distribute pass while a layout animation runs: children at their
+// animated extents, which adaptive gap dragging weights for growing children.
 void distributeChildrenAnimated(QVBoxLayout* box, const AxisRect& content, const BoxLayoutContext& context,
                                 int32_t used, WidgetAnimationLayout& animation);
 

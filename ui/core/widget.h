@@ -419,6 +419,15 @@ public:
     // The computed style for the widget's current state, or for another
     // state; null without a style context or variants.
     const css::ComputedStyle* getComputedStyle() const;
+    // A gap rule of the computed style at the widget's scale: metric 0 the
+    // column rule, 1 the row rule. Zero thickness and colour when the style
+    // has no such rule (style none or hidden, no width, a clear colour).
+    struct StyleRule {
+        int32_t thickness = 0;
+        uint32_t colour = 0;
+    };
+    StyleRule getScaledStyleMetric(int32_t metric) const;
+    static StyleRule scaledStyleRule(const css::ComputedStyle* style, int32_t metric, float scale);
     // The image the computed style of the current state names as its
     // background (its pixel size and draw handle), or null when it names
     // none or the image is not there yet.

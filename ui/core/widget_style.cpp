@@ -223,6 +223,22 @@ const css::ComputedStyle* QVWidget::getComputedStyle() const {
     return getComputedStyleFor(currentVariantSet(), true);
 }
 
+QVWidget::StyleRule QVWidget::scaledStyleRule(const css::ComputedStyle* style, int32_t metric, float scale) {
+    if (!style) return {};
+    const bool column = metric == 0;
+    const uint32_t ruleStyle = column ? style->columnRuleStyle : style->rowRuleStyle;
+    const uint32_t colour = column ? style->columnRuleColor : style->rowRuleColor;
+    const int32_t width =
+        int32_t(std::lround(double(column ? style->columnRuleWidth : style->rowRuleWidth) * double(scale)));
+    if (ruleStyle == css::kKwNone || ruleStyle == css::kKwHidden || width <= 0 || (colour >> 24) == 0)
+        return {};
+    return {width, colour};
+}
+
+QVWidget::StyleRule QVWidget::getScaledStyleMetric(int32_t metric) const {
+    return scaledStyleRule(getComputedStyle(), metric, scale);
+}
+
 namespace {
 
 // The variant the layout values come from: the current state's only when

@@ -602,14 +602,9 @@ void QVListBoxBase::placeCellsInColumns(QVWidget* owner, WidgetSize, const CellI
 }
 
 void QVListBoxBase::styleColumnRule(const QVWidget* widget, int32_t& width, uint32_t& colour) {
-    width = 0;
-    colour = 0;
-    const css::ComputedStyle* style = widget ? widget->getComputedStyle() : nullptr;
-    if (!style || style->columnRuleStyle == css::kKwNone || style->columnRuleStyle == css::kKwHidden) return;
-    const int32_t w = int32_t(std::lround(double(style->columnRuleWidth) * double(widget->scale)));
-    if (w <= 0 || (style->columnRuleColor >> 24) == 0) return;
-    width = w;
-    colour = style->columnRuleColor;
+    const QVWidget::StyleRule rule = widget ? widget->getScaledStyleMetric(0) : QVWidget::StyleRule{};
+    width = rule.thickness;
+    colour = rule.colour;
 }
 
 void QVListBoxBase::paintColumnSeparators(DrawList& painter, const QVWidget* widget, int32_t gap,

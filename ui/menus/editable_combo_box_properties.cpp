@@ -4,6 +4,7 @@
 #include "ui/creation/widgets_reader.h"
 #include "ui/menus/editable_combo_box.h"
 #include "ui/properties/build_guard.h"
+#include "ui/properties/inflate_target.h"
 #include "ui/properties/item_data.h"
 #include "ui/widgets/button_properties.h"
 
@@ -56,6 +57,10 @@ PropertyTable* editableComboBoxPropertyTable() {
                                             "Send a final change event after the menu is closed."));
         static auto* items = ItemSourceList<&editableItemsOf>::newProperty("items", "QVEditableComboBox");
         table.addProperty(&describeProperty(*items, "Items", "List items."));
+        static auto buttonTarget = makeInflateTarget("button", &QVEditableComboBox::button, 0);
+        static auto arrowTarget = makeInflateTarget("arrow", &QVEditableComboBox::arrow, 0);
+        table.addInflateTarget(&buttonTarget);
+        table.addInflateTarget(&arrowTarget);
     });
     return &table;
 }

@@ -1,18 +1,22 @@
 #include "ui/menus/menu_group.h"
 
-#include <vector>
-
 namespace qv {
 
 namespace {
 
-void collect(QVWidget* w, QVID id, std::vector<QVWidget*>& out) {
-    for (QVWidget* c = w->firstChild(); c; c = c->nextSibling()) {
-        if (c->getVisibility() != QVWidget::kVisible || (c->flags & QVWidget::kDying)) continue;
-        if (c->groupId == id) out.push_back(c);
-        collect(c, id, out);
-    }
+bool shown(const QVWidget* w) {
+    return w->isVisibleInTree() && !(w->flags & QVWidget::kDying);
 }
+
+// The member before `at` within root, wrapping to the last one when asked.
+QVWidget* previousMember(QVWidget* at, bool wrap, QVWidget* root) {
+    QVWidget* w = at->getPreviousGroupMember(false);
+    if (!w && wrap) w = at->findLastGroupMember(root);
+    return w;
+}
+
+// A walk that passes over hidden members ends after this many steps at most.
+constexpr int32_t kMaxHiddenSteps = 4096;
 
 } // namespace
 
@@ -27,23 +31,20 @@ QVWidget* neighbourInGroup(QVWidget* widget, bool forward, bool wrap) {
     if (!widget || widget->groupId == QVID()) return nullptr;
     QVWidget* root = groupRootOf(widget);
     if (!root) return nullptr;
-    std::vector<QVWidget*> members;
-    collect(root, widget->groupId, members);
-    const int32_t n = int32_t(members.size());
-    int32_t at = -1;
-    for (int32_t i = 0; i < n; ++i)
-        if (members[size_t(i)] == widget) at = i;
-    if (at < 0) return nullptr;
-    int32_t next = at + (forward ? 1 : -1);
-    if (next < 0 || next >= n) {
-        if (!wrap) return nullptr;
-        next = (next + n) % n;
+    QVWidget* at = widget;
+    for (int32_t step = 0; step < kMaxHiddenSteps; ++step) {
+        QVWidget* next = forward ? at->findGroupMemberFrom(wrap, root) : previousMember(at, wrap, root);
+        // Back at the start: no other member is shown.
+        if (!next || next == widget) return next;
+        if (next != root && shown(next)) return next;
+        at = next;
     }
-    return members[size_t(next)];
+    return nullptr;
 }
 
 bool inSameMenuGroup(const QVWidget* a, const QVWidget* b) {
-    return a && b && a->groupId != QVID() && a->groupId == b->groupId && groupRootOf(a) == groupRootOf(b);
+    return a && b && a->groupId != QVID() && QVWidget::isInSameGroup(a, b) &&
+           groupRootOf(a) == groupRootOf(b);
 }
 
 } // namespace qv

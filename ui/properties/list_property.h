@@ -100,6 +100,10 @@ template <class L, class C> struct ListGetter<L* (*)(C*)> {
 // assignment (an item record keeps its place in the tree and its children).
 template <class GetListFuncT, class ParentReturnT = void>
 class ListPropertyT : public PropertyT<typename property_access::ListGetter<GetListFuncT>::Element> {
+    // A list property is one of the detail properties to generic code.
+    QVOBJECT_NAMED("QVOBJECT_TEMPLATE(PropertyDetailT<SetFuncT, GetFuncT, ParentReturnT>)",
+                   PropertyT<typename property_access::ListGetter<GetListFuncT>::Element>)
+
     using LG = property_access::ListGetter<GetListFuncT>;
     using Shape = property_access::ListShape<typename LG::List>;
     using Owner = typename LG::Owner;

@@ -1,5 +1,6 @@
 #include "ui/properties/property_base.h"
 
+#include "base/text_id.h"
 #include "ui/properties/inflate_target.h"
 #include "ui/properties/property_detail.h"
 
@@ -101,8 +102,11 @@ void PropertyList::append(PropertyBase* property) {
     } else if (!property->parent_) {
         property->parent_ = owner_;
         property->indexInParent_ = static_cast<int32_t>(entries_.size());
+        property->depth_ = owner_ ? owner_->depth_ + 1 : 1;
+        property->isInsideList_ = owner_ && (owner_->isList_ || owner_->isInsideList_);
+        property->isTopLevelList_ = property->isList_ && !property->isInsideList_;
     }
-    entries_.push_back(Entry{property, -1});
+    entries_.push_back(Entry{property, -1, property->keyHash_});
     if (owner_) owner_->effectiveSubProperties_.store(nullptr, std::memory_order_release);
 }
 
@@ -122,9 +126,21 @@ int32_t PropertyList::findByName(jx::StringView name) const {
 
 // ---- PropertyBase ----
 
+namespace {
+uint32_t keyHashOf(const jx::ImmutableString& key) {
+    return key.empty() ? 0u : QVID(key.view()).value;
+}
+} // namespace
+
 PropertyBase::PropertyBase(const jx::ImmutableString& key, int32_t kind, bool childLayout, bool list,
                            bool optional)
-    : name_(key), key_(key), kind_(kind), isChildLayout_(childLayout), isList_(list), isOptional_(optional) {}
+    : name_(key), key_(key), keyHash_(keyHashOf(key)), kind_(kind), isChildLayout_(childLayout),
+      isList_(list), isOptional_(optional) {}
+
+void PropertyBase::setKey(const jx::ImmutableString& key) {
+    key_ = key;
+    keyHash_ = keyHashOf(key);
+}
 
 PropertyBase::~PropertyBase() {
     destroyFields();

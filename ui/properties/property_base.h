@@ -39,6 +39,8 @@ enum PropertyHint : uint32_t {
     kHintFileName = 0x4,
     kHintDisplayForm = 0x20,
     kHintNotApplicable = 0x80,
+    // Set on a stroke's width and colour; nothing reads it.
+    kHintStrokePart = 0x100,
     kHintToggleSwitch = 0x200,
     kHintNoInlineEditor = 0x400,
 };
@@ -92,11 +94,13 @@ struct PropertyTransferGet {
 
 // Entries of a property list. Limits belong to the entry: -1 means the
 // property's own limits, any other value indexes the process-wide limits list.
+// Each entry carries the property's key hash as it was when appended.
 class PropertyList {
 public:
     struct Entry {
         const PropertyBase* property = nullptr;
         int32_t limitsIndex = -1;
+        uint32_t keyHash = 0;
     };
 
     explicit PropertyList(MultiPropertyBase* owner = nullptr) : owner_(owner) {}
@@ -105,9 +109,9 @@ public:
     PropertyList& operator=(const PropertyList&) = delete;
     void assign(const PropertyList& other);
 
-    // Attaches the property on its first append; a later append keeps its
-    // parent and index and marks it recursive when it is met on the owner's
-    // chain of parents.
+    // Attaches the property on its first append (parent, index, depth and
+    // the list marks); a later append keeps them and marks it recursive when
+    // it is met on the owner's chain of parents.
     void append(PropertyBase* property);
     int32_t indexOf(const PropertyBase* property) const;
     // By name (not key); -1 when absent.
@@ -156,7 +160,8 @@ public:
     virtual void* getSubValueAddress(void* enclosing, int32_t index, int32_t elementIndex) const = 0;
 
     // ---- declaration ----
-    void setKey(const jx::ImmutableString& key) { key_ = key; }
+    // The lookup key (the name at first); the key hash follows it.
+    void setKey(const jx::ImmutableString& key);
     void setDisplayName(const jx::ImmutableString& text) { displayName_ = text; }
     void setItemName(const jx::ImmutableString& text) { itemName_ = text; }
     void setDescription(const jx::ImmutableString& text) { description_ = text; }
@@ -193,6 +198,15 @@ public:
     const jx::ImmutableString& ownerClassName() const { return ownerClassName_; }
     const jx::ImmutableString& name() const { return name_; }
     const jx::ImmutableString& key() const { return key_; }
+    // 32-bit FNV-1a of the key (the QVID of its text), 0 for an empty key.
+    uint32_t keyHash() const { return keyHash_; }
+    // 1 in a class table's list, one more per enclosing compound; 0 before
+    // the first append.
+    int32_t depth() const { return depth_; }
+    // A list property in no list: the top of an item tree.
+    bool isTopLevelList() const { return isTopLevelList_; }
+    // Appended first under a list property or under something inside one.
+    bool isInsideList() const { return isInsideList_; }
     MultiPropertyBase* parent() const { return parent_; }
     uint32_t hints() const { return hints_; }
     int32_t indexInParent() const { return indexInParent_; }
@@ -224,10 +238,14 @@ private:
     bool inPlaceWritable_ = true;
     jx::ImmutableString name_;
     jx::ImmutableString key_;
+    uint32_t keyHash_ = 0;
     int32_t kind_;
+    int32_t depth_ = 0;
     bool isChildLayout_;
     bool isList_;
     bool isRecursive_ = false;
+    bool isTopLevelList_ = false;
+    bool isInsideList_ = false;
     bool isOptional_;
     bool applicableByDefault_ = true;
     PropertyPredicate predicate_ = nullptr;

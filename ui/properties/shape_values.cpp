@@ -142,9 +142,17 @@ void SubPropertyRegistration<ShapeStroke>::run(MultiPropertyBase& owner) {
     using S = ShapeStroke;
     static PropertyBase* const list[] = {
         field("type", &S::type, "Stroke"),
-        field("width", &S::width, "Stroke"),
+        [] {
+            PropertyBase* width = field("width", &S::width, "Stroke");
+            width->addHints(kHintStrokePart);
+            return width;
+        }(),
         field("dashes", &S::dashes, "Stroke"),
-        field("color", &S::color, "Stroke"),
+        [] {
+            PropertyBase* color = field("color", &S::color, "Stroke");
+            color->addHints(kHintStrokePart);
+            return color;
+        }(),
     };
     for (PropertyBase* p : list) owner.appendSubProperty(p);
 }

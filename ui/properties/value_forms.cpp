@@ -106,6 +106,10 @@ bool variantToColor(const jx::Variant& in, jx::Color& out) {
 
 bool variantToId(const jx::Variant& in, QVID& out) {
     switch (in.type()) {
+    case jx::kVariantNone:
+        // An id at its default reads as none; none written back is no id.
+        out = QVID();
+        return true;
     case jx::kVariantUInt:
     case jx::kVariantInt:
         out = QVID(static_cast<uint32_t>(in.getInt()));

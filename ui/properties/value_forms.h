@@ -35,8 +35,9 @@ bool variantToBool(const jx::Variant& in, bool& out);
 bool variantToString(const jx::Variant& in, jx::ImmutableString& out);
 // A colour, an int (the packed colour) or "#" with 3, 4, 6 or 8 hex digits.
 bool variantToColor(const jx::Variant& in, jx::Color& out);
-// An id, an int or a string (idFromEditedText); every other Variant is
-// refused so that a wrong value never clears an id.
+// An id, an int, a string (idFromEditedText) or none (no id, as a default
+// id reads); every other Variant is refused so that a value of a wrong type
+// never clears an id.
 bool variantToId(const jx::Variant& in, QVID& out);
 
 // ---- stored type to Variant ----

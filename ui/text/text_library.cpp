@@ -42,6 +42,17 @@ QVWidget* makeItemLabel(QVWidget* reuse) {
     return label;
 }
 
+namespace {
+
+// The text of a default item row.
+QVWidget* makeItemRowLabel() {
+    auto* label = new QVLabel;
+    label->setSqueezable(true);
+    return label;
+}
+
+} // namespace
+
 void installTextLibrary() {
     fontBackendMakers().system = &makeFontRendererFreeType;
     fontBackendMakers().portable = &makeFontRendererSTB;
@@ -49,6 +60,7 @@ void installTextLibrary() {
     installLigatures();
     css::installedTextDrawing = {&measureForCss, &drawForCss};
     setItemTextCellMaker(&makeItemLabel);
+    itemRowPartMakers().label = &makeItemRowLabel;
 }
 
 } // namespace qv

@@ -35,11 +35,24 @@ QVWidget* groupRootOf(QVWidget* widget) {
 
 // The other widgets of the root's subtree with the widget's group id, in tree order.
 std::vector<WidgetSafePtrT<QVWidget>> groupMembersOf(QVWidget* widget) {
-    std::vector<WidgetSafePtrT<QVWidget>> members;
     QVWidget* root = groupRootOf(widget);
-    for (QVWidget* w = root; w; w = QVWidget::nextInTree(w, root, 0))
-        if (w != widget && w->groupId == widget->groupId) members.emplace_back(w);
+    std::vector<QVWidget*> after;
+    QVWidget* last = widget;
+    for (QVWidget* w = widget->findGroupMemberFrom(false, root); w; w = w->findGroupMemberFrom(false, root))
+        after.push_back(last = w);
+    std::vector<WidgetSafePtrT<QVWidget>> members;
+    // Past the last member the walk starts again at the root.
+    for (QVWidget* w = last->findGroupMemberFrom(true, root); w && w != widget;
+         w = w->findGroupMemberFrom(false, root))
+        members.emplace_back(w);
+    for (QVWidget* w : after) members.emplace_back(w);
     return members;
+}
+
+// Another button of the widget's group (its id, its group root).
+bool inGroupOf(const QVWidget* widget, const QVWidget* other) {
+    return other != widget && widget->groupId.value != 0 && QVWidget::isInSameGroup(widget, other) &&
+           groupRootOf(const_cast<QVWidget*>(other)) == groupRootOf(const_cast<QVWidget*>(widget));
 }
 
 // Whether a group member is switched off when another one turns on.
@@ -208,8 +221,7 @@ bool QVButton::toggleFromTrigger() {
 bool QVButton::dragAcrossGroup(WidgetEvent& event) {
     QVWidget* hovered = getHoveredWidget();
     auto* other = jx::typedObjectCast<QVButton>(hovered);
-    if (other && other != this && groupId.value != 0 && other->groupId == groupId &&
-        groupRootOf(other) == groupRootOf(this)) {
+    if (other && inGroupOf(this, other)) {
         const WidgetPoint p = convertBetween(this, {event.x, event.y}, other);
         const bool cancel = getCancelClick();
         setCancelClick(true);

@@ -4,6 +4,7 @@
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/enum_tables.h"
+#include "ui/properties/inflate_target.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button_properties.h"
@@ -53,6 +54,12 @@ PropertyTable* expanderPropertyTable() {
         EXPANDER_PROPERTY(move, "move-content", &E::setMoveContent, &E::getMoveContent);
         move.setDefaultValue(true);
         table.addProperty(&describeProperty(move, "Move Content", "Move the content with the animation."));
+        static auto headerTarget = makeInflateTarget("header", &E::header, 1);
+        static auto containerTarget = makeInflateTarget("container", &E::container, 0);
+        static auto layoutTarget = makeInflateTarget("layout", &E::sectionLayout, 0);
+        table.addInflateTarget(&headerTarget);
+        table.addInflateTarget(&containerTarget);
+        table.addInflateTarget(&layoutTarget);
     });
     return &table;
 }

@@ -2,6 +2,7 @@
 
 #include "base/process_services.h"
 #include "ui/core/box_layout.h"
+#include "ui/core/item_widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/text/edit_field_scroll_bar.h"
@@ -89,12 +90,26 @@ void readBoxLayoutAttributes(QVBoxLayout& box, const ResourceNode& info) {
     if (info.node) box.inflateAttributes(*info.node, info.logger ? *info.logger : threadLogger());
 }
 
+namespace {
+
+// The image and the submenu arrow of a default item row.
+QVWidget* makeItemRowIcon() {
+    return new QVIcon;
+}
+void setItemRowIconImage(QVWidget* icon, QVID image) {
+    if (auto* i = jx::typedObjectCast<QVIcon>(icon)) i->setIcon(image);
+}
+
+} // namespace
+
 void installStandardWidgetTypes() {
     installWidgetCreation();
     registerWindowTypeHook = &registerWindowType;
     addStartupWidgetBatch(&registerStandardWidgets);
     QVBoxLayout::boxAttributesHook = &readBoxLayoutAttributes;
     installMenuCellMakers();
+    itemRowPartMakers().icon = &makeItemRowIcon;
+    itemRowPartMakers().setIconImage = &setItemRowIconImage;
     // Every UI context's pool made from now on holds the 16 scroller records.
     KineticScrollPool::recordMaker = &makeKineticScrollRecord;
     QVWidget::installKineticScrollHooks();

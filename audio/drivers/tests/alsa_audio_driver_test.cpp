@@ -321,6 +321,68 @@ TEST(AlsaAudioDriver, DuplexStreamHandsCapturedFramesToTheRenderCallback) {
     EXPECT_GT(live, kMaxRecorded / 2);
 }
 
+// A configuration that says what captures the system's output (here a file
+// of a constant stereo frame) lists it as "System Audio (Loopback)" when
+// loopback entries are asked for, and the host records from it.
+TEST(AlsaAudioDriver, TheCaptureOfWhatTheSystemPlaysIsTheLoopbackEntry) {
+    AlsaFixture f;
+    const std::string loopFile = f.folder + "/monitor.raw";
+    {
+        std::vector<float> stereo(2 * 480000);
+        for (size_t i = 0; i < 480000; ++i) {
+            stereo[2 * i] = -0.125f;
+            stereo[2 * i + 1] = 0.75f;
+        }
+        std::ofstream(loopFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(stereo.data()),
+                   std::streamsize(stereo.size() * sizeof(float)));
+    }
+    const std::string config = f.config + "pcm.__kmo_loopback { type file slave.pcm { type null } file \"" +
+                               f.folder + "/monitor.out\" infile \"" + loopFile + "\" format \"raw\" }\n";
+    {
+        AlsaAudioDriver driver(config);
+        std::vector<AudioDeviceInfo> plain, with;
+        driver.enumerateDevices(plain, false);
+        driver.enumerateDevices(with, true);
+        ASSERT_EQ(plain.size(), 2u) << "the loopback PCM is no device of its own";
+        for (const AudioDeviceInfo& d : plain) EXPECT_FALSE(d.isLoopback || d.id == kLoopbackDeviceId);
+        ASSERT_EQ(with.size(), 3u);
+        const AudioDeviceInfo& loop = with.back();
+        EXPECT_EQ(loop.name, "System Audio (Loopback)");
+        EXPECT_EQ(loop.id, kLoopbackDeviceId);
+        EXPECT_TRUE(loop.isLoopback);
+        EXPECT_GE(loop.inputChannels, 2u);
+        EXPECT_EQ(loop.outputChannels, 0u);
+        EXPECT_FALSE(loop.isDefaultInput || loop.isDefaultOutput);
+    }
+    AudioHost host;
+    host.initialize(kOpenDefaultOutput | kOpenListLoopback, std::make_unique<AlsaAudioDriver>(config));
+    AudioDeviceInfo listed;
+    ASSERT_TRUE(host.deviceById(kLoopbackDeviceId, listed));
+    std::atomic<int> captured{0}, blocks{0};
+    host.setAudioCallback([&](const BufferView& in, BufferView&, double, AudioStreamStatus) {
+        blocks.fetch_add(1);
+        if (in.channelCount() >= 2 && in.channel(0)[in.frameCount() - 1] == -0.125f &&
+            in.channel(1)[in.frameCount() - 1] == 0.75f)
+            captured.fetch_add(1);
+    });
+    AudioStreamParameters p = host.streamParameters();
+    p.inputDevice = kLoopbackDeviceId;
+    p.inputChannels = 2;
+    p.inputFollowsDefault = 0;
+    p.blockSize = 128;
+    p.sampleRate = 48000;
+    ASSERT_TRUE(host.setStreamParameters(p));
+    EXPECT_TRUE(host.inputIsLoopback());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (captured.load() < 8 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    host.stop();
+    EXPECT_GE(captured.load(), 8) << blocks.load() << " blocks";
+    std::remove(loopFile.c_str());
+    std::remove((f.folder + "/monitor.out").c_str());
+}
+
 TEST(AlsaAudioDriver, OpenFailuresReportTheirTexts) {
     AlsaFixture f;
     struct Case {

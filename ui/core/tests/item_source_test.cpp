@@ -286,23 +286,23 @@ TEST(ItemWidgetTest, SeparatorTextCellAndRowUpdates) {
     std::unique_ptr<QVWidget> rowWidget(s.createItemWidget(imaged, 0, nullptr, nullptr, extra));
     auto* row = jx::typedObjectCast<QVSimpleLayoutItemWidget>(rowWidget.get());
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->firstChild(), &row->icon);
-    EXPECT_EQ(row->lastChild(), &row->label);
-    EXPECT_EQ(row->label.getText().sv(), "Save");
+    EXPECT_EQ(row->firstChild(), row->icon);
+    EXPECT_EQ(row->lastChild(), row->label);
+    EXPECT_EQ(row->label->getText().sv(), "Save");
 
     // The reused row loses its image and gains a submenu.
     s.rootItem().childAt(2)->image = QVID();
     MenuItemSource submenu; // owned elsewhere
     s.rootItem().childAt(2)->submenu = &submenu;
     EXPECT_EQ(s.createItemWidget(imaged, 0, row, nullptr, extra), row);
-    EXPECT_EQ(row->firstChild(), &row->label);
-    EXPECT_EQ(row->lastChild(), &row->arrow);
-    EXPECT_TRUE(row->arrow.hasClass(QVID("menu-arrow")));
+    EXPECT_EQ(row->firstChild(), row->label);
+    EXPECT_EQ(row->lastChild(), row->arrow);
+    EXPECT_TRUE(row->arrow->hasClass(QVID("menu-arrow")));
     // And then its submenu, while an image comes back before the label.
     row->update(QVID("disk"), "Save", false);
     EXPECT_EQ(row->childCount(), 2);
-    EXPECT_EQ(row->firstChild(), &row->icon);
-    EXPECT_EQ(row->arrow.parent, nullptr);
+    EXPECT_EQ(row->firstChild(), row->icon);
+    EXPECT_EQ(row->arrow->parent, nullptr);
 }
 
 } // namespace

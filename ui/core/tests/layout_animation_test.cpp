@@ -132,3 +132,63 @@ TEST_F(LayoutAnimationTest, ATrackWrittenFromOutsideRunsFromItsCapturedState) {
     frame(0.1);
     EXPECT_EQ(box.layoutAnimation, nullptr);
 }
+
+// While a child grows in, the box asks for the space the children take at
+// that moment: the growing child counts by its progress, its height blends
+// into the cross size by the same share.
+TEST_F(LayoutAnimationTest, ThePreferredSizeFollowsTheProgressOfTheTracks) {
+    QVWidget* b = kids[1];
+    LayoutParams lp = *kids[0]->getLayoutParams();
+    lp.prefHeight = lp.minHeight = 20;
+    kids[0]->setLayoutParams(lp);
+    lp.prefHeight = lp.minHeight = 40;
+    b->setLayoutParams(lp);
+    b->setVisibility(QVWidget::kGone);
+    box.relayoutAtSize();
+    ASSERT_NE(box.ensureLayoutAnimation(&manager), nullptr);
+    box.showChildAnimated(b, false, kLinear, 1.0);
+    struct Step {
+        double dt;
+        int32_t width, height;
+    };
+    for (const Step& s : {Step{0.25, 125, 25}, Step{0.25, 150, 30}, Step{0.25, 175, 35}}) {
+        frame(s.dt);
+        PreferredSize ps;
+        box.calculateContentPreferredSize(ps, {kUnconstrained, kUnconstrained});
+        EXPECT_EQ(ps.prefWidth, s.width) << "at " << clock;
+        EXPECT_EQ(ps.minWidth, s.width) << "at " << clock;
+        EXPECT_EQ(ps.prefHeight, s.height) << "at " << clock;
+    }
+    frame(0.5);
+    box.relayoutAtSize();
+    EXPECT_EQ(box.layoutAnimation, nullptr);
+    PreferredSize done;
+    box.calculateContentPreferredSize(done, {kUnconstrained, kUnconstrained});
+    EXPECT_EQ(done.prefWidth, 200);
+    EXPECT_EQ(done.prefHeight, 40);
+}
+
+// With adaptive gap dragging the growing children share their animated
+// extents by weight; the total stays what the animation gives.
+TEST_F(LayoutAnimationTest, WeightsShareTheAnimatedExtentsOfGrowingChildren) {
+    box.setDistribution(QVBoxLayout::kDistributeAvailable);
+    box.setDragResize(QVBoxLayout::kGapDragAdaptive);
+    auto* c = new QVWidget;
+    LayoutParams lp;
+    lp.prefWidth = lp.minWidth = 100;
+    c->setLayoutParams(lp);
+    c->setGravity(15);
+    c->setVisibility(QVWidget::kGone);
+    box.insertChild(c, 0, nullptr, 0);
+    kids[0]->parentData.setDouble(1.0);
+    kids[1]->parentData.setDouble(3.0);
+    box.relayoutAtSize();
+    ASSERT_NE(box.ensureLayoutAnimation(&manager), nullptr);
+    box.showChildAnimated(c, false, kLinear, 1.0);
+    frame(0.5);
+    // Extents 75, 75 and 50 weighted 1, 3 and 1: x 200/350 each.
+    EXPECT_EQ(kids[0]->rect.width, 43);
+    EXPECT_EQ(kids[1]->rect.width, 128);
+    EXPECT_EQ(c->rect.width, 29);
+    EXPECT_EQ(c->rect.x + c->rect.width, 200);
+}

@@ -121,7 +121,7 @@ TEST(StringItemSource, DefaultWidgetTakesTheItemIdAndShowsTheSubSource) {
     std::unique_ptr<QVWidget> m(s.createItemWidget(more, 0, nullptr, nullptr, extra));
     auto* row = jx::typedObjectCast<QVSimpleLayoutItemWidget>(m.get());
     ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->arrow.hasClass(QVID("menu-arrow")));
+    EXPECT_TRUE(row->arrow->hasClass(QVID("menu-arrow")));
     EXPECT_EQ(s.createItemWidget(ItemIndex{}, 0, nullptr, nullptr, extra), nullptr);
 }
 

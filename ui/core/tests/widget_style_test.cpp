@@ -309,3 +309,42 @@ TEST_F(WidgetStyleTest, HoverChainRepaintsOnlyAncestorsWhoseLookDependsOnHover) 
         QVWidget::setHoveredWidget(nullptr, false);
     }
 }
+
+// The gap rules list and box separators draw: the column rule (metric 0) or
+// the row rule (metric 1) at the widget's scale, or nothing.
+TEST(StyleRuleMetric, ScaledRulesOrNothing) {
+    struct Case {
+        const char* what;
+        int32_t metric;
+        uint32_t ruleStyle;
+        float width;
+        uint32_t colour;
+        float scale;
+        int32_t thickness;
+    };
+    const Case cases[] = {
+        {"column rule", 0, css::kKwSolid, 2.0f, 0xFF112233u, 1.5f, 3},
+        {"row rule", 1, css::kKwDashed, 1.0f, 0x80FFFFFFu, 2.0f, 2},
+        {"rounded half away", 0, css::kKwSolid, 1.25f, 0xFF000000u, 2.0f, 3},
+        {"style none", 0, css::kKwNone, 2.0f, 0xFF112233u, 1.0f, 0},
+        {"style hidden", 1, css::kKwHidden, 2.0f, 0xFF112233u, 1.0f, 0},
+        {"no width", 0, css::kKwSolid, 0.2f, 0xFF112233u, 1.0f, 0},
+        {"clear colour", 1, css::kKwSolid, 2.0f, 0x00112233u, 1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        css::ComputedStyle style;
+        // The other rule carries a look of its own that must not leak in.
+        style.columnRuleStyle = style.rowRuleStyle = css::kKwSolid;
+        style.columnRuleWidth = style.rowRuleWidth = 9.0f;
+        style.columnRuleColor = style.rowRuleColor = 0xFFABCDEFu;
+        (c.metric == 0 ? style.columnRuleStyle : style.rowRuleStyle) = c.ruleStyle;
+        (c.metric == 0 ? style.columnRuleWidth : style.rowRuleWidth) = c.width;
+        (c.metric == 0 ? style.columnRuleColor : style.rowRuleColor) = c.colour;
+        const QVWidget::StyleRule r = QVWidget::scaledStyleRule(&style, c.metric, c.scale);
+        EXPECT_EQ(r.thickness, c.thickness) << c.what;
+        EXPECT_EQ(r.colour, c.thickness ? c.colour : 0u) << c.what;
+    }
+    EXPECT_EQ(QVWidget::scaledStyleRule(nullptr, 0, 1.0f).thickness, 0);
+    QVWidget unstyled;
+    EXPECT_EQ(unstyled.getScaledStyleMetric(1).thickness, 0) << "no computed style";
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/pointer_list.h"
@@ -55,6 +56,26 @@ TEST(ListPropertyTest, EveryListShapeCountsGrowsAndReaches) {
     checkShape<jx::ListAutoDeleteOf<Cell>>("owning pointer list");
     checkShape<std::unique_ptr<jx::ListAutoDeleteOf<Cell>>>("pointer list made on first use");
     checkShape<std::vector<std::unique_ptr<Cell>>>("vector of owning pointers");
+}
+
+// Generic code meets a list property as one of the detail properties: the
+// same class name, the compound chain and depth 4, and an identity of its own.
+TEST(ListPropertyTest, AnswersAsADetailPropertyOfItsOwn) {
+    auto* cells = newListProperty("cells", &listOf<std::vector<Cell>>, "Holder");
+    auto* owned = newListProperty("cells", &listOf<jx::ListAutoDeleteOf<Cell>>, "Holder");
+    EXPECT_STREQ(cells->getClassName(),
+                 "QVOBJECT_TEMPLATE(PropertyDetailT<SetFuncT, GetFuncT, ParentReturnT>)");
+    EXPECT_EQ(cells->getTypeDepth(), 4);
+    std::vector<std::string> chain;
+    for (const char* n : cells->typeNameChain()) chain.emplace_back(n);
+    EXPECT_EQ(chain, (std::vector<std::string>{"TypedObject", "PropertyBase", "MultiPropertyBase",
+                                               "QVOBJECT_TEMPLATE(PropertyT<ValueT>)",
+                                               "QVOBJECT_TEMPLATE(PropertyDetailT<SetFuncT, GetFuncT, "
+                                               "ParentReturnT>)"}));
+    EXPECT_NE(cells->getTypeId(), owned->getTypeId());
+    EXPECT_TRUE(cells->isList());
+    delete cells;
+    delete owned;
 }
 
 } // namespace

@@ -196,6 +196,65 @@ TEST(PropertyList, AppendAttachesOnceAndMarksRecursion) {
     EXPECT_EQ(menu.ownSubProperties().indexOf(&other), -1);
 }
 
+namespace {
+struct ListNode : proptest::InertMultiProperty {
+    explicit ListNode(const char* key) : InertMultiProperty(key, true, 1) {}
+};
+} // namespace
+
+TEST(PropertyList, FirstAppendGivesTheDepthAndTheListMarks) {
+    // table: items (a list) { item { text, submenu (a list) { leaf } } }, span
+    PropertyList table;
+    ListNode items("items"), submenu("submenu");
+    Node item("item"), text("text"), leaf("leaf"), span("span"), elsewhere("elsewhere");
+    EXPECT_EQ(items.depth(), 0) << "0 before the first append";
+    table.append(&items);
+    table.append(&span);
+    items.appendSubProperty(&item);
+    item.appendSubProperty(&text);
+    item.appendSubProperty(&submenu);
+    submenu.appendSubProperty(&leaf);
+    struct Row {
+        const PropertyBase* p;
+        int32_t depth;
+        bool topLevelList, insideList;
+    };
+    const Row rows[] = {
+        {&items, 1, true, false}, {&span, 1, false, false},   {&item, 2, false, true},
+        {&text, 3, false, true},  {&submenu, 3, false, true}, {&leaf, 4, false, true},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.p->depth(), r.depth) << r.p->name().sv();
+        EXPECT_EQ(r.p->isTopLevelList(), r.topLevelList) << r.p->name().sv();
+        EXPECT_EQ(r.p->isInsideList(), r.insideList) << r.p->name().sv();
+    }
+    // A later append of a shared sub-property changes none of them.
+    elsewhere.appendSubProperty(&leaf);
+    EXPECT_EQ(leaf.depth(), 4);
+    EXPECT_TRUE(leaf.isInsideList());
+}
+
+TEST(PropertyList, EntriesCarryTheKeyHashOfTheLookupKey) {
+    EXPECT_EQ(levelProperty().keyHash(), QVID("level").value);
+    Node empty("");
+    EXPECT_EQ(empty.keyHash(), 0u) << "an empty key hashes to 0";
+    // A new lookup key brings its own hash; the name stays.
+    Node value("value-double");
+    EXPECT_EQ(value.keyHash(), QVID("value-double").value);
+    value.setKey(jx::ImmutableString("value"));
+    EXPECT_EQ(value.keyHash(), QVID("value").value);
+    EXPECT_EQ(value.name(), "value-double");
+    PropertyList list;
+    list.append(&value);
+    list.append(&empty);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].keyHash, QVID("value").value);
+    EXPECT_EQ(list[1].keyHash, 0u);
+    // A copied list keeps them.
+    const PropertyList copy(list);
+    EXPECT_EQ(copy[0].keyHash, QVID("value").value);
+}
+
 TEST(PropertyList, EffectiveSubPropertiesComeFromTheNearestCompoundWithSome) {
     Node list("items"), item("text"), nested("submenu"), lone("lone");
     list.appendSubProperty(&item);

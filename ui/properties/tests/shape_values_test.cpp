@@ -74,6 +74,23 @@ TEST(ShapeValues, VocabulariesInOrder) {
     EXPECT_FALSE(sub(paramsP(), "no-fill")->inPlaceWritable());
 }
 
+// The stroke's width and colour carry the stroke-part flag, and only they.
+TEST(ShapeValues, StrokeWidthAndColourCarryTheStrokePartFlag) {
+    const struct {
+        const PropertyBase* owner;
+        const char* key;
+        bool flagged;
+    } rows[] = {
+        {&strokeP(), "type", false}, {&strokeP(), "width", true}, {&strokeP(), "dashes", false},
+        {&strokeP(), "color", true}, {&fillP(), "color", false},  {&shapeP(), "type", false},
+    };
+    for (const auto& r : rows) {
+        const PropertyBase* p = sub(*r.owner, r.key);
+        ASSERT_NE(p, nullptr) << r.key;
+        EXPECT_EQ((p->hints() & kHintStrokePart) != 0, r.flagged) << r.owner->name().sv() << " " << r.key;
+    }
+}
+
 TEST(ShapeValues, VectorPairsPerRecordType) {
     const PropertyBase* box = sub(fillP(), "box-gradient");
     const PropertyBase* topLeft = sub(*box, "topLeft");

@@ -227,7 +227,7 @@ TEST(ValueVariant, WriteTable) {
         {"id from its signed text", &idP(), text("-2"), true, "-2"},
         {"id from its unsigned text", &idP(), text("4294967294"), true, "-2"},
         {"id from int", &idP(), integer(9), true, "9"},
-        {"id from none", &idP(), jx::Variant(), false, "5"},
+        {"id from none", &idP(), jx::Variant(), true, "0"},
         {"id from double", &idP(), number(2), false, "5"},
         {"id from bool", &idP(), boolean(true), false, "5"},
         {"id from 64-bit", &idP(), wide(3), false, "5"},

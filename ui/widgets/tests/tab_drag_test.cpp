@@ -353,6 +353,8 @@ TEST_F(TabDragTest, ThePaintProxyShowsAHiddenTargetForItsPaintOnly) {
 TEST_F(AnimatedTabDragTest, ThePlaceholderCollapsesAndTheDroppedTabGrows) {
     HookedContainer* c = make("ABCD");
     frames(1.0, 10);
+    // The tabs have grown in; the next frame lays the strip out at its full size.
+    root()->layoutWindowTree();
     drag(c, 0, 85, 0);
     WidgetSafePtrT<QVWidget> placeholder(c->getDragPlaceholder());
     ASSERT_TRUE(placeholder);
