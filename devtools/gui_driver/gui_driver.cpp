@@ -55,7 +55,6 @@ int64_t GUIDriverHost::threadCpuNanoseconds() {
 void GUIDriverHost::requestUpdate() {
     requestWakeUp();
 }
-
 void GUIDriverHost::logLine(const char* line, bool alsoStderr) {
     processLogger().log(jx::kLogInfo, "%s", line);
     if (alsoStderr) fprintf(stderr, "%s\n", line);

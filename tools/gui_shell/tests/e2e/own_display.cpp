@@ -14,9 +14,11 @@ namespace {
 class OwnDisplay : public ::testing::Environment {
 public:
     void SetUp() override {
-        // 1280 x 800 like the desktop screen the tests are written for;
-        // the server resets when its last client leaves.
-        server_ = std::make_unique<qv::platform::x11::xtest::XvfbServer>("1280x800x24", true);
+        // 1280 x 800 like the desktop screen the tests are written for. The
+        // server never resets: one that resets when its last client leaves
+        // (its own check of the display is one) refuses the connections
+        // made while it does.
+        server_ = std::make_unique<qv::platform::x11::xtest::XvfbServer>("1280x800x24", false);
         ASSERT_TRUE(server_->running()) << server_->reason();
         setenv("DISPLAY", server_->display().c_str(), 1);
     }
