@@ -146,8 +146,13 @@ TEST_F(PanelLegibility, SaveAndDeleteStandSevenPixelsTallInContrast) {
         EXPECT_LT(darkest, 0.01) << "the strip is black";
         const double contrast = (brightest + 0.05) / (darkest + 0.05);
         EXPECT_GE(contrast, 4.5) << word << "'s brightest ink against the strip";
-        // Capitals only: the one run of rows holding ink is their height.
-        const std::vector<int> runs = inkRuns(picture, x, y, x + w - 1, y + h - 1, 40);
+        // Capitals only: the one run of rows whose ink reaches half the
+        // word's brightest is their height.
+        int peak = 0;
+        for (int j = y; j < y + h && j < picture.height; ++j)
+            for (int i = x; i < x + w && i < picture.width; ++i)
+                peak = std::max(peak, luma(picture.at(i, j)));
+        const std::vector<int> runs = inkRuns(picture, x, y, x + w - 1, y + h - 1, peak / 2);
         ASSERT_EQ(runs.size(), 1u) << word;
         EXPECT_GE(runs.front(), 7) << word;
         std::printf("%s: %d px, %.2f:1\n", word, runs.front(), contrast);

@@ -303,6 +303,22 @@ std::vector<std::pair<int, int>> inkWords(const std::vector<bool>& ink, int x0, 
     return words;
 }
 
+// The first and last ink columns inside a box, or {-1, -1}.
+std::pair<int, int> inkSpan(const test::Picture& p, const Box& b, int level) {
+    const std::vector<std::pair<int, int>> words =
+        inkWords(inkColumns(p, b.x, b.x + b.w, b.y, b.y + b.h, level), b.x, 1 << 20);
+    return words.empty() ? std::pair<int, int>{-1, -1} : words.front();
+}
+
+// The labels of a row or header, left to right.
+std::vector<Box> labelsIn(const std::vector<Box>& labels, const Box& within) {
+    std::vector<Box> out;
+    for (const Box& l : labels)
+        if (l.inside(within)) out.push_back(l);
+    std::sort(out.begin(), out.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
+    return out;
+}
+
 TEST_F(PlayerDebugWindow, TheTexturesTableKeepsItsColumnsApartAndItsHeadersWhole) {
     const Box window = openWindow();
     ASSERT_GT(window.w, 0);
@@ -315,24 +331,33 @@ TEST_F(PlayerDebugWindow, TheTexturesTableKeepsItsColumnsApartAndItsHeadersWhole
         ASSERT_TRUE(cell.is_object()) << t;
         headers.push_back(boxOf(cell));
     }
+    const std::vector<Box> labels = shownOfType("QVLabel", list);
     const test::Picture picture = shot();
     for (size_t i = 0; i < headers.size(); ++i) {
         const Box& h = headers[i];
         EXPECT_TRUE(h.inside(list)) << titles[i] << " lies outside the table";
         if (i + 1 < headers.size()) EXPECT_LE(h.x + h.w, headers[i + 1].x) << titles[i] << " overlaps";
-        // The title's ink ends before its cell's right edge, with room to spare.
-        const std::vector<std::pair<int, int>> words =
-            inkWords(inkColumns(picture, h.x, h.x + h.w, h.y, h.y + h.h, 100), h.x, 3);
-        ASSERT_FALSE(words.empty()) << titles[i] << " is not drawn";
-        EXPECT_LE(words.back().second, h.x + h.w - 4) << titles[i] << " runs to its cell's edge";
+        // The title's ink ends short of the edge its label clips it at.
+        const std::vector<Box> title = labelsIn(labels, h);
+        ASSERT_EQ(title.size(), 1u) << titles[i];
+        const std::pair<int, int> ink = inkSpan(picture, title.front(), 100);
+        ASSERT_GE(ink.first, 0) << titles[i] << " is not drawn";
+        EXPECT_LE(ink.second, title.front().x + title.front().w - 3) << titles[i] << " is cut at its edge";
     }
-    // The first row's four values stand apart by more than a space.
+    // Each row's values, read in their columns, stand apart by more than a
+    // space of their type.
     const std::vector<Box> rows = shownOfType("QVListRow", list);
     ASSERT_FALSE(rows.empty());
-    const Box& row = rows.front();
-    const std::vector<std::pair<int, int>> words =
-        inkWords(inkColumns(picture, row.x, row.x + row.w, row.y, row.y + row.h, 100), row.x, 9);
-    EXPECT_EQ(words.size(), titles.size()) << "the values run together";
+    for (const Box& row : rows) {
+        for (size_t i = 0; i + 1 < headers.size(); ++i) {
+            const Box here{headers[i].x, row.y, headers[i].w, row.h};
+            const Box next{headers[i + 1].x, row.y, headers[i + 1].w, row.h};
+            const int end = inkSpan(picture, here, 100).second, start = inkSpan(picture, next, 100).first;
+            ASSERT_GE(start, 0) << "column " << i + 1 << " of the row at y " << row.y << " is empty";
+            EXPECT_GE(start - end, 12)
+                << "the row at y " << row.y << " runs column " << i << " into the next";
+        }
+    }
 }
 
 TEST_F(PlayerDebugWindow, TheMouseCursorsPageScrollsToItsLastRow) {
