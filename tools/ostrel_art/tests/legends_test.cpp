@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -170,7 +171,12 @@ TEST(Legends, HaveSevenPixelCapitalsLittleNarrowingAndContrast) {
         0);
     const double ink = luminance(0xe6 / 255.0, 0xe1 / 255.0, 0xd2 / 255.0);
     const double scale = defaultScale();
-    double leastCapitals = 1e9, leastWidth = 1e9, leastContrast = 1e9;
+    // The least of each figure for each font and size, printed for review.
+    struct Least {
+        double capitals = 1e9, width = 1e9, contrast = 1e9;
+        int count = 0;
+    };
+    std::map<std::pair<std::string, int>, Least> groups;
     for (size_t i = 0; i < legends.size(); ++i) {
         const Legend& l = legends[i];
         const std::string& text = texts[i].text;
@@ -186,12 +192,15 @@ TEST(Legends, HaveSevenPixelCapitalsLittleNarrowingAndContrast) {
         EXPECT_GE(capitals, 7.0) << "\"" << text << "\" at " << l.x0 << "," << l.y0;
         EXPECT_GE(width, 0.85) << "\"" << text << "\" at " << l.x0 << "," << l.y0;
         EXPECT_GE(contrast, 4.5) << "\"" << text << "\" at " << l.x0 << "," << l.y0;
-        leastCapitals = std::min(leastCapitals, capitals);
-        leastWidth = std::min(leastWidth, width);
-        leastContrast = std::min(leastContrast, contrast);
+        Least& g = groups[{texts[i].font, int(std::lround(size))}];
+        g.capitals = std::min(g.capitals, capitals);
+        g.width = std::min(g.width, width);
+        g.contrast = std::min(g.contrast, contrast);
+        ++g.count;
     }
-    std::printf("legends: capitals >= %.2f px, width >= %.3f of natural, contrast >= %.2f:1\n", leastCapitals,
-                leastWidth, leastContrast);
+    for (const auto& [key, g] : groups)
+        std::printf("legends %s %d: %d, capitals >= %.2f px, width >= %.3f, contrast >= %.2f:1\n",
+                    key.first.c_str(), key.second, g.count, g.capitals, g.width, g.contrast);
 }
 
 TEST(Legends, KeepApartInsideThePanel) {

@@ -117,7 +117,16 @@ TEST_F(PanelLegibility, CaptionsAndScaleNumbersStandSevenPixelsTall) {
         const std::vector<int> runs = runsAt(p.u0, p.v0, p.u1, p.v1);
         ASSERT_EQ(runs.size(), p.lines) << p.what;
         for (int h : runs) EXPECT_GE(h, 7) << p.what;
-        std::printf("%s: %d px\n", p.what, *std::min_element(runs.begin(), runs.end()));
+        // The brightest ink against the darkest enamel around it.
+        double brightest = 0, darkest = 1;
+        for (int y = int(oy + p.v0 * scale); y <= int(oy + p.v1 * scale); ++y)
+            for (int x = int(ox + p.u0 * scale); x <= int(ox + p.u1 * scale); ++x) {
+                brightest = std::max(brightest, luminance(picture.at(x, y)));
+                darkest = std::min(darkest, luminance(picture.at(x, y)));
+            }
+        const double contrast = (brightest + 0.05) / (darkest + 0.05);
+        EXPECT_GE(contrast, 4.5) << p.what;
+        std::printf("%s: %d px, %.2f:1\n", p.what, *std::min_element(runs.begin(), runs.end()), contrast);
     }
 }
 
