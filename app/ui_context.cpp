@@ -154,6 +154,8 @@ UIContext::UIContext(ProcessEnv* env)
 }
 
 UIContext::~UIContext() {
+    // A context destroyed without detaching hears no further report lines.
+    jx::unfollowReportLines(&debugLogSink_);
     // The trees go before the widget context they were made in.
     WidgetContext* previous = WidgetContext::current();
     WidgetContext::setCurrent(&widgets_);
@@ -230,8 +232,10 @@ void UIContext::attach() {
     logger_.addSink(&debugOutSink_, false);
     // The Log page of the developer tools reads the memory sink: it hears
     // the same lines as standard error from here on, the application's
-    // start below included.
+    // start below included, and first the report lines written before the
+    // context attached (the program's earliest start lines among them).
     logger_.addSink(&debugLogSink_, false);
+    jx::followReportLines(&debugLogSink_);
     logger_.setLevel(jx::kLogInfo);
     Viewport* active = viewports_.getActiveViewport();
     uiScale_ = active ? float(Viewport::effectiveDpi(*active)) * (1.0f / 96.0f) : 1.0f;
@@ -259,6 +263,7 @@ void UIContext::detach() {
     attached_ = false;
     logger_.removeSink(&debugOutSink_);
     logger_.removeSink(&debugLogSink_);
+    jx::unfollowReportLines(&debugLogSink_);
 }
 
 namespace {

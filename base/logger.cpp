@@ -1,6 +1,8 @@
 #include "base/logger.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <new>
 
 #include "base/backend_use.h"
@@ -379,6 +381,51 @@ void LogSinkMemory::clear() {
 
 // ---- report lines --------------------------------------------------------------
 
+namespace {
+
+// The kept report lines and the sinks that follow them. Made once and never
+// destroyed: a thread may report while the process exits.
+struct ReportLog {
+    ImmutableString name = ImmutableString::fromStaticCString("report");
+    std::mutex mutex;
+    std::deque<LogRecord> kept;
+    std::vector<LogSink*> followers;
+};
+
+ReportLog& reportLog() {
+    static ReportLog* log = new ReportLog;
+    return *log;
+}
+
+void handTo(LogSink& sink, const LogRecord& record) {
+    if (sink.level() != 0 && record.level >= sink.level()) sink.write(record);
+}
+
+// Each line of the text becomes one record; empty lines are left out.
+void keepReportText(StringView text) {
+    ReportLog& log = reportLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    size_t start = 0;
+    while (start < text.length()) {
+        size_t end = start;
+        while (end < text.length() && text[end] != '\n') ++end;
+        size_t length = std::min(end - start, kKeptReportLineBytes);
+        // A cut line ends before the cut character, not inside it.
+        if (length < end - start)
+            while (length > 0 && (uint8_t(text[start + length]) & 0xC0) == 0x80) --length;
+        if (length > 0) {
+            LogRecord record{log.name, ImmutableString(StringView(text.data() + start, length)), -1, -1,
+                             kLogWarning};
+            for (LogSink* sink : log.followers) handTo(*sink, record);
+            if (log.kept.size() == kKeptReportLines) log.kept.pop_front();
+            log.kept.push_back(std::move(record));
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 void reportError(const char* format, ...) {
     if (!format) return;
     va_list args;
@@ -388,6 +435,22 @@ void reportError(const char* format, ...) {
     va_end(args);
     if (!ok) return;
     writeOut(line.cString());
+    keepReportText(line.view());
+}
+
+void followReportLines(LogSink* sink) {
+    if (!sink) return;
+    ReportLog& log = reportLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (std::find(log.followers.begin(), log.followers.end(), sink) != log.followers.end()) return;
+    for (const LogRecord& record : log.kept) handTo(*sink, record);
+    log.followers.push_back(sink);
+}
+
+void unfollowReportLines(LogSink* sink) {
+    ReportLog& log = reportLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.followers.erase(std::remove(log.followers.begin(), log.followers.end(), sink), log.followers.end());
 }
 
 void outputText(StringView text) {

@@ -6,7 +6,8 @@
 // own minimum level lets it through. LogSinkDebugOut writes lines to the
 // back end's text output (standard error); LogSinkMemory keeps every record
 // for the log view and tells it about new entries on the UI thread.
-// reportError writes a printf-style report line straight to the text output.
+// reportError writes a printf-style report line straight to the text output
+// and keeps the latest lines for the log views that open later.
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -206,5 +207,17 @@ void reportError(const char* format, ...)
     ;
 void outputText(StringView text);
 void outputText(const char* text);
+
+// The report lines are kept too, the latest kKeptReportLines of them, each
+// cut at kKeptReportLineBytes, so a log view that opens later still shows
+// what the process reported at its start. A sink that follows them hears
+// the kept lines at once, oldest first, then each new one as it comes, as
+// records of the logger "report" at the warning level (one record a line).
+// Its write may be called from any thread that reports.
+constexpr size_t kKeptReportLines = 256;
+constexpr size_t kKeptReportLineBytes = 1024;
+void followReportLines(LogSink* sink);
+// Safe for a sink that does not follow them.
+void unfollowReportLines(LogSink* sink);
 
 } // namespace jx

@@ -92,15 +92,15 @@ QVWidget* OstRoot::buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion) 
     GlyphCap* next = makeCap(1, "qva-chevron-right", nullptr);
     QVButton* save = makeWord("SAVE", nullptr);
     QVButton* del = makeWord("DELETE", "Delete the loaded user preset");
-    // Lettering that fits the two words' segments (strip.css).
+    // The two words' own colour (strip.css).
     for (QVButton* word : {save, del}) word->addClass(QVID("strip-compact"));
     if (statusStrip) {
         statusStrip->addSegment(StatusStrip::kLeft, libraryCap, 40, 6);
         statusStrip->addSegment(StatusStrip::kLeft, previous, 40, 0);
         statusStrip->addSegment(StatusStrip::kLeft, well, 440, 0);
         statusStrip->addSegment(StatusStrip::kLeft, next, 40, 0);
-        statusStrip->addSegment(StatusStrip::kLeft, save, 72, 0);
-        statusStrip->addSegment(StatusStrip::kLeft, del, 90, 0);
+        statusStrip->addSegment(StatusStrip::kLeft, save, 84, 0);
+        statusStrip->addSegment(StatusStrip::kLeft, del, 110, 0);
     }
     bank.presetExtension = ".ostrelpreset";
     bank.presetMenuId = "ostrel-preset-menu";

@@ -138,6 +138,59 @@ TEST(ReportLines, ReachTheTextOutputOrStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "qv2: no back end 7\n");
 }
 
+// The kept report lines are shared by the whole program: each case looks
+// only at the lines it wrote, by a mark of its own.
+std::vector<std::string> marked(const std::vector<std::string>& texts, const std::string& mark) {
+    std::vector<std::string> out;
+    for (const std::string& t : texts)
+        if (t.find(mark) != std::string::npos) out.push_back(t);
+    return out;
+}
+
+TEST(ReportLines, AFollowerHearsTheKeptLinesFirstThenEachNewOne) {
+    BoundBackend bound;
+    jx::reportError("early-1: no sequencer\nearly-1: second line\n");
+    jx::reportError("early-1: a third\n");
+    CollectingSink sink(1);
+    jx::followReportLines(&sink);
+    jx::followReportLines(&sink); // a second call adds nothing
+    EXPECT_EQ(
+        marked(sink.texts, "early-1"),
+        (std::vector<std::string>{"early-1: no sequencer", "early-1: second line", "early-1: a third"}));
+    jx::reportError("early-1: later\n");
+    EXPECT_EQ(marked(sink.texts, "early-1").size(), 4u);
+    jx::unfollowReportLines(&sink);
+    jx::reportError("early-1: unheard\n");
+    EXPECT_EQ(marked(sink.texts, "early-1").back(), "early-1: later");
+    jx::unfollowReportLines(&sink); // not following: nothing happens
+    EXPECT_NE(bound.backend.takeOutput().find("early-1: unheard\n"), std::string::npos)
+        << "the text output still gets every line";
+}
+
+TEST(ReportLines, OnlyTheLatestAreKeptAndLongLinesAreCut) {
+    BoundBackend bound;
+    const size_t n = jx::kKeptReportLines + 40;
+    for (size_t i = 0; i < n; ++i) jx::reportError("kept-2 %zu\n", i);
+    // A line of two-byte characters, cut where no character is split.
+    const std::string longLine = "kept-2 " + std::string(jx::kKeptReportLineBytes, 'x') + "\n";
+    std::string wide = "kept-2 ";
+    while (wide.size() < jx::kKeptReportLineBytes + 8) wide += "\xd0\x96"; // Ж
+    jx::reportError("%s", longLine.c_str());
+    jx::reportError("%s\n", wide.c_str());
+    bound.backend.takeOutput();
+    CollectingSink sink(1);
+    jx::followReportLines(&sink);
+    jx::unfollowReportLines(&sink);
+    const std::vector<std::string> got = marked(sink.texts, "kept-2");
+    ASSERT_EQ(got.size(), jx::kKeptReportLines);
+    EXPECT_EQ(got.front(), "kept-2 42") << "the oldest lines went first";
+    EXPECT_EQ(got[got.size() - 2], longLine.substr(0, jx::kKeptReportLineBytes));
+    EXPECT_LE(got.back().size(), jx::kKeptReportLineBytes);
+    EXPECT_GE(got.back().size(), jx::kKeptReportLineBytes - 1);
+    EXPECT_EQ(wide.compare(0, got.back().size(), got.back()), 0);
+    EXPECT_EQ((got.back().size() - 7) % 2, 0u) << "no character is cut in two";
+}
+
 class LogSinkMemoryTest : public testing::Test {
 protected:
     BoundBackend bound;

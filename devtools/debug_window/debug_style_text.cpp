@@ -413,8 +413,12 @@ QVTooltip, .tooltip {
 /* ---- scroll bars ---- */
 QVScrollBar {
   background-color: transparent;
+  box-sizing: border-box;
+  padding: 1px;
   pref-width: 8px;
   pref-height: 8px;
+  min-width: 8px;
+  min-height: 8px;
 }
 
 QVScrollBarThumb, QVScrollBar QVButton {

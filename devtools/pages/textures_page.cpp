@@ -50,8 +50,9 @@ QVBoxLayout
 			id tree
 			gravity left top bottom
 			show-header 1
+			column-spacing 16
 			lp
-				pref-width 260
+				pref-width 340
 		QVLabel
 			id textfield_total
 			text-align left

@@ -40,7 +40,7 @@ protected:
 TEST_F(PresetBrowserTest, TheSixSegmentsSitInStripUnits) {
     build();
     const jx::Rect expected[] = {{24, 13, 40, 38},  {70, 13, 40, 38},  {110, 13, 440, 38},
-                                 {550, 13, 40, 38}, {590, 13, 72, 38}, {662, 13, 90, 38}};
+                                 {550, 13, 40, 38}, {590, 13, 84, 38}, {674, 13, 110, 38}};
     ASSERT_EQ(strip->left.size(), 6u);
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(strip->left[i].widget->getRect(), expected[i]) << i;
     EXPECT_EQ(strip->left[2].widget, bank().well);

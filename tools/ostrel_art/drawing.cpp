@@ -13,13 +13,33 @@ namespace {
 constexpr const char* kInk = "#e6e1d2"; // silk-screen off-white
 
 // Legend sizes in drawing units. The editor opens at 1400 x 449 pixels,
-// about 0.534 pixels per unit: the smallest legend there is 9 px type with
-// capitals of 6.6 px, the headings and frame titles a step or two above it.
-constexpr double kCaption = 17;
+// about 0.534 pixels per unit: the smallest legend there is 10 px type with
+// capitals of 7.4 px.
+constexpr double kCaption = 19;
 constexpr double kHeading = 19;
 constexpr double kFrameTitle = 19;
 constexpr double kBigNumber = 26;
 constexpr double kNameplate = 24;
+// The fonts' capitals stand this share of their size.
+constexpr double kCapitals = 0.729;
+// Baselines of the two legend lines under a fader and over it.
+constexpr double kUnderFaders = 456, kOverFaders = 76;
+
+// Text as an attribute value.
+std::string attribute(const std::string& s) {
+    std::string out;
+    for (char ch : s) {
+        if (ch == '&')
+            out += "&amp;";
+        else if (ch == '"')
+            out += "&quot;";
+        else if (ch == '<')
+            out += "&lt;";
+        else
+            out += ch;
+    }
+    return out;
+}
 
 struct Pt {
     double x, y;
@@ -33,7 +53,8 @@ public:
 
     // anchor: -1 left, 0 centre, 1 right of x; y is the baseline. A text
     // wider than `room` (when given) is narrowed to fit it, never shrunk:
-    // its height is what keeps it legible.
+    // its height is what keeps it legible. Each legend carries its text and
+    // font, for whoever reads or checks the drawing.
     void text(const std::string& s, double x, double y, double size, int anchor = 0, bool condensed = true,
               double room = 0) {
         const OutlineFont& f = condensed ? fonts_.condensed : fonts_.bold;
@@ -43,7 +64,8 @@ public:
         const double x0 = anchor < 0 ? x : anchor == 0 ? x - w / 2 : x - w;
         std::string d;
         f.append(d, s, x0, y, size, narrow);
-        out_ += "<path class=\"legend\" d=\"" + d + "\"/>\n";
+        out_ += "<path class=\"legend\" data-text=\"" + attribute(s) + "\" data-font=\"" +
+                (condensed ? "condensed" : "bold") + "\" d=\"" + d + "\"/>\n";
     }
     double width(const std::string& s, double size, bool condensed = true) const {
         return (condensed ? fonts_.condensed : fonts_.bold).advance(s, size);
@@ -72,21 +94,31 @@ private:
 // A section frame whose top line breaks for its title.
 void frame(Ink& ink, double x0, double y0, double x1, double y1, const std::string& title) {
     const double tx = x0 + 18, tw = ink.width(title, kFrameTitle, false);
-    ink.text(title, tx, y0 + kFrameTitle * 0.729 / 2, kFrameTitle, -1, false);
+    ink.text(title, tx, y0 + kFrameTitle * kCapitals / 2, kFrameTitle, -1, false);
     ink.polyline({{tx + tw + 8, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}, {tx - 8, y0}}, 0, 0, 2);
 }
 
 // Ticks 0..10 left of a vertical slider; numbers at the even steps give
 // 10 x value, so a slider with value 0 at the top reads 0 there. The
-// numbers fit the 15 units left of the ticks.
+// one-digit numbers fit the 15 units left of the ticks. The "10" would
+// reach under the neighbouring fader's thumb there: at the bottom it
+// stands just below its tick, right against the fader, and at the top
+// over the fader's end, where no thumb goes.
 void verticalScale(Ink& ink, const Control& c) {
-    const double right = c.x - 5, room = 15;
+    const double right = c.x - 5, caps = kCaption * kCapitals;
     for (int k = 0; k <= 10; ++k) {
         const double y = c.travelB + (c.travelA - c.travelB) * k / 10.0;
         const double len = k % 5 == 0 ? 9 : 5;
         ink.rect(right - len, y - 0.8, len, 1.6);
-        if (k % 2 == 0)
-            ink.text(std::to_string(k), right - 11, y + kCaption * 0.729 / 2, kCaption, 1, true, room);
+        if (k % 2 != 0) continue;
+        if (k < 10) {
+            ink.text(std::to_string(k), right - 11, y + caps / 2, kCaption, 1, true, 15);
+        } else {
+            if (c.travelA > c.travelB)
+                ink.text("10", c.x - 2, y + 4 + caps, kCaption, 1, true, 24);
+            else
+                ink.text("10", c.cx(), c.y - 2, kCaption, 0, true, 24);
+        }
     }
 }
 
@@ -129,7 +161,16 @@ void capLegend(Ink& ink, const Control& c) {
 void twoLines(Ink& ink, const std::string& a, const std::string& b, double x, double y, double size,
               double room = 0) {
     ink.text(a, x, y, size, 0, true, room);
-    if (!b.empty()) ink.text(b, x, y + size + 3, size, 0, true, room);
+    if (!b.empty()) ink.text(b, x, y + size + 2, size, 0, true, room);
+}
+
+// Two lines centred on x as far as the span from lo to hi lets them: the
+// wider line takes the whole span at most, and both stay inside it.
+void twoLinesWithin(Ink& ink, const std::string& a, const std::string& b, double x, double y, double lo,
+                    double hi) {
+    const double w = std::min(std::max(ink.width(a, kCaption), ink.width(b, kCaption)), hi - lo);
+    const double centre = std::clamp(x, lo + w / 2, hi - w / 2);
+    twoLines(ink, a, b, centre, y, kCaption, w);
 }
 
 const Control& find(const std::string& id) {
@@ -143,39 +184,60 @@ void voiceLegends(Ink& ink) {
     ink.text("TUNE · НАСТРОЙКА", 250, 78, kHeading);
     ink.text("REGISTER · РЕГИСТРЫ", 583, 78, kHeading);
     ink.text("WAVEFORM · ТЕМБР", 869, 78, kHeading);
-    // The last two columns stand 70 units apart: each keeps clear of the other.
-    ink.text("VIBRATO", 1025, 78, kHeading, 0, true, 56);
-    ink.text("ON · ВКЛ.", 1095, 78, kHeading, 0, true, 56);
+    // The last two columns stand 70 units apart: the second heading stands
+    // lower, so that each keeps its width.
+    ink.text("VIBRATO", 1025, 78, kHeading);
+    ink.text("ON · ВКЛ.", 1095, 101, kHeading);
     for (int v = 0; v < 3; ++v) {
         const std::string n = std::to_string(v + 1);
         const Control& tune = find("tune-" + n);
-        ink.text(n, 96, tune.cy() + kBigNumber * 0.729 / 2, kBigNumber, 0, false);
+        ink.text(n, 96, tune.cy() + kBigNumber * kCapitals / 2, kBigNumber, 0, false);
         ink.text("TUNE " + n + " · НАСТРОЙКА " + n, tune.cx(), tune.y + tune.h + 24, kCaption);
         horizontalScale(ink, tune, true, true);
     }
     for (const Control& c : panelControls())
         if (c.kind == Kind::Radio && c.param.rfind("lfo", 0) != 0) capLegend(ink, c);
     const Control& mod = find("mod-1x3");
-    twoLines(ink, "MOD 1*3", "МОД 1*3", mod.cx(), mod.y - 28, kCaption, 64);
+    // Between the voice switches and the frame's edge.
+    twoLinesWithin(ink, "MOD 1*3", "МОД 1*3", mod.cx(), mod.y - 28, 1124, 1212);
     ink.polyline({{mod.cx(), mod.y - 50}, {mod.cx(), 150}, {mod.cx() - 18, 150}}, 0, 0, 1.5);
     ink.polyline({{mod.cx(), mod.y + mod.h + 8}, {mod.cx(), 420}, {mod.cx() - 18, 420}}, 0, 0, 1.5);
 }
 
+// The faders' names, centred under their fader and its scale. The mixer's
+// faders stand 80 units apart, room enough for their names; the filter's
+// and the loudness's stand 72 apart, too close for theirs, so every second
+// one has its name over the fader instead, and each name has the room of
+// two faders. Every name stays inside its frame.
 void sliderLegends(Ink& ink) {
-    static const char* names[][3] = {
-        {"voice-1-level", "VOICE 1", "LEVEL"},  {"voice-2-level", "VOICE 2", "LEVEL"},
-        {"voice-3-level", "VOICE 3", "LEVEL"},  {"unison-16", "UNISON", "16'"},
-        {"filter-range", "RANGE", "ДИАПАЗОН"},  {"filter-sharpness", "SHARPNESS", "ОСТРОТА"},
-        {"filter-depth", "DEPTH", "ГЛУБИНА"},   {"filter-attack", "ATTACK", "АТАКА"},
-        {"filter-decay", "DECAY", "ЗАТУХАНИЕ"}, {"filter-level", "LEVEL", "УРОВЕНЬ"},
-        {"amp-attack", "ATTACK", "АТАКА"},      {"amp-decay", "DECAY", "ЗАТУХАНИЕ"},
-        {"amp-level", "LEVEL", "УРОВЕНЬ"},
+    struct Name {
+        const char *id, *a, *b;
+        bool over;
+        double frameLeft, frameRight;
     };
-    for (const auto& n : names) {
-        const Control& c = find(n[0]);
-        // Neighbours stand 80 units apart in the mixer, 72 elsewhere.
-        const bool mixer = c.sprite == 11;
-        twoLines(ink, n[1], n[2], c.cx() - 6, 452, kCaption, mixer ? 74 : 66);
+    static const Name names[] = {
+        {"voice-1-level", "VOICE 1", "LEVEL", false, 0, 0},
+        {"voice-2-level", "VOICE 2", "LEVEL", false, 0, 0},
+        {"voice-3-level", "VOICE 3", "LEVEL", false, 0, 0},
+        {"unison-16", "UNISON", "16'", false, 0, 0},
+        {"filter-range", "RANGE", "ДИАПАЗОН", false, 1667, 2240},
+        {"filter-sharpness", "SHARPNESS", "ОСТРОТА", true, 1667, 2240},
+        {"filter-depth", "DEPTH", "ГЛУБИНА", false, 1667, 2240},
+        {"filter-attack", "ATTACK", "АТАКА", true, 1667, 2240},
+        {"filter-decay", "DECAY", "ЗАТУХАНИЕ", false, 1667, 2240},
+        {"filter-level", "LEVEL", "УРОВЕНЬ", true, 1667, 2240},
+        {"amp-attack", "ATTACK", "АТАКА", false, 2248, 2567},
+        {"amp-decay", "DECAY", "ЗАТУХАНИЕ", true, 2248, 2567},
+        {"amp-level", "LEVEL", "УРОВЕНЬ", false, 2248, 2567},
+    };
+    for (const Name& n : names) {
+        const Control& c = find(n.id);
+        const double x = c.cx() - 6;
+        if (c.sprite == 11)
+            twoLinesWithin(ink, n.a, n.b, x, kUnderFaders, x - 37, x + 37);
+        else
+            twoLinesWithin(ink, n.a, n.b, x, n.over ? kOverFaders : kUnderFaders,
+                           std::max(x - 67, n.frameLeft + 5), std::min(x + 67, n.frameRight - 5));
         verticalScale(ink, c);
     }
 }
@@ -189,15 +251,22 @@ void switchLegends(Ink& ink) {
     };
     for (const auto& n : names) {
         const Control& c = find(n[0]);
-        // Within its frame: the decay switch stands 42 units from the edge.
-        twoLines(ink, n[1], n[2], c.cx(), c.y - 26, kCaption, n[0] == std::string("decay-switch") ? 78 : 0);
+        if (n[0] != std::string("decay-switch")) {
+            twoLines(ink, n[1], n[2], c.cx(), c.y - 26, kCaption);
+            continue;
+        }
+        // The decay switch stands 42 units from the frame's edge, too near
+        // for its name: the name stands over the last fader's top, beside
+        // the loudness decay's, with a line down to the switch.
+        twoLinesWithin(ink, n[1], n[2], c.cx(), kOverFaders, 2440, 2562);
+        ink.polyline({{c.cx(), kOverFaders + kCaption + 8}, {c.cx(), c.y - 8}}, 0, 0, 1.5);
     }
     // Between the last filter fader and the frame's edge.
     const Control& k1 = find("key-track-1");
-    twoLines(ink, "KBD CONTROL", "КЛАВИАТУРА", k1.cx(), k1.y - 26, kCaption, 116);
-    ink.text("1", k1.x - 10, k1.cy() + kHeading * 0.729 / 2, kHeading, 1, false);
+    twoLinesWithin(ink, "KBD CONTROL", "КЛАВИАТУРА", k1.cx(), k1.y - 26, 2111, 2236);
+    ink.text("1", k1.x - 10, k1.cy() + kHeading * kCapitals / 2, kHeading, 1, false);
     const Control& k2 = find("key-track-2");
-    ink.text("2", k2.x - 10, k2.cy() + kHeading * 0.729 / 2, kHeading, 1, false);
+    ink.text("2", k2.x - 10, k2.cy() + kHeading * kCapitals / 2, kHeading, 1, false);
 }
 
 void upperLegends(Ink& ink) {
@@ -212,26 +281,29 @@ void upperLegends(Ink& ink) {
 
 void lowerLegends(Ink& ink) {
     const Control& tune = find("tune");
-    twoLines(ink, "TUNE", "ОБЩАЯ", tune.cx() - 8, 530, kCaption);
+    // Clear of the "10" over the fader's top.
+    twoLines(ink, "TUNE", "ОБЩАЯ", tune.cx() - 8, 522, kCaption);
     verticalScale(ink, tune);
     frame(ink, 180, 512, 582, 786, "LFO · МОДУЛЯЦИЯ");
+    // The depth sliders are named by the effect they set: their full names
+    // took half again the room left of the waveform caps.
     static const char* lfo[][2] = {{"lfo-rate", "RATE · ЧАСТОТА"},
-                                   {"vibrato-depth", "VIBRATO DEPTH · ГЛУБИНА ВИБРАТО"},
-                                   {"tremolo-depth", "TREMOLO DEPTH · ГЛУБИНА ТРЕМОЛО"}};
+                                   {"vibrato-depth", "VIBRATO · ВИБРАТО"},
+                                   {"tremolo-depth", "TREMOLO · ТРЕМОЛО"}};
     for (const auto& n : lfo) {
         const Control& c = find(n[0]);
         // Clear of the waveform caps on the right.
         ink.text(n[1], c.x, c.y - 7, kCaption, -1, true, 440 - c.x);
         horizontalScale(ink, c, false, false);
     }
-    ink.text("WAVEFORM", 507, 560, kCaption, 0, true, 86);
+    ink.text("WAVEFORM", 507, 560, kCaption, 0, true, 120);
     for (const Control& c : panelControls())
         if (c.kind == Kind::Radio && c.param == "lfo-wave") capLegend(ink, c);
     frame(ink, 2390, 512, 2567, 786, "OUTPUT");
     const Control& vol = find("volume");
-    // Over the fader, but inside the frame's left edge.
-    const double volumeHalf = ink.width("ГРОМКОСТЬ", kCaption) / 2;
-    twoLines(ink, "VOLUME", "ГРОМКОСТЬ", std::max(vol.cx(), 2390 + 5 + volumeHalf), 542, kCaption);
+    // Over the fader, inside the frame's left edge and clear of the "10"
+    // over the fader's top.
+    twoLinesWithin(ink, "VOLUME", "ГРОМКОСТЬ", vol.cx(), 538, 2395, 2562);
     verticalScale(ink, vol);
     const Control& power = find("power");
     twoLines(ink, "POWER", "СЕТЬ", power.cx(), power.y + power.h + 20, kCaption);

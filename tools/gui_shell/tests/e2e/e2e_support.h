@@ -72,14 +72,15 @@ inline bool centreOf(GUIClient& client, const std::string& id, int& x, int& y) {
 // Starts `program` (the standalone) with real frames (the driver forces
 // none) and silent audio; the frame-rate overlay, which changes each
 // frame, and the crosshair are off, and the first frames drawn.
-// `extraEnv` is one more environment entry ("DISPLAY=:140"), or empty.
+// `extraEnv` is one more environment entry ("DISPLAY=:140"), or empty;
+// `args` the program's arguments.
 inline bool launchWithRealFrames(GUIClient& client, const char* program, const TempFolder& dir,
-                                 const TempFolder& config, const std::string& extraEnv = std::string()) {
+                                 const TempFolder& config, const std::string& extraEnv = std::string(),
+                                 const std::vector<std::string>& args = {"--null-audio", "--no-midi"}) {
     std::vector<std::string> env = {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
                                     "QV2_GUI_DRIVER_REAL_FRAMES=1"};
     if (!extraEnv.empty()) env.push_back(extraEnv);
-    if (!client.openFolder(dir.path) || !client.launch(program, {"--null-audio", "--no-midi"}, env, 30000))
-        return false;
+    if (!client.openFolder(dir.path) || !client.launch(program, args, env, 30000)) return false;
     ask(client, "FPS hide");
     ask(client, "CURSOR hide");
     ask(client, "WAIT 10");

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "devtools/gui_driver/tests/png_reply.h"
 #include "tools/gui_shell/tests/e2e/e2e_support.h"
@@ -55,10 +58,12 @@ void expectBoxesDrawn(const test::Picture& picture, const std::vector<Box>& boxe
 
 class PlayerDebugWindow : public ::testing::Test {
 protected:
+    // The program's arguments: silent audio, and no MIDI unless a test asks.
+    virtual std::vector<std::string> programArgs() const { return {"--null-audio", "--no-midi"}; }
     void SetUp() override {
         ASSERT_TRUE(screen.ready()) << "no Xvfb of our own";
-        ASSERT_TRUE(
-            e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config, screen.displayEntry()));
+        ASSERT_TRUE(e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config,
+                                              screen.displayEntry(), programArgs()));
         const test::Picture first = shot();
         ASSERT_GT(first.width, 0);
         editor = {0, 0, first.width, first.height};
@@ -244,6 +249,144 @@ TEST_F(PlayerDebugWindow, TheLogPageHoldsTheLinesOfTheStart) {
     ASSERT_FALSE(lines.empty()) << "the Log page is empty";
     const test::Picture picture = shot();
     EXPECT_GT(brightIn(picture, lines.front(), 110), 10) << "the first line is drawn";
+}
+
+// The program as a player starts it, looking for MIDI ports.
+class PlayerDebugWindowWithMidi : public PlayerDebugWindow {
+protected:
+    std::vector<std::string> programArgs() const override { return {"--null-audio"}; }
+};
+
+TEST_F(PlayerDebugWindowWithMidi, TheLogPageShowsTheFirstStartLine) {
+    if (access("/dev/snd/seq", F_OK) == 0) GTEST_SKIP() << "an ALSA sequencer here: no such start line";
+    const Box window = openWindow();
+    ASSERT_GT(window.w, 0);
+    openTab("Log");
+    const Box log = rectOf("log");
+    nlohmann::json line;
+    for (int i = 0; i < 40 && !line.is_object(); ++i) {
+        const nlohmann::json w = pick("text", "MIDI: no ALSA sequencer", i);
+        if (!w.is_object()) break;
+        if (w["visible"].get<bool>() && boxOf(w).inside(log)) line = w;
+    }
+    ASSERT_TRUE(line.is_object()) << "the line written before the window existed is not on the Log page";
+    const Box row = boxOf(line);
+    EXPECT_GT(brightIn(shot(), row, 110), 40) << "the line is drawn";
+    // It heads the page: the program wrote it first.
+    for (const Box& other : shownOfType("QVTextArea", log)) EXPECT_GE(other.y, row.y);
+}
+
+// The ink columns of a row band of the picture within [x0, x1).
+std::vector<bool> inkColumns(const test::Picture& p, int x0, int x1, int y0, int y1, int level) {
+    std::vector<bool> ink(size_t(std::max(0, x1 - x0)), false);
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1 && !ink[size_t(x - x0)]; ++y) ink[size_t(x - x0)] = luma(p.at(x, y)) > level;
+    return ink;
+}
+
+// Runs of ink columns (at most `join` blank columns inside one word) as
+// [first, last] pairs.
+std::vector<std::pair<int, int>> inkWords(const std::vector<bool>& ink, int x0, int join) {
+    std::vector<std::pair<int, int>> words;
+    int blank = join + 1;
+    for (int i = 0; i < int(ink.size()); ++i) {
+        if (!ink[size_t(i)]) {
+            ++blank;
+            continue;
+        }
+        if (blank > join || words.empty())
+            words.push_back({x0 + i, x0 + i});
+        else
+            words.back().second = x0 + i;
+        blank = 0;
+    }
+    return words;
+}
+
+// The first and last ink columns inside a box, or {-1, -1}.
+std::pair<int, int> inkSpan(const test::Picture& p, const Box& b, int level) {
+    const std::vector<std::pair<int, int>> words =
+        inkWords(inkColumns(p, b.x, b.x + b.w, b.y, b.y + b.h, level), b.x, 1 << 20);
+    return words.empty() ? std::pair<int, int>{-1, -1} : words.front();
+}
+
+// The labels of a row or header, left to right.
+std::vector<Box> labelsIn(const std::vector<Box>& labels, const Box& within) {
+    std::vector<Box> out;
+    for (const Box& l : labels)
+        if (l.inside(within)) out.push_back(l);
+    std::sort(out.begin(), out.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
+    return out;
+}
+
+TEST_F(PlayerDebugWindow, TheTexturesTableKeepsItsColumnsApartAndItsHeadersWhole) {
+    const Box window = openWindow();
+    ASSERT_GT(window.w, 0);
+    openTab("Textures");
+    const Box list = rectOf("tree");
+    const std::vector<std::string> titles = {"Name", "Size", "Memory", "Format"};
+    std::vector<Box> headers;
+    for (const std::string& t : titles) {
+        const nlohmann::json cell = shownText(t, "ColumnButton");
+        ASSERT_TRUE(cell.is_object()) << t;
+        headers.push_back(boxOf(cell));
+    }
+    const std::vector<Box> labels = shownOfType("QVLabel", list);
+    const test::Picture picture = shot();
+    for (size_t i = 0; i < headers.size(); ++i) {
+        const Box& h = headers[i];
+        EXPECT_TRUE(h.inside(list)) << titles[i] << " lies outside the table";
+        if (i + 1 < headers.size()) EXPECT_LE(h.x + h.w, headers[i + 1].x) << titles[i] << " overlaps";
+        // The title's ink ends short of the edge its label clips it at.
+        const std::vector<Box> title = labelsIn(labels, h);
+        ASSERT_EQ(title.size(), 1u) << titles[i];
+        const std::pair<int, int> ink = inkSpan(picture, title.front(), 100);
+        ASSERT_GE(ink.first, 0) << titles[i] << " is not drawn";
+        EXPECT_LE(ink.second, title.front().x + title.front().w - 3) << titles[i] << " is cut at its edge";
+    }
+    // Each row's values, read in their columns, stand apart by more than a
+    // space of their type.
+    const std::vector<Box> rows = shownOfType("QVListRow", list);
+    ASSERT_FALSE(rows.empty());
+    for (const Box& row : rows) {
+        for (size_t i = 0; i + 1 < headers.size(); ++i) {
+            const Box here{headers[i].x, row.y, headers[i].w, row.h};
+            const Box next{headers[i + 1].x, row.y, headers[i + 1].w, row.h};
+            const int end = inkSpan(picture, here, 100).second, start = inkSpan(picture, next, 100).first;
+            ASSERT_GE(start, 0) << "column " << i + 1 << " of the row at y " << row.y << " is empty";
+            EXPECT_GE(start - end, 12)
+                << "the row at y " << row.y << " runs column " << i << " into the next";
+        }
+    }
+}
+
+TEST_F(PlayerDebugWindow, TheMouseCursorsPageScrollsToItsLastRow) {
+    const Box window = openWindow();
+    ASSERT_GT(window.w, 0);
+    openTab("Mouse Cursors");
+    const Box view = rectOf("cursor_scroll");
+    ASSERT_GT(view.h, 0);
+    // Its rows do not fit: a scroll bar shows it.
+    bool bar = false;
+    const test::Picture first = shot();
+    for (const Box& b : shownOfType("QVScrollBar", view))
+        bar = bar || (b.w >= 4 && b.h > view.h / 2 && brightIn(first, b, 80) > 20);
+    EXPECT_TRUE(bar) << "no scroll bar beside the cursors";
+    glide(view.x + view.w / 2, view.y + view.h / 2);
+    // The wheel brings the last row in (turned one way, then the other).
+    Box last;
+    for (int turn = 0; turn < 12; ++turn) {
+        const nlohmann::json w = shownText("zoom-out", "CursorTestWidget");
+        ASSERT_TRUE(w.is_object()) << "no zoom-out button";
+        last = boxOf(w);
+        if (last.inside(view)) break;
+        ask(client,
+            "MOUSE_WHEEL " + std::to_string(px) + " " + std::to_string(py) + (turn < 6 ? " 0 -1" : " 0 1"));
+        ask(client, "WAIT 3");
+    }
+    EXPECT_TRUE(last.inside(view)) << "zoom-out at y " << last.y << "+" << last.h << ", the view ends at "
+                                   << view.y + view.h;
+    EXPECT_GT(brightIn(shot(), last, 110), 10) << "its name is drawn";
 }
 
 #endif
