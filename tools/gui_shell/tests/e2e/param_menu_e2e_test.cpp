@@ -6,9 +6,6 @@
 // default.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +15,7 @@
 
 #include "devtools/gui_driver/tests/png_reply.h"
 #include "tools/gui_shell/tests/e2e/e2e_support.h"
+#include "tools/gui_shell/tests/e2e/xtest_pointer.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv {
@@ -25,64 +23,8 @@ namespace {
 
 using e2e::ask;
 using e2e::jsonOf;
+using e2e::Pointer;
 using e2e::TempFolder;
-
-// The real pointer on the X server, moved as a hand moves it.
-class Pointer {
-public:
-    Pointer() : d_(XOpenDisplay(nullptr)) {}
-    ~Pointer() {
-        if (d_) XCloseDisplay(d_);
-    }
-    bool open() const { return d_ != nullptr; }
-    void moveTo(int x, int y, int step = 2) {
-        const int n = std::max(1, std::max(std::abs(x - x_), std::abs(y - y_)) / step);
-        const int x0 = x_, y0 = y_;
-        for (int k = 1; k <= n; ++k) place(x0 + (x - x0) * k / n, y0 + (y - y0) * k / n);
-    }
-    void place(int x, int y) {
-        XTestFakeMotionEvent(d_, DefaultScreen(d_), x, y, CurrentTime);
-        XSync(d_, False);
-        x_ = x, y_ = y;
-        std::this_thread::sleep_for(std::chrono::milliseconds(8));
-    }
-    void press(unsigned button, bool down) {
-        XTestFakeButtonEvent(d_, button, down ? True : False, CurrentTime);
-        XSync(d_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    void click(unsigned button) {
-        XTestFakeButtonEvent(d_, button, True, CurrentTime);
-        XSync(d_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        XTestFakeButtonEvent(d_, button, False, CurrentTime);
-        XSync(d_, False);
-    }
-    int screenWidth() const { return DisplayWidth(d_, DefaultScreen(d_)); }
-    // The program's top-level window on the screen.
-    bool windowOrigin(const char* title, int& x, int& y) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        bool found = false;
-        if (!XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) return false;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            XWindowAttributes a;
-            if (XFetchName(d_, children[i], &name) && name && std::string(name) == title &&
-                XGetWindowAttributes(d_, children[i], &a) && a.map_state == IsViewable) {
-                Window child = 0;
-                found = XTranslateCoordinates(d_, children[i], root, 0, 0, &x, &y, &child);
-            }
-            if (name) XFree(name);
-        }
-        if (children) XFree(children);
-        return found;
-    }
-
-private:
-    Display* d_ = nullptr;
-    int x_ = 0, y_ = 0;
-};
 
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;

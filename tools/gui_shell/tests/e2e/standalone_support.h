@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "devtools/gui_driver/tests/png_reply.h"
 #include "tools/gui_shell/tests/e2e/e2e_support.h"
@@ -95,14 +96,15 @@ template <class Find> bool waitForViewport(GUIClient& client, bool open, Find fi
 // Starts the standalone program without a session bus (and so without the
 // desktop's file chooser: the framework's own file dialogs answer), HOME
 // and the runtime folder private, and opens its preset manager.
+// `extraEnv` is one more environment entry ("DISPLAY=:140"), or empty.
 inline bool launchWithPresetManager(GUIClient& client, const char* program, const TempFolder& dir,
                                     const TempFolder& config, const TempFolder& home,
-                                    const TempFolder& runtime) {
-    if (!client.openFolder(dir.path) ||
-        !client.launch(program, {"--null-audio", "--no-midi"},
-                       {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
-                        "HOME=" + home.path, "XDG_RUNTIME_DIR=" + runtime.path, "DBUS_SESSION_BUS_ADDRESS="},
-                       30000))
+                                    const TempFolder& runtime, const std::string& extraEnv = std::string()) {
+    std::vector<std::string> env = {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
+                                    "HOME=" + home.path, "XDG_RUNTIME_DIR=" + runtime.path,
+                                    "DBUS_SESSION_BUS_ADDRESS="};
+    if (!extraEnv.empty()) env.push_back(extraEnv);
+    if (!client.openFolder(dir.path) || !client.launch(program, {"--null-audio", "--no-midi"}, env, 30000))
         return false;
     ask(client, "CURSOR hide");
     ask(client, "WAIT 10");

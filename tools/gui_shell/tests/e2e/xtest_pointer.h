@@ -1,0 +1,86 @@
+#pragma once
+// The real pointer on an X server (XTest), moved as a hand moves it: in
+// small steps with a pause after each, pressed and released with a pause
+// between, and the screen position of the program's top-level window.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace qv::e2e {
+
+class Pointer {
+public:
+    // The display by name (":141"), or the one DISPLAY names when empty.
+    explicit Pointer(const std::string& display = std::string())
+        : d_(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {}
+    ~Pointer() {
+        if (d_) XCloseDisplay(d_);
+    }
+    Pointer(const Pointer&) = delete;
+    Pointer& operator=(const Pointer&) = delete;
+
+    bool open() const { return d_ != nullptr; }
+    void moveTo(int x, int y, int step = 2) {
+        const int n = std::max(1, std::max(std::abs(x - x_), std::abs(y - y_)) / step);
+        const int x0 = x_, y0 = y_;
+        for (int k = 1; k <= n; ++k) place(x0 + (x - x0) * k / n, y0 + (y - y0) * k / n);
+    }
+    void place(int x, int y) {
+        XTestFakeMotionEvent(d_, DefaultScreen(d_), x, y, CurrentTime);
+        XSync(d_, False);
+        x_ = x, y_ = y;
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+    void press(unsigned button, bool down) {
+        XTestFakeButtonEvent(d_, button, down ? True : False, CurrentTime);
+        XSync(d_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    void click(unsigned button) {
+        XTestFakeButtonEvent(d_, button, True, CurrentTime);
+        XSync(d_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        XTestFakeButtonEvent(d_, button, False, CurrentTime);
+        XSync(d_, False);
+    }
+    int screenWidth() const { return DisplayWidth(d_, DefaultScreen(d_)); }
+    int screenHeight() const { return DisplayHeight(d_, DefaultScreen(d_)); }
+    // The program's viewable top-level window with that title.
+    bool windowOrigin(const char* title, int& x, int& y) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool found = false;
+        if (!XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) return false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            XWindowAttributes a;
+            if (XFetchName(d_, children[i], &name) && name && std::string(name) == title &&
+                XGetWindowAttributes(d_, children[i], &a) && a.map_state == IsViewable) {
+                Window child = 0;
+                found = XTranslateCoordinates(d_, children[i], root, 0, 0, &x, &y, &child);
+            }
+            if (name) XFree(name);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+    // Waits (at most about five seconds) for that window to be on the screen.
+    bool waitForWindow(const char* title, int& x, int& y) {
+        for (int i = 0; i < 100; ++i) {
+            if (windowOrigin(title, x, y)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    Display* d_ = nullptr;
+    int x_ = 0, y_ = 0;
+};
+
+} // namespace qv::e2e
