@@ -267,7 +267,9 @@ void PresetManager::layoutDetails(double s, int32_t r) {
     if (fieldWidgets.empty()) return;
     y += r + 2 * v;
     // One field a line while that fits in the pane; else the buttons share
-    // lines; else every field also takes one row.
+    // lines; else every field also takes one row. A field that still ends
+    // beyond the pane gets an empty rectangle (as a chip that does not fit
+    // the top row does): nothing is drawn over the buttons below the pane.
     int32_t packing = 0;
     while (packing < 2 && placeFields(s, r, y, packing, false) > pane.height - g) ++packing;
     placeFields(s, r, y, packing, true);
@@ -288,9 +290,10 @@ int32_t PresetManager::placeFields(double s, int32_t r, int32_t y, int32_t packi
         auto* pm = jx::typedObjectCast<qva::PmField>(fieldWidgets[i]);
         const int32_t fh = pm && pm->getMultiline() && packing < 2 ? 2 * r : r;
         const int32_t fw = pm ? std::max(0, W - 2 * g - cap) : buttonW;
+        const bool fits = at + fh <= detailsPane.getRect().height;
         if (apply) {
-            fieldCaptions[i]->setRect({x, at, cap, r});
-            fieldWidgets[i]->setRect({x + cap, at, fw, fh});
+            fieldCaptions[i]->setRect(fits ? jx::Rect{x, at, cap, r} : jx::Rect{0, 0, 0, 0});
+            fieldWidgets[i]->setRect(fits ? jx::Rect{x + cap, at, fw, fh} : jx::Rect{0, 0, 0, 0});
         }
         return fh;
     };

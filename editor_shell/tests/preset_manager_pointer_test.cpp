@@ -224,6 +224,26 @@ TEST_F(PresetManagerDetails, InAShorterDrawerEveryFieldStillFits) {
     EXPECT_EQ(comment->getRect().height, 24);
 }
 
+// Too narrow and short for every field even packed: a field that does not
+// fit gets an empty rectangle, none lies beyond the pane over the buttons.
+TEST_F(PresetManagerDetails, AFieldThatCannotFitIsNotPlacedOutsideThePane) {
+    buildSized(800, 420);
+    PresetManager& m = *manager();
+    const jx::Rect pane = m.detailsPane.getRect();
+    int32_t hidden = 0;
+    for (size_t i = 0; i < m.fieldWidgets.size(); ++i)
+        for (QVWidget* w : {m.fieldWidgets[i], static_cast<QVWidget*>(m.fieldCaptions[i])}) {
+            const jx::Rect r = w->getRect();
+            if (r.width == 0 && r.height == 0) {
+                ++hidden;
+                continue;
+            }
+            EXPECT_LE(r.y + r.height, pane.height) << m.fieldCaptions[i]->getText().sv();
+        }
+    EXPECT_GT(hidden, 0) << "this pane is too small for them all";
+    EXPECT_GT(m.fieldWidgets[0]->getRect().width, 0) << "the first field still shows";
+}
+
 bool failWrite(const std::string&, const uint8_t*, size_t) {
     return false;
 }

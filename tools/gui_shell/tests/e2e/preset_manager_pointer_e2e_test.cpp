@@ -9,8 +9,7 @@
 #include <string>
 
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
-#include "tools/gui_shell/tests/e2e/wide_screen.h"
-#include "tools/gui_shell/tests/e2e/xtest_pointer.h"
+#include "tools/gui_shell/tests/e2e/wide_screen_program.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv {
@@ -18,10 +17,13 @@ namespace {
 
 using e2e::ask;
 using e2e::Box;
+using e2e::boxOf;
+using e2e::inside;
 using e2e::jsonOf;
+using e2e::show;
 using e2e::TempFolder;
 
-class PresetManagerPointerE2E : public ::testing::Test {
+class PresetManagerPointerE2E : public e2e::WideScreenProgram {
 protected:
     void SetUp() override {
         ASSERT_TRUE(screen.ready()) << "no Xvfb of our own";
@@ -29,20 +31,9 @@ protected:
         ASSERT_TRUE(e2e::launchWithPresetManager(client, KMO_STANDALONE_PROGRAM, dir, config, home, runtime,
                                                  screen.displayEntry()))
             << "the preset manager did not open";
-        ASSERT_TRUE(pointer.waitForWindow("KM-Ostrel", originX, originY));
+        ASSERT_TRUE(findWindow());
     }
-    void TearDown() override {
-        if (client.pid() > 0) {
-            EXPECT_EQ(client.quit(30000), 0);
-        }
-    }
-    void toScreen(int x, int y) { pointer.moveTo(originX + x, originY + y); }
-
-    e2e::WideScreen screen;
-    e2e::Pointer pointer{screen.display()};
     TempFolder dir, config, home, runtime;
-    GUIClient client;
-    int originX = 0, originY = 0;
 };
 
 // The widget PICK finds with exactly this text (a search by text finds
@@ -55,21 +46,6 @@ bool exactText(GUIClient& client, const std::string& text, nlohmann::json& out) 
         if (out["text"].get<std::string>() == text && out["visible"].get<bool>()) return true;
     }
     return false;
-}
-
-Box boxOf(const nlohmann::json& w) {
-    return {w["rect"]["x"].get<int>(), w["rect"]["y"].get<int>(), w["rect"]["w"].get<int>(),
-            w["rect"]["h"].get<int>()};
-}
-
-bool inside(const Box& inner, const Box& outer) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-           inner.y + inner.h <= outer.y + outer.h;
-}
-
-std::string show(const Box& b) {
-    return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.w) + "x" +
-           std::to_string(b.h);
 }
 
 // Pixels brighter than the panes' dark grounds and edges: text and icons.

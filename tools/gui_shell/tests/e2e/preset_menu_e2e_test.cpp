@@ -9,8 +9,7 @@
 #include <sys/stat.h>
 
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
-#include "tools/gui_shell/tests/e2e/wide_screen.h"
-#include "tools/gui_shell/tests/e2e/xtest_pointer.h"
+#include "tools/gui_shell/tests/e2e/wide_screen_program.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv {
@@ -18,10 +17,13 @@ namespace {
 
 using e2e::ask;
 using e2e::Box;
+using e2e::boxOf;
+using e2e::inside;
 using e2e::jsonOf;
+using e2e::show;
 using e2e::TempFolder;
 
-class PresetMenuE2E : public ::testing::Test {
+class PresetMenuE2E : public e2e::WideScreenProgram {
 protected:
     void SetUp() override {
         ASSERT_TRUE(screen.ready()) << "no Xvfb of our own";
@@ -33,36 +35,10 @@ protected:
             std::ofstream(presets + "/" + n + ".ostrelpreset") << "x";
         ASSERT_TRUE(
             e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config, screen.displayEntry()));
-        ASSERT_TRUE(pointer.waitForWindow("KM-Ostrel", originX, originY));
+        ASSERT_TRUE(findWindow());
     }
-    void TearDown() override {
-        if (client.pid() > 0) {
-            EXPECT_EQ(client.quit(30000), 0);
-        }
-    }
-    void toScreen(int x, int y) { pointer.moveTo(originX + x, originY + y); }
-
-    e2e::WideScreen screen;
-    e2e::Pointer pointer{screen.display()};
     TempFolder dir, config;
-    GUIClient client;
-    int originX = 0, originY = 0;
 };
-
-Box boxOf(const nlohmann::json& w) {
-    return {w["rect"]["x"].get<int>(), w["rect"]["y"].get<int>(), w["rect"]["w"].get<int>(),
-            w["rect"]["h"].get<int>()};
-}
-
-bool inside(const Box& inner, const Box& outer) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-           inner.y + inner.h <= outer.y + outer.h;
-}
-
-std::string show(const Box& b) {
-    return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.w) + "x" +
-           std::to_string(b.h);
-}
 
 // Pixels of light ink (text, arrows) in the box.
 int lightPixels(const test::Picture& p, const Box& b) {

@@ -18,6 +18,23 @@ struct Box {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
+// The box of a widget as PICK describes it.
+inline Box boxOf(const nlohmann::json& w) {
+    return {w["rect"]["x"].get<int>(), w["rect"]["y"].get<int>(), w["rect"]["w"].get<int>(),
+            w["rect"]["h"].get<int>()};
+}
+
+inline bool inside(const Box& inner, const Box& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+// "x,y wxh", for messages.
+inline std::string show(const Box& b) {
+    return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.w) + "x" +
+           std::to_string(b.h);
+}
+
 // Screenshots are encoded on the thread pool of a debug build: give them time.
 inline test::Picture screenshot(GUIClient& client) {
     return test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64", 60000)));
