@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/animation_manager.h"
+#include "base/text_functions.h"
 #include "base/wake_up.h"
 #include "presets/preset_library.h"
 #include "presets/strip_caps.h"
@@ -158,9 +159,12 @@ PresetManager::PresetManager() {
     bankDnd.manager = this;
     bankDnd.forBankTree = true;
     listDnd.manager = this;
+    // A press selects its row at once, as in a file manager, so a drag can
+    // start from any row (a press on a selected row keeps the selection).
     for (QVTreeView* view : {&bankTree, &presetList}) {
         view->useRowDragImage = true;
         view->dragImageClass = QVID("pm-drag");
+        view->setClickMode(TreeClickMode::Down);
     }
     presetList.dropMode = 2;
     bankTree.setDragAndDrop(&bankDnd);
@@ -295,8 +299,10 @@ int32_t PresetManager::placeChips(int32_t start, int32_t limit, int32_t y, int32
 
 void PresetManager::layoutDetails(double s, int32_t r) {
     const auto R = [s](double v) { return roundTo(v * s); };
-    const int32_t W = detailsPane.getRect().width, g = R(8), v = R(5), small = R(4);
+    const jx::Rect pane = detailsPane.getRect();
+    const int32_t W = pane.width, g = R(8), v = R(5), small = R(4);
     detailsLaidOutWidth = W;
+    detailsLaidOutHeight = pane.height;
     nameField.setRect({g, g, std::max(0, W - 2 * g), r});
     captionLabel.setRect({g, g + v + r, std::max(0, W - 2 * g), r});
     int32_t x = g, y = g + 3 * v + 2 * r;
@@ -311,16 +317,59 @@ void PresetManager::layoutDetails(double s, int32_t r) {
     }
     if (fieldWidgets.empty()) return;
     y += r + 2 * v;
-    const int32_t cap = R(64);
-    for (size_t i = 0; i < fieldWidgets.size() && i < fieldCaptions.size(); ++i) {
-        QVWidget* f = fieldWidgets[i];
-        auto* pm = jx::typedObjectCast<qva::PmField>(f);
-        const int32_t fh = pm && pm->getMultiline() ? 2 * r : r;
-        const int32_t fw = pm ? std::max(0, W - 2 * g - cap) : R(56);
-        fieldCaptions[i]->setRect({g, y, cap, r});
-        f->setRect({g + cap, y, fw, fh});
+    // One field a line while that fits in the pane; else the buttons share
+    // lines; else every field also takes one row. A field that still ends
+    // beyond the pane gets an empty rectangle (as a chip that does not fit
+    // the top row does): nothing is drawn over the buttons below the pane.
+    int32_t packing = 0;
+    while (packing < 2 && placeFields(s, r, y, packing, false) > pane.height - g) ++packing;
+    placeFields(s, r, y, packing, true);
+}
+
+int32_t PresetManager::placeFields(double s, int32_t r, int32_t y, int32_t packing, bool apply) {
+    const auto R = [s](double v) { return roundTo(v * s); };
+    const int32_t W = detailsPane.getRect().width, g = R(8), v = R(5), buttonW = R(56);
+    const size_t n = std::min(fieldWidgets.size(), fieldCaptions.size());
+    // The caption column takes the longest caption and a gap before its editor.
+    int32_t cap = R(64);
+    for (size_t i = 0; i < n; ++i) {
+        const jx::StringView t = fieldCaptions[i]->getText().sv();
+        cap = std::max(cap, roundTo((double(jx::utf8Length(t.data(), t.length())) * 7.5 + 8) * s));
+    }
+    const auto isButton = [this](size_t i) { return !jx::typedObjectCast<qva::PmField>(fieldWidgets[i]); };
+    const auto place = [&](size_t i, int32_t x, int32_t at) {
+        auto* pm = jx::typedObjectCast<qva::PmField>(fieldWidgets[i]);
+        const int32_t fh = pm && pm->getMultiline() && packing < 2 ? 2 * r : r;
+        const int32_t fw = pm ? std::max(0, W - 2 * g - cap) : buttonW;
+        const bool fits = at + fh <= detailsPane.getRect().height;
+        if (apply) {
+            fieldCaptions[i]->setRect(fits ? jx::Rect{x, at, cap, r} : jx::Rect{0, 0, 0, 0});
+            fieldWidgets[i]->setRect(fits ? jx::Rect{x + cap, at, fw, fh} : jx::Rect{0, 0, 0, 0});
+        }
+        return fh;
+    };
+    int32_t bottom = y;
+    const bool packed = packing > 0;
+    if (packed) {
+        // The buttons first, side by side while they fit the width.
+        int32_t x = g;
+        bool any = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (!isButton(i)) continue;
+            if (x != g && x + cap + buttonW > W - g) x = g, y += r + v;
+            place(i, x, y);
+            x += cap + buttonW + 2 * g;
+            any = true;
+        }
+        if (any) bottom = y + r, y += r + v;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (packed && isButton(i)) continue;
+        const int32_t fh = place(i, g, y);
+        bottom = y + fh;
         y += fh + v;
     }
+    return bottom;
 }
 
 // ---- status ----

@@ -169,6 +169,8 @@ public:
     QVTreeView presetList;
     QVWidget detailsPane;
     int32_t detailsLaidOutWidth = -1;
+    // The pane's height at that layout: a shorter pane packs the fields.
+    int32_t detailsLaidOutHeight = -1;
     qva::PmField nameField;
     QVLabel captionLabel;
     QVLabel statusLabel;
@@ -277,6 +279,10 @@ private:
     bool renameAndReport(int32_t preset, const std::string& name);
     void commitBankRename();
     double uiScale() const;
+    // Places the details fields from y on (only measures without apply):
+    // packing 0 one field a line, 1 the button fields first sharing lines,
+    // 2 also every field one row high. Returns the bottom of the last field.
+    int32_t placeFields(double s, int32_t r, int32_t y, int32_t packing, bool apply);
 };
 
 } // namespace qv

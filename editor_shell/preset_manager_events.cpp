@@ -376,7 +376,8 @@ void PresetManager::updateFrame() {
         rest.originY = 0.5f;
         setRenderTransform(rest);
     }
-    if (detailsLaidOutWidth != detailsPane.getRect().width) {
+    if (detailsLaidOutWidth != detailsPane.getRect().width ||
+        detailsLaidOutHeight != detailsPane.getRect().height) {
         const double s = uiScale();
         layoutDetails(s, int32_t(std::lround(s * 24)));
     }

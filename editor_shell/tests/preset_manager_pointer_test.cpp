@@ -160,6 +160,90 @@ TEST_F(PresetManagerPointer, TagButtonsPressedWithThePointerTagTheSelection) {
     EXPECT_EQ(lib().data.presets[size_t(a)].meta.tags, (std::vector<uint16_t>{uint16_t(pad)}));
 }
 
+class PresetManagerDetails : public PresetManagerPointer {
+protected:
+    // The drawer over an editor of that size with user preset A selected.
+    void buildSized(int32_t width, int32_t height) {
+        home.savePresetFile("A");
+        growWindow(width, height);
+        build(height, width);
+        open();
+        selectScope(lib().data.bankIndexById("User"));
+        a = userPreset("A");
+        selectRows({a});
+        settle();
+    }
+    // Every field and caption lies inside the pane, each caption left of
+    // its editor with room for its text; a click on the Rating button's
+    // centre rates A.
+    void expectFieldsFitAndTakeClicks(const char* size) {
+        PresetManager& m = *manager();
+        const jx::Rect pane = m.detailsPane.getRectInRoot();
+        const auto inPane = [&](QVWidget* w) {
+            const jx::Rect r = w->getRectInRoot();
+            return r.width > 0 && r.height > 0 && r.x >= pane.x && r.y >= pane.y &&
+                   r.x + r.width <= pane.x + pane.width && r.y + r.height <= pane.y + pane.height;
+        };
+        ASSERT_EQ(m.fieldWidgets.size(), m.fieldCaptions.size());
+        int32_t rating = -1;
+        for (size_t i = 0; i < m.fieldWidgets.size(); ++i) {
+            QVLabel* caption = m.fieldCaptions[i];
+            const std::string label(caption->getText().sv());
+            EXPECT_TRUE(inPane(m.fieldWidgets[i])) << size << ": " << label;
+            EXPECT_TRUE(inPane(caption)) << size << ": " << label;
+            const jx::Rect c = caption->getRectInRoot(), f = m.fieldWidgets[i]->getRectInRoot();
+            EXPECT_LE(c.x + c.width, f.x) << size << ": " << label;
+            // 12px monospace: about 7.2 pixels a letter.
+            EXPECT_GE(f.x - c.x, int32_t(label.size() * 7.2) + 4) << size << ": " << label;
+            if (lib().data.fieldDefs[i].kind == qva::FieldKind::Rating) rating = int32_t(i);
+        }
+        ASSERT_GE(rating, 0);
+        clickOn(m.fieldWidgets[size_t(rating)]);
+        EXPECT_EQ(lib().data.presets[size_t(a)].meta.fields[lib().data.fieldDefs[size_t(rating)].key], "1")
+            << size;
+    }
+};
+
+TEST_F(PresetManagerDetails, AtTheProgramsDefaultSizeEveryFieldFitsAndTakesClicks) {
+    buildSized(1400, 449);
+    expectFieldsFitAndTakeClicks("1400 x 449");
+    // The comment keeps its two lines there: only the buttons share one.
+    std::string label;
+    qva::PmField* comment = commentField(label);
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->getRect().height, 2 * 24);
+}
+
+// A shorter drawer: the comment gives up its second line.
+TEST_F(PresetManagerDetails, InAShorterDrawerEveryFieldStillFits) {
+    buildSized(1400, 410);
+    expectFieldsFitAndTakeClicks("1400 x 410");
+    std::string label;
+    qva::PmField* comment = commentField(label);
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->getRect().height, 24);
+}
+
+// Too narrow and short for every field even packed: a field that does not
+// fit gets an empty rectangle, none lies beyond the pane over the buttons.
+TEST_F(PresetManagerDetails, AFieldThatCannotFitIsNotPlacedOutsideThePane) {
+    buildSized(800, 420);
+    PresetManager& m = *manager();
+    const jx::Rect pane = m.detailsPane.getRect();
+    int32_t hidden = 0;
+    for (size_t i = 0; i < m.fieldWidgets.size(); ++i)
+        for (QVWidget* w : {m.fieldWidgets[i], static_cast<QVWidget*>(m.fieldCaptions[i])}) {
+            const jx::Rect r = w->getRect();
+            if (r.width == 0 && r.height == 0) {
+                ++hidden;
+                continue;
+            }
+            EXPECT_LE(r.y + r.height, pane.height) << m.fieldCaptions[i]->getText().sv();
+        }
+    EXPECT_GT(hidden, 0) << "this pane is too small for them all";
+    EXPECT_GT(m.fieldWidgets[0]->getRect().width, 0) << "the first field still shows";
+}
+
 bool failWrite(const std::string&, const uint8_t*, size_t) {
     return false;
 }

@@ -50,6 +50,19 @@ void sendDragEvent(QVDragHandlerWidget* handler, QVWidget* target, uint32_t type
     QVWidget::invokeEvent(target, e);
 }
 
+// Where the handler's top-left goes for the pointer at p: the image's
+// offset from the pointer, moved back inside the window's root when the
+// image is drawn there, so that no part of it is cut by the window's edge
+// (an image larger than the root keeps its top-left corner inside).
+WidgetPoint imagePlace(QVDragHandlerWidget* h, WidgetPoint p) {
+    WidgetPoint at{p.x + h->session.imageOffset.x, p.y + h->session.imageOffset.y};
+    if (h->ownViewport || !h->firstChild()) return at;
+    const jx::Rect& root = topOf(h)->rect;
+    at.x = std::max(0, std::min(at.x, root.width - h->rect.width));
+    at.y = std::max(0, std::min(at.y, root.height - h->rect.height));
+    return at;
+}
+
 WidgetPoint lastPointerPosition() {
     WidgetContext* c = ctx();
     return c ? c->pointerPositionInRoot : WidgetPoint{};
@@ -135,6 +148,8 @@ QVDragHandlerWidget* QVDragHandlerWidget::startDrag(QVWidget* source, jx::TypedO
     }
     const WidgetPoint p = c->pointerPositionInRoot;
     h->setRect({p.x + imageOffset.x, p.y + imageOffset.y, size.width, size.height});
+    const WidgetPoint at = imagePlace(h, p);
+    h->setRect({at.x, at.y, size.width, size.height});
 
     WidgetSafePtrT<QVDragHandlerWidget> alive(h);
     QVWidget::setFocusedWidget(h, 2);
@@ -167,7 +182,7 @@ void QVDragHandlerWidget::updateDragPosition(QVDragHandlerWidget* h, WidgetPoint
         sendDragEvent(h, found, kEventDragEnter, p);
         if (!alive) return;
     }
-    const WidgetPoint at{p.x + s.imageOffset.x, p.y + s.imageOffset.y};
+    const WidgetPoint at = imagePlace(h, p);
     WidgetContext* c = ctx();
     if (h->ownViewport && c && c->viewports) {
         const WidgetPoint screen = topOf(h)->convertToScreen(at);
@@ -508,8 +523,8 @@ int32_t WidgetServices::outsideDrag(QVWidget* root, const InputRecord& r,
             h->session.requestedEffects = uint32_t(dropEffectFromModifiers(r.modifiers));
         // The pointer path has already moved a handler that holds the capture there.
         const jx::Rect& at = h->getRect();
-        const bool placed = r.kind == Core::kDragOver && !h->ownViewport &&
-                            at.x == p.x + h->session.imageOffset.x && at.y == p.y + h->session.imageOffset.y;
+        const WidgetPoint want = imagePlace(h, p);
+        const bool placed = r.kind == Core::kDragOver && !h->ownViewport && at.x == want.x && at.y == want.y;
         if (!placed) QVDragHandlerWidget::updateDragPosition(h, p);
         return slot ? h->session.effectiveDropEffect() : 0;
     }

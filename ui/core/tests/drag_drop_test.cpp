@@ -133,6 +133,40 @@ TEST_F(DragTest, HandlerIsAtLeastOneByOne) {
     }
 }
 
+// An image drawn in the window stays whole inside it: held at its offset
+// from the pointer, and moved back inside where that would cut it.
+TEST_F(DragTest, TheImageStaysWholeInsideTheWindow) {
+    const jx::Rect all = root()->getRect();
+    ASSERT_GT(all.width, 300);
+    ASSERT_GT(all.height, 100);
+    auto* source = place<RecordingWidget>(root(), {10, 10, 200, 60});
+    auto* image = place<QVWidget>(root(), {0, 0, 5, 5});
+    LayoutParams lp;
+    lp.prefWidth = lp.minWidth = 120;
+    lp.prefHeight = lp.minHeight = 20;
+    image->setLayoutParams(lp);
+    press(150, 40);
+    QVDragHandlerWidget* h =
+        QVDragHandlerWidget::startDrag(source, new jx::TypedObject(), image, {-100, -10});
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->getRect(), (jx::Rect{50, 30, 120, 20})) << "at its offset";
+    struct Case {
+        int32_t x, y;
+        jx::Rect expected;
+    };
+    const Case cases[] = {
+        {160, 60, {60, 50, 120, 20}},                                                 // inside: at its offset
+        {30, 5, {0, 0, 120, 20}},                                                     // past the top-left
+        {all.width - 2, all.height - 2, {all.width - 120, all.height - 20, 120, 20}}, // past the bottom-right
+    };
+    for (const Case& c : cases) {
+        move(c.x, c.y);
+        EXPECT_EQ(h->getRect(), c.expected) << c.x << "," << c.y;
+    }
+    key(key::kEsc, true);
+    release(150, 40);
+}
+
 TEST_F(DragTest, CaptureCheckEveryQuarterSecondEndsADragThatLostItsCapture) {
     auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
     auto* target = place<DropTarget>(root(), {300, 10, 100, 100});

@@ -15,10 +15,6 @@ namespace {
 
 using namespace e2e;
 
-bool inside(const Box& b, const Box& in) {
-    return b.x >= in.x && b.y >= in.y && b.x + b.w <= in.x + in.w && b.y + b.h <= in.y + in.h;
-}
-
 // Started without --no-midi: the program tries the ALSA sequencer, which
 // a machine without /dev/snd/seq lacks.
 TEST(AudioSettingsE2E, TheMetersRowIsCaptionedAndTheMidiTabSaysWhyItIsEmpty) {

@@ -15,7 +15,7 @@
 
 #include "devtools/gui_driver/tests/png_reply.h"
 #include "tools/gui_shell/tests/e2e/e2e_support.h"
-#include "tools/gui_shell/tests/e2e/real_pointer.h"
+#include "tools/gui_shell/tests/e2e/xtest_pointer.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv {

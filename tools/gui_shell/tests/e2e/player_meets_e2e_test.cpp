@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/gui_shell/tests/e2e/real_pointer.h"
+#include "tools/gui_shell/tests/e2e/xtest_pointer.h"
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
 
 #ifdef KMO_STANDALONE_PROGRAM

@@ -77,6 +77,13 @@ bool waitUntil(GUIClient& client, const std::function<bool()>& done) {
     return done();
 }
 
+// The left end of the status line, where its text is drawn: the share of
+// ink there does not hang on how long the text is.
+Box textStart(Box status) {
+    status.w = std::min(status.w, 320);
+    return status;
+}
+
 // The standalone program's saved state: what a preset file holds. Made
 // once, by a run of the program that is quit at once.
 const std::string& savedState() {
@@ -186,6 +193,7 @@ TEST_F(BankFilesE2E, TheUserBanksExportImportsBackIntoANewBank) {
 
     Box statusBox;
     ASSERT_TRUE(pickedBox(client, "class", "pm-status", statusBox));
+    statusBox = textStart(statusBox);
     const test::Picture exported = screenshot(client);
     EXPECT_EQ(importTyped(file), "imported into User (2)");
     ask(client, "WAIT 10");
@@ -218,6 +226,7 @@ TEST_F(BankFilesE2E, HostileBankFilesAreRefusedOrCleaned) {
     const std::vector<std::string> before = treeOf(presets);
     Box statusBox;
     ASSERT_TRUE(pickedBox(client, "class", "pm-status", statusBox));
+    statusBox = textStart(statusBox);
     test::Picture shown = screenshot(client);
 
     const struct {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "devtools/gui_driver/tests/png_reply.h"
 #include "tools/gui_shell/tests/e2e/e2e_support.h"
@@ -16,6 +17,23 @@ namespace qv::e2e {
 struct Box {
     int x = 0, y = 0, w = 0, h = 0;
 };
+
+// The box of a widget as PICK describes it.
+inline Box boxOf(const nlohmann::json& w) {
+    return {w["rect"]["x"].get<int>(), w["rect"]["y"].get<int>(), w["rect"]["w"].get<int>(),
+            w["rect"]["h"].get<int>()};
+}
+
+inline bool inside(const Box& inner, const Box& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+// "x,y wxh", for messages.
+inline std::string show(const Box& b) {
+    return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.w) + "x" +
+           std::to_string(b.h);
+}
 
 // Screenshots are encoded on the thread pool of a debug build: give them time.
 inline test::Picture screenshot(GUIClient& client) {
@@ -95,14 +113,15 @@ template <class Find> bool waitForViewport(GUIClient& client, bool open, Find fi
 // Starts the standalone program without a session bus (and so without the
 // desktop's file chooser: the framework's own file dialogs answer), HOME
 // and the runtime folder private, and opens its preset manager.
+// `extraEnv` is one more environment entry ("DISPLAY=:140"), or empty.
 inline bool launchWithPresetManager(GUIClient& client, const char* program, const TempFolder& dir,
                                     const TempFolder& config, const TempFolder& home,
-                                    const TempFolder& runtime) {
-    if (!client.openFolder(dir.path) ||
-        !client.launch(program, {"--null-audio", "--no-midi"},
-                       {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
-                        "HOME=" + home.path, "XDG_RUNTIME_DIR=" + runtime.path, "DBUS_SESSION_BUS_ADDRESS="},
-                       30000))
+                                    const TempFolder& runtime, const std::string& extraEnv = std::string()) {
+    std::vector<std::string> env = {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
+                                    "HOME=" + home.path, "XDG_RUNTIME_DIR=" + runtime.path,
+                                    "DBUS_SESSION_BUS_ADDRESS="};
+    if (!extraEnv.empty()) env.push_back(extraEnv);
+    if (!client.openFolder(dir.path) || !client.launch(program, {"--null-audio", "--no-midi"}, env, 30000))
         return false;
     ask(client, "CURSOR hide");
     ask(client, "WAIT 10");

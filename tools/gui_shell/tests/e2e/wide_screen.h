@@ -44,6 +44,8 @@ public:
     bool ready() const { return pid_ > 0; }
     // The environment entry that sends a program to this screen.
     std::string displayEntry() const { return "DISPLAY=" + display_; }
+    // Its display name (":141").
+    const std::string& display() const { return display_; }
 
 private:
     void stop() {

@@ -1,6 +1,7 @@
 #pragma once
-// The real pointer on the X server (XTest), moved as a hand moves it: in
-// small steps, with presses and releases of their own.
+// The real pointer on an X server (XTest), moved as a hand moves it: in
+// small steps with a pause after each, pressed and released with a pause
+// between, and the screen position of the program's top-level window.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -12,13 +13,17 @@
 
 namespace qv::e2e {
 
-// The real pointer on the X server, moved as a hand moves it.
 class Pointer {
 public:
-    Pointer() : d_(XOpenDisplay(nullptr)) {}
+    // The display by name (":141"), or the one DISPLAY names when empty.
+    explicit Pointer(const std::string& display = std::string())
+        : d_(XOpenDisplay(display.empty() ? nullptr : display.c_str())) {}
     ~Pointer() {
         if (d_) XCloseDisplay(d_);
     }
+    Pointer(const Pointer&) = delete;
+    Pointer& operator=(const Pointer&) = delete;
+
     bool open() const { return d_ != nullptr; }
     void moveTo(int x, int y, int step = 2) {
         const int n = std::max(1, std::max(std::abs(x - x_), std::abs(y - y_)) / step);
@@ -44,7 +49,8 @@ public:
         XSync(d_, False);
     }
     int screenWidth() const { return DisplayWidth(d_, DefaultScreen(d_)); }
-    // The program's top-level window on the screen.
+    int screenHeight() const { return DisplayHeight(d_, DefaultScreen(d_)); }
+    // The program's viewable top-level window with that title.
     bool windowOrigin(const char* title, int& x, int& y) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
@@ -62,6 +68,14 @@ public:
         }
         if (children) XFree(children);
         return found;
+    }
+    // Waits (at most about five seconds) for that window to be on the screen.
+    bool waitForWindow(const char* title, int& x, int& y) {
+        for (int i = 0; i < 100; ++i) {
+            if (windowOrigin(title, x, y)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
 
 private:
