@@ -37,7 +37,7 @@ QVTreeView::QVTreeView() {
     root.insertChild(&rowContainer, 0, nullptr, 0);
     setSelectionSource(&selection);
     treeState.nodeRemovedCallback = [this](ListviewTreeState::Node n) { onTreeNodeRemoved(n); };
-    flags |= kFocusable;
+    flags |= kFocusable | kClickOnCommitKey;
     flags2 |= kNoDefaultFocus;
     rowContainer.flags2 |= kNavigationLeaf;
 }
@@ -622,23 +622,41 @@ QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
 
 // ---- source notifications ----
 
+void QVTreeView::dropSource(bool gone) {
+    hoveredItem.release();
+    resetView();
+    engine.trackers.detachAll();
+    engine.recycleDeferredRows();
+    if (gone) treeState.clear();
+    treeState.setSource(nullptr);
+    selection.setSource(nullptr);
+    treeState.setRootItem({});
+    rowContainer.releaseAllRows();
+    destroyRetiredWidgets();
+    for (QVVirtualTreeRow* r : freeRows) delete r;
+    freeRows.clear();
+}
+
+void QVTreeView::noteSourceEdit() {
+    ++structureGeneration;
+    engine.spansDirty = 1;
+    if (animationCount() > 0) requestAnimatedPass();
+}
+
 void QVTreeView::Viewer::onSourceDeleted() {
-    view_.endInlineEdit(false, false, false);
-    view_.engine.trackers.detachAll();
-    view_.engine.recycleDeferredRows();
-    view_.rowContainer.releaseAllRows();
-    view_.treeState.setSource(nullptr);
+    view_.dropSource(true);
 }
 
 void QVTreeView::Viewer::beforeSourceChange() {
-    view_.endInlineEdit(false, false, false);
-    view_.engine.trackers.detachAll();
-    view_.rowContainer.releaseAllRows();
-    view_.treeState.setSource(nullptr);
+    view_.dropSource(false);
 }
 
 void QVTreeView::Viewer::afterSourceChange() {
     view_.treeState.setSource(source());
+}
+
+void QVTreeView::Viewer::beginReset() {
+    view_.resetView();
 }
 
 void QVTreeView::Viewer::itemsChanged(const ItemIndex& parent, const ItemRangeList& ranges) {
@@ -667,6 +685,7 @@ void QVTreeView::Viewer::beginRemove(const ItemIndex& parent, const ItemRangeLis
 }
 
 void QVTreeView::Viewer::beginReorder(std::span<const ItemRef> parents) {
+    view_.resetView();
     view_.treeState.prepareReorder(parents);
 }
 
@@ -679,16 +698,19 @@ void QVTreeView::Viewer::endReset() {
 void QVTreeView::Viewer::endInsert(const ItemIndex& parent, const ItemRangeList& ranges) {
     view_.treeState.endInsert(parent);
     view_.growRevealsForInsert(parent, ranges);
+    view_.noteSourceEdit();
     view_.onChildrenArrived(parent);
 }
 
 void QVTreeView::Viewer::endRemove(const ItemIndex& parent, const ItemRangeList&) {
     view_.treeState.endRemove(parent);
+    view_.noteSourceEdit();
 }
 
 void QVTreeView::Viewer::endReorder(std::span<const ItemRef>) {
     view_.engine.requestReset();
     view_.treeState.endReorder();
+    view_.noteSourceEdit();
 }
 
 } // namespace qv
