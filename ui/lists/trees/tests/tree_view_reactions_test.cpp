@@ -176,8 +176,8 @@ TEST_F(TreeReactionTest, KeysNeverLandInsideAClosingSubtree) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.closeThree << " " << c.from[0] << " " << c.key);
+        if (const int32_t n = int32_t(src.root()->kids.size())) src.remove(view->rootItem(), {{0, n - 1}});
         view->setSource(nullptr);
-        src.root()->kids.clear();
         build();
         view->setExpandAnim(false);
         expandNow(2);
