@@ -61,15 +61,27 @@ QVTreeView::~QVTreeView() {
 
 void QVTreeView::setSource(ItemSource* src, ItemViewerDelegate* delegate) {
     if (src == source() && delegate == viewer_.delegate()) return;
-    rowContainer.releaseAllRows();
     viewer_.setSource(src, delegate);
-    selection.setSource(src);
+}
+
+void QVTreeView::takeSource() {
+    ItemSource* src = source();
+    if (!src) {
+        flushPendingRowUpdates();
+        return;
+    }
     treeState.setSource(src);
-    treeState.setRootItem(src ? src->rootIndex() : ItemIndex{});
+    treeState.setRootItem(src->rootIndex());
+    selection.setSource(src);
+    // The root item shows its children, and so does every item above it.
+    const ItemIndex root = rootItem();
+    treeState.setExpanded(root, true);
+    for (ItemIndex p = root.parentIndex(); p.isValid() && !p.isRoot(); p = p.parentIndex())
+        treeState.setExpanded(p, true);
     engine.requestReset();
     destroyRetiredWidgets();
     // A source that loads lazily starts on the top level.
-    if (src) src->fetchChildren(rootItem());
+    src->fetchChildren(root);
 }
 
 void QVTreeView::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
@@ -624,17 +636,24 @@ QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
 
 void QVTreeView::dropSource(bool gone) {
     hoveredItem.release();
+    if (gone) {
+        endInlineEdit(false, false, false);
+        engine.trackers.detachAll();
+        engine.recycleDeferredRows();
+    }
+    // The rows go before the reset, as in the destructor: a reset with
+    // rows still shown can hand a row to the free list a second time here.
+    rowContainer.releaseAllRows();
     resetView();
     engine.trackers.detachAll();
-    engine.recycleDeferredRows();
     if (gone) treeState.clear();
     treeState.setSource(nullptr);
     selection.setSource(nullptr);
     treeState.setRootItem({});
-    rowContainer.releaseAllRows();
+    std::vector<QVVirtualTreeRow*> recycled;
+    recycled.swap(freeRows);
+    for (QVVirtualTreeRow* r : recycled) delete r;
     destroyRetiredWidgets();
-    for (QVVirtualTreeRow* r : freeRows) delete r;
-    freeRows.clear();
 }
 
 void QVTreeView::noteSourceEdit() {
@@ -652,7 +671,7 @@ void QVTreeView::Viewer::beforeSourceChange() {
 }
 
 void QVTreeView::Viewer::afterSourceChange() {
-    view_.treeState.setSource(source());
+    view_.takeSource();
 }
 
 void QVTreeView::Viewer::beginReset() {

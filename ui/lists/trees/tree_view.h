@@ -130,6 +130,8 @@ public:
     // The source goes away (`gone`) or is about to be replaced: the view
     // forgets its items and rows and leaves the source.
     void dropSource(bool gone);
+    // The new source's columns, tree state, selection and top level.
+    void takeSource();
     // After an insertion, removal or reorder: cached positions are stale
     // and running animations take the change at their next pass.
     void noteSourceEdit();

@@ -70,6 +70,31 @@ TEST_F(TreeReactionTest, HeaderLayoutSuspensionReachesTheHeader) {
     }
 }
 
+// A source that counts the requests for its items' children.
+class CountingTreeSource : public SizedTreeSource {
+public:
+    void fetchChildren(ItemIndex index) override { fetched.push_back(index); }
+    std::vector<ItemIndex> fetched;
+};
+
+// The view follows its viewer: a source given there binds the selection,
+// the tree state and the top level as one given to the view does.
+TEST_F(TreeReactionTest, ASourceGivenToTheViewerBindsTheWholeView) {
+    CountingTreeSource counting;
+    counting.fill(counting.root(), 5);
+    view->viewer().setSource(&counting);
+    settle();
+    EXPECT_EQ(view->rowContainer.childCount(), 5);
+    ASSERT_EQ(counting.fetched.size(), 1u);
+    EXPECT_TRUE(counting.fetched[0].isRoot());
+    const ItemIndex second = counting.childIndex(counting.root(), 1);
+    EXPECT_TRUE(view->selectItem(second, SelectReason::Click));
+    EXPECT_TRUE(view->isItemSelected(second));
+    view->viewer().setSource(nullptr);
+    EXPECT_EQ(view->selection.source(), nullptr);
+    EXPECT_FALSE(view->rootItem().isValid());
+}
+
 enum class Drop { Reset, Reorder, Replaced, Gone };
 
 class TreeSourceDropTest : public TreeReactionTest, public ::testing::WithParamInterface<Drop> {};
