@@ -37,7 +37,7 @@ QVTreeView::QVTreeView() {
     root.insertChild(&rowContainer, 0, nullptr, 0);
     setSelectionSource(&selection);
     treeState.nodeRemovedCallback = [this](ListviewTreeState::Node n) { onTreeNodeRemoved(n); };
-    flags |= kFocusable;
+    flags |= kFocusable | kClickOnCommitKey;
     flags2 |= kNoDefaultFocus;
     rowContainer.flags2 |= kNavigationLeaf;
 }
@@ -61,15 +61,27 @@ QVTreeView::~QVTreeView() {
 
 void QVTreeView::setSource(ItemSource* src, ItemViewerDelegate* delegate) {
     if (src == source() && delegate == viewer_.delegate()) return;
-    rowContainer.releaseAllRows();
     viewer_.setSource(src, delegate);
-    selection.setSource(src);
+}
+
+void QVTreeView::takeSource() {
+    ItemSource* src = source();
+    if (!src) {
+        flushPendingRowUpdates();
+        return;
+    }
     treeState.setSource(src);
-    treeState.setRootItem(src ? src->rootIndex() : ItemIndex{});
+    treeState.setRootItem(src->rootIndex());
+    selection.setSource(src);
+    // The root item shows its children, and so does every item above it.
+    const ItemIndex root = rootItem();
+    treeState.setExpanded(root, true);
+    for (ItemIndex p = root.parentIndex(); p.isValid() && !p.isRoot(); p = p.parentIndex())
+        treeState.setExpanded(p, true);
     engine.requestReset();
     destroyRetiredWidgets();
     // A source that loads lazily starts on the top level.
-    if (src) src->fetchChildren(rootItem());
+    src->fetchChildren(root);
 }
 
 void QVTreeView::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
@@ -622,23 +634,48 @@ QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
 
 // ---- source notifications ----
 
+void QVTreeView::dropSource(bool gone) {
+    hoveredItem.release();
+    if (gone) {
+        endInlineEdit(false, false, false);
+        engine.trackers.detachAll();
+        engine.recycleDeferredRows();
+    }
+    // The rows go before the reset, as in the destructor: a reset with
+    // rows still shown can hand a row to the free list a second time here.
+    rowContainer.releaseAllRows();
+    resetView();
+    engine.trackers.detachAll();
+    if (gone) treeState.clear();
+    treeState.setSource(nullptr);
+    selection.setSource(nullptr);
+    treeState.setRootItem({});
+    std::vector<QVVirtualTreeRow*> recycled;
+    recycled.swap(freeRows);
+    for (QVVirtualTreeRow* r : recycled) delete r;
+    destroyRetiredWidgets();
+}
+
+void QVTreeView::noteSourceEdit() {
+    ++structureGeneration;
+    engine.spansDirty = 1;
+    if (animationCount() > 0) requestAnimatedPass();
+}
+
 void QVTreeView::Viewer::onSourceDeleted() {
-    view_.endInlineEdit(false, false, false);
-    view_.engine.trackers.detachAll();
-    view_.engine.recycleDeferredRows();
-    view_.rowContainer.releaseAllRows();
-    view_.treeState.setSource(nullptr);
+    view_.dropSource(true);
 }
 
 void QVTreeView::Viewer::beforeSourceChange() {
-    view_.endInlineEdit(false, false, false);
-    view_.engine.trackers.detachAll();
-    view_.rowContainer.releaseAllRows();
-    view_.treeState.setSource(nullptr);
+    view_.dropSource(false);
 }
 
 void QVTreeView::Viewer::afterSourceChange() {
-    view_.treeState.setSource(source());
+    view_.takeSource();
+}
+
+void QVTreeView::Viewer::beginReset() {
+    view_.resetView();
 }
 
 void QVTreeView::Viewer::itemsChanged(const ItemIndex& parent, const ItemRangeList& ranges) {
@@ -667,6 +704,7 @@ void QVTreeView::Viewer::beginRemove(const ItemIndex& parent, const ItemRangeLis
 }
 
 void QVTreeView::Viewer::beginReorder(std::span<const ItemRef> parents) {
+    view_.resetView();
     view_.treeState.prepareReorder(parents);
 }
 
@@ -679,16 +717,19 @@ void QVTreeView::Viewer::endReset() {
 void QVTreeView::Viewer::endInsert(const ItemIndex& parent, const ItemRangeList& ranges) {
     view_.treeState.endInsert(parent);
     view_.growRevealsForInsert(parent, ranges);
+    view_.noteSourceEdit();
     view_.onChildrenArrived(parent);
 }
 
 void QVTreeView::Viewer::endRemove(const ItemIndex& parent, const ItemRangeList&) {
     view_.treeState.endRemove(parent);
+    view_.noteSourceEdit();
 }
 
 void QVTreeView::Viewer::endReorder(std::span<const ItemRef>) {
     view_.engine.requestReset();
     view_.treeState.endReorder();
+    view_.noteSourceEdit();
 }
 
 } // namespace qv

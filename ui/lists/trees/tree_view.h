@@ -41,7 +41,7 @@ public:
     QVID getCssTypeId(QVID& out) override;
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     QVWidget* getRowContainer() override { return &rowContainer; }
-    void setHeaderLayoutSuspended(bool) override {}
+    void setHeaderLayoutSuspended(bool on) override { header.setLayoutPassFlag(on); }
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     void onResized(WidgetSize oldSize) override;
     void onScrollChanged(WidgetPoint oldScroll) override;
@@ -127,6 +127,14 @@ public:
     virtual void setTree(bool on);
     // Everything is rebuilt at the next pass; the scroll range empties.
     void resetView();
+    // The source goes away (`gone`) or is about to be replaced: the view
+    // forgets its items and rows and leaves the source.
+    void dropSource(bool gone);
+    // The new source's columns, tree state, selection and top level.
+    void takeSource();
+    // After an insertion, removal or reorder: cached positions are stale
+    // and running animations take the change at their next pass.
+    void noteSourceEdit();
     virtual void onInlineEditEnded(const ItemIndex& item, int32_t column, bool committed);
     virtual void onRowBound(QVVirtualTreeRow* row);
     virtual void onRowExpansionChanged(QVVirtualTreeRow* row);
@@ -370,7 +378,7 @@ public:
     std::vector<TreeExpandAnim*> expandAnimations;
     std::vector<ItemRef> pendingExpansions;
     std::vector<TreeRowAnim*> rowAnimations;
-    int32_t structureGeneration = 0;
+    int32_t structureGeneration = 1;
     int32_t indentPerLevel = kIndentPerLevel;
     ExpanderIndent expanderIndent = ExpanderIndent::All;
     uint8_t tree = 1;
@@ -456,7 +464,7 @@ private:
         void onSourceDeleted() override;
         void beforeSourceChange() override;
         void afterSourceChange() override;
-        void beginReset() override {}
+        void beginReset() override;
         void endReset() override;
         void itemsChanged(const ItemIndex& parent, const ItemRangeList& ranges) override;
         void beginInsert(const ItemIndex& parent, const ItemRangeList& ranges) override;

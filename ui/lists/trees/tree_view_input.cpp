@@ -88,8 +88,30 @@ QVVirtualTreeRow* QVTreeView::rowOfWidget(QVWidget* w) {
     return nullptr;
 }
 
-ItemIndex QVTreeView::navigationTarget(const ItemIndex& item, bool) {
-    return item;
+// The outermost subtree that is closing around the item, if any.
+static const TreeExpandAnim* closingAround(const std::vector<TreeExpandAnim*>& runs, const ItemIndex& item) {
+    const TreeExpandAnim* found = nullptr;
+    for (const TreeExpandAnim* a : runs) {
+        const ItemIndex head = a->item.index();
+        if (a->expanding || !head.isValid() || !isItemAncestor(head, item)) continue;
+        if (!found || isItemAncestor(head, found->item.index())) found = a;
+    }
+    return found;
+}
+
+// A subtree that is closing keeps its rows until the run ends, but the keys
+// never land in it: going back stops on its item, going on skips it.
+ItemIndex QVTreeView::navigationTarget(const ItemIndex& item, bool forward) {
+    ItemIndex target = item;
+    for (size_t tries = expandAnimations.size(); tries > 0 && target.isValid(); --tries) {
+        const TreeExpandAnim* closing = closingAround(expandAnimations, target);
+        if (!closing) break;
+        const ItemIndex head = closing->item.index();
+        if (!forward) return head;
+        const ItemIndex last = treeState.lastVisibleDescendant(head);
+        target = treeState.nextNavigableItem(last.isValid() ? last : head);
+    }
+    return target;
 }
 
 ItemIndex QVTreeView::currentItem() const {
@@ -118,7 +140,8 @@ bool QVTreeView::onEvent(WidgetEvent& event) {
     }
     switch (event.type) {
     case kEventHoverChanged: {
-        QVVirtualTreeRow* row = rowOfWidget(QVWidget::getHoveredWidget());
+        // A column divider being dragged keeps the rows from lighting up.
+        QVVirtualTreeRow* row = resizing ? nullptr : rowOfWidget(QVWidget::getHoveredWidget());
         QVWidget* captured = QVWidget::getCapturedWidget();
         if (row && captured && !QVWidget::isAncestorOf(&rowContainer, captured)) row = nullptr;
         if (row && !QVWidget::isAncestorOf(&rowContainer, row)) row = nullptr;
@@ -271,7 +294,8 @@ bool QVTreeView::selectByClick(const ItemIndex& item, int32_t mods) {
 
 bool QVTreeView::selectWithModifiers(const ItemIndex& item, int32_t mods, SelectReason reason) {
     const bool ctrl = mods & kModCtrl, shift = mods & kModShift;
-    if (mods & ~(kModCtrl | kModShift)) return true;
+    // Other modifiers do nothing; a click still counts as taken.
+    if (mods & ~(kModCtrl | kModShift)) return reason != SelectReason::Key;
     if (!shift) {
         const SelectAction a = !ctrl                         ? SelectActionReplace
                                : reason == SelectReason::Key ? SelectActionNone
@@ -309,7 +333,7 @@ bool QVTreeView::moveCurrentByKey(const ItemIndex& item, int32_t mods) {
     if (!selectable(SelectReason::Key)) return false;
     if (selectMode == ItemSelectMode::SingleNoDeselect)
         return selection.setCurrentItem(item, SelectActionReplace, SelectReason::Key, false);
-    mods = selectMode == ItemSelectMode::Single ? (mods & kModCtrl) : (mods & ~kModAlt);
+    mods &= selectMode == ItemSelectMode::Single ? ~(kModShift | kModAlt) : ~kModAlt;
     return selectWithModifiers(item, mods, SelectReason::Key);
 }
 
@@ -353,7 +377,7 @@ bool QVTreeView::moveHorizontal(const WidgetEvent& event, bool right) {
     const bool open = isExpandedOrDefault(current);
     if (branch && right != open) {
         setExpanded(current, right);
-        return afterMove(false);
+        return afterMove(true);
     }
     ItemIndex target;
     if (right) {
@@ -439,6 +463,7 @@ bool QVTreeView::homeEnd(bool end) {
 }
 
 bool QVTreeView::activateCurrent(const WidgetEvent& event) {
+    if (!(flags & kClickOnCommitKey)) return false;
     if (event.repeat) return true;
     flushPendingRowUpdates();
     const ItemIndex item = currentItem();
@@ -446,10 +471,13 @@ bool QVTreeView::activateCurrent(const WidgetEvent& event) {
     ItemSource* src = source();
     // Children not known yet count: a lazily loading source gets asked.
     if (tree && (src->hasChildren(item) || (src->getItemFlags(item) & 0x900))) {
-        setExpanded(item, !isExpandedOrDefault(item));
+        const bool opening = !isExpandedOrDefault(item);
+        setExpanded(item, opening);
+        if (opening) scrollCurrentIntoView();
+        if (!selectOnHover) setHoverRow(nullptr, false);
         return true;
     }
-    return activateItem(item, currentRow.get(), 2, event.modifiers);
+    return activateItem(item, currentRow.get(), 2, 0);
 }
 
 bool QVTreeView::onKey(WidgetEvent& event) {

@@ -31,6 +31,9 @@ TEST_F(TreeViewSettingsTest, NewViewHoldsItsDefaults) {
     EXPECT_EQ(v.getMaxCacheExtent(), 0);
     EXPECT_EQ(v.getExpanderIndent(), ExpanderIndent::All);
     EXPECT_EQ(v.getRowAnimEffect(), RowAnimEffect::Collapse);
+    // Cached values start at generation 0, so they are stale from the start.
+    EXPECT_EQ(v.structureGeneration, 1);
+    EXPECT_TRUE(v.flags & QVWidget::kClickOnCommitKey);
 }
 
 TEST_F(TreeViewSettingsTest, CacheExtentsKeepTheMinimumAtOrBelowTheMaximum) {
