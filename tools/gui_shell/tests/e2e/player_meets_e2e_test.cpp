@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/gui_shell/tests/e2e/xtest_pointer.h"
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
+#include "tools/gui_shell/tests/e2e/xtest_pointer.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv {
