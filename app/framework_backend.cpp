@@ -1,12 +1,14 @@
 #include "app/framework_backend.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "app/process_env.h"
 #include "app/ui_context.h"
 #include "base/file_drag.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget.h"
+#include "ui/menus/native_menu.h"
 
 namespace qv {
 
@@ -121,6 +123,13 @@ void FrameworkBackend::attachUIContext(UIContext* context) {
 
 void FrameworkBackend::detachUIContext(UIContext* context) {
     if (context && context->isAttached()) context->detach();
+}
+
+KeyStateBytes FrameworkBackend::keyStates(UIContext* context) {
+    static_assert(offsetof(KeyState, word) == 0, "the back end writes the word's bytes");
+    static_assert(key::kCapsLockState == kCapsLockKeyState);
+    if (!context) return {};
+    return {reinterpret_cast<uint8_t*>(context->keyStates()), sizeof(KeyState)};
 }
 
 void* FrameworkBackend::backendUserData(UIContext* context) {
@@ -263,6 +272,79 @@ void FrameworkBackend::postPointerButton(BackendViewport* v, uint64_t p, int32_t
 
 void FrameworkBackend::postMouseLeave(BackendViewport* v) {
     if (Viewport* r = viewportOf(v)) env_.core().postMouseLeave(r);
+}
+
+void FrameworkBackend::deliverTextInput(BackendViewport* v, const jx::ImmutableString& text) {
+    Viewport* r = viewportOf(v);
+    if (!r) return;
+    setCurrentUIContext(contextOf(v));
+    env_.core().deliverTextInput(r, text);
+}
+
+void FrameworkBackend::postTouch(BackendViewport* v, int32_t phase, uint64_t p, int32_t id, int32_t mods) {
+    Viewport* r = viewportOf(v);
+    if (!r) return;
+    Core& core = env_.core();
+    if (phase == 0)
+        core.postTouchDown(r, packedX(p), packedY(p), id, mods);
+    else if (phase == 1)
+        core.postTouchUp(r, packedX(p), packedY(p), id, mods);
+    else if (phase == 2)
+        core.postTouchMove(r, packedX(p), packedY(p), id, mods);
+}
+
+void FrameworkBackend::postTouchCancel(BackendViewport* v, int32_t id) {
+    if (Viewport* r = viewportOf(v)) env_.core().postTouchCancel(r, id);
+}
+
+void FrameworkBackend::postDragBegin(BackendViewport* v, const std::vector<jx::ImmutableString>& paths,
+                                     uint64_t p) {
+    if (Viewport* r = viewportOf(v)) env_.core().postDragEnter(r, paths, packedX(p), packedY(p), 0);
+}
+
+void FrameworkBackend::postDragOver(BackendViewport* v, uint64_t p) {
+    if (Viewport* r = viewportOf(v)) env_.core().postDragOver(r, packedX(p), packedY(p), 0);
+}
+
+void FrameworkBackend::postDragLeave(BackendViewport* v) {
+    if (Viewport* r = viewportOf(v)) env_.core().postDragLeave(r);
+}
+
+void FrameworkBackend::postDragDrop(BackendViewport* v, const std::vector<jx::ImmutableString>& paths,
+                                    uint64_t p) {
+    if (Viewport* r = viewportOf(v)) env_.core().postFileDrop(r, paths, packedX(p), packedY(p));
+}
+
+void FrameworkBackend::postPanBegin(BackendViewport* v, uint64_t p, int32_t mods) {
+    if (Viewport* r = viewportOf(v)) env_.core().postPanBegin(r, packedX(p), packedY(p), mods);
+}
+
+void FrameworkBackend::postPanUpdate(BackendViewport* v, uint64_t step, int32_t mods) {
+    if (Viewport* r = viewportOf(v)) env_.core().postPanUpdate(r, packedX(step), packedY(step), mods);
+}
+
+void FrameworkBackend::postPanEnd(BackendViewport* v) {
+    if (Viewport* r = viewportOf(v)) env_.core().postPanEnd(r);
+}
+
+void FrameworkBackend::postPinchBegin(BackendViewport* v, uint64_t p) {
+    if (Viewport* r = viewportOf(v)) env_.core().postPinchBegin(r, packedX(p), packedY(p));
+}
+
+void FrameworkBackend::postPinchZoom(BackendViewport* v, float scale, float a, float b) {
+    if (Viewport* r = viewportOf(v)) env_.core().postPinchZoom(r, scale, a, b);
+}
+
+void FrameworkBackend::postPinchEnd(BackendViewport* v) {
+    if (Viewport* r = viewportOf(v)) env_.core().postPinchEnd(r);
+}
+
+void FrameworkBackend::postGestureKind19(BackendViewport* v, uint64_t p) {
+    if (Viewport* r = viewportOf(v)) env_.core().postFlingStop(r, packedX(p), packedY(p));
+}
+
+void FrameworkBackend::finishNativeMenu(int32_t choice) {
+    qv::finishNativeMenu(choice);
 }
 
 void FrameworkBackend::postCloseRequest(BackendViewport* v) {

@@ -54,6 +54,9 @@ public:
     void attachUIContext(UIContext* context) override;
     void detachUIContext(UIContext* context) override;
     void* backendUserData(UIContext* context) override;
+    // The widget core's key-state table of the context (Caps Lock in the
+    // entry after the last key).
+    KeyStateBytes keyStates(UIContext* context) override;
 
     BackendViewport* activeViewport(UIContext* context) override;
     std::vector<BackendViewport*> viewports(UIContext* context) override;
@@ -76,6 +79,29 @@ public:
     void postPointerButton(BackendViewport* v, uint64_t packedPos, int32_t button, bool pressed,
                            int32_t mods) override;
     void postMouseLeave(BackendViewport* v) override;
+    // Input-method composition text: at once, with the viewport's context current.
+    void deliverTextInput(BackendViewport* v, const jx::ImmutableString& text) override;
+    // Phases 0 down, 1 up, 2 move; other phases post nothing.
+    void postTouch(BackendViewport* v, int32_t phase, uint64_t packedPos, int32_t id, int32_t mods) override;
+    void postTouchCancel(BackendViewport* v, int32_t id) override;
+    // Files dragged in from another program and dropped.
+    void postDragBegin(BackendViewport* v, const std::vector<jx::ImmutableString>& paths,
+                       uint64_t packedPos) override;
+    void postDragOver(BackendViewport* v, uint64_t packedPos) override;
+    void postDragLeave(BackendViewport* v) override;
+    void postDragDrop(BackendViewport* v, const std::vector<jx::ImmutableString>& paths,
+                      uint64_t packedPos) override;
+    // Touch-pad gestures: pan (update: the step), pinch, and the
+    // interaction after a gesture finished (stops flings).
+    void postPanBegin(BackendViewport* v, uint64_t packedPos, int32_t mods) override;
+    void postPanUpdate(BackendViewport* v, uint64_t packedStep, int32_t mods) override;
+    void postPanEnd(BackendViewport* v) override;
+    void postPinchBegin(BackendViewport* v, uint64_t packedPos) override;
+    void postPinchZoom(BackendViewport* v, float scale, float a, float b) override;
+    void postPinchEnd(BackendViewport* v) override;
+    void postGestureKind19(BackendViewport* v, uint64_t packedPos) override;
+    // A native menu closed: the pending native menu completes.
+    void finishNativeMenu(int32_t choice) override;
     void postCloseRequest(BackendViewport* v) override;
     void postFocusChanged(BackendViewport* v, bool gained) override;
     void postEventKind21(BackendViewport* v, int32_t mode) override;

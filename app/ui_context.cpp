@@ -132,6 +132,10 @@ UIContext::UIContext(ProcessEnv* env)
     // The join: the widget core's context works on this context's viewports,
     // clock, input core, style context, fonts and kinetic scroll pool.
     widgets_.viewports = &viewports_;
+    // Every viewport record names this context for the back end (a record
+    // keeps it through its reuse).
+    for (uint16_t id = 1; id < ViewportManager::kCapacity; ++id)
+        viewports_.getViewportById(id)->context = this;
     widgets_.clockSource = &animationTime_;
     widgets_.frameDeltaSource = &frameDelta_;
     widgets_.kineticScrollPool = &kinetic_;

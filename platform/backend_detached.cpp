@@ -811,9 +811,10 @@ void BackendDetached::onKey(uint16_t w, int32_t key, int32_t mods, bool pressed,
     if (!vp) return;
     int32_t k = platform::mapPlatformKey(key);
     if (k == 0) return;
-    if (uint8_t* states = framework_->keyStates(vp->context)) {
-        states[110 * 2] = (mods & detached::kModCapsLock) ? 1 : 0;
-        states[110 * 2 + 1] = 0;
+    if (const KeyStateBytes states = framework_->keyStates(vp->context); states.table) {
+        uint8_t* entry = states.table + size_t(kCapsLockKeyState) * states.entrySize;
+        entry[0] = (mods & detached::kModCapsLock) ? 1 : 0;
+        entry[1] = 0;
     }
     framework_->postKey(vp, k, repeat, platform::mapModifiers(mods), pressed, reserved, character,
                         platform::mapPlatformKey(physical));

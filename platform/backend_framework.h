@@ -4,6 +4,7 @@
 // renderer that presents the viewports. The widget core implements
 // BackendFrameworkI; every operation defaults to doing nothing (or to the
 // empty answer), so a framework implements what it offers.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -105,6 +106,15 @@ struct CoreFrameState {
     int32_t imeX = 0, imeY = 0, imeWidth = 0, imeHeight = 0;
 };
 
+// A context's key-state table as bytes: entry i starts at i * entrySize.
+// The back end writes the first two bytes of entry kCapsLockKeyState: the
+// Caps Lock toggle (1 on, 0 off) and 0.
+struct KeyStateBytes {
+    uint8_t* table = nullptr;
+    size_t entrySize = 0;
+};
+constexpr int32_t kCapsLockKeyState = 110;
+
 class BackendFrameworkI {
 public:
     virtual ~BackendFrameworkI() = default;
@@ -129,8 +139,8 @@ public:
     virtual void attachUIContext(UIContext*) {}
     virtual void detachUIContext(UIContext*) {}
     virtual void* backendUserData(UIContext*) { return nullptr; }
-    // The context's key-state table: two bytes per framework key entry.
-    virtual uint8_t* keyStates(UIContext*) { return nullptr; }
+    // The context's key-state table; null table: the context keeps none.
+    virtual KeyStateBytes keyStates(UIContext*) { return {}; }
 
     // Viewports of a context.
     virtual BackendViewport* activeViewport(UIContext*) { return nullptr; }

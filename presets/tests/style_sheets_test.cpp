@@ -71,8 +71,7 @@ TEST_F(StyleSheetsTest, TheSameTextTwiceIsOneSheetAndAMissingFileAttachesNothing
         ".twice-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + " { color: red }";
     ASSERT_TRUE(loadStyleSheetText(text, holder.context, 100));
     ASSERT_TRUE(loadStyleSheetText(text, holder.context, 100));
-    // One entry holds the text, used once (the list may also keep unused
-    // sheets of earlier contexts, and replaces those of the same name).
+    // One entry holds the text, used once.
     int holding = 0;
     for (const qv::css::SharedStyleSheetEntry* e : qv::css::sharedStyleSheets())
         if (e->sourceText.sv() == text) {

@@ -43,8 +43,11 @@ Viewport::Viewport() {
 
 void Viewport::reset(WidgetContext* context) {
     const uint16_t keepId = id;
+    UIContext* const keepOwner = this->context;
     static_cast<BackendViewport&>(*this) = BackendViewport();
     id = keepId;
+    // The UI context that owns the record stays with it.
+    this->context = keepOwner;
     x = y = width = height = kUnsetPosition;
     lookupKey = 0;
     widgetContext = context;

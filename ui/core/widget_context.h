@@ -17,6 +17,7 @@
 #include "platform/window_layer.h"
 #include "ui/core/core.h"
 #include "ui/core/pointer_state.h"
+#include "ui/core/widget_event.h"
 #include "ui/core/widget_listener.h"
 #include "ui/core/widget_types.h"
 #include "ui/core/widget_value.h"
@@ -62,7 +63,8 @@ bool moveFocusSequential(QVWidget* from, bool forward, int32_t reason);
 int32_t focusDirectionForKey(int32_t key, int32_t modifiers);
 
 // Per key code: modifiers (low byte), pressed (bits 8..11) and repeat
-// (bits 12..15), and the values stored at the press.
+// (bits 12..15), and the values stored at the press. The entry of
+// key::kCapsLockState holds 1 in its low byte while Caps Lock is on.
 struct KeyState {
     uint16_t word = 0;
     int32_t raw = 0;
@@ -286,7 +288,9 @@ public:
     int32_t focusLockCount = 0;
     int32_t nestingCount = 0;
     FocusNavigator focusNavigator;
-    KeyState keyStates[110];
+    KeyState keyStates[key::kCount + 1];
+    // Whether Caps Lock was on at the last key event of this context.
+    bool capsLockOn() const { return (keyStates[key::kCapsLockState].word & 0xFF) != 0; }
     WidgetSafePtrT<QVWidget> keyWidgets[110];
     struct GamepadRepeat {
         int32_t key;

@@ -95,6 +95,9 @@ enum : int32_t {
     kGamepadRight = 106,
     kGamepadLast = 109,
     kCount = 110,
+    // Not a key: the key-state table's entry after the last key holds the
+    // Caps Lock toggle, which the platform back end writes with every key.
+    kCapsLockState = 110,
 };
 } // namespace key
 

@@ -153,9 +153,15 @@ bool EngineStyleContext::needsCompaction() {
 }
 
 void EngineStyleContext::restyleSubtree(CssNode& element) {
-    ++generation;
-    typeSensitivity.clear();
-    buildTypeSensitivityCache();
+    if (cascade_->sharing.empty() && generation == typeSensitivityGeneration) {
+        // Nothing cached can hand the subtree its old styles back.
+        ++generation;
+        typeSensitivityGeneration = generation;
+    } else {
+        // Shared nodes would come back by their keys: the table goes too.
+        clearStyleCaches(true);
+        buildTypeSensitivityCache();
+    }
     dropSubtreeStyles(element);
 }
 

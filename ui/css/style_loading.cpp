@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <optional>
 
 #include "base/text_id.h"
 #include "base/virtual_file_system.h"
@@ -13,33 +12,17 @@
 namespace qv::css {
 
 namespace {
-void destroyEntry(SharedStyleSheetEntry* e);
-
 // The process list outlives every static: contexts held by other statics
 // (a process environment) release their sheets after this file's statics
-// are gone. At exit the reaper frees the sheets kept for later contexts;
-// a sheet released after that goes with its last use.
-struct ProcessSheets {
-    SharedStyleSheetList list;
-    bool exiting = false;
-};
-
-ProcessSheets& processSheets() {
-    static ProcessSheets* sheets = new ProcessSheets;
-    return *sheets;
+// are gone.
+SharedStyleSheetList& processList() {
+    static auto* list = new SharedStyleSheetList;
+    return *list;
 }
-
-// Frees the entries no context uses (of that source name only, if given).
-void reapUnused(SharedStyleSheetList& list, std::optional<std::string_view> sourceName = std::nullopt);
-
-struct ProcessSheetsReaper {
-    ~ProcessSheetsReaper();
-};
 } // namespace
 
 SharedStyleSheetList& sharedStyleSheets() {
-    static ProcessSheetsReaper reaper;
-    return processSheets().list;
+    return processList();
 }
 
 namespace {
@@ -48,19 +31,13 @@ namespace {
 // sheets at once. Recursive, since a sheet's loading may reach a resolver
 // that loads another.
 std::recursive_mutex& sharedListMutex() {
-    static auto* m = new std::recursive_mutex; // used by the reaper at exit
+    static auto* m = new std::recursive_mutex; // used by releases at exit
     return *m;
 }
 
 void destroyEntry(SharedStyleSheetEntry* e) {
     delete e->sheet;
     delete e;
-}
-
-// Entries no context uses any more that carry this name: a changed file's
-// new text replaces them.
-void dropUnusedNamed(SharedStyleSheetList& list, std::string_view sourceName) {
-    reapUnused(list, sourceName);
 }
 
 bool sameImports(const SharedStyleSheetEntry& e, ImportResolver resolver, void* userData) {
@@ -124,7 +101,6 @@ bool loadStyleSheet(SharedStyleSheetList& list, EngineStyleContext* context, std
         context->attachSheet(sheet, origin, true);
         return true;
     }
-    dropUnusedNamed(list, sourceName);
     auto* entry = new SharedStyleSheetEntry();
     entry->sourceName = jx::ImmutableString(jx::StringView(sourceName.data(), sourceName.size()));
     entry->sourceText = jx::ImmutableString(jx::StringView(text.data(), text.size()));
@@ -170,35 +146,18 @@ bool loadStyleSheetText(EngineStyleContext* context, std::string_view text, uint
     return loadStyleSheet(sharedStyleSheets(), context, "<text>", text, origin, nullptr, nullptr);
 }
 
-namespace {
-void reapUnused(SharedStyleSheetList& list, std::optional<std::string_view> sourceName) {
-    for (size_t i = 0; i < list.size();) {
-        const bool named = !sourceName || list[i]->sourceName.sv() == *sourceName;
-        if (list[i]->refCount <= 0 && named) {
-            destroyEntry(list[i]);
-            list[i] = list.back();
-            list.pop_back();
-        } else {
-            ++i;
-        }
-    }
-}
-
-ProcessSheetsReaper::~ProcessSheetsReaper() {
-    std::lock_guard<std::recursive_mutex> lock(sharedListMutex());
-    processSheets().exiting = true;
-    reapUnused(processSheets().list);
-}
-} // namespace
-
 void releaseSharedStyleSheet(SharedStyleSheetList& list, const StyleSheet* sheet) {
     std::lock_guard<std::recursive_mutex> lock(sharedListMutex());
     auto it = std::find_if(list.begin(), list.end(),
                            [sheet](SharedStyleSheetEntry* e) { return e->sheet == sheet; });
-    if (it == list.end() || (*it)->refCount <= 0) return;
-    // The last use keeps the parsed sheet: an editor opened again in this
-    // process attaches it without parsing. Past exit nothing opens again.
-    if (--(*it)->refCount == 0 && &list == &processSheets().list && processSheets().exiting) reapUnused(list);
+    if (it == list.end()) return;
+    SharedStyleSheetEntry* entry = *it;
+    if (entry->refCount-- > 1) return;
+    // The last use: the sheet goes with its entry, whose place the last
+    // entry takes.
+    *it = list.back();
+    list.pop_back();
+    destroyEntry(entry);
 }
 
 size_t destroySharedStyleSheets(SharedStyleSheetList& list) {

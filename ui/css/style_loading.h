@@ -51,9 +51,10 @@ bool loadStyleSheetText(EngineStyleContext* context, std::string_view text, uint
 
 SharedStyleSheetEntry* findSharedStyleSheet(SharedStyleSheetList& list, std::string_view sourceName,
                                             std::string_view text, ImportResolver resolver, void* userData);
-// Drops one use of the entry holding the sheet; an entry without uses keeps
-// its sheet for a later context until the same name loads other text or
-// the process ends. All operations on shared lists are thread-safe.
+// Drops one use of the entry holding the sheet; the last use destroys the
+// sheet and removes its entry (the list's last entry takes its place). A
+// sheet no entry holds is ignored. All operations on shared lists are
+// thread-safe.
 void releaseSharedStyleSheet(SharedStyleSheetList& list, const StyleSheet* sheet);
 // Destroys every entry (process shutdown); answers how many were still in
 // use (a context that still lists one of them holds a dangling sheet).

@@ -121,7 +121,7 @@ public:
         return out;
     }
     void* backendUserData(qv::UIContext*) override { return contextUserData; }
-    uint8_t* keyStates(qv::UIContext* c) override { return fake(c)->keyStates; }
+    qv::KeyStateBytes keyStates(qv::UIContext* c) override { return {fake(c)->keyStates, 2}; }
     qv::BackendViewport* activeViewport(qv::UIContext* c) override { return c ? &fake(c)->main : nullptr; }
     bool viewportHasFocusedWidget(qv::BackendViewport* vp) override {
         return std::find(focusedWidgetIn.begin(), focusedWidgetIn.end(), vp) != focusedWidgetIn.end();

@@ -136,6 +136,32 @@ TEST(Cascade, UnmatchedElementsGetInitialValuesAndSiblingsShare) {
     EXPECT_EQ(cells[1]->styleVariants->baseVariant()->marginLeft, 2.0f);
 }
 
+// A subtree restyle empties the sharing table: the restyled element gets a
+// node cascaded anew instead of the shared one its sibling still holds, and
+// the old node is no longer shared (only the sibling keeps it).
+TEST(Cascade, ARestyledSubtreeIsCascadedAnewNotHandedTheSharedNode) {
+    Styled s;
+    s.sheet(".cell { margin: 2px }");
+    CssNode& row = s.add(nullptr, "row");
+    CssNode& a = s.add(&row, "w", {"cell"});
+    CssNode& b = s.add(&row, "w", {"cell"});
+    s.context.updateWidgetStyle(row, nullptr);
+    s.context.updateWidgetStyle(a, nullptr);
+    s.context.updateWidgetStyle(b, nullptr);
+    const auto* shared = dynamic_cast<const qv::css::EngineVariantSet*>(b.styleVariants);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(a.styleVariants, shared);
+    EXPECT_TRUE(shared->diffFlags & qv::css::EngineVariantSet::kShared);
+    EXPECT_EQ(shared->refCount, 3) << "a, b and the sharing table";
+    s.context.restyleSubtree(a);
+    EXPECT_EQ(a.styleVariants, nullptr);
+    EXPECT_FALSE(shared->diffFlags & qv::css::EngineVariantSet::kShared);
+    EXPECT_EQ(shared->refCount, 1) << "only b holds the old node";
+    s.context.updateWidgetStyle(a, nullptr);
+    EXPECT_NE(a.styleVariants, shared);
+    EXPECT_EQ(a.styleVariants->baseVariant()->marginLeft, 2.0f);
+}
+
 TEST(Cascade, StateRulesBecomeVariants) {
     Styled s;
     s.sheet(".row:hover > .cell { background-color: #fff } .cell:hover { border: 1px solid blue }");

@@ -44,50 +44,77 @@ protected:
 
 TEST_F(StyleLoading, OneSourceIsParsedOnceAndSharedByCount) {
     const std::string text = ".a { color: red }";
+    EngineStyleContext one, two;
+    ASSERT_TRUE(load(&one, "a.css", text));
+    ASSERT_TRUE(load(&two, "a.css", text));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->refCount, 2);
+    EXPECT_EQ(one.sheetList()[0].sheet, two.sheetList()[0].sheet);
+    // A second load into one context attaches nothing more.
+    ASSERT_TRUE(load(&one, "a.css", text));
+    EXPECT_EQ(list[0]->refCount, 2);
+    EXPECT_EQ(one.sheetList().size(), 1u);
+    qv::css::releaseSharedStyleSheet(list, nullptr); // not held: ignored
+    EXPECT_EQ(list[0]->refCount, 2);
+    // The contexts' own releases go to the process list, which holds none
+    // of these; the test gives their uses back by hand.
+    one.shutdown();
+    two.shutdown();
+}
+
+// The last context that uses a shared sheet takes it with it: destroying
+// one of two keeps the sheet, destroying both removes its entries, and the
+// next load parses anew.
+TEST(StyleLoadingShared, TheLastUseDestroysTheSheetAndRemovesItsEntry) {
+    SharedStyleSheetList& list = qv::css::sharedStyleSheets();
+    const size_t before = list.size();
+    const std::string text = ".a { color: red }", other = ".b { color: blue }";
     auto* one = new EngineStyleContext;
     auto* two = new EngineStyleContext;
-    // The shared list of these contexts is the process list: attach by hand.
-    ASSERT_TRUE(load(one, "a.css", text));
-    ASSERT_TRUE(load(two, "a.css", text));
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]->refCount, 2);
-    EXPECT_EQ(one->sheetList()[0].sheet, two->sheetList()[0].sheet);
-    // A second load into one context attaches nothing more.
-    ASSERT_TRUE(load(one, "a.css", text));
-    EXPECT_EQ(list[0]->refCount, 2);
-    EXPECT_EQ(one->sheetList().size(), 1u);
-    const qv::css::StyleSheet* parsed = one->sheetList()[0].sheet;
-    qv::css::releaseSharedStyleSheet(list, one->sheetList()[0].sheet);
-    EXPECT_EQ(list.size(), 1u);
-    qv::css::releaseSharedStyleSheet(list, two->sheetList()[0].sheet);
-    qv::css::releaseSharedStyleSheet(list, two->sheetList()[0].sheet); // no use left: stays at 0
-    ASSERT_EQ(list.size(), 1u) << "the unused sheet is kept for a later context";
-    EXPECT_EQ(list[0]->refCount, 0);
-    qv::css::releaseSharedStyleSheet(list, nullptr); // not held: ignored
-    // The contexts' own releases go to the process list, which holds none of these.
-    one->shutdown();
-    two->shutdown();
+    ASSERT_TRUE(qv::css::loadStyleSheet(list, one, "last.css", text, 1, nullptr, nullptr));
+    ASSERT_TRUE(qv::css::loadStyleSheet(list, two, "last.css", text, 1, nullptr, nullptr));
+    ASSERT_TRUE(qv::css::loadStyleSheet(list, two, "other.css", other, 1, nullptr, nullptr));
+    ASSERT_EQ(list.size(), before + 2);
+    qv::css::SharedStyleSheetEntry* entry =
+        qv::css::findSharedStyleSheet(list, "last.css", text, nullptr, nullptr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->refCount, 2);
     delete one;
+    EXPECT_EQ(qv::css::findSharedStyleSheet(list, "last.css", text, nullptr, nullptr), entry);
+    EXPECT_EQ(entry->refCount, 1);
+    EXPECT_EQ(two->sheetList()[0].sheet, entry->sheet);
     delete two;
-    // An editor opened again: the kept sheet is attached, not parsed anew;
-    // the same name with other text replaces it once it is unused.
+    EXPECT_EQ(qv::css::findSharedStyleSheet(list, "last.css", text, nullptr, nullptr), nullptr);
+    EXPECT_EQ(qv::css::findSharedStyleSheet(list, "other.css", other, nullptr, nullptr), nullptr);
+    EXPECT_EQ(list.size(), before);
     EngineStyleContext three;
-    ASSERT_TRUE(load(&three, "a.css", text));
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]->refCount, 1);
-    EXPECT_EQ(three.sheetList()[0].sheet, parsed);
-    qv::css::releaseSharedStyleSheet(list, parsed);
-    EngineStyleContext four;
-    ASSERT_TRUE(load(&four, "a.css", ".a { color: blue }"));
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_NE(four.sheetList()[0].sheet, parsed);
-    qv::css::releaseSharedStyleSheet(list, four.sheetList()[0].sheet);
+    ASSERT_TRUE(qv::css::loadStyleSheet(list, &three, "last.css", text, 1, nullptr, nullptr));
+    ASSERT_EQ(list.size(), before + 1);
+    EXPECT_EQ(list.back()->refCount, 1) << "parsed anew, one use";
     three.shutdown();
-    four.shutdown();
+    EXPECT_EQ(list.size(), before);
+}
+
+// Removing an entry moves the last one into its place; the others stay.
+TEST_F(StyleLoading, ARemovedEntrysPlaceGoesToTheLastEntry) {
+    EngineStyleContext c;
+    ASSERT_TRUE(load(&c, "a.css", ".a{}"));
+    ASSERT_TRUE(load(&c, "b.css", ".b{}"));
+    ASSERT_TRUE(load(&c, "c.css", ".c{}"));
+    ASSERT_EQ(list.size(), 3u);
+    qv::css::SharedStyleSheetEntry *b = list[1], *last = list[2];
+    qv::css::releaseSharedStyleSheet(list, list[0]->sheet);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], last);
+    EXPECT_EQ(list[1], b);
+    qv::css::releaseSharedStyleSheet(list, b->sheet);
+    qv::css::releaseSharedStyleSheet(list, last->sheet);
+    EXPECT_TRUE(list.empty());
+    c.shutdown();
 }
 
 // Editors on several UI threads load and release the same sheets at once:
-// one entry, parsed once, its count back at 0.
+// every entry goes with its last use.
 TEST_F(StyleLoading, ContextsOnSeveralThreadsShareOneEntry) {
     const std::string text = ".a { color: red } .b { margin: 2px }";
     std::vector<std::thread> threads;
@@ -101,8 +128,7 @@ TEST_F(StyleLoading, ContextsOnSeveralThreadsShareOneEntry) {
             }
         });
     for (std::thread& t : threads) t.join();
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0]->refCount, 0);
+    EXPECT_TRUE(list.empty());
 }
 
 TEST_F(StyleLoading, NamesTextsAndImportsKeyTheEntries) {
@@ -129,7 +155,7 @@ TEST_F(StyleLoading, NamesTextsAndImportsKeyTheEntries) {
         for (const qv::css::SheetEntry& s : ctx->sheetList()) qv::css::releaseSharedStyleSheet(list, s.sheet);
         ctx->shutdown();
     }
-    for (const qv::css::SharedStyleSheetEntry* entry : list) EXPECT_EQ(entry->refCount, 0);
+    EXPECT_TRUE(list.empty()) << "every entry went with its last use";
 }
 
 TEST_F(StyleLoading, ASheetThatReadsTheContextsVariablesStaysWithIt) {
@@ -168,7 +194,7 @@ TEST(StyleLoadingFiles, FilesResolveTheirImportsBesideThem) {
     EXPECT_EQ(std::string(qv::css::sharedStyleSheets().back()->sourceName.sv()), "<text>");
     c.shutdown();
     for (const qv::css::SharedStyleSheetEntry* entry : qv::css::sharedStyleSheets())
-        EXPECT_EQ(entry->refCount, 0) << "kept for a later context, unused";
+        EXPECT_NE(std::string(entry->sourceName.sv()), "/styles/main.css") << "gone with its last use";
     EXPECT_EQ(qv::css::destroySharedStyleSheets(qv::css::sharedStyleSheets()), 0u);
     EXPECT_TRUE(qv::css::sharedStyleSheets().empty());
 }
