@@ -200,6 +200,19 @@ bool holdsHiddenFolder(const std::string& folder) {
     return false;
 }
 
+// A folder under the bank's that the library does not show as a bank
+// (deeper than its scan, say): the library refuses to delete what it never
+// showed.
+bool holdsUnshownFolder(const std::string& folder, const qva::PresetLibrary& lib) {
+    std::set<std::string> shown;
+    for (const qva::BankRec& b : lib.data.banks) shown.insert(b.folder);
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (fs::is_directory(it->symlink_status(ec)) && shown.count(it->path().string()) == 0) return true;
+    return false;
+}
+
 void checkScan(World& w, qva::PresetLibrary& lib) {
     std::error_code ec;
     std::set<std::string> libraryPaths;
@@ -265,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // preset folder, by the path of the real folder.
         const std::vector<std::string> bank{folder, fs::weakly_canonical(folder, ec).string()};
         const auto before = snapshot(w.base, bank);
-        const bool deletable = !holdsHiddenFolder(folder);
+        const bool deletable = !holdsHiddenFolder(folder) && !holdsUnshownFolder(folder, lib);
         std::string error;
         const bool deleted = lib.deleteBank(lib.bankIndexByFolder(folder), error);
         if (deleted && fs::exists(fs::symlink_status(folder, ec))) fail("a deleted bank stayed:", folder);

@@ -288,13 +288,15 @@ TEST(TagChipsE2E, ALongVocabularyIsReachedThroughTheMoreChip) {
         const std::string reply = ask(client, "PICK by=class val=pm-more");
         return reply.rfind("OK {", 0) == 0 ? jsonOf(reply)["text"].get<std::string>() : std::string();
     };
+    // The chips of the presets of every bank (the factory bank's carry no tags).
+    Box all;
+    ASSERT_TRUE(pickedBox(client, "text", "All Presets", all) && clickCentre(client, all));
     Box more, search;
+    waitUntil(client, [&] { return pickedBox(client, "class", "pm-more", more); });
     ASSERT_TRUE(pickedBox(client, "class", "pm-more", more));
     const std::string before = chipText();
     ASSERT_EQ(before.rfind("+", 0), 0u) << before;
     EXPECT_GT(std::stoi(before.substr(1)), 65000) << before;
-    Box all;
-    ASSERT_TRUE(pickedBox(client, "text", "All Presets", all) && clickCentre(client, all));
     ASSERT_TRUE(pickedBox(client, "class", "pm-search", search) && clickCentre(client, search));
     ask(client, "TYPE t60000");
     ask(client, "WAIT 5");
