@@ -143,7 +143,9 @@ TEST_F(PanelLegibility, SaveAndDeleteStandSevenPixelsTallInContrast) {
                 button = w;
         }
         ASSERT_TRUE(button.is_object()) << "the strip's " << word;
-        if (std::string(word) == "DELETE") EXPECT_FALSE(button["enabled"].get<bool>()) << "nothing to delete";
+        if (std::string(word) == "DELETE") {
+            EXPECT_FALSE(button["enabled"].get<bool>()) << "nothing to delete";
+        }
         const int x = button["rect"]["x"], y = button["rect"]["y"], w = button["rect"]["w"],
                   h = button["rect"]["h"];
         double brightest = 0, darkest = 1;

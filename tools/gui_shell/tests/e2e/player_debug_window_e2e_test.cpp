@@ -336,7 +336,9 @@ TEST_F(PlayerDebugWindow, TheTexturesTableKeepsItsColumnsApartAndItsHeadersWhole
     for (size_t i = 0; i < headers.size(); ++i) {
         const Box& h = headers[i];
         EXPECT_TRUE(h.inside(list)) << titles[i] << " lies outside the table";
-        if (i + 1 < headers.size()) EXPECT_LE(h.x + h.w, headers[i + 1].x) << titles[i] << " overlaps";
+        if (i + 1 < headers.size()) {
+            EXPECT_LE(h.x + h.w, headers[i + 1].x) << titles[i] << " overlaps";
+        }
         // The title's ink ends short of the edge its label clips it at.
         const std::vector<Box> title = labelsIn(labels, h);
         ASSERT_EQ(title.size(), 1u) << titles[i];

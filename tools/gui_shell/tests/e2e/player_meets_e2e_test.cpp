@@ -100,7 +100,7 @@ public:
         return done();
     }
     // The first screenshot whose box passes the check.
-    test::Picture shotWhere(const Box& box, const std::function<bool(const test::Picture&)>& ok) {
+    test::Picture shotWhere(const Box&, const std::function<bool(const test::Picture&)>& ok) {
         test::Picture shot;
         for (int i = 0; i < 30; ++i) {
             if (i > 0) ask(client, "WAIT 3");

@@ -148,7 +148,9 @@ TEST_P(TreeSourceDropTest, TheViewResetsAtTheNotification) {
         EXPECT_FALSE(view->rootItem().isValid());
     }
     settle();
-    if (GetParam() == Drop::Replaced) EXPECT_EQ(view->rowContainer.childCount(), 3);
+    if (GetParam() == Drop::Replaced) {
+        EXPECT_EQ(view->rowContainer.childCount(), 3);
+    }
     view->setSource(nullptr);
 }
 
