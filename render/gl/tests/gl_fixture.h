@@ -65,6 +65,14 @@ protected:
         viewport.framebufferHeight = viewport.height = h;
     }
     DrawList& list() { return pool->slot(viewport.layer); }
+    // A 16 x 16 texture drawn at its own size at (4, 4) and at an eighth of
+    // it at (30, 4), then captured.
+    bool drawWholeAndAnEighth(uint16_t texture) {
+        const float whole[4] = {4, 4, 16, 16}, small[4] = {30, 4, 2, 2}, src[4] = {0, 0, 16, 16};
+        list().drawImageRect(whole, src, texture);
+        list().drawImageRect(small, src, texture);
+        return capture();
+    }
 
     // Captures the viewport; pixels come back rows from the top.
     bool capture() {

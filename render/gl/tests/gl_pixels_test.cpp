@@ -283,10 +283,7 @@ TEST_F(GLTest, BlocksWithReducedLevelsAreDecodedOrKeptCompressed) {
     s.decodeBc7Blocks = &decodeBlockColours;
     const uint16_t texture = context->createTexture(16, 16, kImageTextureFlags, kTextureBC7, blocks.data());
     ASSERT_NE(texture, 0xFFFF);
-    const float whole[4] = {4, 4, 16, 16}, small[4] = {30, 4, 2, 2}, src[4] = {0, 0, 16, 16};
-    list().drawImageRect(whole, src, texture);
-    list().drawImageRect(small, src, texture);
-    ASSERT_TRUE(capture());
+    ASSERT_TRUE(drawWholeAndAnEighth(texture));
     EXPECT_TRUE(near(at(5, 5), {240, 0, 0, 255}, 1));
     EXPECT_TRUE(near(at(9, 17), {0, 0, 240, 255}, 1));
     for (int x = 30; x < 32; ++x) EXPECT_TRUE(near(at(x, 5), {120, 0, 120, 255}, 8)) << "column " << x;
@@ -323,10 +320,7 @@ TEST_F(GLTest, ReducedLevelsThatFollowTheBlocksAreTakenAsGiven) {
         context->createTexture(16, 16, kImageTextureFlags | kTextureLevelsFollow, kTextureBC7, data.data());
     s = saved;
     ASSERT_NE(texture, 0xFFFF);
-    const float whole[4] = {4, 4, 16, 16}, small[4] = {30, 4, 2, 2}, src[4] = {0, 0, 16, 16};
-    list().drawImageRect(whole, src, texture);
-    list().drawImageRect(small, src, texture);
-    ASSERT_TRUE(capture());
+    ASSERT_TRUE(drawWholeAndAnEighth(texture));
     EXPECT_TRUE(near(at(5, 5), {240, 0, 0, 255}, 1));
     EXPECT_TRUE(near(at(9, 17), {0, 0, 240, 255}, 1));
     for (int x = 30; x < 32; ++x) EXPECT_TRUE(near(at(x, 5), {0, 200, 0, 255}, 8)) << "column " << x;
@@ -348,10 +342,7 @@ TEST_F(GLTest, TexelsThatFollowTheBlocksAreTheTexture) {
         16, 16, kImageTextureFlags | kTextureLevelsFollow | kTextureTexelsFollow, kTextureBC7, data.data());
     s = saved;
     ASSERT_NE(texture, 0xFFFF);
-    const float whole[4] = {4, 4, 16, 16}, small[4] = {30, 4, 2, 2}, src[4] = {0, 0, 16, 16};
-    list().drawImageRect(whole, src, texture);
-    list().drawImageRect(small, src, texture);
-    ASSERT_TRUE(capture());
+    ASSERT_TRUE(drawWholeAndAnEighth(texture));
     EXPECT_TRUE(near(at(5, 5), {0, 0, 220, 255}, 1));
     EXPECT_TRUE(near(at(18, 18), {0, 0, 220, 255}, 1));
     for (int x = 30; x < 32; ++x) EXPECT_TRUE(near(at(x, 5), {0, 200, 0, 255}, 8)) << "column " << x;
