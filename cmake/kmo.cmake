@@ -76,12 +76,61 @@ function(kmo_library name)
                                 PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
   endif()
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_PUBLIC_LIBS})
+  if(KMO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KMO_UNITY_BATCH})
+    set_property(GLOBAL APPEND PROPERTY KMO_UNITY_TARGETS ${name})
+  endif()
+endfunction()
+
+# A library's sources compiled in batches of a few, each batch one
+# compiler run: the project's and the standard headers are parsed, and
+# their inline functions and templates compiled, once a batch instead of
+# once a source (in a sanitizer tree about half of each compile). A source
+# with options or definitions of its own (the vector units' sources, the
+# solver's tuned ones) is compiled alone. Off, every source is compiled
+# alone, as an editor's or a debugger's tree may want.
+option(KMO_UNITY "Compile each library's sources in batches" ON)
+set(KMO_UNITY_BATCH 8 CACHE STRING "Sources of a library compiled together")
+
+# Called once every folder is read: leaves out of the batches the sources
+# that carry options or definitions of their own (set after the library was
+# made, in its folder's extra .cmake files too) and those that
+# cmake/sources_alone.txt names.
+function(kmo_unity_finish)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/sources_alone.txt alone REGEX "^[^#]")
+  list(TRANSFORM alone STRIP)
+  list(TRANSFORM alone PREPEND ${PROJECT_SOURCE_DIR}/)
+  get_property(targets GLOBAL PROPERTY KMO_UNITY_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(sources ${t} SOURCES)
+    get_target_property(dir ${t} SOURCE_DIR)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "^\\$<")
+        continue()
+      endif()
+      get_filename_component(path ${src} ABSOLUTE BASE_DIR ${dir})
+      if(path IN_LIST alone)
+        set_source_files_properties(${src} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        continue()
+      endif()
+      foreach(prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        get_source_file_property(value ${src} TARGET_DIRECTORY ${t} ${prop})
+        if(value)
+          set_source_files_properties(${src} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
 endfunction()
 
 # A test source is mostly assertions, each expanding into a branch, a
 # message and a sanitizer check: -O1 spends twice as long on them as -Og,
 # which still runs the flow analysis the uninitialised-value warnings need.
-# The libraries under test keep the build type's level.
+# The g++ sanitizer presets build their libraries at -Og too (with the
+# sanitizers' checks a library source compiles in about half the time
+# of -O1); a Debug tree at another level still builds its test sources
+# at this one.
 set(KMO_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation of the test programs' own sources in a Debug build")
 
 # The standard and GoogleTest headers nearly every test source parses, about
