@@ -405,7 +405,12 @@ void QVWidget::paintChildren(DrawList& L, PaintProps& P) {
     const jx::Rect cull{C.x - d, C.y - d, C.width + 2 * d, C.height + 2 * d};
     const WidgetPoint t = getChildTranslation();
     for (QVWidget* c = P.firstChild ? P.firstChild : firstChild(); c; c = c->nextSibling()) {
-        if (c->rect.width <= 0 || c->rect.height <= 0) continue;
+        if (c->rect.width <= 0 || c->rect.height <= 0) {
+            // Nothing of it is drawn; a repaint it asked for is answered,
+            // or the layout pass would find it dirty again every frame.
+            c->flags &= ~(kDirty | kDirtyDescendant);
+            continue;
+        }
         PaintProps cp = P;
         cp.firstChild = nullptr;
         if (P.noCulling || c->getRenderTransform()) {

@@ -190,6 +190,40 @@ TEST_F(WidgetPaintTest, ChildrenOutsideTheWidenedClipAreSkipped) {
     EXPECT_EQ(log, (std::vector<std::string>{"near"}));
 }
 
+// A widget without a size paints nothing, so nothing it asks to repaint
+// may keep the window drawing: after one frame the tree settles, visible
+// or not, with children or not.
+TEST_F(WidgetPaintTest, ADirtyWidgetWithoutASizeLetsTheTreeSettle) {
+    for (const int32_t visibility : {QVWidget::kVisible, QVWidget::kInvisible}) {
+        SCOPED_TRACE(visibility);
+        QVWidget root;
+        root.setRect({0, 0, 100, 100});
+        auto* empty = new QVWidget;
+        root.insertChild(empty, 0, nullptr, 0);
+        auto* inner = new Painted("inner");
+        empty->insertChild(inner, 0, nullptr, 0);
+        inner->setRect({0, 0, 10, 10});
+        empty->setVisibility(visibility);
+        inner->invalidate();
+        empty->invalidate();
+        for (int frame = 0; frame < 3; ++frame) {
+            root.layoutWindowTree();
+            paint(root);
+        }
+        root.layoutWindowTree();
+        EXPECT_FALSE(root.flags & (QVWidget::kDirty | QVWidget::kDirtyDescendant));
+        EXPECT_TRUE(log.empty());
+        // Once it has a size it is painted, children and all.
+        empty->setVisibility(QVWidget::kVisible);
+        empty->setRect({0, 0, 50, 50});
+        root.layoutWindowTree();
+        EXPECT_TRUE(root.flags & (QVWidget::kDirty | QVWidget::kDirtyDescendant));
+        paint(root);
+        EXPECT_EQ(log, (std::vector<std::string>{"inner"}));
+        log.clear();
+    }
+}
+
 TEST_F(WidgetPaintTest, FocusRingOnlyWhileFocusIsShown) {
     QVWidget::StyleDefaults& d = QVWidget::builtInStyleDefaults();
     const QVWidget::StyleDefaults saved = d;
