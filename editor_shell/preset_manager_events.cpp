@@ -367,9 +367,7 @@ bool laidOut(const QVWidget& view) {
 void PresetManager::updateFrame() {
     if (closing && currentTime() >= hideDeadline) {
         closing = false;
-        // Gone rather than only invisible: the drawer is placed by hand, and
-        // an invisible one would still be laid out and repainted each frame.
-        setVisibility(kGone);
+        setVisibility(kInvisible);
         setOpacity(1.0f);
         RenderTransform rest;
         rest.originX = 0.5f;

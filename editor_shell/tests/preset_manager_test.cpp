@@ -295,7 +295,7 @@ TEST_F(PresetManagerTest, EscClearsTheSearchThenCloses) {
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(manager()->getVisibility(), 0); // hidden by the next frame
     frame();
-    EXPECT_NE(manager()->getVisibility(), 0);
+    EXPECT_EQ(manager()->getVisibility(), QVWidget::kInvisible) << "it keeps its place";
     EXPECT_EQ(manager()->opacity, 1.0f);
 }
 
@@ -333,7 +333,7 @@ TEST_F(PresetManagerTest, TheShowAndHideAnimationsRunAQuarterSecond) {
     EXPECT_EQ(m.getVisibility(), 0); // still hiding
     runUntil(10.3);
     frame();
-    EXPECT_NE(m.getVisibility(), 0);
+    EXPECT_EQ(m.getVisibility(), QVWidget::kInvisible);
     EXPECT_EQ(m.opacity, 1.0f);
     const RenderTransform* t = m.getRenderTransform();
     ASSERT_NE(t, nullptr);
