@@ -367,6 +367,11 @@ bool laidOut(const QVWidget& view) {
 void PresetManager::updateFrame() {
     if (closing && currentTime() >= hideDeadline) {
         closing = false;
+        // The frame clock that drives the animations may lag the framework
+        // clock: a hide animation still running now would set its last
+        // values over the rest state.
+        WidgetAnimations::abortAnimationsOf(this, WidgetAnimationOpacity::staticTypeId());
+        WidgetAnimations::abortAnimationsOf(this, WidgetAnimationRenderTransform::staticTypeId());
         setVisibility(kInvisible);
         setOpacity(1.0f);
         RenderTransform rest;

@@ -339,6 +339,14 @@ TEST_F(PresetManagerTest, TheShowAndHideAnimationsRunAQuarterSecond) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->scale, 1.0f);
     EXPECT_EQ(t->originY, 0.5f);
+    // The frame clock may lag the framework clock: hide animations that have
+    // not run out yet when the hide is over change nothing afterwards.
+    animationClock = 1;
+    animations.update();
+    EXPECT_EQ(m.opacity, 1.0f);
+    ASSERT_NE(m.getRenderTransform(), nullptr);
+    EXPECT_EQ(m.getRenderTransform()->scale, 1.0f);
+    EXPECT_EQ(m.getRenderTransform()->translateY, 0.0f);
     animations.abortAll();
     setCurrentAnimationManager(nullptr);
 }
