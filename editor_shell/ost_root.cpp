@@ -152,7 +152,7 @@ PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
     m.refreshFromLibrary();
     m.menuStyle = &stripMenuOptions();
     m.menuHost.set(watchedHost.get());
-    m.setVisibility(QVWidget::kGone);
+    m.setVisibility(QVWidget::kInvisible);
     presetBank.onLibrary = [this] { togglePresetManager(); };
     presetBank.onSave = [this] { openSaveDialog(); };
     return presetManager;
@@ -230,11 +230,12 @@ void OstRoot::refreshPresets() {
         const jx::Rect whole{0, 0, rect.width, rect.height};
         if (saveDialog->getRect() != whole) saveDialog->setRect(whole);
     }
-    // A hidden drawer has nothing to keep up.
-    if (presetManager && presetManager->getVisibility() == 0) {
-        placePresetManager();
-        presetManager->updateFrame();
-    }
+    if (!presetManager) return;
+    // Placed while invisible too: a drawer at its own size settles after one
+    // layout pass and then costs the idle frames nothing, where one left
+    // without a size would be laid out again on every frame.
+    placePresetManager();
+    presetManager->updateFrame();
 }
 
 } // namespace qv

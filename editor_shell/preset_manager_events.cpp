@@ -367,9 +367,12 @@ bool laidOut(const QVWidget& view) {
 void PresetManager::updateFrame() {
     if (closing && currentTime() >= hideDeadline) {
         closing = false;
-        // Gone rather than only invisible: the drawer is placed by hand, and
-        // an invisible one would still be laid out and repainted each frame.
-        setVisibility(kGone);
+        // The frame clock that drives the animations may lag the framework
+        // clock: a hide animation still running now would set its last
+        // values over the rest state.
+        WidgetAnimations::abortAnimationsOf(this, WidgetAnimationOpacity::staticTypeId());
+        WidgetAnimations::abortAnimationsOf(this, WidgetAnimationRenderTransform::staticTypeId());
+        setVisibility(kInvisible);
         setOpacity(1.0f);
         RenderTransform rest;
         rest.originX = 0.5f;

@@ -24,6 +24,7 @@
 #include "base/process_services.h"
 #include "base/virtual_file_system.h"
 #include "editor_shell/ost_root.h"
+#include "editor_shell/preset_manager.h"
 #include "editor_shell/scale_container.h"
 #include "editor_shell/status_strip.h"
 #include "editor_shell/zoom_panel.h"
@@ -619,6 +620,37 @@ TEST_F(OstrelEditor, AnIdleEditorRepaintsNothing) {
         app->onFrame();
     }
     EXPECT_GE(core.frameStats.listsTotal, 1u);
+}
+
+// The preset manager is built invisible and returns to invisible after a
+// close, keeping its place over the editor; the idle frames around it
+// paint nothing (AnIdleEditorRepaintsNothing covers the never-opened one).
+TEST_F(OstrelEditor, AHiddenPresetManagerCostsTheIdleFramesNothing) {
+    ASSERT_NE(ui, nullptr);
+    qv::OstRoot& root = *ui->root;
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            frame();
+            app->onFrame();
+        }
+    };
+    frames(30);
+    ASSERT_NE(root.presetManager, nullptr);
+    qv::PresetManager& m = *root.presetManager;
+    EXPECT_EQ(m.getVisibility(), QVWidget::kInvisible) << "built invisible";
+    root.togglePresetManager();
+    frames(30);
+    ASSERT_EQ(m.getVisibility(), QVWidget::kVisible);
+    root.togglePresetManager();
+    frames(30);
+    EXPECT_FALSE(m.isClosing());
+    EXPECT_EQ(m.getVisibility(), QVWidget::kInvisible) << "it keeps its place in the layout";
+    EXPECT_GT(m.getRect().height, 0);
+    Core& core = env.core();
+    core.resetFrameStats();
+    frames(180);
+    EXPECT_EQ(core.frameStats.frames, 180u);
+    EXPECT_EQ(core.frameStats.listsTotal, 0u);
 }
 
 TEST_F(OstrelEditor, TheStripsLeftSideIsThePresetBrowserFollowingTheRuntime) {

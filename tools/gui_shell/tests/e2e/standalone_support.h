@@ -127,10 +127,14 @@ inline bool launchWithPresetManager(GUIClient& client, const char* program, cons
     ask(client, "WAIT 10");
     Box library, button;
     if (!pickedBox(client, "class", "qva-library", library) || !clickCentre(client, library)) return false;
+    // A closed drawer stays in the tree, placed but invisible: wait for the
+    // drawer itself to be shown.
     bool shown = false;
     for (int i = 0; i < 100 && !shown; ++i) {
         ask(client, "WAIT 2");
-        shown = pickedBox(client, "text", "EXPORT", button);
+        const std::string drawer = ask(client, "PICK by=class val=\"pm-root\"");
+        shown = drawer.rfind("OK {", 0) == 0 && jsonOf(drawer)["visible"].get<bool>() &&
+                pickedBox(client, "text", "EXPORT", button);
     }
     ask(client, "WAIT 10");
     return shown;
