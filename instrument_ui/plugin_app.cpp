@@ -47,6 +47,9 @@ bool PluginApp::sharedResourcesLoaded() {
 void PluginApp::initialize() {
     if (started_ || !host_) return;
     qv::registerAudioWidgetClasses();
+    // Both builds draw text in render mode 1 at every font size (setting 2):
+    // glyphs advance by the font's own widths, each origin on a whole pixel.
+    if (qv::currentUIContext()) qv::uiConfig().textRenderMode = 2;
     started_ = host_->start(*this);
     if (!started_) return;
     // With "--gui-driver" a client drives this UI context (the plug-in's

@@ -6,7 +6,8 @@
 // MIDI objects and files, or the plug-in's host connection) lives in that
 // deliverable's folder behind the PluginAppHost it installs.
 //
-// Start: the audio widget classes are registered, the host brings the
+// Start: the audio widget classes are registered, text is drawn in render
+// mode 1 at every size (the UI configuration's setting 2), the host brings the
 // runtime up, the shared resources load once per process (a process-wide
 // flag) and the host builds the editor where its build shows it. Each
 // frame: the view takes the focus when nothing has it and the binder runs

@@ -362,6 +362,31 @@ TEST_F(EditorHosting, SharedResourcesLoadOncePerProcessUntilTheStop) {
     EXPECT_FALSE(qva::PluginApp::sharedResourcesLoaded());
 }
 
+// The start hook sets the text-rendering setting 2 of the UI context's
+// configuration: render mode 1 at every font size, where the setting 0
+// would give mode 2 below 144 (the 96 DPI of a plain screen); it is set
+// before the host starts, so a host that fails to start leaves it too.
+TEST_F(EditorHosting, TheStartHookDrawsTextInModeOneAtEverySize) {
+    struct FailingHost : TestHost {
+        using TestHost::TestHost;
+        bool start(qva::PluginApp&) override { return false; }
+    };
+    for (bool starts : {true, false}) {
+        qv::uiConfig().textRenderMode = 0;
+        ASSERT_EQ(qv::textRenderModeForSize(96), 2);
+        EditorLog log;
+        TestHost host(&runtime);
+        FailingHost failing(&runtime);
+        FakeApp app(starts ? static_cast<qva::PluginAppHost*>(&host) : &failing, &log);
+        app.initialize();
+        EXPECT_EQ(app.started(), starts);
+        EXPECT_EQ(qv::uiConfig().textRenderMode, 2) << starts;
+        EXPECT_EQ(qv::textRenderMode(), 1) << starts;
+        for (int32_t size : {12, 96, 143, 144, 288}) EXPECT_EQ(qv::textRenderModeForSize(size), 1) << size;
+        app.stop();
+    }
+}
+
 // The real editor, built by OstrelApp from the embedded resources.
 class OstrelEditor : public EditorHosting {
 protected:

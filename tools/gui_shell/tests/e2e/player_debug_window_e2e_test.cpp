@@ -362,6 +362,37 @@ TEST_F(PlayerDebugWindow, TheTexturesTableKeepsItsColumnsApartAndItsHeadersWhole
     }
 }
 
+// Ctrl+Shift+S shows the render statistics window of the program: its
+// figures' values stand in one column beside their captions, however long
+// the captions are (the window may be a platform window of its own, so
+// its place is asked of the driver rather than read from the editor's
+// screenshot).
+TEST_F(PlayerDebugWindow, TheRenderStatisticsStandInOneColumnOfValues) {
+    glide(editor.w / 3, editor.h / 2);
+    EXPECT_EQ(ask(client, "KEY_PRESS s ctrl+shift"), "OK\n");
+    nlohmann::json window;
+    for (int i = 0; i < 50 && !window.is_object(); ++i) {
+        ask(client, "WAIT 2");
+        window = pick("type", "RenderStatsWindow");
+    }
+    ASSERT_TRUE(window.is_object()) << "the render statistics window did not open";
+    ask(client, "WAIT 20"); // its drawer slides open
+    const char* values[] = {"text_fps",         "text_frame_time", "text_draw_calls",   "text_triangles",
+                            "text_cmdlist_mem", "text_vb_mem",     "text_ib_mem",       "text_cacheon",
+                            "atlas_size",       "atlas_count",     "atlas_percent_full"};
+    const Box first = rectOf(values[0]);
+    EXPECT_GT(first.w, 0);
+    for (const char* id : values) {
+        const Box v = rectOf(id);
+        EXPECT_EQ(v.x, first.x) << id << ": the values do not stand in one column";
+        EXPECT_EQ(v.w, first.w) << id;
+        EXPECT_GT(v.h, 0) << id;
+    }
+    const nlohmann::json caption = shownText("Atlas Entries", "Label");
+    ASSERT_TRUE(caption.is_object());
+    EXPECT_LE(boxOf(caption).x + boxOf(caption).w, first.x) << "the longest caption reaches into the values";
+}
+
 TEST_F(PlayerDebugWindow, TheMouseCursorsPageScrollsToItsLastRow) {
     const Box window = openWindow();
     ASSERT_GT(window.w, 0);
