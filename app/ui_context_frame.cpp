@@ -12,6 +12,7 @@
 #include "base/developer_overlays.h"
 #include "base/run_loop.h"
 #include "base/wake_up.h"
+#include "render/draw_context.h"
 #include "render/texture_cache.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
@@ -359,6 +360,9 @@ void processInputQueue(ProcessEnv& env) {
             setCurrentUIContext(c);
             c->update(frame, frame < 2);
         }
+    // Every context has run: the atlas compacts away what was released.
+    if (DrawContext* draw = DrawContext::current(); draw && draw->atlas().deadCount() != 0)
+        draw->atlas().repack();
     endWakeFrame(env.core().wakeTimeout);
     setCurrentUIContext(previous);
 }

@@ -121,6 +121,26 @@ TEST_F(HeadlessFrame, EveryInstalledTypeIsCreatedByNameAfterStartUpRegistration)
     }
 }
 
+TEST_F(HeadlessFrame, TheFrameCompactsTheAtlasAfterARelease) {
+    qv::DrawContext* draw = qv::DrawContext::current();
+    ASSERT_NE(draw, nullptr);
+    qv::TextureAtlas& atlas = draw->atlas();
+    int32_t x = 0, y = 0;
+    const uint16_t glyph = atlas.allocateRegion(8, 8, 1, 2, 0, x, y);
+    const uint16_t image = atlas.allocateRegion(8, 8, 1, 1, 0, x, y);
+    ASSERT_NE(glyph, 0xFFFF);
+    ASSERT_NE(image, 0xFFFF);
+    frame();
+    const uint16_t generation = atlas.generation();
+    EXPECT_TRUE(atlas.isLive(glyph)); // nothing released: no compaction
+    atlas.releaseRegion(image);
+    ASSERT_EQ(atlas.deadCount(), 1);
+    frame();
+    EXPECT_EQ(atlas.deadCount(), 0);
+    EXPECT_NE(atlas.generation(), generation);
+    EXPECT_FALSE(atlas.isLive(glyph)); // the glyph is baked again on its next use
+}
+
 TEST_F(HeadlessFrame, TheDockClassesComeFromResourceText) {
     QVWidget* dock = load("QVDockContainer\n"
                           "\tid docks\n"

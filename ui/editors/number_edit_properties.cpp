@@ -6,6 +6,7 @@
 #include "ui/editors/number_edit.h"
 #include "ui/editors/number_range.h"
 #include "ui/editors/number_slider.h"
+#include "ui/properties/box_layout_properties.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/compound_values.h"
 #include "ui/properties/enum_tables.h"
@@ -150,7 +151,7 @@ template <class V> PropertyTable* fieldTable() {
 }
 
 template <class V> PropertyTable* rangeTable() {
-    static PropertyTable table(QVBoxLayout().getProperties());
+    static PropertyTable table(boxLayoutPropertyTable());
     static TableFillOnce filled;
     filled.run([] { fillRangeTable<V>(table); });
     return &table;

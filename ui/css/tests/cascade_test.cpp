@@ -246,4 +246,69 @@ TEST(Cascade, TheDarkSchemeRestylesAtTheNextPass) {
     EXPECT_EQ(s.style(c).color, 0xFFFFFFFFu);
 }
 
+TEST(CascadeStores, ElementsTakeTheirNodesAndRecordsFromTheHandleStores) {
+    Styled s;
+    s.sheet("w { color: red } w:hover { color: blue } w::before { content: 'x' }");
+    CssNode& w = s.add(nullptr, "w");
+    s.style(w);
+    auto* node = dynamic_cast<qv::css::EngineVariantSet*>(w.styleVariants);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(node->handle, 0xFFFF);
+    EXPECT_EQ(node->context, &s.context);
+    EXPECT_EQ(node->creationGeneration, s.context.generation);
+    ASSERT_NE(node->beforeSet, nullptr);
+    EXPECT_NE(node->beforeSet->handle, 0xFFFF);
+    EXPECT_NE(node->variants[0]->poolIndex, 0xFFFF);
+    EXPECT_EQ(s.context.liveStyleNodes(), 2u);   // the element's and its ::before
+    EXPECT_EQ(s.context.liveStyleRecords(), 3u); // two states, and the pseudo-element's
+    EXPECT_EQ(s.context.styleRecordCount, 3u);   // what the compaction threshold follows
+    EXPECT_EQ(s.context.styleNodeCount, 2u);
+    // A node of another context is left alone.
+    EngineStyleContext other;
+    other.releaseStyleNode(node);
+    EXPECT_EQ(s.context.liveStyleNodes(), 2u);
+    // The element's release and the sharing table's give everything back.
+    s.context.releaseWidgetStyle(w);
+    s.context.clearStyleCaches(true);
+    EXPECT_EQ(s.context.liveStyleNodes(), 0u);
+    EXPECT_EQ(s.context.liveStyleRecords(), 0u);
+}
+
+TEST(CascadeStores, AFreedHandleComesBackAndRecordsNeverMove) {
+    EngineStyleContext c;
+    std::vector<ComputedStyle*> records;
+    for (int i = 0; i < 700; ++i) { // over three segments
+        records.push_back(c.allocateComputedStyle());
+        ASSERT_NE(records.back(), nullptr);
+        records.back()->color = uint32_t(i);
+    }
+    for (int i = 0; i < 700; ++i) {
+        EXPECT_EQ(records[size_t(i)]->poolIndex, i);
+        EXPECT_EQ(records[size_t(i)]->color, uint32_t(i)); // growth moved nothing
+    }
+    c.freeComputedStyle(300);
+    ComputedStyle* again = c.allocateComputedStyle();
+    EXPECT_EQ(again, records[300]);
+    EXPECT_EQ(again->poolIndex, 300);
+    EXPECT_TRUE(again->equals(qv::css::kInitialComputedStyle)); // cleared
+    auto* node = c.allocateStyleNode();
+    ASSERT_NE(node, nullptr);
+    const uint16_t handle = node->handle;
+    node->refCount = 1;
+    node->chainState = 9;
+    c.releaseStyleNode(node);
+    EXPECT_EQ(c.liveStyleNodes(), 0u);
+    auto* next = c.allocateStyleNode();
+    EXPECT_EQ(next, node);
+    EXPECT_EQ(next->handle, handle);
+    EXPECT_EQ(next->chainState, 0u);
+    EXPECT_EQ(next->context, &c);
+    c.freeStyleNode(handle);
+    c.freeStyleNode(handle); // twice: nothing more
+    EXPECT_EQ(c.liveStyleNodes(), 0u);
+    c.limitStoresForTesting(701);
+    EXPECT_NE(c.allocateComputedStyle(), nullptr);
+    EXPECT_EQ(c.allocateComputedStyle(), nullptr); // full
+}
+
 } // namespace
