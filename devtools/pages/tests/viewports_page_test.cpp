@@ -78,6 +78,12 @@ TEST_F(ViewportsPage, APlainTestWindowAtThePagesPlace) {
     EXPECT_NE(v, main);
     EXPECT_EQ(v->flags & 0xFFu, 0u);
     EXPECT_EQ(window->getWidget(QVID("title"))->getText().sv(), "Viewport Window");
+    // The title field sets its text large and plain.
+    const QVWidget* title = window->getWidget(QVID("title"));
+    EXPECT_EQ(title->fontDescription.size(), 20.0);
+    EXPECT_EQ(title->fontDescription.weightCode(), 5u);
+    EXPECT_EQ(title->fontDescription.style(), jx::FontDescription::kStyleNormal);
+    EXPECT_EQ(title->stateWord & (QVWidget::kUnderline | QVWidget::kOverline | QVWidget::kStrikethrough), 0u);
     EXPECT_EQ(window->getText().sv(), "Test Window");
     EXPECT_EQ(window->getWidget(QVID("flags_text"))->getText().sv(), "");
     EXPECT_EQ(v->frameWidth, 550);
