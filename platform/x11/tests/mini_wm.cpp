@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,6 +17,16 @@ bool gRedirectFailed = false;
 int redirectError(Display*, XErrorEvent* e) {
     if (e->error_code == BadAccess) gRedirectFailed = true;
     return 0;
+}
+
+// Errors on the manager's own connection: a window can go between the
+// event that names it and the request that answers it; a manager goes on.
+// Errors of the other connections go to the handler that was there.
+std::atomic<Display*> gManagerDisplay{nullptr};
+XErrorHandler gOtherErrors = nullptr;
+int managerError(Display* d, XErrorEvent* e) {
+    if (d == gManagerDisplay.load()) return 0;
+    return gOtherErrors ? gOtherErrors(d, e) : 0;
 }
 
 Display* dpy(void* d) {
@@ -53,6 +64,8 @@ bool MiniWindowManager::start(const std::string& displayName) {
         display_ = nullptr;
         return false;
     }
+    gManagerDisplay = d;
+    if (XErrorHandler was = XSetErrorHandler(managerError); was != managerError) gOtherErrors = was;
     check_ = XCreateSimpleWindow(d, root_, -10, -10, 1, 1, 0, 0, 0);
     Window check = check_;
     Atom checkAtom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
@@ -95,6 +108,7 @@ void MiniWindowManager::stop() {
         XSync(d, False);
         XCloseDisplay(d);
         display_ = nullptr;
+        gManagerDisplay = nullptr;
     }
 }
 

@@ -1,6 +1,9 @@
 // The X layer with a window manager on the display: window states go to
 // the manager as client messages and come back as placements.
 #include <algorithm>
+#include <chrono>
+
+#include <unistd.h>
 
 #include "platform/x11/tests/mini_wm.h"
 #include "platform/x11/tests/x11_test_support.h"
@@ -254,3 +257,41 @@ TEST_F(X11HintsTest, ClickThroughWindowsLetThePointerPass) {
 }
 
 } // namespace
+
+namespace {
+
+bool viewable(Display* d, Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+} // namespace
+
+// A window can go before the manager answers its map request; the manager
+// takes the error its answer gets and goes on, even where nothing else in
+// the process has replaced Xlib's handler, which ends the process.
+TEST(MiniWindowManagerTest, AWindowGoneBeforeItsAnswerLeavesTheManagerRunning) {
+    XvfbServer& server = XvfbServer::instance();
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    const XErrorHandler before = XSetErrorHandler(nullptr);
+    {
+        MiniWindowManager wm;
+        ASSERT_TRUE(wm.start(server.display()));
+        Display* d = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(d, nullptr);
+        for (int i = 0; i < 50; ++i) {
+            const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+            XMapWindow(d, gone);
+            XDestroyWindow(d, gone);
+        }
+        const Window kept = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(d, kept);
+        XSync(d, False);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!viewable(d, kept) && std::chrono::steady_clock::now() < until) usleep(5000);
+        EXPECT_TRUE(viewable(d, kept));
+        XDestroyWindow(d, kept);
+        XCloseDisplay(d);
+    }
+    XSetErrorHandler(before);
+}

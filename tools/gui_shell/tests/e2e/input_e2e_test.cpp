@@ -3,6 +3,7 @@
 // whose application refuses to quit, and the standalone KMOstrel.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <sys/stat.h>
 
@@ -152,9 +153,11 @@ TEST(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
     GUIClient client;
     ASSERT_TRUE(client.openFolder(dir.path));
     ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
-    // The manager's answer arrives a few frames later.
+    // The manager's answer arrives a few frames later (many on a loaded
+    // machine).
     auto settlesAt = [&](const std::string& mode) {
-        for (int i = 0; i < 200; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
             if (ask(client, "OS_WINDOW state=query") ==
                 "OK {\"mode\":\"" + mode + "\",\"was\":\"" + mode + "\"}\n")
                 return true;
