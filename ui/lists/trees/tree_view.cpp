@@ -65,11 +65,15 @@ void QVTreeView::setSource(ItemSource* src, ItemViewerDelegate* delegate) {
 }
 
 void QVTreeView::takeSource() {
+    // The columns are the source's own: what it describes replaces what
+    // the view held before.
+    clearColumns();
     ItemSource* src = source();
     if (!src) {
         flushPendingRowUpdates();
         return;
     }
+    takeColumnsFrom(*src);
     treeState.setSource(src);
     treeState.setRootItem(src->rootIndex());
     selection.setSource(src);
