@@ -726,6 +726,7 @@ void QVTreeView::Viewer::endInsert(const ItemIndex& parent, const ItemRangeList&
 }
 
 void QVTreeView::Viewer::endRemove(const ItemIndex& parent, const ItemRangeList&) {
+    view_.resolveInsertAnimationsAfterRemove(parent);
     view_.treeState.endRemove(parent);
     view_.noteSourceEdit();
 }

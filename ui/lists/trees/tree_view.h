@@ -254,6 +254,9 @@ public:
     void stopGhostAnimationsOf(QVVirtualTreeRow* row);
     void growInsertAnimationsForInsert(const ItemIndex& parent, const ItemRangeList& ranges);
     void shrinkInsertAnimationsForRemove(const ItemIndex& parent, const ItemRangeList& ranges);
+    // After a removal: the insert animations that lost rows take the items
+    // at their survivors' rows as their first and last.
+    void resolveInsertAnimationsAfterRemove(const ItemIndex& parent);
     RowAnimEffect insertEffectOfRow(QVVirtualTreeRow* row);
     // The height override a growing block gives the row (-1 none); sets
     // or clears the row's override, opacity and scale.
