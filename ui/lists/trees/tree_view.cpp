@@ -409,6 +409,12 @@ void QVTreeView::setTreeLines(bool on) {
     rowContainer.invalidate();
 }
 
+void QVTreeView::setPaintRowSpaces(bool on) {
+    if (bool(paintRowSpaces) == on) return;
+    paintRowSpaces = on ? 1 : 0;
+    rowContainer.invalidate();
+}
+
 void QVTreeView::setIgnoreHideFlag(bool on) {
     if (bool(ignoreHideFlag) == on) return;
     ignoreHideFlag = on ? 1 : 0;

@@ -347,6 +347,8 @@ public:
     QV_TREE_VALUE(RowAnimEffect, RowAnimEffect, rowAnimEffect)
 #undef QV_TREE_VALUE
     void setTreeLines(bool on);
+    // The rows paint the row rule in their spacing.
+    void setPaintRowSpaces(bool on) override;
     void setIgnoreHideFlag(bool on);
     void setShowExpanderWhenUnknown(bool on);
     void setExpanderIndent(ExpanderIndent mode);
