@@ -702,6 +702,11 @@ void QVTreeView::Viewer::beginRemove(const ItemIndex& parent, const ItemRangeLis
     // of what the view shows remains.
     ItemRangeList sorted = ranges;
     sorted.normalize();
+    // An edit of an item that goes away ends, without committing and
+    // without taking the focus back.
+    const ItemIndex edited = view_.editItem.index();
+    if (view_.editColumn >= 0 && edited.isValid() && sorted.coversItem(parent, edited))
+        view_.requestInlineEdit(4);
     const ItemIndex root = view_.rootItem();
     if (!root.isRoot() && sorted.coversItem(parent, root)) {
         view_.resetView();
