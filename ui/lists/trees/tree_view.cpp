@@ -60,8 +60,24 @@ QVTreeView::~QVTreeView() {
 }
 
 void QVTreeView::setSource(ItemSource* src, ItemViewerDelegate* delegate) {
-    if (src == source() && delegate == viewer_.delegate()) return;
+    setSource(src, ItemIndex{}, delegate);
+}
+
+void QVTreeView::setSource(ItemSource* src, const ItemIndex& root, ItemViewerDelegate* delegate) {
+    const ItemIndex wanted =
+        src && root.isValid() && root.source == src && !root.isRoot() ? root : ItemIndex{};
+    nextSourceRoot = wanted;
+    if (src == source() && delegate == viewer_.delegate()) {
+        // Only the root changes: the view is rebuilt as for a new source.
+        if (!(wanted == sourceRoot.index())) {
+            dropSource(false);
+            takeSource();
+        }
+        nextSourceRoot = {};
+        return;
+    }
     viewer_.setSource(src, delegate);
+    nextSourceRoot = {};
 }
 
 void QVTreeView::takeSource() {
@@ -75,7 +91,9 @@ void QVTreeView::takeSource() {
     }
     takeColumnsFrom(*src);
     treeState.setSource(src);
-    treeState.setRootItem(src->rootIndex());
+    if (nextSourceRoot.isValid() && nextSourceRoot.source == src) sourceRoot = nextSourceRoot;
+    nextSourceRoot = {};
+    treeState.setRootItem(sourceRoot.index().isValid() ? sourceRoot.index() : src->rootIndex());
     selection.setSource(src);
     // The root item shows its children, and so does every item above it.
     const ItemIndex root = rootItem();
@@ -646,6 +664,7 @@ QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
 
 void QVTreeView::dropSource(bool gone) {
     hoveredItem.release();
+    sourceRoot.release();
     if (gone) {
         endInlineEdit(false, false, false);
         engine.trackers.detachAll();
@@ -709,8 +728,9 @@ void QVTreeView::Viewer::beginRemove(const ItemIndex& parent, const ItemRangeLis
         view_.requestInlineEdit(4);
     const ItemIndex root = view_.rootItem();
     if (!root.isRoot() && sorted.coversItem(parent, root)) {
+        view_.sourceRoot.release();
+        view_.treeState.setRootItem({});
         view_.resetView();
-        view_.treeState.setRootItem(source() ? source()->rootIndex() : ItemIndex{});
         view_.treeState.prepareRemove(parent, ranges);
         return;
     }

@@ -178,6 +178,9 @@ public:
 
     // ---- source ----
     void setSource(ItemSource* source, ItemViewerDelegate* delegate = nullptr);
+    // Shows the children of `root` (an item of the source; an invalid one
+    // shows the source's own root).
+    void setSource(ItemSource* source, const ItemIndex& root, ItemViewerDelegate* delegate = nullptr);
     ItemSource* source() const { return viewer_.source(); }
     ItemSourceViewer& viewer() { return viewer_; }
     ItemIndex rootItem() const { return treeState.rootItem(); }
@@ -378,6 +381,10 @@ public:
     std::vector<QVWidget*> rowsToDestroy;
     WidgetSafePtrT<QVVirtualTreeRow> currentRow, firstSelectedRow, hoveredRow;
     ItemRef hoveredItem;
+    // The root item given with the source, and the one a source change
+    // in progress brings.
+    ItemRef sourceRoot;
+    ItemIndex nextSourceRoot;
     ItemRef pendingExpandItem;
     double pendingExpandDeadline = 0;
     std::vector<TreeExpandAnim*> expandAnimations;
