@@ -118,7 +118,12 @@ void QVTreeViewContainer::onResized(WidgetSize oldSize) {
 }
 
 int32_t QVTreeViewContainer::onLayoutInvalidated(int32_t level) {
-    if (level >= 2) layoutDirty = 0;
+    if (level >= 2) {
+        layoutDirty = 0;
+        // A row that changed on its own (a cell that grew) is placed again;
+        // the engine's own pass invalidates what it has just placed.
+        if (view && !view->engine.insidePass()) view->engine.relayoutRequested = 1;
+    }
     const int32_t base = QVWidgetArrayBased::onLayoutInvalidated(level);
     if (!topLevel) return base;
     // A view that sizes itself to its content hears what the rows ask;
