@@ -450,14 +450,17 @@ int32_t QVMenuWindow::submenuRowOffset() const {
 }
 
 void QVMenuWindow::updatePlacement(bool keep) {
-    (void)keep;
+    // A submenu whose first row moved jumps to line up with its anchor row
+    // again; otherwise a kept placement glides to its new rectangle.
+    bool moved = false;
     if (getParentMenuWindow() && !(settings & kHostedByRoot)) {
         const int32_t offset = submenuRowOffset();
+        moved = offset != placedRowOffset_;
         placement().crossOffset = -offset;
         placedRowOffset_ = offset;
     }
     placingMenu_ = true;
-    QVPopupWindow::updateRect(false);
+    QVPopupWindow::updateRect(keep && !moved);
     placingMenu_ = false;
 }
 

@@ -60,18 +60,40 @@ QVTreeView::~QVTreeView() {
 }
 
 void QVTreeView::setSource(ItemSource* src, ItemViewerDelegate* delegate) {
-    if (src == source() && delegate == viewer_.delegate()) return;
+    setSource(src, ItemIndex{}, delegate);
+}
+
+void QVTreeView::setSource(ItemSource* src, const ItemIndex& root, ItemViewerDelegate* delegate) {
+    const ItemIndex wanted =
+        src && root.isValid() && root.source == src && !root.isRoot() ? root : ItemIndex{};
+    nextSourceRoot = wanted;
+    if (src == source() && delegate == viewer_.delegate()) {
+        // Only the root changes: the view is rebuilt as for a new source.
+        if (!(wanted == sourceRoot.index())) {
+            dropSource(false);
+            takeSource();
+        }
+        nextSourceRoot = {};
+        return;
+    }
     viewer_.setSource(src, delegate);
+    nextSourceRoot = {};
 }
 
 void QVTreeView::takeSource() {
+    // The columns are the source's own: what it describes replaces what
+    // the view held before.
+    clearColumns();
     ItemSource* src = source();
     if (!src) {
         flushPendingRowUpdates();
         return;
     }
+    takeColumnsFrom(*src);
     treeState.setSource(src);
-    treeState.setRootItem(src->rootIndex());
+    if (nextSourceRoot.isValid() && nextSourceRoot.source == src) sourceRoot = nextSourceRoot;
+    nextSourceRoot = {};
+    treeState.setRootItem(sourceRoot.index().isValid() ? sourceRoot.index() : src->rootIndex());
     selection.setSource(src);
     // The root item shows its children, and so does every item above it.
     const ItemIndex root = rootItem();
@@ -405,6 +427,12 @@ void QVTreeView::setTreeLines(bool on) {
     rowContainer.invalidate();
 }
 
+void QVTreeView::setPaintRowSpaces(bool on) {
+    if (bool(paintRowSpaces) == on) return;
+    paintRowSpaces = on ? 1 : 0;
+    rowContainer.invalidate();
+}
+
 void QVTreeView::setIgnoreHideFlag(bool on) {
     if (bool(ignoreHideFlag) == on) return;
     ignoreHideFlag = on ? 1 : 0;
@@ -636,6 +664,7 @@ QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
 
 void QVTreeView::dropSource(bool gone) {
     hoveredItem.release();
+    sourceRoot.release();
     if (gone) {
         endInlineEdit(false, false, false);
         engine.trackers.detachAll();
@@ -692,10 +721,16 @@ void QVTreeView::Viewer::beginRemove(const ItemIndex& parent, const ItemRangeLis
     // of what the view shows remains.
     ItemRangeList sorted = ranges;
     sorted.normalize();
+    // An edit of an item that goes away ends, without committing and
+    // without taking the focus back.
+    const ItemIndex edited = view_.editItem.index();
+    if (view_.editColumn >= 0 && edited.isValid() && sorted.coversItem(parent, edited))
+        view_.requestInlineEdit(4);
     const ItemIndex root = view_.rootItem();
     if (!root.isRoot() && sorted.coversItem(parent, root)) {
+        view_.sourceRoot.release();
+        view_.treeState.setRootItem({});
         view_.resetView();
-        view_.treeState.setRootItem(source() ? source()->rootIndex() : ItemIndex{});
         view_.treeState.prepareRemove(parent, ranges);
         return;
     }
@@ -722,6 +757,7 @@ void QVTreeView::Viewer::endInsert(const ItemIndex& parent, const ItemRangeList&
 }
 
 void QVTreeView::Viewer::endRemove(const ItemIndex& parent, const ItemRangeList&) {
+    view_.resolveInsertAnimationsAfterRemove(parent);
     view_.treeState.endRemove(parent);
     view_.noteSourceEdit();
 }

@@ -178,6 +178,9 @@ public:
 
     // ---- source ----
     void setSource(ItemSource* source, ItemViewerDelegate* delegate = nullptr);
+    // Shows the children of `root` (an item of the source; an invalid one
+    // shows the source's own root).
+    void setSource(ItemSource* source, const ItemIndex& root, ItemViewerDelegate* delegate = nullptr);
     ItemSource* source() const { return viewer_.source(); }
     ItemSourceViewer& viewer() { return viewer_; }
     ItemIndex rootItem() const { return treeState.rootItem(); }
@@ -254,6 +257,9 @@ public:
     void stopGhostAnimationsOf(QVVirtualTreeRow* row);
     void growInsertAnimationsForInsert(const ItemIndex& parent, const ItemRangeList& ranges);
     void shrinkInsertAnimationsForRemove(const ItemIndex& parent, const ItemRangeList& ranges);
+    // After a removal: the insert animations that lost rows take the items
+    // at their survivors' rows as their first and last.
+    void resolveInsertAnimationsAfterRemove(const ItemIndex& parent);
     RowAnimEffect insertEffectOfRow(QVVirtualTreeRow* row);
     // The height override a growing block gives the row (-1 none); sets
     // or clears the row's override, opacity and scale.
@@ -344,6 +350,8 @@ public:
     QV_TREE_VALUE(RowAnimEffect, RowAnimEffect, rowAnimEffect)
 #undef QV_TREE_VALUE
     void setTreeLines(bool on);
+    // The rows paint the row rule in their spacing.
+    void setPaintRowSpaces(bool on) override;
     void setIgnoreHideFlag(bool on);
     void setShowExpanderWhenUnknown(bool on);
     void setExpanderIndent(ExpanderIndent mode);
@@ -373,6 +381,10 @@ public:
     std::vector<QVWidget*> rowsToDestroy;
     WidgetSafePtrT<QVVirtualTreeRow> currentRow, firstSelectedRow, hoveredRow;
     ItemRef hoveredItem;
+    // The root item given with the source, and the one a source change
+    // in progress brings.
+    ItemRef sourceRoot;
+    ItemIndex nextSourceRoot;
     ItemRef pendingExpandItem;
     double pendingExpandDeadline = 0;
     std::vector<TreeExpandAnim*> expandAnimations;

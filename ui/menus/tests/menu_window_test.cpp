@@ -217,6 +217,51 @@ TEST_F(MenuWindowTest, GrowingRowsWidenTheMenuButNeverNarrowIt) {
     EXPECT_EQ(m->getRect().width, w1) << "never narrows while open";
 }
 
+// With animations running: a menu that widens while open glides to its new
+// rectangle, and so does a submenu re-placed while its rows stay put; a
+// submenu whose first row moved jumps, so that it lines up with its anchor
+// row at once.
+TEST_F(MenuWindowTest, AKeptPlacementGlidesUnlessTheSubmenuRowMoved) {
+    double now = 0;
+    AnimationManager manager{&now};
+    struct Current {
+        explicit Current(AnimationManager* m) { setCurrentAnimationManager(m); }
+        ~Current() { setCurrentAnimationManager(nullptr); }
+    } current(&manager);
+    const auto gliding = [](QVWidget* w) {
+        return WidgetAnimations::findAnimation(w, WidgetAnimationRect::staticTypeId()) != nullptr;
+    };
+    QVMenuWindow* m = open(2);
+    const int32_t w0 = m->getRect().width;
+    items.appendItem(new MenuItem(jx::ImmutableString("A much longer entry than any before it"), QVID(), 0));
+    layout();
+    EXPECT_TRUE(gliding(m)) << "the widened menu is re-placed with its rectangle kept moving";
+    for (int frame = 1; frame <= 3; ++frame) {
+        now = frame;
+        manager.update();
+        layout();
+    }
+    EXPECT_GT(m->getRect().width, w0);
+    tap(key::kRight);
+    QVMenuWindow* sub = m->getOpenSubmenu();
+    ASSERT_NE(sub, nullptr);
+    layout();
+    EXPECT_FALSE(gliding(sub)) << "a submenu opens in place";
+    sub->updatePlacement(true);
+    EXPECT_TRUE(gliding(sub)) << "rows where they were";
+    now = 4;
+    manager.update();
+    QVWidget* first = rowWidget(sub, 0);
+    ASSERT_NE(first, nullptr);
+    jx::Rect r = first->getRect();
+    r.y += 7;
+    first->setRect(r);
+    const int32_t offset = first->convertToAncestor({0, 0}, sub).y;
+    sub->updatePlacement(true);
+    EXPECT_FALSE(gliding(sub)) << "the first row moved";
+    EXPECT_EQ(sub->getPlacement().crossOffset, -offset);
+}
+
 TEST_F(MenuWindowTest, PadKeysActivateAndClose) {
     QVMenuWindow* m = open(0);
     tap(key::kGamepadCommit);

@@ -293,6 +293,36 @@ TEST_F(TreeRowAnimTest, RowsInsertedIntoAGrowingBlockJoinIt) {
     EXPECT_EQ(viewportY(rowOf(item({3}))), viewportY(rowOf(item({2}))) + 20);
 }
 
+// Removing the first or the last rows of a growing block leaves the rows
+// between: the block goes on from them to the end of its run.
+TEST_F(TreeRowAnimTest, AGrowingBlockThatLosesAnEndGoesOnWithTheRest) {
+    const struct { int32_t first, last; } cases[] = {{3, 3}, {5, 5}, {2, 3}, {5, 6}};
+    view->setRemoveAnim(false);
+    build(10);
+    for (const auto& c : cases) {
+        src.resetAll(10);
+        settle();
+        src.insert(view->rootItem(), {{3, 3}});
+        settle();
+        TreeRowAnim* a = only();
+        ASSERT_NE(a, nullptr);
+        const ItemRef keep(item({4}));
+        frame(0.0);
+        frame(0.1);
+        src.remove(view->rootItem(), {{c.first, c.last}});
+        settle();
+        frame(0.01);
+        ASSERT_EQ(only(), a) << "removed " << c.first << ".." << c.last;
+        EXPECT_DOUBLE_EQ(a->rowCount, 2);
+        EXPECT_TRUE(a->firstItem.index().isValid());
+        EXPECT_TRUE(a->lastItem.index().isValid());
+        EXPECT_TRUE(a->firstItem.index() == keep.index() || a->lastItem.index() == keep.index()) << c.first;
+        frame(1.0);
+        EXPECT_TRUE(view->rowAnimations.empty());
+        EXPECT_EQ(height(keep.index()), 20);
+    }
+}
+
 TEST_F(TreeRowAnimTest, AReleasedHostStopsItsGhosts) {
     build(200);
     src.remove(view->rootItem(), {{3, 3}});

@@ -146,5 +146,25 @@ TEST_F(TreeEngineTest, BandOfOneRowMeasuresThatRowWithoutItsChildren) {
     EXPECT_DOUBLE_EQ(b.measuredRowHeight, 30.0);
 }
 
+// A cell that grows without a word from the source: its row's container
+// hears the relayout and the engine places the rows after it again.
+TEST_F(TreeEngineTest, ACellThatGrowsPushesTheFollowingRowsDown) {
+    src.fill(src.root(), 6);
+    attach();
+    QVVirtualTreeRow* second = rowOf(item({1}));
+    QVVirtualTreeRow* third = rowOf(item({2}));
+    ASSERT_TRUE(second && third);
+    const int32_t before = viewportY(third);
+    QVWidget* cell = second->innerRow.firstChild();
+    while (cell == &second->expander) cell = cell->nextSibling();
+    ASSERT_NE(cell, nullptr);
+    cell->setLayoutParams(fixedSize(100, 45));
+    settle();
+    EXPECT_FALSE(view->engine.passPending()) << "the pass that placed the rows asks for no other";
+    EXPECT_EQ(second->getRect().height, 45);
+    EXPECT_EQ(viewportY(third), before + 25);
+    EXPECT_EQ(viewportY(rowOf(item({3}))), viewportY(third) + 20);
+}
+
 } // namespace
 } // namespace qv::test
