@@ -11,11 +11,14 @@ WidgetAnimationLayout::WidgetAnimationLayout(QVBoxLayout* box, AnimationManager&
     : WidgetAnimationObject(box), box_(box), clock_(clock) {
     buildLayoutContext(context_, box);
     const int32_t s = context_.spacing;
+    const bool keepsValues = context_.gapDrag != QVBoxLayout::kGapDragOff;
     for (QVWidget* c = box->firstChild(); c; c = c->nextSibling()) {
         Entry e;
         e.child = c;
         e.gone = c->getVisibility() == QVWidget::kGone;
         e.extent = e.gone ? 0.0 : double((context_.axis == 0 ? c->rect.width : c->rect.height) + s);
+        e.layoutValue = keepsValues ? childLayoutValue(c, context_.gapDrag) : 0.0;
+        c->parentData.setInt(int32_t(entries_.size()));
         entries_.push_back(e);
     }
 }
@@ -26,9 +29,10 @@ double WidgetAnimationLayout::now() const {
 }
 
 int32_t WidgetAnimationLayout::entryOf(const QVWidget* child) const {
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].child == child) return int32_t(i);
-    return -1;
+    if (!child || child->parentData.type() != jx::kVariantInt) return -1;
+    const int32_t i = child->parentData.getInt();
+    if (i < 0 || size_t(i) >= entries_.size() || entries_[size_t(i)].child != child) return -1;
+    return i;
 }
 
 double WidgetAnimationLayout::fractionOf(const Track& t, double time) const {
@@ -64,8 +68,8 @@ void WidgetAnimationLayout::animateChild(QVWidget* child, double duration, int32
     if (clock_.instantDepth() > 0) duration = 0;
     int32_t e = entryOf(child);
     if (e < 0) {
-        onChildInserted(child);
-        e = entryOf(child);
+        if (child->parent != box_) return;
+        e = onChildInserted(child, childLayoutValue(child, context_.gapDrag));
     }
     const double t = now();
     Entry& entry = entries_[size_t(e)];
@@ -127,34 +131,88 @@ double WidgetAnimationLayout::evaluateTrackExtent(int32_t track, double time) co
 }
 
 void WidgetAnimationLayout::cancelChild(QVWidget* child) {
-    const int32_t e = entryOf(child);
+    cutTrack(entryOf(child));
+}
+
+void WidgetAnimationLayout::cutTrack(int32_t e) {
     if (e < 0 || entries_[size_t(e)].track < 0) return;
     tracks_[size_t(entries_[size_t(e)].track)].entry = -1;
     entries_[size_t(e)].track = -1;
     --activeTracks_;
 }
 
-void WidgetAnimationLayout::onChildInserted(QVWidget* child) {
-    if (entryOf(child) >= 0) return;
+int32_t WidgetAnimationLayout::onChildInserted(QVWidget* child, double layoutValue) {
+    if (!child) return -1;
+    if (const int32_t known = entryOf(child); known >= 0) return known;
     Entry e;
     e.child = child;
     e.gone = child->getVisibility() == QVWidget::kGone;
-    for (Entry& free : entries_) {
-        if (!free.child) {
-            free = e;
-            return;
-        }
+    e.layoutValue = layoutValue;
+    int32_t index = int32_t(entries_.size());
+    if (!freeEntries_.empty()) {
+        index = freeEntries_.back();
+        freeEntries_.pop_back();
+        entries_[size_t(index)] = e;
+    } else {
+        entries_.push_back(e);
     }
-    entries_.push_back(e);
+    child->parentData.setInt(index);
+    return index;
 }
 
 bool WidgetAnimationLayout::onChildRemoved(QVWidget* child) {
     const int32_t e = entryOf(child);
     if (e < 0) return false;
     cancelChild(child);
+    child->parentData.clear();
     entries_[size_t(e)] = Entry{};
     entries_[size_t(e)].gone = true;
+    freeEntries_.push_back(e);
     return true;
+}
+
+void WidgetAnimationLayout::onChildReplaced(QVWidget* newChild, QVWidget* oldChild) {
+    if (!newChild || !oldChild) return;
+    // The old child may have left the box already, its layout value cleared.
+    int32_t e = entryOf(oldChild);
+    for (size_t i = 0; e < 0 && i < entries_.size(); ++i)
+        if (entries_[i].child == oldChild) e = int32_t(i);
+    if (e < 0) return;
+    cutTrack(e);
+    oldChild->parentData.setInt(-1);
+    Entry& entry = entries_[size_t(e)];
+    entry.child = newChild;
+    entry.gone = newChild->getVisibility() == QVWidget::kGone;
+    newChild->parentData.setInt(e);
+}
+
+double WidgetAnimationLayout::getChildLayoutValue(const QVWidget* child) const {
+    const int32_t e = entryOf(child);
+    return e < 0 ? 0.0 : entries_[size_t(e)].layoutValue;
+}
+
+bool WidgetAnimationLayout::setChildLayoutValue(QVWidget* child, double value) {
+    const int32_t e = entryOf(child);
+    if (e < 0 || entries_[size_t(e)].layoutValue == value) return false;
+    entries_[size_t(e)].layoutValue = value;
+    return true;
+}
+
+void WidgetAnimationLayout::setAllLayoutValues(double value) {
+    for (Entry& e : entries_) e.layoutValue = value;
+}
+
+// The children get their values back; with gap dragging off the box keeps
+// none for them.
+void WidgetAnimationLayout::returnLayoutValues() {
+    const bool keepsValues = box_->getDragResize() != QVBoxLayout::kGapDragOff;
+    for (Entry& e : entries_) {
+        if (!e.child || entryOf(e.child) < 0) continue;
+        if (keepsValues)
+            e.child->parentData.setDouble(e.layoutValue);
+        else
+            e.child->parentData.clear();
+    }
 }
 
 bool WidgetAnimationLayout::hasTrack(const QVWidget* child) const {
@@ -294,6 +352,7 @@ void WidgetAnimationLayout::onAnimationUpdate(double) {
 
 void WidgetAnimationLayout::onAnimationStop(bool) {
     if (!box_) return;
+    returnLayoutValues();
     if (box_->layoutAnimation == this) box_->layoutAnimation = nullptr;
     box_->invalidateLayout(3, true);
 }

@@ -33,8 +33,18 @@ public:
     void animateChild(QVWidget* child, double duration, int32_t easing, bool removing, bool fromZero,
                       int32_t endAction);
     void cancelChild(QVWidget* child);
-    void onChildInserted(QVWidget* child);
+    // Children coming and going while the animation runs. While it exists a
+    // child's own layout value holds its entry index; the value the box
+    // keeps for the child (its weight or dragged size) lives in the entry.
+    int32_t onChildInserted(QVWidget* child, double layoutValue);
     bool onChildRemoved(QVWidget* child);
+    // The new child takes the old child's entry and layout value.
+    void onChildReplaced(QVWidget* newChild, QVWidget* oldChild);
+    // The value the box keeps for a child of the box (0 without an entry).
+    double getChildLayoutValue(const QVWidget* child) const;
+    // Answers whether the value changed.
+    bool setChildLayoutValue(QVWidget* child, double value);
+    void setAllLayoutValues(double value);
     bool hasTrack(const QVWidget* child) const;
     int32_t getActiveTrackCount() const { return activeTracks_; }
     bool getChildProgressAndRemoving(const QVWidget* child, bool& removing, double& progress) const;
@@ -75,6 +85,7 @@ private:
         int32_t track = -1;
         bool gone = false;
         double extent = 0;
+        double layoutValue = 0;
     };
     struct Track {
         jx::EasingFunction easing = nullptr;
@@ -96,11 +107,14 @@ private:
     double preferredExtent(QVWidget* child) const;
     double now() const;
     void advance(double time);
+    void returnLayoutValues();
+    void cutTrack(int32_t entry);
 
     QVBoxLayout* box_;
     AnimationManager& clock_;
     BoxLayoutContext context_;
     std::vector<Entry> entries_;
+    std::vector<int32_t> freeEntries_;
     std::vector<Track> tracks_;
     double current_ = 0;
     double pausedAt_ = 0, pausedTotal_ = 0;

@@ -192,3 +192,106 @@ TEST_F(LayoutAnimationTest, WeightsShareTheAnimatedExtentsOfGrowingChildren) {
     EXPECT_EQ(c->rect.width, 29);
     EXPECT_EQ(c->rect.x + c->rect.width, 200);
 }
+
+// While the animation runs each child's own layout value names its entry and
+// the box's weights live in the entries; the children get them back when it
+// ends.
+TEST_F(LayoutAnimationTest, WeightsLiveInTheEntriesAndComeBackAtTheEnd) {
+    box.setDragResize(QVBoxLayout::kGapDragAdaptive);
+    box.setChildLayoutValue(kids[0], 2.0);
+    box.setChildLayoutValue(kids[1], 3.0);
+    WidgetAnimationLayout* anim = box.ensureLayoutAnimation(&manager);
+    ASSERT_NE(anim, nullptr);
+    for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(kids[i]->parentData.type(), jx::kVariantInt);
+        EXPECT_EQ(kids[i]->parentData.getInt(), i);
+    }
+    EXPECT_EQ(anim->getChildLayoutValue(kids[0]), 2.0);
+    EXPECT_EQ(box.getChildWeight(kids[1]), 3.0);
+    box.setChildLayoutValue(kids[1], 5.0);
+    EXPECT_EQ(anim->getChildLayoutValue(kids[1]), 5.0);
+    EXPECT_FALSE(anim->setChildLayoutValue(kids[1], 5.0));
+    EXPECT_EQ(kids[1]->parentData.getInt(), 1);
+    box.animateChildVisibility(kids[0], WidgetAnimationLayout::kEndNone, kLinear, 0.5);
+    frame(0.6);
+    box.relayoutAtSize();
+    EXPECT_EQ(box.layoutAnimation, nullptr);
+    ASSERT_EQ(kids[1]->parentData.type(), jx::kVariantDouble);
+    EXPECT_EQ(kids[1]->parentData.getDouble(), 5.0);
+    EXPECT_EQ(box.getChildWeight(kids[0]), 2.0);
+}
+
+// A gap-drag mode change while animating reseeds the entries; with gap
+// dragging off the children keep no value once the animation is over.
+TEST_F(LayoutAnimationTest, AModeChangeReseedsTheEntries) {
+    box.setDragResize(QVBoxLayout::kGapDragAdaptive);
+    box.setChildLayoutValue(kids[0], 4.0);
+    WidgetAnimationLayout* anim = box.ensureLayoutAnimation(&manager);
+    ASSERT_NE(anim, nullptr);
+    box.setDragResize(QVBoxLayout::kGapDragFixed);
+    EXPECT_EQ(anim->getChildLayoutValue(kids[0]), 0.0);
+    EXPECT_EQ(kids[0]->parentData.getInt(), 0);
+    box.setDragResize(QVBoxLayout::kGapDragOff);
+    box.stopLayoutAnimation();
+    EXPECT_TRUE(kids[0]->parentData.isNone());
+    EXPECT_TRUE(kids[1]->parentData.isNone());
+}
+
+// Children inserted while the animation runs take a free entry with the
+// seed value; a replacement takes over the old child's entry and value.
+TEST_F(LayoutAnimationTest, InsertedAndReplacedChildrenTakeEntries) {
+    box.setDragResize(QVBoxLayout::kGapDragAdaptive);
+    box.setChildLayoutValue(kids[1], 3.0);
+    WidgetAnimationLayout* anim = box.ensureLayoutAnimation(&manager);
+    ASSERT_NE(anim, nullptr);
+    QVWidget* first = kids[0];
+    box.removeChild(first, 0);
+    EXPECT_TRUE(first->parentData.isNone());
+    auto* fresh = new QVWidget;
+    box.insertChild(fresh, 0, nullptr, 0);
+    EXPECT_EQ(fresh->parentData.getInt(), 0); // the removed child's entry
+    EXPECT_EQ(box.getChildWeight(fresh), 1.0);
+    EXPECT_EQ(anim->onChildInserted(fresh, 9.0), 0); // known: unchanged
+    EXPECT_EQ(box.getChildWeight(fresh), 1.0);
+
+    box.showChildAnimated(kids[1], false, kLinear, 1.0);
+    ASSERT_TRUE(anim->hasTrack(kids[1]));
+    auto* successor = new QVWidget;
+    QVWidget* old = kids[1];
+    box.replaceChild(successor, old, 0);
+    EXPECT_EQ(successor->parent, &box);
+    EXPECT_EQ(successor->parentData.getInt(), 1);
+    EXPECT_EQ(box.getChildWeight(successor), 3.0);
+    EXPECT_FALSE(anim->hasTrack(successor));
+    EXPECT_EQ(anim->getActiveTrackCount(), 0);
+    EXPECT_EQ(anim->findTrack(old), -1);
+    EXPECT_EQ(old->parent, nullptr);
+    box.stopLayoutAnimation();
+    EXPECT_EQ(successor->parentData.getDouble(), 3.0);
+    EXPECT_EQ(fresh->parentData.getDouble(), 1.0);
+    delete first;
+    delete old;
+}
+
+// The box answers for its children's animation: none without one, the
+// track's state and direction while one runs.
+TEST_F(LayoutAnimationTest, TheBoxForwardsItsChildrensAnimationState) {
+    WidgetAnimationLayout::State state;
+    bool removing = true;
+    EXPECT_FALSE(box.getChildAnimationState(kids[0], state));
+    EXPECT_FALSE(state.hasTrack);
+    EXPECT_FALSE(box.getAnimatedChildRect(kids[0], removing));
+    EXPECT_FALSE(removing);
+    ASSERT_NE(box.ensureLayoutAnimation(&manager), nullptr);
+    box.animateChildVisibility(kids[0], WidgetAnimationLayout::kEndNone, kLinear, 1.0);
+    frame(0.25);
+    ASSERT_TRUE(box.getChildAnimationState(kids[0], state));
+    EXPECT_TRUE(state.hasTrack);
+    EXPECT_TRUE(state.removing);
+    EXPECT_DOUBLE_EQ(state.progress, 0.75);
+    EXPECT_TRUE(box.getAnimatedChildRect(kids[0], removing));
+    EXPECT_TRUE(removing);
+    ASSERT_TRUE(box.getChildAnimationState(kids[1], state));
+    EXPECT_FALSE(state.hasTrack);
+    EXPECT_FALSE(box.getAnimatedChildRect(kids[1], removing));
+}
