@@ -4,6 +4,7 @@
 // while anything animates; each animated child has a track with its own
 // duration and easing, and a retargeted track continues from where the
 // child is.
+#include <algorithm>
 #include <vector>
 
 #include "base/easing.h"
@@ -96,17 +97,35 @@ private:
         int32_t endAction = kEndNone;
         double startExtent = 0, targetExtent = kNoTarget;
         // A target written from outside holds; otherwise a showing track
-        // follows the child's preferred extent.
+        // follows the child's preferred extent fitted to the room.
         bool targetFixed = false;
+        // A point on the way (eased fraction, extent) taken when other
+        // tracks changed; the extent continues through it to the target.
+        double sampleExtent = kNoTarget, sampleFraction = kNoTarget;
+        double end() const { return start + duration; }
+    };
+    // A child's main sizes (spacing included) for the targets.
+    struct Sizes {
+        double min = 0, pref = 0, max = 0;
+        bool mayGrow = false;
     };
 
     int32_t entryOf(const QVWidget* child) const;
     double fractionOf(const Track& t, double time) const;
     double progressOf(const Track& t, double time) const;
     double extentAt(const Track& t, double fraction) const;
-    double preferredExtent(QVWidget* child) const;
+    Sizes childSizes(QVWidget* child) const;
     double now() const;
     void advance(double time);
+    void sample(double time);
+    void rebuildOrder();
+    void retire(Track& track);
+    // How far a child may grow in a room.
+    static double growRoom(const Sizes& sizes, double room) {
+        return std::max(std::min(std::max(sizes.pref + 1, room), sizes.max) - sizes.pref, 0.0);
+    }
+    void computeTargets(const std::vector<Sizes>& sizes);
+    double targetInRoom(int32_t track, double room, const std::vector<Sizes>& sizes) const;
     void returnLayoutValues();
     void cutTrack(int32_t entry);
 
@@ -116,7 +135,10 @@ private:
     std::vector<Entry> entries_;
     std::vector<int32_t> freeEntries_;
     std::vector<Track> tracks_;
+    // Track indexes by end time (ties by index).
+    std::vector<int32_t> order_;
     double current_ = 0;
+    bool changed_ = false;
     double pausedAt_ = 0, pausedTotal_ = 0;
     bool paused_ = false;
     int32_t activeTracks_ = 0;

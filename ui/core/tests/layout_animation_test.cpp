@@ -295,3 +295,69 @@ TEST_F(LayoutAnimationTest, TheBoxForwardsItsChildrensAnimationState) {
     EXPECT_FALSE(state.hasTrack);
     EXPECT_FALSE(box.getAnimatedChildRect(kids[1], removing));
 }
+
+namespace {
+
+QVWidget* addChild(QVBoxLayout& box, int32_t minWidth, bool gone) {
+    auto* c = new QVWidget;
+    LayoutParams lp;
+    lp.prefWidth = 100;
+    lp.minWidth = minWidth;
+    c->setLayoutParams(lp);
+    c->setGravity(15);
+    if (gone) c->setVisibility(QVWidget::kGone);
+    box.insertChild(c, 0, nullptr, 0);
+    return c;
+}
+
+} // namespace
+
+// A child shown into a box too small for every preferred size grows
+// towards the size the static layout will give it, not past it, so the
+// end of the animation shows no jump.
+TEST_F(LayoutAnimationTest, AGrowingChildAimsAtItsShareOfTheRoom) {
+    box.deleteAllChildren();
+    QVWidget* a = addChild(box, 50, false);
+    QVWidget* b = addChild(box, 50, false);
+    QVWidget* c = addChild(box, 50, true);
+    box.relayoutAtSize();
+    ASSERT_NE(box.ensureLayoutAnimation(&manager), nullptr);
+    box.showChildAnimated(c, false, kLinear, 1.0);
+    frame(0.5);
+    // The static layout shrinks all three to 66.67: half-way is 33.
+    EXPECT_EQ(c->rect.width, 33);
+    EXPECT_EQ(a->rect.width + b->rect.width + c->rect.width, 200);
+    frame(0.5);
+    EXPECT_NEAR(c->rect.width, 67, 1);
+    const int32_t settled = a->rect.width;
+    frame(5.5);
+    box.relayoutAtSize();
+    EXPECT_EQ(box.layoutAnimation, nullptr);
+    EXPECT_NEAR(a->rect.width, settled, 1);
+}
+
+// A track re-planned because another child starts to grow goes on from
+// where it is: a sample keeps its extent continuous.
+TEST_F(LayoutAnimationTest, ARePlannedTrackContinuesFromWhereItIs) {
+    box.deleteAllChildren();
+    QVWidget* a = addChild(box, 0, false);
+    QVWidget* b = addChild(box, 0, true);
+    QVWidget* c = addChild(box, 0, true);
+    box.relayoutAtSize();
+    ASSERT_NE(box.ensureLayoutAnimation(&manager), nullptr);
+    box.showChildAnimated(b, false, kLinear, 1.0);
+    frame(0.5);
+    EXPECT_EQ(b->rect.width, 50);
+    box.showChildAnimated(c, false, kLinear, 1.0);
+    box.relayoutAtSize();
+    EXPECT_EQ(b->rect.width, 50);
+    // b now aims at 83.3 (c will still take 33.3 when b ends) and reaches it.
+    frame(0.25);
+    EXPECT_EQ(b->rect.width, 67);
+    frame(0.25);
+    EXPECT_NEAR(b->rect.width, 83, 1);
+    EXPECT_NEAR(a->rect.width, 83, 1);
+    frame(0.5);
+    EXPECT_EQ(c->rect.width, 67);
+    EXPECT_EQ(a->rect.width + b->rect.width + c->rect.width, 200);
+}
