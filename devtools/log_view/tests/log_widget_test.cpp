@@ -208,6 +208,7 @@ TEST_F(LogWidget, ResourceTextAppliesThroughTheSetters) {
     PropertyTable* table = fresh->getProperties();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table, logWidgetPropertyTable());
+    EXPECT_EQ(table->category(), PropertyTable::kCategoryNone); // not the list's choice
     EXPECT_EQ(std::string(fresh->getClassName()), "QVLogWidget");
     QVID css;
     EXPECT_EQ(fresh->getCssTypeId(css), QVID("QVLogWidget"));

@@ -101,6 +101,7 @@ TEST_F(SmallWidgetsTest, SpinnerReadsItsSpeedUnclamped) {
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->getSpeed(), 20.0f);
     EXPECT_EQ(spinner->getProperties(), progressSpinnerPropertyTable());
+    EXPECT_EQ(progressSpinnerPropertyTable()->category(), PropertyTable::kCategoryOnOff);
 }
 
 // The mover drags its target (its parent unless told) and keeps the grab
