@@ -249,6 +249,16 @@ bool WidgetAnimationLayout::getChildProgressAndRemoving(const QVWidget* child, b
     return true;
 }
 
+bool WidgetAnimationLayout::getChildProgress(const QVWidget* child, double& progress) const {
+    bool removing = false;
+    return getChildProgressAndRemoving(child, removing, progress);
+}
+
+bool WidgetAnimationLayout::isChildRemoving(const QVWidget* child, bool& removing) const {
+    double progress = 1.0;
+    return getChildProgressAndRemoving(child, removing, progress);
+}
+
 WidgetAnimationLayout::State WidgetAnimationLayout::getChildState(const QVWidget* child) const {
     State s;
     const int32_t e = entryOf(child);

@@ -48,7 +48,10 @@ public:
     void setAllLayoutValues(double value);
     bool hasTrack(const QVWidget* child) const;
     int32_t getActiveTrackCount() const { return activeTracks_; }
+    // Without a track these answer false with progress 1 and removing false.
     bool getChildProgressAndRemoving(const QVWidget* child, bool& removing, double& progress) const;
+    bool getChildProgress(const QVWidget* child, double& progress) const;
+    bool isChildRemoving(const QVWidget* child, bool& removing) const;
     State getChildState(const QVWidget* child) const;
     // The extents for the current time under the box's new context; answers the total main extent.
     double layoutStep(const BoxLayoutContext& context);

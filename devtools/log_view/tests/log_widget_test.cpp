@@ -11,6 +11,7 @@
 #include "log_view_fixture.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/properties/property_base.h"
 
 namespace qv::test {
 namespace {

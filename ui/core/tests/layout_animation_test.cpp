@@ -294,6 +294,18 @@ TEST_F(LayoutAnimationTest, TheBoxForwardsItsChildrensAnimationState) {
     ASSERT_TRUE(box.getChildAnimationState(kids[1], state));
     EXPECT_FALSE(state.hasTrack);
     EXPECT_FALSE(box.getAnimatedChildRect(kids[1], removing));
+    // The animation's own queries, with and without a track.
+    WidgetAnimationLayout* anim = box.layoutAnimation;
+    double progress = 0;
+    EXPECT_TRUE(anim->getChildProgress(kids[0], progress));
+    EXPECT_DOUBLE_EQ(progress, 0.75);
+    EXPECT_TRUE(anim->isChildRemoving(kids[0], removing));
+    EXPECT_TRUE(removing);
+    EXPECT_FALSE(anim->getChildProgress(kids[1], progress));
+    EXPECT_EQ(progress, 1.0);
+    removing = true;
+    EXPECT_FALSE(anim->isChildRemoving(kids[1], removing));
+    EXPECT_FALSE(removing);
 }
 
 namespace {

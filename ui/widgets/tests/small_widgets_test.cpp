@@ -6,6 +6,7 @@
 #include "ui/core/box_layout.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
+#include "ui/properties/property_base.h"
 #include "ui/widgets/small_widgets.h"
 #include "widget_test_fixture.h"
 
