@@ -164,7 +164,7 @@ void DockRebuild::buildChildren(WindowSet& set, uint16_t h, QVWidget* into) {
         // The pane's share of a drag-resizable split, as the layout keeps it.
         if (auto* split = jx::typedObjectCast<QVDockSubLayout>(into);
             split && built->parent == split && split->getDragResize() == QVBoxLayout::kGapDragAdaptive)
-            built->parentData.setDouble(n.dragScale);
+            split->setChildLayoutValue(built, n.dragScale);
         if (jx::typedObjectCast<QVTabContainerContentRoot>(into)) WidgetAnimations::finishAnimationsOf(built);
     }
 }

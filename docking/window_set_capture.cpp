@@ -55,11 +55,10 @@ private:
 
 bool Capture::fadingOut(QVWidget* w) const {
     if (QVWidget::isDyingInTree(w)) return true;
-    if (auto* box = jx::typedObjectCast<QVBoxLayout>(w->parent); box && box->layoutAnimation) {
-        bool removing = false;
-        double progress = 1.0;
-        if (box->layoutAnimation->getChildProgressAndRemoving(w, removing, progress) && removing) return true;
-    }
+    bool removing = false;
+    if (auto* box = jx::typedObjectCast<QVBoxLayout>(w->parent);
+        box && box->getAnimatedChildRect(w, removing) && removing)
+        return true;
     auto* fade = static_cast<WidgetAnimationOpacity*>(
         WidgetAnimations::findAnimation(w, WidgetAnimationOpacity::staticTypeId()));
     return fade && (fade->deleteAfter || fade->to < 0.001f);
@@ -106,8 +105,7 @@ void Capture::layoutState(QVWidget* w, QVWidget* parentWidget, uint16_t h, uint1
     s.sizeWeight = box->getChildWeight(w);
     double& mainExtent = axis == 1 ? s.extentY : s.extentX;
     double& crossExtent = axis == 1 ? s.extentX : s.extentY;
-    if (WidgetAnimationLayout* anim = box->layoutAnimation; anim && anim->hasTrack(w)) {
-        const WidgetAnimationLayout::State state = anim->getChildState(w);
+    if (WidgetAnimationLayout::State state; box->getChildAnimationState(w, state) && state.hasTrack) {
         s.animProgress = state.progress;
         s.animRunning = 1;
         s.animHiding = state.removing ? 1 : 0;

@@ -405,6 +405,8 @@ PropertyTable* logWidgetPropertyTable() {
     static PropertyTable table(listViewVirtualPropertyTable());
     static TableFillOnce filled;
     filled.run([] {
+        // A log has no main value of its own, unlike the list it is built on.
+        table.setCategory(PropertyTable::kCategoryNone);
         LOG_PROPERTY(wrap, "word-wrap", &QVLogWidget::setWordWrap, &QVLogWidget::getWordWrap, "Word Wrap",
                      "Wrap long lines in the log widget.");
         LOG_PROPERTY(colour, "colorize", &QVLogWidget::setColorize, &QVLogWidget::getColorize, "Colorize",

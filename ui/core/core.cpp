@@ -516,6 +516,7 @@ void Core::dispatchInputEvent(const InputRecord& r) {
             pointerPressed(ctx, v, root, r, ctrlShift);
         else if (root)
             pointerReleased(ctx, root, r, ctrlShift);
+        ctx->findPointerTarget();
         break;
     case kPointerMove:
         recordInputContext(ctx, v);

@@ -257,6 +257,10 @@ public:
     void rehoverUnderStillPointer();
     // The cursor of the pointer target; false when no widget takes the pointer.
     bool pointerCursor(CursorRecord& cursor);
+    // The cursor of the pointer target (the captured, else the hovered
+    // widget, or the nearest ancestor that could be hit) into the core's
+    // cursor fields; after every pointer button and in the frame update.
+    void findPointerTarget();
     // Lets go of the pointer capture (a drop ended the drag).
     void releaseCapture();
     // The first widget from the captured (else hovered) widget up that could be hit.

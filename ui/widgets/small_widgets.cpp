@@ -122,6 +122,7 @@ PropertyTable* progressSpinnerPropertyTable() {
     static PropertyTable table(widgetPropertyTable());
     static TableFillOnce filled;
     filled.run([] {
+        table.setCategory(PropertyTable::kCategoryOnOff);
         static PropertyDetailT<decltype(&QVProgressSpinner::setSpeed), decltype(&QVProgressSpinner::getSpeed)>
             speed(jx::ImmutableString("speed"), &QVProgressSpinner::setSpeed, &QVProgressSpinner::getSpeed,
                   "QVProgressSpinner");

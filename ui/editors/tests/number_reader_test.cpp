@@ -97,6 +97,11 @@ TEST_F(NumberReaderTest, TablesInRegistrationOrder) {
             {"wheel", "Wheel", "Change the value by mouse wheel.", kPropertyBool},
         });
     EXPECT_EQ(numberEditIntPropertyTable(), QVNumberEditInt().getProperties());
+    // The main value: an integer for the integer field, a number for the others.
+    EXPECT_EQ(numberEditIntPropertyTable()->category(), PropertyTable::kCategoryChoice);
+    for (const PropertyTable* t : {numberEditFloatPropertyTable(), numberEditSliderPropertyTable(),
+                                   numberEditRangeIntPropertyTable(), numberEditRangeFloatPropertyTable()})
+        EXPECT_EQ(t->category(), PropertyTable::kCategoryNumber);
     QVNumberEditInt i;
     EXPECT_EQ(valueText(&i, "empty-value"), "");
     i.setEmptyValue(-1);

@@ -6,6 +6,7 @@
 #include "ui/core/box_layout.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
+#include "ui/properties/property_base.h"
 #include "ui/widgets/small_widgets.h"
 #include "widget_test_fixture.h"
 
@@ -101,6 +102,7 @@ TEST_F(SmallWidgetsTest, SpinnerReadsItsSpeedUnclamped) {
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->getSpeed(), 20.0f);
     EXPECT_EQ(spinner->getProperties(), progressSpinnerPropertyTable());
+    EXPECT_EQ(progressSpinnerPropertyTable()->category(), PropertyTable::kCategoryOnOff);
 }
 
 // The mover drags its target (its parent unless told) and keeps the grab
