@@ -61,6 +61,7 @@ constexpr PresetFieldStyle kPresetFieldStyle = {
     0.58f,
     0.40f,
     0.0f,
+    0.0f,
 };
 } // namespace
 

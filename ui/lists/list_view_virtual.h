@@ -139,6 +139,8 @@ public:
     void selectRow(int32_t row, SelectReason reason);
     void setValue(int32_t row) override;
     int32_t getValue() const override;
+    // The value is the first selected row, an integer.
+    uint32_t getValueType(QVID) const override { return 4; }
     bool activateItem(const ItemIndex& item, int32_t count);
     bool scrollItemIntoView(const ItemIndex& item, int32_t marginTop = 0, int32_t marginBottom = 0);
     bool scrollToCurrentItem();

@@ -42,6 +42,7 @@ TEST_F(VirtualListView, WithoutASourceNothingIsShownSelectedOrScrolled) {
     layout();
     EXPECT_EQ(realised(), 0);
     EXPECT_EQ(view->getValue(), -1);
+    EXPECT_EQ(view->getValueType(QVID()), 4u) << "the value is an integer row";
     EXPECT_FALSE(view->rootItem().isValid());
     view->setValue(0);
     EXPECT_EQ(view->getValue(), -1);
