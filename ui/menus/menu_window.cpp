@@ -60,6 +60,10 @@ QVMenuWindow::QVMenuWindow(QVWidget* anchor, QVID menuId, int32_t options) : QVP
     list.addClass(QVID("menu-list"));
     insertChild(&list, 0, nullptr, 1);
     list.setRect(getContentRect());
+    for (QVMenuScrollArrow* a : {&arrowUp_, &arrowDown_}) {
+        a->setVisibility(kGone);
+        insertChild(a, 0, nullptr, 1);
+    }
     list.setHandlerFunction([this](QVListViewVirtual*, ItemIndex item, bool) { onItemClicked(item); });
     flags |= kIgnoreDirectInput;
 }
@@ -69,6 +73,8 @@ QVMenuWindow::~QVMenuWindow() {
     list.setSourceAndRoot(nullptr, ItemIndex::invalid(), nullptr);
     submenuItem_.release();
     openSubmenu_.set(nullptr);
+    for (QVMenuScrollArrow* a : {&arrowUp_, &arrowDown_})
+        if (a->parent == this) removeChild(a, 1);
     if (list.parent == this) removeChild(&list, 1);
 }
 
@@ -223,6 +229,8 @@ void QVMenuWindow::onMessageReceived(Message& message) {
         closeSubmenu();
     else if (id == kCloseFirstMenu)
         close();
+    else if (id == scrollArrowMessageId())
+        scrollByArrow(arrowScrolling_, getDpi().scaleLength(kScrollStep));
 }
 
 bool QVMenuWindow::onCurrentChanged(WidgetEvent& e) {

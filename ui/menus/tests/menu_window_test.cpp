@@ -217,6 +217,58 @@ TEST_F(MenuWindowTest, GrowingRowsWidenTheMenuButNeverNarrowIt) {
     EXPECT_EQ(m->getRect().width, w1) << "never narrows while open";
 }
 
+// A menu taller than the room below its anchor: an arrow over the bottom
+// of its rows and none over the top; resting the pointer on the arrow
+// scrolls, step by step, to the last row, which then shows whole, and an
+// arrow over the top takes its place; a press on that one scrolls back a
+// page and leaves the menu open.
+TEST_F(MenuWindowTest, ATallMenuScrollsByTheArrowUnderThePointer) {
+    for (int i = 0; i < 24; ++i)
+        items.appendItem(
+            new MenuItem(jx::ImmutableString(("Entry " + std::to_string(i)).c_str()), QVID(), 0));
+    QVMenuWindow* m = open();
+    layout();
+    QVMenuScrollArrow* up = m->scrollArrow(-1);
+    QVMenuScrollArrow* down = m->scrollArrow(1);
+    const ScrollInfo start = m->list.getScrollInfo();
+    ASSERT_GT(start.yMax, start.yMin) << "taller than its room";
+    EXPECT_EQ(up->getVisibility(), QVWidget::kGone);
+    ASSERT_EQ(down->getVisibility(), QVWidget::kVisible);
+    const jx::Rect menu = m->getRectInRoot(), d = down->getRectInRoot();
+    EXPECT_EQ(d.y + d.height, menu.y + m->getContentRect().y + m->getContentRect().height);
+    hover({d.x + d.width / 2, d.y + d.height / 2});
+    double t = clock.now;
+    int steps = 0;
+    int64_t last = start.y;
+    for (; steps < 1000 && down->getVisibility() == QVWidget::kVisible; ++steps) {
+        runUntil(t += QVMenuWindow::kScrollStepSeconds);
+        layout();
+        const int64_t y = m->list.getScrollInfo().y;
+        ASSERT_GE(y, last) << "only down";
+        last = y;
+    }
+    const ScrollInfo end = m->list.getScrollInfo();
+    EXPECT_EQ(end.y, end.yMax);
+    EXPECT_GT(steps, 2) << "in steps, not at once";
+    EXPECT_EQ(down->getVisibility(), QVWidget::kGone);
+    ASSERT_EQ(up->getVisibility(), QVWidget::kVisible);
+    const int32_t lastRow = m->getRowCount() - 1;
+    QVWidget* row = rowWidget(m, lastRow);
+    ASSERT_NE(row, nullptr);
+    const jx::Rect r = row->getRectInRoot();
+    EXPECT_LE(r.y + r.height, menu.y + menu.height) << "the last row whole";
+    const jx::Rect u = up->getRectInRoot();
+    hover({u.x + u.width / 2, u.y + u.height / 2});
+    press(u.x + u.width / 2, u.y + u.height / 2);
+    release(u.x + u.width / 2, u.y + u.height / 2);
+    layout();
+    const int64_t page = std::max<int64_t>(end.yMin, end.y - m->list.getRect().height / 2);
+    EXPECT_LT(m->list.getScrollInfo().y, end.y) << "up";
+    EXPECT_LE(m->list.getScrollInfo().y, page) << "by a page";
+    EXPECT_EQ(topMenu(), m) << "still open";
+    EXPECT_TRUE(clicks.empty());
+}
+
 TEST_F(MenuWindowTest, PadKeysActivateAndClose) {
     QVMenuWindow* m = open(0);
     tap(key::kGamepadCommit);
