@@ -78,6 +78,8 @@ public:
     int64_t appliedScrollY = 0;
     int32_t pendingScrollDelta = 0;
     int32_t lastViewportHeight = 0;
+    // The paddings the realised rows were placed with.
+    int32_t lastPadTop = 0, lastPadBottom = 0;
     uint16_t columnGeneration = 0xFFFF;
     bool relayoutAll = false;
     bool inListBoxLayout = false;

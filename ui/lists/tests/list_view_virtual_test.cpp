@@ -236,6 +236,31 @@ TEST_F(VirtualListView, AShortListStartsAtTheTopPaddingAndCannotScroll) {
     EXPECT_EQ(view->rowContainer.getChildTranslation().y, view->rowContainer.rowOffset + (V - content));
 }
 
+// A list taller than its view whose paddings change after its rows were
+// placed (its style sheet arriving after the first pass): at the top the
+// first row moves to the new top padding and the list stays unscrolled;
+// kept at the bottom, the last row moves to the new bottom padding.
+TEST_F(VirtualListView, APaddingThatChangesAfterTheFirstPassMovesTheRows) {
+    makeView(30);
+    view->setPadding(0, 2, 0, 2);
+    layout();
+    ASSERT_EQ(topOf(firstRow()), 2);
+    view->setPadding(0, 6, 0, 2);
+    layout();
+    EXPECT_EQ(firstRow()->item.row, 0);
+    EXPECT_EQ(topOf(firstRow()), 6);
+    EXPECT_EQ(view->getScrollInfo().y, 0) << "not scrolled by the padding's change";
+
+    view->setStickToBottom(true);
+    scrollTo(100000);
+    ASSERT_EQ(topOf(lastRow()) + 20, 200 - 2);
+    view->setPadding(0, 6, 0, 8);
+    layout();
+    EXPECT_EQ(lastRow()->item.row, 29);
+    EXPECT_EQ(topOf(lastRow()) + 20, 200 - 8);
+    EXPECT_EQ(view->getScrollInfo().y, view->getScrollInfo().yMax);
+}
+
 TEST_F(VirtualListView, StickToBottomKeepsTheLastRowAtTheBottomEdge) {
     makeView(30);
     view->setStickToBottom(true);
