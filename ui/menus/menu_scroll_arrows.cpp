@@ -73,6 +73,7 @@ void QVMenuWindow::updateScrollArrows() {
 void QVMenuWindow::scrollByArrow(int32_t direction, int32_t pixels) {
     deleteMessage(scrollArrowMessageId());
     if (direction == 0 || (flags & kDying)) return;
+    keepCurrentShown_ = false;
     const ScrollInfo info = list.getScrollInfo();
     const int64_t target = std::clamp<int64_t>(info.y + int64_t(direction) * pixels, info.yMin, info.yMax);
     if (target != info.y) list.scrollTo({int32_t(info.x), int32_t(target)}, true);
@@ -83,6 +84,7 @@ void QVMenuWindow::scrollByArrow(int32_t direction, int32_t pixels) {
 }
 
 void QVMenuWindow::setArrowScrolling(int32_t direction) {
+    if (direction != 0) keepCurrentShown_ = false;
     arrowScrolling_ = direction;
     deleteMessage(scrollArrowMessageId());
     if (direction != 0) postMessageDelayed(scrollArrowMessageId(), nullptr, kScrollStepSeconds);

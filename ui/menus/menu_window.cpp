@@ -175,7 +175,18 @@ int32_t QVMenuWindow::getRowCount() const {
 void QVMenuWindow::setCurrentItemWithReason(const ItemIndex& item, SelectReason reason, bool scroll) {
     WidgetSafePtrT<QVWidget> alive(this);
     list.selectItem(item, reason);
-    if (alive && scroll) list.scrollToCurrentItem();
+    if (!alive || !scroll) return;
+    // Until the player moves in the menu, every layout pass keeps the row
+    // shown: a menu still being placed, or whose rows are still taking
+    // their heights, scrolls only as far as its final rows need.
+    keepCurrentShown_ = true;
+    if (isShowing()) showCurrentRow();
+}
+
+void QVMenuWindow::showCurrentRow() {
+    // Clear of the scroll arrows, which cover the list's ends while rows lie beyond them.
+    const int32_t a = getDpi().scaleLength(kScrollArrowHeight);
+    list.scrollItemIntoView(getCurrentItem(), a, a);
 }
 
 void QVMenuWindow::setCurrentItem(const ItemIndex& item, bool scroll) {
@@ -512,6 +523,7 @@ void QVMenuWindow::layoutChildren(LayoutPassContext& context, bool force, bool u
         updatePlacement(true);
     }
     QVPopupWindow::layoutChildren(context, force, underTransform);
+    if (keepCurrentShown_ && isShowing() && !(flags & kDying)) showCurrentRow();
     if (getParentMenuWindow() && !(flags & kDying) && !(settings & kHostedByRoot) &&
         submenuRowOffset() != placedRowOffset_)
         updatePlacement(false);

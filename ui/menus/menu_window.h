@@ -156,6 +156,7 @@ private:
     bool filterPointerUp(const WidgetEvent& event);
     void movePressUnderPointer(const WidgetEvent& event);
     bool pointerInRowNotSelectable(const QVWidget* widget);
+    void showCurrentRow();
 
     QVMenuScrollArrow arrowUp_{this, -1}, arrowDown_{this, 1};
     int32_t arrowScrolling_ = 0;
@@ -173,6 +174,8 @@ private:
     bool keepShortcuts_ = false;
     bool replacePending_ = false;
     bool placingMenu_ = false;
+    // The current row, scrolled to, stays shown until the player moves in the menu.
+    bool keepCurrentShown_ = false;
 
     friend struct MenuWindowAccess;
 };

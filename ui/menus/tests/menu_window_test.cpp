@@ -269,6 +269,89 @@ TEST_F(MenuWindowTest, ATallMenuScrollsByTheArrowUnderThePointer) {
     EXPECT_TRUE(clicks.empty());
 }
 
+// A menu that makes a row current and scrolls to it while it is still
+// being placed, as the strip's preset menu opens at the loaded preset.
+class OpeningMenu : public QVMenuWindow {
+public:
+    OpeningMenu(QVWidget* anchor, int32_t row) : QVMenuWindow(anchor, QVID("file"), 0), row_(row) {}
+    void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override {
+        QVMenuWindow::layoutChildren(context, force, underTransform);
+        if (!isShowing() && !done_) {
+            done_ = true;
+            setCurrentRow(row_, true);
+        }
+    }
+
+private:
+    int32_t row_;
+    bool done_ = false;
+};
+
+// The row it scrolled to while being placed shows at the menu's final
+// size: at the top without scrolling when it fits there, else whole and
+// clear of the arrow; a menu that fits shows no arrow. Once the player
+// rests on the arrow, the list scrolls away from that row to the end.
+TEST_F(MenuWindowTest, TheRowScrolledToWhilePlacedShowsAtTheFinalSize) {
+    for (int i = 0; i < 24; ++i)
+        items.appendItem(
+            new MenuItem(jx::ImmutableString(("Entry " + std::to_string(i)).c_str()), QVID(), 0));
+    struct Case {
+        int32_t entries, row;
+        bool atTop;
+    } cases[] = {{24, 22, false}, {24, 3, true}, {4, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.row) + " of " + std::to_string(c.entries));
+        while (items.childCount(items.rootIndex()) > c.entries)
+            items.removeItem(items.lastChild(items.rootIndex()), false);
+        auto* m = new OpeningMenu(anchor, c.row);
+        MenuShowRequest r;
+        r.placement = PopupPlacement::initUnplaced(PopupPlacement::kBelow);
+        r.source = &items;
+        r.root = items.rootIndex();
+        ASSERT_TRUE(m->showMenu(r));
+        layout();
+        layout();
+        const ScrollInfo s = m->list.getScrollInfo();
+        EXPECT_EQ(m->getCurrentItem().row, c.row);
+        if (c.atTop) {
+            EXPECT_EQ(s.y, s.yMin) << "opened at its top";
+        }
+        QVWidget* row = rowWidget(m, c.row);
+        ASSERT_NE(row, nullptr);
+        const jx::Rect rr = row->getRectInRoot(), list = m->list.getRectInRoot();
+        EXPECT_GE(rr.y, list.y) << "whole";
+        EXPECT_LE(rr.y + rr.height, list.y + list.height);
+        QVMenuScrollArrow* up = m->scrollArrow(-1);
+        QVMenuScrollArrow* down = m->scrollArrow(1);
+        EXPECT_EQ(up->getVisibility() == QVWidget::kVisible, s.y > s.yMin);
+        EXPECT_EQ(down->getVisibility() == QVWidget::kVisible, s.y < s.yMax);
+        for (QVMenuScrollArrow* a : {up, down})
+            if (a->getVisibility() == QVWidget::kVisible) {
+                const jx::Rect ar = a->getRectInRoot();
+                EXPECT_TRUE(rr.y >= ar.y + ar.height || rr.y + rr.height <= ar.y) << "clear of the arrow";
+            }
+        if (c.entries <= 4) {
+            EXPECT_EQ(s.yMax, s.yMin) << "a menu that fits";
+            EXPECT_EQ(up->getVisibility(), QVWidget::kGone);
+            EXPECT_EQ(down->getVisibility(), QVWidget::kGone);
+        } else if (c.atTop) {
+            ASSERT_EQ(down->getVisibility(), QVWidget::kVisible);
+            const jx::Rect d = down->getRectInRoot();
+            hover({d.x + d.width / 2, d.y + d.height / 2});
+            double t = clock.now;
+            for (int steps = 0; steps < 1000 && down->getVisibility() == QVWidget::kVisible; ++steps) {
+                runUntil(t += QVMenuWindow::kScrollStepSeconds);
+                layout();
+            }
+            EXPECT_EQ(m->list.getScrollInfo().y, m->list.getScrollInfo().yMax)
+                << "the arrow scrolled to the end";
+        }
+        InstantAnimationScope instant;
+        m->close();
+        layout();
+    }
+}
+
 TEST_F(MenuWindowTest, PadKeysActivateAndClose) {
     QVMenuWindow* m = open(0);
     tap(key::kGamepadCommit);

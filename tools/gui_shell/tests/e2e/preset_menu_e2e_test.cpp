@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
 #include "tools/gui_shell/tests/e2e/wide_screen_program.h"
@@ -33,11 +35,34 @@ protected:
             mkdir(d.c_str(), 0755);
         for (const char* n : {"Leads/Saw", "Leads/Square", "Leads/Sync", "Warm Pad", "Bright Keys"})
             std::ofstream(presets + "/" + n + ".ostrelpreset") << "x";
-        ASSERT_TRUE(
-            e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config, screen.displayEntry()));
+    }
+    // Starts the program with this factory program loaded.
+    void launch(const char* program) {
+        ASSERT_TRUE(e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config,
+                                              screen.displayEntry(),
+                                              {"--null-audio", "--no-midi", "--program", program}));
         ASSERT_TRUE(findWindow());
     }
+    // A player's click: the press and the release in frames of their own.
+    void click() {
+        pointer.press(1, true);
+        ask(client, "WAIT 2");
+        pointer.press(1, false);
+    }
+    // Opens the preset menu from its well as a player does: the pointer
+    // comes from above the strip in small steps and clicks.
+    std::string openMenu() {
+        Box well;
+        if (!e2e::pickedBox(client, "class", "strip-well", well)) return "no well";
+        pointer.place(originX + well.x + 40, originY + well.y - 30);
+        toScreen(well.x + 60, well.y + well.h / 2);
+        ask(client, "WAIT 3");
+        click();
+        wellTop = well.y;
+        return e2e::settledPick(client, "PICK by=type val=QVMenuWindow");
+    }
     TempFolder dir, config;
+    int wellTop = 0;
 };
 
 // Pixels of light ink (text, arrows) in the box.
@@ -60,9 +85,44 @@ bool arrowShown(GUIClient& client, const char* which, Box& out) {
     return w["visible"].get<bool>() && out.w > 0 && out.h > 0;
 }
 
-// The menu's row with this text, when the list shows it whole.
+// The band of pixel rows, in column x, that carry the colour found at
+// (x, y): a row's ground as drawn, from its first pixel row to past its last.
+std::pair<int, int> bandAt(const test::Picture& p, int x, int y) {
+    if (x < 0 || x >= p.width || y < 0 || y >= p.height) return {0, 0};
+    const uint32_t c = p.at(x, y);
+    int top = y, bottom = y + 1;
+    while (top > 0 && p.at(x, top - 1) == c) --top;
+    while (bottom < p.height && p.at(x, bottom) == c) ++bottom;
+    return {top, bottom};
+}
+
+// The ground of the row whose text is this label, drawn whole in a
+// screenshot taken once the menu has drawn it: as far above the text as
+// below it (nothing drawn over its top or its bottom, no edge of the list
+// cutting it) and unlike the menu's own ground (the loaded row is marked).
+std::string rowDrawnWhole(GUIClient& client, const Box& label, const Box& list) {
+    const int x = label.x + label.w + 3, y = label.y + label.h / 2;
+    std::string why;
+    for (int i = 0; i < 50; ++i) {
+        if (i > 0) ask(client, "WAIT 2");
+        const test::Picture shot = e2e::screenshot(client);
+        const std::pair<int, int> band = bandAt(shot, x, y);
+        const int above = label.y - band.first, below = band.second - (label.y + label.h);
+        if (above > 0 && std::abs(above - below) <= 1 && band.first >= list.y &&
+            shot.at(x, y) != shot.at(x, list.y + 1))
+            return "";
+        why = "the row of " + show(label) + " is drawn from " + std::to_string(band.first) + " to " +
+              std::to_string(band.second) + " in " + show(list);
+    }
+    return why;
+}
+
+// The menu's row with this text, when the list shows it whole (the well
+// may show the same text).
 bool shownRow(GUIClient& client, const char* text, const Box& list, Box& out) {
-    return e2e::pickedBox(client, "text", text, out) && inside(out, list);
+    for (int nth = 0; nth < 3; ++nth)
+        if (e2e::pickedBox(client, "text", text, out, nth) && inside(out, list)) return true;
+    return false;
 }
 
 // The preset menu (the factory programs, a Leads submenu, the User one and
@@ -71,22 +131,18 @@ bool shownRow(GUIClient& client, const char* text, const Box& list, Box& out) {
 // its rows; resting the pointer on that arrow brings Browse... into view,
 // whole, and a click on it opens the preset manager.
 TEST_F(PresetMenuE2E, ATallMenuScrollsByItsArrowToItsLastEntry) {
-    Box well;
-    ASSERT_TRUE(e2e::pickedBox(client, "class", "strip-well", well));
-    pointer.place(originX + well.x + 40, originY + well.y - 30);
-    toScreen(well.x + 60, well.y + well.h / 2);
-    ask(client, "WAIT 3");
-    pointer.click(1);
-    const std::string settled = e2e::settledPick(client, "PICK by=type val=QVMenuWindow");
+    launch("0");
+    const std::string settled = openMenu();
     ASSERT_EQ(settled.rfind("OK {", 0), 0u) << "no menu opened: " << settled;
     const Box menu = boxOf(jsonOf(settled));
     EXPECT_GE(menu.y, 0) << show(menu);
-    EXPECT_LE(menu.y + menu.h, well.y) << show(menu) << " above the strip";
+    EXPECT_LE(menu.y + menu.h, wellTop) << show(menu) << " above the strip";
     Box list, first;
     ASSERT_TRUE(e2e::pickedBox(client, "class", "menu-list", list));
     ASSERT_TRUE(inside(list, menu)) << show(list) << " in " << show(menu);
     ASSERT_TRUE(e2e::pickedBox(client, "text", "Init", first));
     EXPECT_TRUE(inside(first, list)) << "the first row " << show(first) << " whole in " << show(list);
+    EXPECT_EQ(rowDrawnWhole(client, first, list), "") << "the loaded first row, unscrolled";
     Box browse;
     ASSERT_FALSE(shownRow(client, "Browse...", list, browse)) << "the menu is taller than its room";
 
@@ -125,7 +181,7 @@ TEST_F(PresetMenuE2E, ATallMenuScrollsByItsArrowToItsLastEntry) {
     // And it takes a click: the preset manager opens.
     toScreen(browse.x + 30, browse.y + browse.h / 2);
     ask(client, "WAIT 3");
-    pointer.click(1);
+    click();
     Box exportButton;
     bool opened = false;
     for (int i = 0; i < 100 && !opened; ++i) {
@@ -133,6 +189,26 @@ TEST_F(PresetMenuE2E, ATallMenuScrollsByItsArrowToItsLastEntry) {
         opened = e2e::pickedBox(client, "text", "EXPORT", exportButton);
     }
     EXPECT_TRUE(opened) << "Browse... opened the preset manager";
+}
+
+// With "12 Synthesizer" loaded the menu is still taller than its room, but
+// the loaded row lies within it: the menu opens at its top, the first row
+// and the loaded one whole, no arrow over the top and the one over the
+// bottom clear of the loaded row.
+TEST_F(PresetMenuE2E, AMenuWhoseLoadedRowFitsOpensAtItsTop) {
+    launch("12");
+    const std::string settled = openMenu();
+    ASSERT_EQ(settled.rfind("OK {", 0), 0u) << "no menu opened: " << settled;
+    Box list, first, loaded, up, down;
+    ASSERT_TRUE(e2e::pickedBox(client, "class", "menu-list", list));
+
+    EXPECT_TRUE(shownRow(client, "Init", list, first)) << "the first row whole: the menu opened at its top";
+    ASSERT_TRUE(shownRow(client, "12 Synthesizer (Синтезатор)", list, loaded)) << "the loaded row is shown";
+    EXPECT_EQ(rowDrawnWhole(client, loaded, list), "") << "the loaded row";
+    EXPECT_FALSE(arrowShown(client, "up", up)) << "opened at its top: " << show(up);
+    ASSERT_TRUE(arrowShown(client, "down", down)) << "rows below";
+    EXPECT_LE(loaded.y + loaded.h, down.y)
+        << "the loaded row " << show(loaded) << " above the arrow " << show(down);
 }
 
 } // namespace
