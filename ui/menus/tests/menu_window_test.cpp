@@ -352,6 +352,20 @@ TEST_F(MenuWindowTest, TheRowScrolledToWhilePlacedShowsAtTheFinalSize) {
     }
 }
 
+// Opened from an anchor near the bottom edge, a menu asked to open below
+// does not fit there and opens above, whole: no arrows, nothing to scroll.
+TEST_F(MenuWindowTest, NearTheBottomEdgeAMenuOpensAboveWhereItFits) {
+    QVWidget* low = place(panel, {100, 560, 80, 24});
+    QVMenuWindow* m = open(-1, low);
+    const jx::Rect r = m->getRectInRoot();
+    EXPECT_LE(r.y + r.height, 560) << "above the anchor";
+    EXPECT_GE(r.y, 0);
+    const ScrollInfo s = m->list.getScrollInfo();
+    EXPECT_EQ(s.yMax, s.yMin) << "all its rows shown";
+    EXPECT_EQ(m->scrollArrow(-1)->getVisibility(), QVWidget::kGone);
+    EXPECT_EQ(m->scrollArrow(1)->getVisibility(), QVWidget::kGone);
+}
+
 TEST_F(MenuWindowTest, PadKeysActivateAndClose) {
     QVMenuWindow* m = open(0);
     tap(key::kGamepadCommit);
