@@ -96,15 +96,29 @@ std::pair<int, int> bandAt(const test::Picture& p, int x, int y) {
     return {top, bottom};
 }
 
-// The ground of the row whose text is this label, drawn whole in a
-// screenshot taken once the menu has drawn it: as far above the text as
-// below it (nothing drawn over its top or its bottom, no edge of the list
-// cutting it) and unlike the menu's own ground (the loaded row is marked).
-std::string rowDrawnWhole(GUIClient& client, const Box& label, const Box& list) {
-    const int x = label.x + label.w + 3, y = label.y + label.h / 2;
+// The menu's row with this text, when the list shows it whole (the well
+// may show the same text).
+bool shownRow(GUIClient& client, const char* text, const Box& list, Box& out) {
+    for (int nth = 0; nth < 3; ++nth)
+        if (e2e::pickedBox(client, "text", text, out, nth) && inside(out, list)) return true;
+    return false;
+}
+
+// The ground of the row with this text, drawn whole in a screenshot taken
+// once the menu has drawn it (the row looked up again each time, as rows
+// may still take their heights): as far above the text as below it
+// (nothing drawn over its top or its bottom, no edge of the list cutting
+// it) and unlike the menu's own ground (the loaded row is marked).
+std::string rowDrawnWhole(GUIClient& client, const char* text, const Box& list) {
     std::string why;
     for (int i = 0; i < 50; ++i) {
         if (i > 0) ask(client, "WAIT 2");
+        Box label;
+        if (!shownRow(client, text, list, label)) {
+            why = std::string(text) + " is not shown whole in " + show(list);
+            continue;
+        }
+        const int x = label.x + label.w + 3, y = label.y + label.h / 2;
         const test::Picture shot = e2e::screenshot(client);
         const std::pair<int, int> band = bandAt(shot, x, y);
         const int above = label.y - band.first, below = band.second - (label.y + label.h);
@@ -115,14 +129,6 @@ std::string rowDrawnWhole(GUIClient& client, const Box& label, const Box& list) 
               std::to_string(band.second) + " in " + show(list);
     }
     return why;
-}
-
-// The menu's row with this text, when the list shows it whole (the well
-// may show the same text).
-bool shownRow(GUIClient& client, const char* text, const Box& list, Box& out) {
-    for (int nth = 0; nth < 3; ++nth)
-        if (e2e::pickedBox(client, "text", text, out, nth) && inside(out, list)) return true;
-    return false;
 }
 
 // The preset menu (the factory programs, a Leads submenu, the User one and
@@ -142,7 +148,7 @@ TEST_F(PresetMenuE2E, ATallMenuScrollsByItsArrowToItsLastEntry) {
     ASSERT_TRUE(inside(list, menu)) << show(list) << " in " << show(menu);
     ASSERT_TRUE(e2e::pickedBox(client, "text", "Init", first));
     EXPECT_TRUE(inside(first, list)) << "the first row " << show(first) << " whole in " << show(list);
-    EXPECT_EQ(rowDrawnWhole(client, first, list), "") << "the loaded first row, unscrolled";
+    EXPECT_EQ(rowDrawnWhole(client, "Init", list), "") << "the loaded first row, unscrolled";
     Box browse;
     ASSERT_FALSE(shownRow(client, "Browse...", list, browse)) << "the menu is taller than its room";
 
@@ -201,10 +207,9 @@ TEST_F(PresetMenuE2E, AMenuWhoseLoadedRowFitsOpensAtItsTop) {
     ASSERT_EQ(settled.rfind("OK {", 0), 0u) << "no menu opened: " << settled;
     Box list, first, loaded, up, down;
     ASSERT_TRUE(e2e::pickedBox(client, "class", "menu-list", list));
-
+    EXPECT_EQ(rowDrawnWhole(client, "12 Synthesizer (Синтезатор)", list), "") << "the loaded row";
     EXPECT_TRUE(shownRow(client, "Init", list, first)) << "the first row whole: the menu opened at its top";
     ASSERT_TRUE(shownRow(client, "12 Synthesizer (Синтезатор)", list, loaded)) << "the loaded row is shown";
-    EXPECT_EQ(rowDrawnWhole(client, loaded, list), "") << "the loaded row";
     EXPECT_FALSE(arrowShown(client, "up", up)) << "opened at its top: " << show(up);
     ASSERT_TRUE(arrowShown(client, "down", down)) << "rows below";
     EXPECT_LE(loaded.y + loaded.h, down.y)
