@@ -27,6 +27,9 @@ public:
     QVVirtualListRow();
     ~QVVirtualListRow() override;
     ItemIndex getItemIndex() override { return item; }
+    // A change of the row's size (a cell's style arriving, its text
+    // changing) reaches the row engine, which places every row itself.
+    int32_t onLayoutInvalidated(int32_t level) override;
 
     ItemIndex item;
     uint32_t itemFlags = 0;

@@ -31,6 +31,11 @@ struct ListBoxPush {
 QVVirtualListRow::QVVirtualListRow() = default;
 QVVirtualListRow::~QVVirtualListRow() = default;
 
+int32_t QVVirtualListRow::onLayoutInvalidated(int32_t level) {
+    const int32_t up = QVListRow::onLayoutInvalidated(level);
+    return level > 1 ? std::max(up, 2) : up;
+}
+
 // ---- binding and recycling (the view's side) ----
 
 QVVirtualListRow* QVListViewVirtual::obtainRow(const ItemIndex& item) {

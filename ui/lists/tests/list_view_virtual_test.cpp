@@ -492,6 +492,30 @@ TEST_F(VirtualListView, RowsGrowingAboveShiftTheViewBySteps) {
     EXPECT_EQ(topOf(rowAtViewportY(view, 0)), -10);
 }
 
+// A cell that grows by itself after the rows were placed, reporting only
+// its own size's change (as a cell does when its style or text arrives):
+// its row grows and the rows below it move down at the next pass.
+TEST_F(VirtualListView, ACellThatGrowsAfterThePassMovesTheRowsBelow) {
+    struct GrowingCell : QVWidget {
+        void calculateContentPreferredSize(PreferredSize& out, AvailableSize) override {
+            out = PreferredSize{0, 100, 100, height, height, height, 0};
+        }
+        int32_t height = 20;
+    };
+    makeView(30);
+    QVVirtualListRow* row = view->rowContainer.rowWidgetAt(2);
+    ASSERT_NE(row, nullptr);
+    auto* cell = new GrowingCell;
+    row->insertChild(cell, 0, nullptr, 0);
+    layout();
+    const int32_t below = topOf(view->rowContainer.rowWidgetAt(3));
+    cell->height = row->rect.height + 10;
+    cell->invalidateLayout(2, true);
+    layout();
+    EXPECT_EQ(row->rect.height, cell->height);
+    EXPECT_EQ(topOf(view->rowContainer.rowWidgetAt(3)), below + 10) << "the next row moved down";
+}
+
 TEST_F(VirtualListView, TheCacheExtentFollowsTheScale) {
     makeView(10);
     view->setCacheExtent(40);
