@@ -137,6 +137,12 @@ TEST_F(ParamMenuE2E, OpensAtThePointerKeepsItsRectangleAndSetsTheDefault) {
     const nlohmann::json viewports = jsonOf(ask(client, "LIST_VIEWPORTS"));
     const nlohmann::json& main = viewports["viewports"][0];
     EXPECT_LE(opened.x + opened.w, main["logical_width"].get<int>()) << "inside the window";
+    // It fits: no scroll arrow over its rows.
+    for (int nth = 0; nth < 2; ++nth) {
+        const nlohmann::json arrow =
+            jsonOf(ask(client, "PICK by=class val=menu-scroll-arrow nth=" + std::to_string(nth)));
+        EXPECT_TRUE(arrow.is_null() || !arrow["visible"].get<bool>()) << arrow.dump();
+    }
 
     // Its own pixels: the items' text starts at the menu's left and ends
     // near its right edge (the row's padding and the list's 140px minimum).
