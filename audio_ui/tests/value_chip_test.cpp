@@ -6,6 +6,7 @@
 
 #include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/value_chip.h"
+#include "ui/editors/gradient_editor.h"
 #include "ui/editors/gradient_stops.h"
 #include "ui/menus/tests/menu_fixture.h"
 
@@ -159,13 +160,15 @@ TEST_F(ValueChipTest, MenuRowsTakeSwatchesAndWidthCoversTheWidestValue) {
     ValueChipMenuItems* items = chip->menuItems();
     QVWidget* cell =
         items->createItemWidget(items->childAt(2, items->rootIndex()), 2, nullptr, nullptr, extra);
-    auto* swatch = jx::typedObjectCast<QVValueChipSwatch>(cell);
-    ASSERT_NE(swatch, nullptr);
-    EXPECT_EQ(swatch->stops(), &stops[2]);
+    auto* swatch = jx::typedObjectCast<QVGradientSwatch>(cell);
+    ASSERT_NE(swatch, nullptr) << "the rows show the framework's gradient swatch";
+    EXPECT_TRUE(swatch->getGradient().stops == stops[2]);
+    EXPECT_TRUE(swatch->flags & QVWidget::kIgnoreInput);
+    EXPECT_EQ(swatch->getGravity(), uint32_t(QVWidget::kGravityRight));
     EXPECT_EQ(items->createItemWidget(items->childAt(1, items->rootIndex()), 2, swatch, nullptr, extra),
               swatch)
         << "a swatch is reused";
-    EXPECT_EQ(swatch->stops(), &stops[1]);
+    EXPECT_TRUE(swatch->getGradient().stops == stops[1]);
     delete swatch;
     m->close();
     layout();
