@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/color.h"
 #include "render/draw_list.h"
 #include "ui/core/pointer_state.h"
 #include "ui/core/widget_event.h"
@@ -396,8 +397,8 @@ void QVValueChip::onPaint(DrawList& d, PaintProps& props) {
     if (stamp != colourStamp_ || props.textColor != seenText_) {
         colourStamp_ = stamp;
         seenText_ = props.textColor;
-        labelColour_ = getStyleLengthById(QVID("--qv-value-chip-label"),
-                                          withAlpha(props.textColor, (props.textColor >> 24) / 2));
+        const uint32_t half = jx::Color::fromPacked(props.textColor).withAlpha(0.5f).packed();
+        labelColour_ = getStyleLengthById(QVID("--qv-value-chip-label"), half);
         valueColour_ = getStyleLengthById(QVID("--qv-value-chip-value"), props.textColor);
     }
     const jx::Rect c = getContentRect();

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/value_chip.h"
 #include "ui/editors/gradient_editor.h"
 #include "ui/editors/gradient_stops.h"
 #include "ui/menus/tests/menu_fixture.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {
@@ -139,6 +142,22 @@ TEST_F(ValueChipTest, MenuOutlivingItsChipRestoresNothing) {
     chip = nullptr;
     layout();
     EXPECT_TRUE(!menu || (menu->flags & QVWidget::kDying)) << "the menu closed with its chip";
+}
+
+TEST_F(ValueChipTest, LabelTakesHalfAlphaOfTheTextColourAndTheValueTheTextColour) {
+    chip->setLabel("Rate");
+    chip->setItems(kNames, 4);
+    layout();
+    ASSERT_FALSE(chip->widgetState & QVWidget::kStateHovered);
+    // A translucent text colour: the label's alpha is set to one half, not halved.
+    PaintProps props;
+    props.textColor = 0x60204060u;
+    RecordingList rec;
+    chip->onPaint(rec.list, props);
+    const std::vector<GlyphCommand> runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 2u) << "the label, then the value";
+    EXPECT_EQ(runs[0].colour, 0x80204060u);
+    EXPECT_EQ(runs[1].colour, 0x60204060u);
 }
 
 const GradientStops* stopsFor(uint64_t context, int32_t item) {
