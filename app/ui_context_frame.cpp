@@ -359,6 +359,10 @@ void processInputQueue(ProcessEnv& env) {
             setCurrentUIContext(c);
             c->update(frame, frame < 2);
         }
+    // Sized fonts nobody used for 240 frames give their glyphs back and go,
+    // and with them the faces no font holds any more.
+    env.fontRegistry().updateGlyphCaches(frame);
+    env.fontRegistry().collectUnusedFaces();
     endWakeFrame(env.core().wakeTimeout);
     setCurrentUIContext(previous);
 }
