@@ -360,6 +360,10 @@ void processInputQueue(ProcessEnv& env) {
             setCurrentUIContext(c);
             c->update(frame, frame < 2);
         }
+    // Sized fonts nobody used for 240 frames give their glyphs back and go,
+    // and with them the faces no font holds any more.
+    env.fontRegistry().updateGlyphCaches(frame);
+    env.fontRegistry().collectUnusedFaces();
     // Every context has run: the atlas compacts away what was released.
     if (DrawContext* draw = DrawContext::current(); draw && draw->atlas().deadCount() != 0)
         draw->atlas().repack();

@@ -14,6 +14,7 @@
 #include "app/ui_context.h"
 #include "base/font_face.h"
 #include "base/font_registry.h"
+#include "base/tests/font_fakes.h"
 #include "process_test_support.h"
 #include "render/bitmap_fragments.h"
 #include "render/draw_commands.h"
@@ -321,6 +322,49 @@ public:
 
 // After start-up an item source edits its cells with the value editors,
 // one for each type of value, starting from the cell's value.
+// A back end that knows one family by name and makes its faces itself.
+struct OneFamilyBackEnd : qv::test::FakeFontBackEnd {
+    qv::Face* createFaceByName(jx::StringView name, uint32_t key) override {
+        return name == jx::StringView("Frame Upkeep Face") ? new qv::Face(this, key) : nullptr;
+    }
+};
+
+// The frames age the sized fonts: one that nobody holds gives its glyphs
+// back and goes 240 frames after it was let go, and its face, which no font
+// holds then, goes in the same frame; one still held stays.
+TEST_F(HeadlessFrame, FramesRetireFontsNobodyHoldsAndTheirFaces) {
+    qv::FontRegistry& fonts = env.fontRegistry();
+    fonts.addRenderer(new OneFamilyBackEnd);
+    const uint16_t family = fonts.familyIdOfOrAdd("Frame Upkeep Face");
+    jx::FontDescription d;
+    d.familyId = family;
+    d.setSize(23);
+    qv::Font* dropped = fonts.getFont(d, qv::FontRegistry::kCreate);
+    ASSERT_NE(dropped, nullptr);
+    qv::Face* face = dropped->face();
+    d.setSize(31);
+    qv::Font* held = fonts.getFont(d, qv::FontRegistry::kCreate);
+    ASSERT_EQ(held->face(), face);
+    auto faceOfFamily = [&] {
+        for (const auto& entry : fonts.faceList())
+            if (entry.second && ((entry.second->key() >> 11) & 0xFFFF) == uint32_t(family) + 1)
+                return entry.second;
+        return static_cast<qv::Face*>(nullptr);
+    };
+    dropped->release();
+    frame(); // marks the font idle
+    for (int i = 0; i < 239; ++i) frame();
+    EXPECT_NE(face->findFontOfSize(23), nullptr) << "kept for 239 frames after its mark";
+    frame();
+    EXPECT_EQ(face->findFontOfSize(23), nullptr);
+    EXPECT_EQ(face->findFontOfSize(31), held);
+    EXPECT_EQ(faceOfFamily(), face);
+
+    held->release();
+    for (int i = 0; i < 241; ++i) frame();
+    EXPECT_EQ(faceOfFamily(), nullptr) << "the face goes with its last font";
+}
+
 TEST_F(HeadlessFrame, ItemSourcesGetInlineEditorsForTheirValuesAfterStartUp) {
     OneValueSource source;
     const qv::ItemIndex cell = source.rootIndex();

@@ -314,6 +314,37 @@ TEST(UIContextFrame, GamepadRepeatsFireInDueOrderAndRearmAheadOfEqualDueTimes) {
     EXPECT_EQ(f.context->gamepadRepeatHead(), UIContext::kNoEntry);
 }
 
+// A gamepad button that the input core sees go down arms this context's
+// repeat, which the clock step fires and the wake time follows; its release
+// disarms it.
+TEST(UIContextFrame, AGamepadPressRepeatsOnTheContextsListUntilItsRelease) {
+    Frame f;
+    f.settle();
+    Core& core = f.e.env.core();
+    const double pressed = f.e.backend.now;
+    core.postKey(f.viewport, 95 + 2, false, 0, true, 0, 0, 0);
+    f.run();
+    ASSERT_EQ(f.context->gamepadRepeatHead(), 2);
+    EXPECT_DOUBLE_EQ(f.context->gamepadRepeat(2).due, pressed + 0.25);
+    int32_t timeout = 0;
+    for (int i = 0; i < 10 && timeout == 0; ++i) timeout = f.run();
+    EXPECT_EQ(timeout, 250) << "the sleep ends when the first repeat is due";
+
+    f.e.backend.now = pressed + 0.3;
+    std::vector<qv::InputRecord>& queue = core.inputQueue;
+    queue.clear();
+    f.context->advanceTime(0);
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].key, 95 + 2);
+    EXPECT_EQ(queue[0].repeat, 1);
+    EXPECT_DOUBLE_EQ(f.context->gamepadRepeat(2).due, pressed + 0.3 + 0.05);
+    f.run(); // the repeat itself arms nothing new
+
+    core.postKey(f.viewport, 95 + 2, false, 0, false, 0, 0, 0);
+    f.run();
+    EXPECT_EQ(f.context->gamepadRepeatHead(), UIContext::kNoEntry);
+}
+
 TEST(UIContext, CreationKeepsTheCurrentContextAndSizesTheFirstViewport) {
     kmo_test::InitializedEnv e;
     qv::setCurrentUIContext(nullptr);

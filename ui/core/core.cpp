@@ -691,7 +691,7 @@ void Core::releaseHeldKeys(WidgetContext* ctx, QVViewportRoot* root) {
         if (!ks.isPressed()) continue;
         const KeyState stored = ks;
         ks = KeyState();
-        if (k >= key::kGamepadFirst) ctx->cancelGamepadRepeat(k);
+        if (k >= key::kGamepadFirst) ctx->gamepadButtonChanged(k, false);
         modifiers = applyModifierKey(ctx, k, false, modifiers);
         if (root)
             root->handleKey(k, false, stored.word & 0xFF, false, stored.raw, stored.character,
@@ -785,12 +785,8 @@ void Core::dispatchKey(WidgetContext* ctx, const InputRecord& r) {
     if (QVWidget::getFocusVisible() && r.pressed && r.key == key::kEsc && r.modifiers == 0 &&
         !ctx->config.alwaysShowFocusVisible)
         QVWidget::setFocusVisible(false);
-    if (r.key >= key::kGamepadFirst && r.key <= key::kGamepadLast && !r.repeat) {
-        if (r.pressed)
-            ctx->scheduleGamepadRepeat(r.key, ctx->clock + ctx->config.gamepadRepeatStartDelay);
-        else
-            ctx->cancelGamepadRepeat(r.key);
-    }
+    if (r.key >= key::kGamepadFirst && r.key <= key::kGamepadLast && !r.repeat)
+        ctx->gamepadButtonChanged(r.key, r.pressed);
     if (r.pressed && ctx->focused) {
         const uint32_t command =
             findStandardShortcut(shortcutKeyFor(r.key, character), uint32_t(r.modifiers));

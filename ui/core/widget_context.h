@@ -304,6 +304,12 @@ public:
     std::vector<GamepadRepeat> gamepadRepeats;
     void scheduleGamepadRepeat(int32_t key, double due);
     void cancelGamepadRepeat(int32_t key);
+    // A gamepad button went down or up (not on a repeat): its repeats start
+    // gamepadRepeatStartDelay after the press and end with the release. A
+    // UI context that keeps the repeats itself installs the keeper; without
+    // one this context's own schedule keeps them.
+    void gamepadButtonChanged(int32_t key, bool pressed);
+    jx::Function<void(int32_t, bool)> gamepadRepeatKeeper;
 
     // ---- window registry signals ----
     jx::SlotList<QVWidget*, const WidgetEvent&, bool&> eventHook;

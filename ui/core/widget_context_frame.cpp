@@ -39,6 +39,16 @@ void WidgetContext::cancelGamepadRepeat(int32_t key) {
                          gamepadRepeats.end());
 }
 
+void WidgetContext::gamepadButtonChanged(int32_t key, bool pressed) {
+    if (gamepadRepeatKeeper) {
+        gamepadRepeatKeeper(key, pressed);
+    } else if (pressed) {
+        scheduleGamepadRepeat(key, clock + config.gamepadRepeatStartDelay);
+    } else {
+        cancelGamepadRepeat(key);
+    }
+}
+
 QVWidget* WidgetContext::pointerTargetShown() const {
     for (QVWidget* w = captured ? captured : hovered; w; w = w->parent)
         if (couldBeHit(w)) return w;
