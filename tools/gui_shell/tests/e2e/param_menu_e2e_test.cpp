@@ -114,8 +114,14 @@ TEST_F(ParamMenuE2E, OpensAtThePointerKeepsItsRectangleAndSetsTheDefault) {
     pointer.press(1, true);
     toScreen(cx, f.y + 70);
     pointer.press(1, false);
-    ask(client, "WAIT 3");
-    ASSERT_NE(faderPixels(), atDefault) << "the drag moved the fader";
+    // On a loaded machine the drag's motion can take many frames to arrive.
+    bool moved = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !moved && std::chrono::steady_clock::now() < until;) {
+        ask(client, "WAIT 1");
+        moved = faderPixels() != atDefault;
+    }
+    ASSERT_TRUE(moved) << "the drag moved the fader";
 
     // The real pointer comes from below the fader and right-clicks it.
     const int px = cx, py = f.y + f.h / 3;
