@@ -114,7 +114,7 @@ struct RunningStates {
 };
 
 // The pseudo-elements of one pass, in paint order (smaller order first,
-// ::before on a tie): the box, then the content in the style's colour, the
+// ::before on a tie): their boxes and content in the style's colour, the
 // text colour of the props when it sets none.
 void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
                      const css::ComputedStyle* after, int sign, uint32_t textColor,
@@ -135,7 +135,8 @@ void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
             const float width = s->width >= 0 ? s->width : 12.0f;
             r = {w->stylePaddingLeft, 0, roundAway(double(width) * w->scale), w->rect.height};
         }
-        css::paintCSSBox(L, r, *s, i + 1, images, w->scale);
+        // The icon painter paints the pseudo-element's box at its own place
+        // and size, then its content.
         if (!s->colorSet) {
             css::ComputedStyle* coloured = scratchStyles().copyOf(*s);
             coloured->color = textColor;

@@ -29,10 +29,18 @@ void recordBox(DrawList&, const jx::Rect&, const css::ComputedStyle&, int32_t pa
     static const char* names[] = {"box", "before", "after"};
     if (gLog) gLog->push_back(names[part]);
 }
+// Pseudo-elements are painted by the icon painter alone (it paints their
+// boxes); the test styles name the part in their content code point.
+void recordIcon(DrawList&, const jx::Rect&, const css::ComputedStyle& style, uint32_t, int32_t,
+                ImageFragmentTable*, float, jx::StringView, const jx::FontDescription&, int32_t) {
+    static const char* names[] = {"box", "before", "after"};
+    if (gLog) gLog->push_back(names[style.contentCodepoint % 3]);
+}
 
 struct Variants : StyleVariantSet {
     css::ComputedStyle style, before, after;
     bool hasBefore = false, hasAfter = false;
+    Variants() { before.contentCodepoint = 1, after.contentCodepoint = 2; }
     const css::ComputedStyle* computedStyleFor(uint32_t) const override { return &style; }
     const css::ComputedStyle* pseudoStyleFor(int32_t part, uint32_t) const override {
         if (part == 1) return hasBefore ? &before : nullptr;
@@ -66,9 +74,11 @@ protected:
         LayerPool::setCurrent(&pool);
         gLog = &log;
         css::installedBoxPainter = &recordBox;
+        css::installedIconPainter = &recordIcon;
     }
     ~WidgetPaintTest() override {
         css::installedBoxPainter = nullptr;
+        css::installedIconPainter = nullptr;
         gLog = nullptr;
         pool.releaseAll();
         LayerPool::setCurrent(nullptr);

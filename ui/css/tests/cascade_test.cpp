@@ -101,6 +101,21 @@ TEST(Cascade, VariablesCalcAndUnits) {
     EXPECT_NEAR(gs.paddingBottom, 7.559f, 1e-3);
 }
 
+// Fallbacks of undefined variables are followed for at most eight steps.
+TEST(Cascade, AVarFallbackChainEndsAfterEightSteps) {
+    auto chain = [](int n) {
+        std::string s = "5px";
+        for (int i = n; i > 0; --i) s = "var(--m" + std::to_string(i) + ", " + s + ")";
+        return s;
+    };
+    Styled s;
+    s.sheet("a { padding-top: " + chain(8) + " } b { padding-top: " + chain(9) + " }");
+    CssNode& a = s.add(nullptr, "a");
+    EXPECT_EQ(s.style(a).paddingTop, 5.0f);
+    CssNode& b = s.add(nullptr, "b");
+    EXPECT_EQ(s.style(b).paddingTop, 0.0f); // applied as "unset"
+}
+
 TEST(Cascade, TransitionAndAnimationLists) {
     Styled s;
     s.sheet("a { transition-duration: 200ms } "

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "base/virtual_file_system.h"
+#include "draw_list_support.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/css/style_context_holder.h"
+#include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
 #include "ui/style/paint_props.h"
 
@@ -209,6 +211,35 @@ TEST(WidgetStyleOnTheEngine, AClassOfTheParentRestylesTheChildren) {
     p.pass();
     EXPECT_FALSE(p.cells[1]->getComputedStyle()->colorSpecified);
     EXPECT_EQ(p.cells[1]->getComputedStyle()->marginLeft, 0.0f);
+}
+
+// The paint slot of a styled widget receives the text values of its
+// style: alignment, decoration and icon colour as well as the colour.
+TEST(WidgetStyleOnTheEngine, ThePaintSlotReceivesTheStylesTextValues) {
+    struct Seen : QVWidget {
+        qv::PaintProps props;
+        void onPaint(qv::DrawList&, qv::PaintProps& given) override { props = given; }
+    };
+    qv::css::installStyleEngine();
+    qv::css::testing::PaintFixture f;
+    Panel p;
+    auto* seen = new Seen;
+    p.row->insertChild(seen, 0, nullptr, 0);
+    seen->setCssClass(jx::ImmutableString("t"));
+    ASSERT_TRUE(qv::css::loadStyleSheetText(&p.context(),
+                                            ".t { color: #405060; icon-color: #102030; text-align: center; "
+                                            "text-decoration: underline }",
+                                            1));
+    p.pass();
+    p.root.setRect({0, 0, 100, 40});
+    p.row->setRect({0, 0, 100, 40});
+    seen->setRect({0, 0, 50, 20});
+    qv::PaintProps props;
+    p.root.paintRoot(f.list, props);
+    EXPECT_EQ(seen->props.textColor, 0xFF605040u);
+    EXPECT_EQ(seen->props.secondColor, 0xFF302010u);
+    EXPECT_EQ(seen->props.textAlign, 2u);
+    EXPECT_EQ(seen->props.decorationBits & 0xFu, 2u) << "underline";
 }
 
 } // namespace
