@@ -123,6 +123,8 @@ public:
     static constexpr uint16_t kFirstGamepadKey = 95;
     static constexpr uint16_t kNoEntry = 0xFFFF;
     static constexpr uint32_t kDefaultBackground = 0xff838383u;
+    // The text colour of a frame without a style context.
+    static constexpr uint32_t kDefaultTextColor = 0xff838383u;
 
     struct GamepadRepeat {
         uint16_t prev = kNoEntry;

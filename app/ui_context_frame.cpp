@@ -249,6 +249,8 @@ void UIContext::paintViewport(Viewport& v) {
     DrawList& target = list ? *list : unrecorded;
     PaintProps props;
     props.scale = float(dpi) / 96.0f;
+    // Text that no style colours takes the theme's text colour.
+    props.textColor = styleContext_ ? styleContext_->theme.defaultTextColor : kDefaultTextColor;
     props.textRenderMode = lastPaint_.textRenderMode;
     props.noLayerCaching = lastPaint_.noCache;
     v.root->paintRoot(target, props);

@@ -49,6 +49,17 @@ public:
     }
 };
 
+// Notes the text colour the paint pass hands it.
+class TextColourProbe : public QVWidget {
+    QVOBJECT(TextColourProbe, QVWidget)
+public:
+    void onPaint(qv::DrawList& list, qv::PaintProps& props) override {
+        seen = props.textColor;
+        QVWidget::onPaint(list, props);
+    }
+    uint32_t seen = 0;
+};
+
 void registerSwatch(qv::WidgetFactoryRegistry& registry) {
     if (!registry.findFactory("Swatch")) registry.registerClass<Swatch>("Swatch", 0);
 }
@@ -182,6 +193,16 @@ TEST_F(HeadlessFrame, StartUpRegistrationInstallsTheImageDecoders) {
     EXPECT_EQ(image.height(), 2);
     EXPECT_EQ(std::memcmp(image.pixels(), pixels, sizeof pixels), 0);
     std::remove(path.c_str());
+}
+
+TEST_F(HeadlessFrame, ThePaintPassStartsWithTheThemesTextColour) {
+    auto* probe = new TextColourProbe();
+    probe->setRect({0, 0, 30, 20});
+    viewport->root->getContentRoot()->insertChild(probe, 0, nullptr, 0);
+    frame();
+    ASSERT_NE(context->styleContext(), nullptr);
+    EXPECT_EQ(probe->seen, context->styleContext()->theme.defaultTextColor);
+    EXPECT_EQ(probe->seen, 0xff838383u);
 }
 
 TEST_F(HeadlessFrame, ATreeFromResourceTextIsStyledLaidOutPaintedHoveredAndAnimated) {

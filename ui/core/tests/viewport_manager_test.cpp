@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include "base/animation_manager.h"
+#include "base/message_queue.h"
 #include "input_fixture.h"
+#include "ui/core/widget_animation.h"
 
 namespace qv::test {
 namespace {
@@ -276,6 +279,57 @@ TEST_F(ViewportManagerTest, DraggingAWindowMovesThePlatformWindowBeyondTheThresh
 
 // A window torn off while its content holds the pointer: the platform
 // window moves with the pointer at the same point of the window.
+// Starts a one-second fade-in whenever it is inserted somewhere.
+class FadingWindow : public QVBaseWindow {
+public:
+    void onAddedToParent(InvokeInfo info) override {
+        QVBaseWindow::onAddedToParent(info);
+        animationManager().startAnimation(new WidgetAnimationOpacity(this, 0.001f, 1.0f, false), 0, 1.0);
+    }
+};
+
+// Notes whether the viewport was shown when its message came.
+class ShowProbe : public MessageHandler {
+public:
+    ShowProbe(RecordingBackend& b) : MessageHandler(currentMessageQueue()), backend(b) {}
+    void onMessageReceived(Message&) override {
+        delivered = true;
+        shownBefore = backend.count("show vp" + std::to_string(expectedId)) > 0;
+    }
+    RecordingBackend& backend;
+    uint16_t expectedId = 0;
+    bool delivered = false, shownBefore = false;
+};
+
+TEST_F(ViewportManagerTest, ANewViewportSettlesAnimationsAndMessagesBeforeShow) {
+    double clock = 0;
+    AnimationManager manager(&clock);
+    MessageQueue queue;
+    setCurrentAnimationManager(&manager);
+    setCurrentMessageQueue(&queue);
+    auto* running = place<QVBaseWindow>(main->root, {10, 10, 100, 80});
+    animationManager().startAnimation(new WidgetAnimationOpacity(running, 0.001f, 1.0f, false), 0, 1.0);
+    ASSERT_NE(WidgetAnimations::findAnimation(running), nullptr);
+    ShowProbe probe(backend);
+    probe.postMessage(QVID("probe"));
+    Viewport* a = vm.createViewportForWindow(running, 0, main, nullptr);
+    ASSERT_NE(a, nullptr);
+    // A window's running animations end before it moves into its viewport.
+    EXPECT_EQ(WidgetAnimations::findAnimation(running), nullptr);
+    EXPECT_TRUE(probe.delivered);
+    EXPECT_FALSE(probe.shownBefore);
+    // One started while the window is hosted finishes at once.
+    auto* fading = new FadingWindow();
+    fading->setRect({0, 0, 120, 90});
+    Viewport* b = vm.createViewportForWindow(fading, 0, nullptr, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(WidgetAnimations::findAnimation(fading), nullptr);
+    EXPECT_FLOAT_EQ(fading->opacity, 1.0f);
+    EXPECT_EQ(manager.instantDepth(), 0);
+    setCurrentMessageQueue(nullptr);
+    setCurrentAnimationManager(nullptr);
+}
+
 TEST_F(ViewportManagerTest, ATornOffWindowKeepsItsGrabPoint) {
     auto* w = place<QVBaseWindow>(root(), {100, 60, 200, 150});
     auto* body = place<RecordingWidget>(w, {0, 0, 200, 150});
