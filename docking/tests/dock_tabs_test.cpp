@@ -189,5 +189,27 @@ TEST_F(DockTabsTest, MovableTabsReorderAlongTheStripAndFloatWhenTornOff) {
     EXPECT_EQ(a->parent, &container->contentLayout) << "the group of one gave its place to A";
 }
 
+// A release lost outside the window ends the strip's drag in the group's
+// next layout pass: the window still floats there, and the group of one
+// gives its place to the other window afterwards.
+TEST_F(DockTabsTest, ALostReleaseStillFloatsTheTornOffWindow) {
+    QVDockTabContainer* tabs = group();
+    tabs->setMovableTabs(true);
+    tabs->setDetachableTabs(true);
+    const WidgetPoint p = centreOf(tabs->getTabButtonOfPage(b));
+    press(p.x, p.y);
+    for (int32_t dy = 4; dy <= 120; dy += 4) move(p.x, p.y - dy);
+    WidgetSafePtrT<QVDockTabContainer> held(tabs);
+    ctx().pointerState.pressed[1] = false;
+    tabs->invalidateLayout(1, true);
+    root()->layoutWindowTree();
+    EXPECT_EQ(b->parent, root());
+    EXPECT_FALSE(b->isDocked());
+    EXPECT_TRUE(held) << "the group goes only after the pass";
+    runUntil(1.0);
+    frames(1.0, 4);
+    EXPECT_EQ(a->parent, &container->contentLayout);
+}
+
 } // namespace
 } // namespace qv::test
