@@ -245,7 +245,17 @@ TEST_F(PlayerDebugWindow, TheLogPageHoldsTheLinesOfTheStart) {
     const Box window = openWindow();
     ASSERT_GT(window.w, 0);
     openTab("Log");
-    const std::vector<Box> lines = shownOfType("QVTextArea", rectOf("log"));
+    // PICK walks the whole tree, and the closed preset manager's rows lie
+    // under this window too: a line is the log's when the pointer on it
+    // finds it.
+    std::vector<Box> lines;
+    for (const Box& b : shownOfType("QVTextArea", rectOf("log"))) {
+        const std::string at = ask(client, "QUERY_WIDGET_AT " + std::to_string(b.x + b.w / 2) + " " +
+                                               std::to_string(b.y + b.h / 2));
+        char rect[64];
+        std::snprintf(rect, sizeof rect, " rect=%d,%d,%d,%d ", b.x, b.y, b.w, b.h);
+        if (at.find(rect) != std::string::npos) lines.push_back(b);
+    }
     ASSERT_FALSE(lines.empty()) << "the Log page is empty";
     const test::Picture picture = shot();
     EXPECT_GT(brightIn(picture, lines.front(), 110), 10) << "the first line is drawn";

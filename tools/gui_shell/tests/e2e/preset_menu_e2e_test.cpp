@@ -97,9 +97,9 @@ std::pair<int, int> bandAt(const test::Picture& p, int x, int y) {
 }
 
 // The menu's row with this text, when the list shows it whole (the well
-// may show the same text).
+// and the closed preset manager's rows may hold the same text).
 bool shownRow(GUIClient& client, const char* text, const Box& list, Box& out) {
-    for (int nth = 0; nth < 3; ++nth)
+    for (int nth = 0; nth < 8; ++nth)
         if (e2e::pickedBox(client, "text", text, out, nth) && inside(out, list)) return true;
     return false;
 }
@@ -146,8 +146,7 @@ TEST_F(PresetMenuE2E, ATallMenuScrollsByItsArrowToItsLastEntry) {
     Box list, first;
     ASSERT_TRUE(e2e::pickedBox(client, "class", "menu-list", list));
     ASSERT_TRUE(inside(list, menu)) << show(list) << " in " << show(menu);
-    ASSERT_TRUE(e2e::pickedBox(client, "text", "Init", first));
-    EXPECT_TRUE(inside(first, list)) << "the first row " << show(first) << " whole in " << show(list);
+    EXPECT_TRUE(shownRow(client, "Init", list, first)) << "the first row whole in " << show(list);
     EXPECT_EQ(rowDrawnWhole(client, "Init", list), "") << "the loaded first row, unscrolled";
     Box browse;
     ASSERT_FALSE(shownRow(client, "Browse...", list, browse)) << "the menu is taller than its room";
