@@ -36,12 +36,10 @@ TEST(DisplayLossE2E, TheProgramEndsAsAQuitEndsItWhenItsXServerGoesAway) {
     ASSERT_TRUE(client.openFolder(dir.path));
     // Through a shell that replaces itself with the program, for its
     // standard error in a file of the test's own.
-    ASSERT_TRUE(client.launch("/bin/sh",
-                              {"-c", "exec \"$0\" \"$@\" 2>'" + errors + "'", KMO_STANDALONE_PROGRAM,
-                               "--null-audio", "--no-midi"},
-                              {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
-                               screen.displayEntry()},
-                              30000));
+    ASSERT_TRUE(client.launch(
+        "/bin/sh",
+        {"-c", "exec \"$0\" \"$@\" 2>'" + errors + "'", KMO_STANDALONE_PROGRAM, "--null-audio", "--no-midi"},
+        {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path, screen.displayEntry()}, 30000));
     // Frames drawn: the window is up and the UI thread's connection in use.
     EXPECT_EQ(ask(client, "WAIT 10").rfind("OK", 0), 0u);
     const std::string state = config.path + "/KM-Ostrel/state.qva";
