@@ -236,6 +236,7 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
     });
     registerOwnDisplay(display_);
     installErrorHandler(chainErrorHandler);
+    hosted_ = chainErrorHandler;
     screen_ = DefaultScreen(display_);
     root_ = RootWindow(display_, screen_);
     Bool supported = False;
@@ -379,6 +380,8 @@ int X11WindowLayer::connectionFd() const {
 void X11WindowLayer::reportConnectionLoss() {
     if (lossReported_) return;
     lossReported_ = true;
+    // In a host's process the host removes the editor; nothing closes here.
+    if (hosted_) return;
     DetachedPlatform* p = platform();
     EventQueue* q = queue();
     if (!p || !q) return;

@@ -107,7 +107,8 @@ public:
     void handlePendingEvents();
     // The X server went away (any thread): the layer makes no more requests
     // on the connection; its own loop asks the main window to close once
-    // and then serves posted messages and timers alone.
+    // (not in a host's process, where the host removes the editor) and
+    // then serves posted messages and timers alone.
     bool connectionLost() const { return connection_.lost(); }
     bool takePendingMessage(WindowMessage& out);
     // Timers handed to the driver of the loop: called with the period for
@@ -275,6 +276,7 @@ private:
     _XDisplay* display_ = nullptr;
     ConnectionWatch connection_;
     bool lossReported_ = false;
+    bool hosted_ = false; // opened in a host's process (chained handlers)
     int screen_ = 0;
     XId root_ = 0;
     int32_t screenDpi_ = 96;
