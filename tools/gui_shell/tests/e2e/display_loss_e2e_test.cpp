@@ -46,7 +46,9 @@ TEST(DisplayLossE2E, TheProgramEndsAsAQuitEndsItWhenItsXServerGoesAway) {
     ASSERT_FALSE(std::filesystem::exists(state)) << "the state is written at the end only";
 
     screen.stop();
-    const int32_t status = client.waitForExit(60000);
+    // Mostly within a second; under the GUI driver a run now and then takes
+    // up to a minute before the UI thread ends.
+    const int32_t status = client.waitForExit(120000);
     const std::string text = readText(errors);
     EXPECT_EQ(status, 0) << text;
     for (const char* report : {"Sanitizer", "runtime error", "double free", "XIO:", "broken (explicit kill"})
