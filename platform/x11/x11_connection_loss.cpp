@@ -1,0 +1,70 @@
+#include "platform/x11/x11_connection_loss.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/x11/x11_window_layer.h"
+
+namespace qv::platform::x11 {
+
+namespace {
+
+std::mutex gIOMutex;
+XIOErrorHandler gPreviousIOHandler = nullptr;
+bool gIOChained = false;
+
+int ioErrorHandler(Display* display) {
+    XIOErrorHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gIOMutex);
+        if (gIOChained) previous = gPreviousIOHandler;
+    }
+    if (previous && !isOwnDisplay(display)) return previous(display);
+    return 0;
+}
+
+} // namespace
+
+void ConnectionWatch::watch(_XDisplay* display, std::function<void()> onLost) {
+    onLost_ = std::move(onLost);
+    lost_.store(false, std::memory_order_release);
+    XSetIOErrorExitHandler(display, &ConnectionWatch::exitHandler, this);
+}
+
+void ConnectionWatch::exitHandler(_XDisplay* display, void* self) {
+    auto* watch = static_cast<ConnectionWatch*>(self);
+    // Xlib holds the display's user lock for the exit it expects; given
+    // back, the connection's other threads and its closing do not wait on
+    // this thread forever.
+    XUnlockDisplay(display);
+    // Every later request on the connection meets the loss again.
+    if (watch->lost_.exchange(true, std::memory_order_acq_rel)) return;
+    std::fprintf(stderr, "The connection to the X display \"%s\" was lost.\n", DisplayString(display));
+    if (watch->onLost_) watch->onLost_();
+}
+
+void installIOErrorHandler(bool chained) {
+    XIOErrorHandler previous = XSetIOErrorHandler(ioErrorHandler);
+    std::lock_guard<std::mutex> lock(gIOMutex);
+    if (previous == ioErrorHandler) return;
+    gIOChained = chained;
+    gPreviousIOHandler = chained ? previous : nullptr;
+}
+
+void restoreHostIOErrorHandler() {
+    XIOErrorHandler previous;
+    {
+        std::lock_guard<std::mutex> lock(gIOMutex);
+        if (!gIOChained) return;
+        previous = gPreviousIOHandler;
+    }
+    XIOErrorHandler current = XSetIOErrorHandler(previous);
+    if (current != ioErrorHandler) XSetIOErrorHandler(current);
+    std::lock_guard<std::mutex> lock(gIOMutex);
+    gIOChained = false;
+    gPreviousIOHandler = nullptr;
+}
+
+} // namespace qv::platform::x11
