@@ -86,7 +86,6 @@ TEST(AudioTap, BothChannelsAreWrittenBeforeThePositionMoves) {
         // The writer lapped the ring while we read: the frames are gone. A
         // block it is writing has not moved the position yet but already
         // overwrites up to a block beyond it.
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (tap->writePosition() + kBlock - start > AudioTap::kRingSize) continue;
         ++checked;
         for (uint32_t i = 0; i < kRead; ++i)
