@@ -28,13 +28,11 @@ public:
     void platformSetWindowSize(BackendViewport* viewport, uint64_t packedSize) override {
         renderer_.platformSetWindowSize(viewport, packedSize);
     }
-    // Nothing is drawn or shown once the server is gone: the windows went
-    // with it, and the driver's requests on the dead connection only fail.
     void drawViewport(BackendViewport* viewport, uint64_t nativeHandle) override {
-        if (!layer_.connectionLost()) renderer_.drawViewport(viewport, nativeHandle);
+        renderer_.drawViewport(viewport, nativeHandle);
     }
     void presentViewport(BackendViewport* viewport, uint64_t nativeHandle, bool sync) override {
-        if (!layer_.connectionLost()) renderer_.presentViewport(viewport, nativeHandle, sync);
+        renderer_.presentViewport(viewport, nativeHandle, sync);
     }
     void endFrame() override { renderer_.endFrame(); }
 
