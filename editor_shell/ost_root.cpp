@@ -231,9 +231,9 @@ void OstRoot::refreshPresets() {
         if (saveDialog->getRect() != whole) saveDialog->setRect(whole);
     }
     if (!presetManager) return;
-    // Placed while invisible too: a drawer at its own size settles after one
-    // layout pass and then costs the idle frames nothing, where one left
-    // without a size would be laid out again on every frame.
+    // Placed while invisible too, so a closed drawer follows the window's
+    // size and opens where it will be drawn; the rectangle is set only when
+    // it changes, so an idle frame does nothing here.
     placePresetManager();
     presetManager->updateFrame();
 }
