@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/x11_connection_loss.h"
 #include "platform/x11/x11_cursor_image.h"
 #include "platform/x11/x11_file_dialog.h"
 #include "platform/x11/x11_keys.h"
@@ -89,6 +90,7 @@ int nonFatalErrorHandler(Display* display, XErrorEvent* error) {
 // Installs the handler: chained keeps the one installed before and hands
 // it the errors of other connections.
 void installErrorHandler(bool chained) {
+    installIOErrorHandler(chained);
     XErrorHandler previous = XSetErrorHandler(nonFatalErrorHandler);
     std::lock_guard<std::mutex> lock(gErrorMutex);
     if (previous == nonFatalErrorHandler) return;
@@ -115,6 +117,11 @@ void unregisterOwnDisplay(_XDisplay* display) {
     std::erase(gOwnDisplays, display);
 }
 
+bool isOwnDisplay(_XDisplay* display) {
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    return std::find(gOwnDisplays.begin(), gOwnDisplays.end(), display) != gOwnDisplays.end();
+}
+
 namespace {
 int32_t dpiOfResources(const char* rms) {
     int32_t dpi = 96;
@@ -138,6 +145,8 @@ int32_t queryScreenDpi(const char* displayName) {
     XInitThreads();
     Display* display = XOpenDisplay(displayName);
     if (!display) return 0;
+    ConnectionWatch watch;
+    watch.watch(display);
     registerOwnDisplay(display);
     XrmInitialize();
     int32_t dpi = screenDpiOf(display);
@@ -147,6 +156,7 @@ int32_t queryScreenDpi(const char* displayName) {
 }
 
 bool restoreHostErrorHandler() {
+    restoreHostIOErrorHandler();
     XErrorHandler previous;
     {
         std::lock_guard<std::mutex> lock(gErrorMutex);
@@ -185,7 +195,10 @@ X11WindowLayer::X11WindowLayer() = default;
 
 X11WindowLayer::~X11WindowLayer() {
     services_.close();
-    if (display_) {
+    if (display_ && connection_.lost()) {
+        unregisterOwnDisplay(display_);
+        XCloseDisplay(display_);
+    } else if (display_) {
         for (Cursor& c : cursors_)
             if (c) XFreeCursor(display_, c);
         if (hiddenCursor_) XFreeCursor(display_, hiddenCursor_);
@@ -203,6 +216,11 @@ X11WindowLayer::~X11WindowLayer() {
 
 bool X11WindowLayer::open(const char* displayName, std::string& error, bool chainErrorHandler) {
     XInitThreads();
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        error = "Cannot create the window loop's wake-up descriptor.";
+        return false;
+    }
     display_ = XOpenDisplay(displayName);
     if (!display_) {
         const char* name = displayName ? displayName : std::getenv("DISPLAY");
@@ -211,8 +229,14 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
         return false;
     }
     displayName_ = DisplayString(display_);
+    connection_.watch(display_, [this] {
+        uint64_t one = 1;
+        ssize_t n = write(wakeFd_, &one, sizeof one);
+        (void)n;
+    });
     registerOwnDisplay(display_);
     installErrorHandler(chainErrorHandler);
+    hosted_ = chainErrorHandler;
     screen_ = DefaultScreen(display_);
     root_ = RootWindow(display_, screen_);
     Bool supported = False;
@@ -237,14 +261,6 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
     chooseVisuals();
     wmDelete_ = atom("WM_DELETE_WINDOW");
     wmProtocols_ = atom("WM_PROTOCOLS");
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0) {
-        error = "Cannot create the window loop's wake-up descriptor.";
-        unregisterOwnDisplay(display_);
-        XCloseDisplay(display_);
-        display_ = nullptr;
-        return false;
-    }
     services_.open(this, display_, screenDpi_, [this] { return platform(); });
     return true;
 }
@@ -303,12 +319,13 @@ int32_t X11WindowLayer::pumpEvents(int32_t timeoutMs) {
     int32_t handled = 0;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        while (XPending(display_)) {
+        while (!connection_.lost() && XPending(display_)) {
             XEvent ev;
             XNextEvent(display_, &ev);
             handleEvent(ev);
             ++handled;
         }
+        if (connection_.lost()) return handled;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return handled;
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};
@@ -333,16 +350,22 @@ bool X11WindowLayer::getMessage(WindowMessage& out) {
             if (next != Clock::time_point::max())
                 timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1);
         }
-        if (XPending(display_)) {
+        if (connection_.lost()) {
+            reportConnectionLoss();
+        } else if (XPending(display_)) {
             XEvent ev;
             XNextEvent(display_, &ev);
             handleEvent(ev);
             continue;
+        } else {
+            XFlush(display_);
         }
-        XFlush(display_);
-        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        // A lost connection's descriptor stays readable: only the wake-up
+        // descriptor is waited on then.
+        const bool lost = connection_.lost();
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {lost ? -1 : ConnectionNumber(display_), POLLIN, 0}};
         poll(fds, 2, timeout);
-        if (fds[1].revents & POLLIN) {
+        if (fds[0].revents & POLLIN) {
             uint64_t v;
             ssize_t n = read(wakeFd_, &v, sizeof v);
             (void)n;
@@ -351,16 +374,33 @@ bool X11WindowLayer::getMessage(WindowMessage& out) {
 }
 
 int X11WindowLayer::connectionFd() const {
-    return display_ ? ConnectionNumber(display_) : -1;
+    return display_ && !connection_.lost() ? ConnectionNumber(display_) : -1;
+}
+
+void X11WindowLayer::reportConnectionLoss() {
+    if (lossReported_) return;
+    lossReported_ = true;
+    // In a host's process the host removes the editor; nothing closes here.
+    if (hosted_) return;
+    DetachedPlatform* p = platform();
+    EventQueue* q = queue();
+    if (!p || !q) return;
+    uint16_t index = 0xFFFF;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (X11Window* w = find(Window(p->getMainWindow()))) index = w->index;
+    }
+    if (index != 0xFFFF) postSimpleEvent(*q, index, detached::kCloseEvent);
 }
 
 void X11WindowLayer::handlePendingEvents() {
-    while (XPending(display_)) {
+    if (connection_.lost()) return;
+    while (!connection_.lost() && XPending(display_)) {
         XEvent ev;
         XNextEvent(display_, &ev);
         handleEvent(ev);
     }
-    XFlush(display_);
+    if (!connection_.lost()) XFlush(display_);
 }
 
 bool X11WindowLayer::takePendingMessage(WindowMessage& out) {
@@ -575,9 +615,15 @@ void X11WindowLayer::destroyWindow(NativeWindow window) {
         windows_.erase(it);
         timers_.killAll(window);
     }
+    if (focus_ == w) focus_ = 0;
+    if (connection_.lost()) {
+        // Gone with the server: only the records go.
+        if (dragWindow_ == w) dragWindow_ = 0;
+        if (capture_ == w) capture_ = 0;
+        return;
+    }
     if (dragWindow_ == w) endDrag();
     if (capture_ == w) releaseCapture();
-    if (focus_ == w) focus_ = 0;
     services_.windowDestroyed(w);
     // A child whose host window is gone went with it; the error of the
     // second destroy is ours and not fatal.
