@@ -93,6 +93,7 @@ void PluginApp::stop() {
     host_->stop(*this);
     if (!host_->keepsSharedResources() && gSharedResourcesLoaded.exchange(false, std::memory_order_acq_rel))
         releaseSharedResources();
+    host_->releaseRuntime(*this);
 }
 
 void PluginApp::onFrame() {

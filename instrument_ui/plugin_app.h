@@ -57,6 +57,10 @@ public:
     // Whether the shared resources stay loaded past this stop (the
     // plug-in keeps them while an instance is initialised).
     virtual bool keepsSharedResources() const { return false; }
+    // The stop hook's last step, after the shared resources: gives back
+    // what the runtime holds, where this deliverable owns the runtime (the
+    // plug-in's runtime belongs to its processor, not to the editor).
+    virtual void releaseRuntime(PluginApp& /*app*/) {}
     // Opens the audio settings window, or closes the open one (only the
     // standalone program has one).
     virtual void toggleAudioSettingsWindow(PluginApp& /*app*/) {}

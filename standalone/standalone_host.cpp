@@ -475,7 +475,7 @@ void StandaloneHost::save(qva::PluginApp&) {
     writeStateFile();
 }
 
-void StandaloneHost::stop(qva::PluginApp& app) {
+void StandaloneHost::stop(qva::PluginApp&) {
     if (!runtimeReady_) return;
     shortcutSlot_.disconnect();
     // A picker's job still inside the host finishes first; later ones do nothing.
@@ -488,6 +488,12 @@ void StandaloneHost::stop(qva::PluginApp& app) {
     if (midi_) midi_->close();
     midi_.reset();
     midiBatch_.reset();
+}
+
+void StandaloneHost::releaseRuntime(qva::PluginApp& app) {
+    if (!runtimeReady_) return;
+    runtimeReady_ = false;
+    runtime_.release();
     app.runtime = nullptr;
 }
 
