@@ -153,8 +153,10 @@ bool CSSParser::parseTransitionLonghand(uint8_t property) {
         if (!t.count) return;
         TransitionEntry& first = appendDefaultTransition(list);
         first.property = t.ids[0];
+        // A copy: appending may move the list's items.
+        const TransitionEntry model = first;
         for (uint8_t i = 1; i < t.count; ++i) {
-            TransitionEntry copy = first;
+            TransitionEntry copy = model;
             copy.property = t.ids[i];
             appendDefaultTransition(list) = copy;
         }

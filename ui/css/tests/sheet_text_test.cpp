@@ -456,6 +456,11 @@ TEST(Transitions, Longhands) {
     list = transitionsOf(e, "transition-property: foo, opacity", 106);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].property, 71);
+    SheetParse sh;
+    list = transitionsOf(sh, "transition-property: padding, color, gap", 106);
+    const uint8_t expanded[] = {0, 1, 2, 3, 50, 12, 13};
+    ASSERT_EQ(list.size(), std::size(expanded));
+    for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].property, expanded[i]) << i;
     SheetParse f;
     std::string many = "transition-duration: 1ms";
     for (int i = 0; i < 300; ++i) many += ", 1ms";
