@@ -416,9 +416,15 @@ EngineVariantSet* EngineStyleContext::buildVariantSet(const std::vector<const Ma
             releaseStyleNode(set);
             return nullptr;
         }
-        if (!reuse && k > 0 && set->variants[0] && style->equals(*set->variants[0])) {
-            releaseRecordOf(style);
-            style = const_cast<ComputedStyle*>(set->variants[0]);
+        // A cascaded record equal to an earlier variant's goes back; the
+        // variants share the earlier one.
+        for (uint32_t j = 0; j < k && !reuse; ++j) {
+            const ComputedStyle* earlier = set->variantAt(j);
+            if (earlier && style->equals(*earlier)) {
+                releaseRecordOf(style);
+                style = const_cast<ComputedStyle*>(earlier);
+                reuse = earlier;
+            }
         }
         ++style->refCount;
         set->setVariant(k, style);

@@ -194,6 +194,23 @@ TEST(Cascade, StateRulesBecomeVariants) {
     EXPECT_TRUE(set->has(qv::StyleVariantSet::kHasBorderWidths));
 }
 
+// Variants whose cascades come out equal hold one record, whichever
+// earlier variant it was first made for.
+TEST(Cascade, EqualVariantsShareOneRecord) {
+    Styled s;
+    s.sheet("w { color: red } w:hover { color: blue } w:focus { color: blue }");
+    CssNode& w = s.add(nullptr, "w");
+    s.context.updateWidgetStyle(w, nullptr);
+    const qv::StyleVariantSet* set = w.styleVariants;
+    ASSERT_EQ(set->stateMask(), 0x4000u | 0x4u);
+    const ComputedStyle* focused = set->computedStyleFor(0x4);
+    EXPECT_EQ(focused->color, 0xFFFF0000u);
+    EXPECT_NE(set->computedStyleFor(0), focused);
+    EXPECT_EQ(set->computedStyleFor(0x4000), focused);
+    EXPECT_EQ(set->computedStyleFor(0x4004), focused);
+    EXPECT_EQ(s.context.liveStyleRecords(), 2u);
+}
+
 TEST(Cascade, SiblingStatesMarkSourceAndTarget) {
     Styled s;
     s.sheet(".a:hover + .b { color: red } .c:focus ~ .d { color: blue }");
