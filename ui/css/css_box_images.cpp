@@ -20,6 +20,10 @@ int boxIndex(int count, int i) {
 } // namespace
 
 bool CSSParser::parseBoxShadow() {
+    if (isInherit()) {
+        addDeclaration(kPropBoxShadow, StyleValue::inherit());
+        return finishDeclaration();
+    }
     if (peekIdent("none")) {
         consume();
         addDeclaration(kPropBoxShadow, StyleValue::integer(kNoId));
@@ -75,6 +79,10 @@ bool CSSParser::parseBoxShadow() {
 }
 
 bool CSSParser::parseBorderImage() {
+    if (isInherit()) {
+        addDeclaration(kPropBorderImage, StyleValue::inherit());
+        return finishDeclaration();
+    }
     BorderImageValue record;
     float lists[3][4] = {};
     bool percent[3][4] = {};

@@ -135,6 +135,27 @@ TEST(Cascade, TransitionAndAnimationLists) {
     EXPECT_EQ(cs.ownsTransitions, 0); // the shorthand's list is shared
 }
 
+// "inherit" takes the parent's shadow layers and border image; without a
+// parent it leaves the initial none.
+TEST(Cascade, ShadowsAndBorderImagesInherit) {
+    Styled s;
+    s.sheet(".p { box-shadow: 1px 2px red, inset 0 0 3px blue; border-image: url(frame.png) 30 } "
+            ".n { box-shadow: 4px 4px } .c { box-shadow: INHERIT; border-image: inherit }");
+    CssNode& p = s.add(nullptr, "w", {"p"});
+    const ComputedStyle& ps = s.style(p);
+    ASSERT_EQ(ps.boxShadowCount, 2);
+    ASSERT_NE(ps.borderImage, nullptr);
+    CssNode& c = s.add(&p, "w", {"c"});
+    const ComputedStyle& cs = s.style(c, 0, &ps);
+    EXPECT_EQ(cs.boxShadowCount, 2);
+    EXPECT_EQ(cs.boxShadows, ps.boxShadows);
+    EXPECT_EQ(cs.borderImage, ps.borderImage);
+    CssNode& orphan = s.add(nullptr, "w", {"n", "c"});
+    const ComputedStyle& os = s.style(orphan);
+    EXPECT_EQ(os.boxShadowCount, 0);
+    EXPECT_EQ(os.borderImage, nullptr);
+}
+
 TEST(Cascade, UnmatchedElementsGetInitialValuesAndSiblingsShare) {
     Styled s;
     s.sheet(".cell { margin: 2px } .cell:first-child { color: red }");
