@@ -131,8 +131,25 @@ PositionComponent CSSParser::readPositionComponent(bool& needsVariable, bool& ma
     return {};
 }
 
+// "inherit", "initial" or "unset" standing for the whole value, consumed;
+// a type 0 value (nothing consumed) for anything else.
+StyleValue CSSParser::wholeValueKeyword() {
+    if (isInherit()) return StyleValue::inherit();
+    for (const uint32_t keyword : {kKeywordInitial, kKeywordUnset})
+        if (peekIdent(keyword == kKeywordInitial ? "initial" : "unset")) {
+            consume();
+            return StyleValue::keyword(keyword);
+        }
+    return StyleValue();
+}
+
 bool CSSParser::parseBackgroundPosition() {
     if (atValueEnd()) return finishDeclaration();
+    if (const StyleValue whole = wholeValueKeyword(); whole.type != kValueNone) {
+        addDeclaration(kPropBackgroundPositionX, whole);
+        addDeclaration(kPropBackgroundPositionY, whole);
+        return finishDeclaration();
+    }
     bool needsVariable = false, matched1 = false, matched2 = false;
     const PositionComponent first = readPositionComponent(needsVariable, matched1);
     PositionComponent second;
@@ -160,6 +177,11 @@ bool CSSParser::parseBackgroundPosition() {
 }
 
 bool CSSParser::parseBackgroundSize() {
+    if (const StyleValue whole = wholeValueKeyword(); whole.type != kValueNone) {
+        addDeclaration(kPropBackgroundSize, whole);
+        addDeclaration(kPropBackgroundSizeY, whole);
+        return finishDeclaration();
+    }
     if (peekIdent("cover") || peekIdent("contain")) {
         const bool cover = equalsLower(consume().view(), "cover");
         addDeclaration(kPropBackgroundSize, StyleValue::keyword(cover ? kKeywordCover : kKeywordContain));

@@ -113,6 +113,7 @@ public:
     // right, bottom, left (border-radius: the corners from top-left).
     bool parseBoxShorthand(const uint8_t sides[4], bool slashAllowed);
     int readBoxValues(StyleValue* out, int& count, int maximum, bool slashAllowed);
+    StyleValue wholeValueKeyword();
     bool parseBackgroundPosition();
     bool parseBackgroundSize();
     PositionComponent readPositionComponent(bool& needsVariable, bool& matched);

@@ -787,6 +787,29 @@ TEST(Backgrounds, Shorthand) {
     for (size_t i = 1; i < g.size(); ++i) EXPECT_NE(g[i].first, 49);
 }
 
+// A whole value of inherit, initial or unset reaches both halves of the
+// position and of the size, without a message.
+TEST(Backgrounds, PositionAndSizeTakeWholeValueKeywords) {
+    const StyleValue inherit = StyleValue::inherit(), initial = StyleValue::keyword(kKeywordInitial),
+                     unset = StyleValue::keyword(kKeywordUnset);
+    const struct {
+        const char* declaration;
+        Pushed want;
+    } cases[] = {
+        {"background-position: inherit", sameFor({65, 66}, inherit)},
+        {"background-position: INITIAL", sameFor({65, 66}, initial)},
+        {"background-position: unset", sameFor({65, 66}, unset)},
+        {"background-size: inherit", sameFor({43, 44}, inherit)},
+        {"background-size: initial", sameFor({43, 44}, initial)},
+        {"background-size: Unset", sameFor({43, 44}, unset)},
+    };
+    for (const auto& c : cases) {
+        std::string messages;
+        EXPECT_EQ(pushed(c.declaration, &messages), c.want) << c.declaration;
+        EXPECT_EQ(messages, "") << c.declaration;
+    }
+}
+
 TEST(Backgrounds, ImagesPositionsBlendAndContent) {
     SheetParse p;
     p.parse("a { background-image: url(a.png), url(b.png), url(c.png) }");
