@@ -220,6 +220,10 @@ int CSSParser::parseGradientFunction() {
 }
 
 bool CSSParser::parseTextShadow() {
+    if (isInherit()) {
+        addDeclaration(kPropTextShadow, StyleValue::inherit());
+        return finishDeclaration();
+    }
     if (peekIdent("none")) {
         consume();
         addDeclaration(kPropTextShadow, StyleValue::integer(kNoId));

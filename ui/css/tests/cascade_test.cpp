@@ -135,12 +135,13 @@ TEST(Cascade, TransitionAndAnimationLists) {
     EXPECT_EQ(cs.ownsTransitions, 0); // the shorthand's list is shared
 }
 
-// "inherit" takes the parent's shadow layers and border image; without a
+// "inherit" takes the parent's shadow layers (box and text) and border image; without a
 // parent it leaves the initial none.
 TEST(Cascade, ShadowsAndBorderImagesInherit) {
     Styled s;
     s.sheet(".p { box-shadow: 1px 2px red, inset 0 0 3px blue; border-image: url(frame.png) 30 } "
-            ".n { box-shadow: 4px 4px } .c { box-shadow: INHERIT; border-image: inherit }");
+            ".n { box-shadow: 4px 4px } .c { box-shadow: INHERIT; border-image: inherit } "
+            ".p { text-shadow: 1px 1px red } .c { text-shadow: none } .c.t { text-shadow: inherit }");
     CssNode& p = s.add(nullptr, "w", {"p"});
     const ComputedStyle& ps = s.style(p);
     ASSERT_EQ(ps.boxShadowCount, 2);
@@ -150,6 +151,10 @@ TEST(Cascade, ShadowsAndBorderImagesInherit) {
     EXPECT_EQ(cs.boxShadowCount, 2);
     EXPECT_EQ(cs.boxShadows, ps.boxShadows);
     EXPECT_EQ(cs.borderImage, ps.borderImage);
+    CssNode& t = s.add(&p, "w", {"c", "t"});
+    const ComputedStyle& ts = s.style(t, 0, &ps);
+    EXPECT_EQ(ts.textShadowCount, 1);
+    EXPECT_EQ(ts.textShadows, ps.textShadows);
     CssNode& orphan = s.add(nullptr, "w", {"n", "c"});
     const ComputedStyle& os = s.style(orphan);
     EXPECT_EQ(os.boxShadowCount, 0);
