@@ -220,8 +220,8 @@ int CSSParser::parseGradientFunction() {
 }
 
 bool CSSParser::parseTextShadow() {
-    if (isInherit()) {
-        addDeclaration(kPropTextShadow, StyleValue::inherit());
+    if (const StyleValue whole = wholeValueKeyword(); whole.type != kValueNone) {
+        addDeclaration(kPropTextShadow, whole);
         return finishDeclaration();
     }
     if (peekIdent("none")) {

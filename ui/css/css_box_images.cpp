@@ -20,8 +20,8 @@ int boxIndex(int count, int i) {
 } // namespace
 
 bool CSSParser::parseBoxShadow() {
-    if (isInherit()) {
-        addDeclaration(kPropBoxShadow, StyleValue::inherit());
+    if (const StyleValue whole = wholeValueKeyword(); whole.type != kValueNone) {
+        addDeclaration(kPropBoxShadow, whole);
         return finishDeclaration();
     }
     if (peekIdent("none")) {
@@ -79,8 +79,8 @@ bool CSSParser::parseBoxShadow() {
 }
 
 bool CSSParser::parseBorderImage() {
-    if (isInherit()) {
-        addDeclaration(kPropBorderImage, StyleValue::inherit());
+    if (const StyleValue whole = wholeValueKeyword(); whole.type != kValueNone) {
+        addDeclaration(kPropBorderImage, whole);
         return finishDeclaration();
     }
     BorderImageValue record;

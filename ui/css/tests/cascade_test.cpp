@@ -141,7 +141,8 @@ TEST(Cascade, ShadowsAndBorderImagesInherit) {
     Styled s;
     s.sheet(".p { box-shadow: 1px 2px red, inset 0 0 3px blue; border-image: url(frame.png) 30 } "
             ".n { box-shadow: 4px 4px } .c { box-shadow: INHERIT; border-image: inherit } "
-            ".p { text-shadow: 1px 1px red } .c { text-shadow: none } .c.t { text-shadow: inherit }");
+            ".p { text-shadow: 1px 1px red } .c { text-shadow: none } .c.t { text-shadow: inherit } "
+            ".c.u { text-shadow: unset } .c.i { text-shadow: Initial }");
     CssNode& p = s.add(nullptr, "w", {"p"});
     const ComputedStyle& ps = s.style(p);
     ASSERT_EQ(ps.boxShadowCount, 2);
@@ -155,6 +156,17 @@ TEST(Cascade, ShadowsAndBorderImagesInherit) {
     const ComputedStyle& ts = s.style(t, 0, &ps);
     EXPECT_EQ(ts.textShadowCount, 1);
     EXPECT_EQ(ts.textShadows, ps.textShadows);
+    // "unset" leaves text-shadow to the parent (its set flag clear), "initial" sets none.
+    const struct {
+        const char* cls;
+        uint8_t set;
+    } keywords[] = {{"u", 0}, {"i", 1}};
+    for (const auto& k : keywords) {
+        CssNode& n = s.add(&p, "w", {"c", k.cls});
+        const ComputedStyle& ns = s.style(n, 0, &ps);
+        EXPECT_EQ(ns.textShadowCount, 0) << k.cls;
+        EXPECT_EQ(ns.textShadowSet, k.set) << k.cls;
+    }
     CssNode& orphan = s.add(nullptr, "w", {"n", "c"});
     const ComputedStyle& os = s.style(orphan);
     EXPECT_EQ(os.boxShadowCount, 0);
