@@ -220,10 +220,7 @@ int CSSParser::parseGradientFunction() {
 }
 
 bool CSSParser::parseTextShadow() {
-    if (const StyleValue whole = wholeValueKeyword(); whole.type != kValueNone) {
-        addDeclaration(kPropTextShadow, whole);
-        return finishDeclaration();
-    }
+    if (wholeValueKeywordFor({kPropTextShadow})) return finishDeclaration();
     if (peekIdent("none")) {
         consume();
         addDeclaration(kPropTextShadow, StyleValue::integer(kNoId));

@@ -143,13 +143,17 @@ StyleValue CSSParser::wholeValueKeyword() {
     return StyleValue();
 }
 
+bool CSSParser::wholeValueKeywordFor(std::initializer_list<uint8_t> ids) {
+    const StyleValue whole = wholeValueKeyword();
+    if (whole.type == kValueNone) return false;
+    for (const uint8_t id : ids) addDeclaration(id, whole);
+    return true;
+}
+
 bool CSSParser::parseBackgroundPosition() {
     if (atValueEnd()) return finishDeclaration();
-    if (const StyleValue whole = wholeValueKeyword(); whole.type != kValueNone) {
-        addDeclaration(kPropBackgroundPositionX, whole);
-        addDeclaration(kPropBackgroundPositionY, whole);
+    if (wholeValueKeywordFor({kPropBackgroundPositionX, kPropBackgroundPositionY}))
         return finishDeclaration();
-    }
     bool needsVariable = false, matched1 = false, matched2 = false;
     const PositionComponent first = readPositionComponent(needsVariable, matched1);
     PositionComponent second;
@@ -177,11 +181,7 @@ bool CSSParser::parseBackgroundPosition() {
 }
 
 bool CSSParser::parseBackgroundSize() {
-    if (const StyleValue whole = wholeValueKeyword(); whole.type != kValueNone) {
-        addDeclaration(kPropBackgroundSize, whole);
-        addDeclaration(kPropBackgroundSizeY, whole);
-        return finishDeclaration();
-    }
+    if (wholeValueKeywordFor({kPropBackgroundSize, kPropBackgroundSizeY})) return finishDeclaration();
     if (peekIdent("cover") || peekIdent("contain")) {
         const bool cover = equalsLower(consume().view(), "cover");
         addDeclaration(kPropBackgroundSize, StyleValue::keyword(cover ? kKeywordCover : kKeywordContain));

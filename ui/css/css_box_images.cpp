@@ -20,10 +20,7 @@ int boxIndex(int count, int i) {
 } // namespace
 
 bool CSSParser::parseBoxShadow() {
-    if (const StyleValue whole = wholeValueKeyword(); whole.type != kValueNone) {
-        addDeclaration(kPropBoxShadow, whole);
-        return finishDeclaration();
-    }
+    if (wholeValueKeywordFor({kPropBoxShadow})) return finishDeclaration();
     if (peekIdent("none")) {
         consume();
         addDeclaration(kPropBoxShadow, StyleValue::integer(kNoId));
@@ -79,10 +76,7 @@ bool CSSParser::parseBoxShadow() {
 }
 
 bool CSSParser::parseBorderImage() {
-    if (const StyleValue whole = wholeValueKeyword(); whole.type != kValueNone) {
-        addDeclaration(kPropBorderImage, whole);
-        return finishDeclaration();
-    }
+    if (wholeValueKeywordFor({kPropBorderImage})) return finishDeclaration();
     BorderImageValue record;
     float lists[3][4] = {};
     bool percent[3][4] = {};

@@ -167,6 +167,8 @@ bool CSSParser::parseTransformOrigin() {
 }
 
 bool CSSParser::parseFilter() {
+    if (wholeValueKeywordFor({kPropFilter, kPropFilterFunctions, kPropDropShadow}))
+        return finishDeclaration();
     float blur = 0;
     std::vector<FilterFunction> functions;
     std::vector<ShadowValue> shadows;
@@ -224,6 +226,7 @@ bool CSSParser::parseFilter() {
 }
 
 bool CSSParser::parseBackdropFilter() {
+    if (wholeValueKeywordFor({kPropBackdrop})) return finishDeclaration();
     float radius = 0;
     while (!atValueEnd()) {
         const CSSToken t = consume();

@@ -787,9 +787,10 @@ TEST(Backgrounds, Shorthand) {
     for (size_t i = 1; i < g.size(); ++i) EXPECT_NE(g[i].first, 49);
 }
 
-// A whole value of inherit, initial or unset reaches both halves of the
-// position and of the size, without a message.
-TEST(Backgrounds, PositionAndSizeTakeWholeValueKeywords) {
+// A whole value of inherit, initial or unset reaches every declaration the
+// property writes (both halves of a position or size, the three filter
+// parts), without a message.
+TEST(SheetText, WholeValueKeywordsReachEveryPart) {
     const StyleValue inherit = StyleValue::inherit(), initial = StyleValue::keyword(kKeywordInitial),
                      unset = StyleValue::keyword(kKeywordUnset);
     const struct {
@@ -802,6 +803,13 @@ TEST(Backgrounds, PositionAndSizeTakeWholeValueKeywords) {
         {"background-size: inherit", sameFor({43, 44}, inherit)},
         {"background-size: initial", sameFor({43, 44}, initial)},
         {"background-size: Unset", sameFor({43, 44}, unset)},
+        {"box-shadow: inherit", sameFor({110}, inherit)},
+        {"text-shadow: unset", sameFor({63}, unset)},
+        {"border-image: initial", sameFor({111}, initial)},
+        {"filter: inherit", sameFor({90, 91, 92}, inherit)},
+        {"backdrop-filter: inherit", sameFor({93}, inherit)},
+        {"font-feature-settings: inherit", sameFor({56}, inherit)},
+        {"font-variant-ligatures: unset", sameFor({56}, unset)},
     };
     for (const auto& c : cases) {
         std::string messages;
