@@ -173,6 +173,20 @@ TEST(Cascade, ShadowsAndBorderImagesInherit) {
     EXPECT_EQ(os.borderImage, nullptr);
 }
 
+TEST(Cascade, TransformInheritsEveryChannel) {
+    Styled s;
+    s.sheet(
+        ".p { transform: translate(10px, 5px) scale(2) rotate(30deg) skew(4deg) } .c { transform: inherit }");
+    CssNode& p = s.add(nullptr, "w", {"p"});
+    const ComputedStyle& ps = s.style(p);
+    CssNode& c = s.add(&p, "w", {"c"});
+    const ComputedStyle& cs = s.style(c, 0, &ps);
+    const float want[6] = {10, 5, 2, 2, 30, 4};
+    const float got[6] = {cs.translateX, cs.translateY, cs.scaleX, cs.scaleY, cs.rotate, cs.skewX};
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(cs.translateXIsPercent, 0);
+}
+
 TEST(Cascade, UnmatchedElementsGetInitialValuesAndSiblingsShare) {
     Styled s;
     s.sheet(".cell { margin: 2px } .cell:first-child { color: red }");

@@ -789,7 +789,7 @@ TEST(Backgrounds, Shorthand) {
 
 // A whole value of inherit, initial or unset reaches every declaration the
 // property writes (both halves of a position or size, the three filter
-// parts), without a message.
+// parts, the transform channels), without a message.
 TEST(SheetText, WholeValueKeywordsReachEveryPart) {
     const StyleValue inherit = StyleValue::inherit(), initial = StyleValue::keyword(kKeywordInitial),
                      unset = StyleValue::keyword(kKeywordUnset);
@@ -807,6 +807,7 @@ TEST(SheetText, WholeValueKeywordsReachEveryPart) {
         {"text-shadow: unset", sameFor({63}, unset)},
         {"border-image: initial", sameFor({111}, initial)},
         {"filter: inherit", sameFor({90, 91, 92}, inherit)},
+        {"transform: inherit", sameFor({74, 82, 83, 84, 85, 88, 89}, inherit)},
         {"backdrop-filter: inherit", sameFor({93}, inherit)},
         {"font-feature-settings: inherit", sameFor({56}, inherit)},
         {"font-variant-ligatures: unset", sameFor({56}, unset)},
