@@ -339,6 +339,8 @@ bool CSSParser::parseBackgroundShorthand() {
 }
 
 bool CSSParser::parseBackgroundImage() {
+    // The gradient and the extra layers take the keyword with the image.
+    if (wholeValueKeywordFor({kPropImage, kPropGradient, kPropExtraLayers})) return finishDeclaration();
     if (const int g = parseGradientFunction(); g >= 0) {
         if (g == 1) {
             addDeclaration(kPropImage, keyword(kKeywordNone));

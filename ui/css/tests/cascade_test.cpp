@@ -173,6 +173,30 @@ TEST(Cascade, ShadowsAndBorderImagesInherit) {
     EXPECT_EQ(os.borderImage, nullptr);
 }
 
+// A background image of inherit takes the parent's gradient and extra
+// layers as well as its first image; initial clears all three.
+TEST(Cascade, BackgroundImageInheritsGradientAndLayers) {
+    Styled s;
+    s.sheet(
+        ".g { background-image: linear-gradient(red, blue) } .l { background-image: url(a.png), url(b.png) } "
+        ".c { background-image: inherit } .c.i { background-image: initial }");
+    for (const char* parentClass : {"g", "l"}) {
+        CssNode& p = s.add(nullptr, "w", {parentClass});
+        const ComputedStyle& ps = s.style(p);
+        CssNode& c = s.add(&p, "w", {"c"});
+        const ComputedStyle& cs = s.style(c, 0, &ps);
+        EXPECT_EQ(cs.backgroundImage, ps.backgroundImage) << parentClass;
+        EXPECT_EQ(cs.hasGradient, ps.hasGradient) << parentClass;
+        EXPECT_EQ(cs.gradientStops, ps.gradientStops) << parentClass;
+        EXPECT_EQ(cs.backgroundLayerCount, ps.backgroundLayerCount) << parentClass;
+        CssNode& i = s.add(&p, "w", {"c", "i"});
+        const ComputedStyle& is = s.style(i, 0, &ps);
+        EXPECT_EQ(is.backgroundImage, 0u) << parentClass;
+        EXPECT_EQ(is.hasGradient, 0) << parentClass;
+        EXPECT_EQ(is.backgroundLayerCount, 0) << parentClass;
+    }
+}
+
 TEST(Cascade, TransformInheritsEveryChannel) {
     Styled s;
     s.sheet(

@@ -808,6 +808,8 @@ TEST(SheetText, WholeValueKeywordsReachEveryPart) {
         {"border-image: initial", sameFor({111}, initial)},
         {"filter: inherit", sameFor({90, 91, 92}, inherit)},
         {"transform: inherit", sameFor({74, 82, 83, 84, 85, 88, 89}, inherit)},
+        {"background-image: inherit", sameFor({41, 49, 47}, inherit)},
+        {"background-image: unset", sameFor({41, 49, 47}, unset)},
         {"backdrop-filter: inherit", sameFor({93}, inherit)},
         {"font-feature-settings: inherit", sameFor({56}, inherit)},
         {"font-variant-ligatures: unset", sameFor({56}, unset)},
