@@ -4,6 +4,7 @@
 #include "base/font_registry.h"
 #include "base/text_id.h"
 #include "sheet_text_support.h"
+#include "ui/css/css_tables.h"
 
 using namespace qv::css;
 using qv::css::testing::SheetParse;
@@ -557,6 +558,39 @@ TEST(Animations, Longhands) {
     SheetParse f;
     EXPECT_EQ(animationsOf(f, "animation-iteration-count: infinite", 116).at(0).iterations,
               kIterationInfinite);
+}
+
+// initial and unset give every animation and transition longhand one item
+// of initial values (ease timing, all properties), without a message.
+TEST(Animations, LonghandsTakeInitialAndUnset) {
+    for (const char* word : {"initial", "UNSET"}) {
+        for (uint8_t id = 112; id <= 119; ++id) {
+            SheetParse p;
+            const std::string declaration = std::string(propertyName(id)) + ": " + word;
+            const auto list = animationsOf(p, declaration, id);
+            ASSERT_EQ(list.size(), 1u) << declaration;
+            const AnimationEntry& a = list[0];
+            EXPECT_EQ(a.name, 0u) << declaration;
+            EXPECT_EQ(a.duration + a.delay, 0) << declaration;
+            EXPECT_EQ(a.iterations, 256u) << declaration;
+            EXPECT_EQ(a.direction + a.fillMode + a.playState, 0) << declaration;
+            EXPECT_EQ(a.timing.kind, kTimingCubicBezier) << declaration;
+            EXPECT_FLOAT_EQ(a.timing.y1, 0.1f) << declaration;
+            EXPECT_EQ(p.messages(), "") << declaration;
+        }
+        for (uint8_t id = 106; id <= 109; ++id) {
+            SheetParse p;
+            const std::string declaration = std::string(propertyName(id)) + ": " + word;
+            const auto list = transitionsOf(p, declaration, id);
+            ASSERT_EQ(list.size(), 1u) << declaration;
+            EXPECT_EQ(list[0].property, kPropertyAll) << declaration;
+            EXPECT_EQ(list[0].duration, 0) << declaration;
+            EXPECT_EQ(list[0].delay, 0) << declaration;
+            EXPECT_EQ(list[0].timing.kind, kTimingCubicBezier) << declaration;
+            EXPECT_FLOAT_EQ(list[0].timing.y1, 0.1f) << declaration;
+            EXPECT_EQ(p.messages(), "") << declaration;
+        }
+    }
 }
 
 TEST(Animations, KeyframeBlocksTakeTheirTiming) {
