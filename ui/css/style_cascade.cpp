@@ -416,9 +416,15 @@ EngineVariantSet* EngineStyleContext::buildVariantSet(const std::vector<const Ma
             releaseStyleNode(set);
             return nullptr;
         }
-        if (!reuse && k > 0 && set->variants[0] && style->equals(*set->variants[0])) {
-            releaseRecordOf(style);
-            style = const_cast<ComputedStyle*>(set->variants[0]);
+        // A cascaded record equal to an earlier variant's goes back; the
+        // variants share the earlier one.
+        for (uint32_t j = 0; j < k && !reuse; ++j) {
+            const ComputedStyle* earlier = set->variantAt(j);
+            if (earlier && style->equals(*earlier)) {
+                releaseRecordOf(style);
+                style = const_cast<ComputedStyle*>(earlier);
+                reuse = earlier;
+            }
         }
         ++style->refCount;
         set->setVariant(k, style);
@@ -432,18 +438,49 @@ void EngineStyleContext::releaseRecordOf(ComputedStyle* record) {
     releaseRecord(*cascade_, *this, record);
 }
 
+namespace {
+
+// Bit (name & 63) of the type, class and id names of a rule's sibling
+// source (the compound before its subject); false when that compound
+// names none, so that any earlier sibling may count.
+bool sourceNameBits(const MatchedRule& r, uint64_t& bits) {
+    const StyleSheet& sheet = *r.sheet;
+    if (r.rule >= sheet.rules.size() || sheet.rules[r.rule].selector >= sheet.selectors.size()) return false;
+    const SelectorRecord& sel = sheet.selectors[sheet.rules[r.rule].selector];
+    if (sel.compoundCount < 2) return false;
+    const size_t k = size_t(sel.firstCompound) + sel.compoundCount - 2;
+    if (k >= sheet.compounds.size()) return false;
+    const CompoundSelector& c = sheet.compounds[k];
+    bool named = false;
+    for (size_t i = c.firstSimple;
+         i < size_t(c.firstSimple) + c.simpleCount && i < sheet.simpleSelectors.size(); ++i) {
+        const SimpleSelector& simple = sheet.simpleSelectors[i];
+        const uint8_t kind = simple.kind();
+        if (simple.negated() || kind < kSimpleType || kind > kSimpleId || !simple.value) continue;
+        bits |= bloomBit(simple.value);
+        named = true;
+    }
+    return named;
+}
+
+} // namespace
+
 void EngineStyleContext::noteStateDependents(EngineVariantSet& set, const CssNode& node,
                                              const std::vector<const MatchedRule*>& own) {
     set.descendantStateMask = descendantStateBits(node);
     bool later = false;
     set.siblingStateBits = siblingStateBits(node, later);
     if (later) set.marks |= StyleVariantSet::kGeneralSiblingRules;
-    bool previous = false, all = false;
+    bool previous = false, all = false, anySibling = false;
+    uint64_t names = 0;
     for (const MatchedRule* r : own) {
         if (!r->siblingStates) continue;
         set.siblingTakenMask |= r->siblingStates;
         (r->subjectCombinator == kCombinatorLater ? all : previous) = true;
+        if (!sourceNameBits(*r, names)) anySibling = true;
     }
+    // Only earlier siblings with one of these names hand their states on.
+    set.siblingSelectorKey = anySibling ? 0 : names;
     if (all)
         set.marks |= StyleVariantSet::kDependsOnAllPreceding;
     else if (previous)

@@ -135,6 +135,82 @@ TEST(Cascade, TransitionAndAnimationLists) {
     EXPECT_EQ(cs.ownsTransitions, 0); // the shorthand's list is shared
 }
 
+// "inherit" takes the parent's shadow layers (box and text) and border image; without a
+// parent it leaves the initial none.
+TEST(Cascade, ShadowsAndBorderImagesInherit) {
+    Styled s;
+    s.sheet(".p { box-shadow: 1px 2px red, inset 0 0 3px blue; border-image: url(frame.png) 30 } "
+            ".n { box-shadow: 4px 4px } .c { box-shadow: INHERIT; border-image: inherit } "
+            ".p { text-shadow: 1px 1px red } .c { text-shadow: none } .c.t { text-shadow: inherit } "
+            ".c.u { text-shadow: unset } .c.i { text-shadow: Initial }");
+    CssNode& p = s.add(nullptr, "w", {"p"});
+    const ComputedStyle& ps = s.style(p);
+    ASSERT_EQ(ps.boxShadowCount, 2);
+    ASSERT_NE(ps.borderImage, nullptr);
+    CssNode& c = s.add(&p, "w", {"c"});
+    const ComputedStyle& cs = s.style(c, 0, &ps);
+    EXPECT_EQ(cs.boxShadowCount, 2);
+    EXPECT_EQ(cs.boxShadows, ps.boxShadows);
+    EXPECT_EQ(cs.borderImage, ps.borderImage);
+    CssNode& t = s.add(&p, "w", {"c", "t"});
+    const ComputedStyle& ts = s.style(t, 0, &ps);
+    EXPECT_EQ(ts.textShadowCount, 1);
+    EXPECT_EQ(ts.textShadows, ps.textShadows);
+    // "unset" leaves text-shadow to the parent (its set flag clear), "initial" sets none.
+    const struct {
+        const char* cls;
+        uint8_t set;
+    } keywords[] = {{"u", 0}, {"i", 1}};
+    for (const auto& k : keywords) {
+        CssNode& n = s.add(&p, "w", {"c", k.cls});
+        const ComputedStyle& ns = s.style(n, 0, &ps);
+        EXPECT_EQ(ns.textShadowCount, 0) << k.cls;
+        EXPECT_EQ(ns.textShadowSet, k.set) << k.cls;
+    }
+    CssNode& orphan = s.add(nullptr, "w", {"n", "c"});
+    const ComputedStyle& os = s.style(orphan);
+    EXPECT_EQ(os.boxShadowCount, 0);
+    EXPECT_EQ(os.borderImage, nullptr);
+}
+
+// A background image of inherit takes the parent's gradient and extra
+// layers as well as its first image; initial clears all three.
+TEST(Cascade, BackgroundImageInheritsGradientAndLayers) {
+    Styled s;
+    s.sheet(
+        ".g { background-image: linear-gradient(red, blue) } .l { background-image: url(a.png), url(b.png) } "
+        ".c { background-image: inherit } .c.i { background-image: initial }");
+    for (const char* parentClass : {"g", "l"}) {
+        CssNode& p = s.add(nullptr, "w", {parentClass});
+        const ComputedStyle& ps = s.style(p);
+        CssNode& c = s.add(&p, "w", {"c"});
+        const ComputedStyle& cs = s.style(c, 0, &ps);
+        EXPECT_EQ(cs.backgroundImage, ps.backgroundImage) << parentClass;
+        EXPECT_EQ(cs.hasGradient, ps.hasGradient) << parentClass;
+        EXPECT_EQ(cs.gradientStops, ps.gradientStops) << parentClass;
+        EXPECT_EQ(cs.backgroundLayerCount, ps.backgroundLayerCount) << parentClass;
+        CssNode& i = s.add(&p, "w", {"c", "i"});
+        const ComputedStyle& is = s.style(i, 0, &ps);
+        EXPECT_EQ(is.backgroundImage, 0u) << parentClass;
+        EXPECT_EQ(is.hasGradient, 0) << parentClass;
+        EXPECT_EQ(is.backgroundLayerCount, 0) << parentClass;
+    }
+}
+
+TEST(Cascade, TransformInheritsEveryChannel) {
+    Styled s;
+    s.sheet(
+        ".p { transform: translate(10px, 5px) scale(2) rotate(30deg) skew(4deg) } .c { transform: inherit }");
+    CssNode& p = s.add(nullptr, "w", {"p"});
+    const ComputedStyle& ps = s.style(p);
+    CssNode& c = s.add(&p, "w", {"c"});
+    const ComputedStyle& cs = s.style(c, 0, &ps);
+    const float want[6] = {10, 5, 2, 2, 30, 4};
+    const float got[6] = {cs.translateX, cs.translateY, cs.scaleX, cs.scaleY, cs.rotate, cs.skewX};
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(cs.translateXIsPercent, 0);
+}
+
 TEST(Cascade, UnmatchedElementsGetInitialValuesAndSiblingsShare) {
     Styled s;
     s.sheet(".cell { margin: 2px } .cell:first-child { color: red }");
@@ -192,6 +268,23 @@ TEST(Cascade, StateRulesBecomeVariants) {
     EXPECT_EQ(hovered->borderTopWidth, 1.0f);
     EXPECT_EQ(hovered->borderTopColor, 0xFFFF0000u);
     EXPECT_TRUE(set->has(qv::StyleVariantSet::kHasBorderWidths));
+}
+
+// Variants whose cascades come out equal hold one record, whichever
+// earlier variant it was first made for.
+TEST(Cascade, EqualVariantsShareOneRecord) {
+    Styled s;
+    s.sheet("w { color: red } w:hover { color: blue } w:focus { color: blue }");
+    CssNode& w = s.add(nullptr, "w");
+    s.context.updateWidgetStyle(w, nullptr);
+    const qv::StyleVariantSet* set = w.styleVariants;
+    ASSERT_EQ(set->stateMask(), 0x4000u | 0x4u);
+    const ComputedStyle* focused = set->computedStyleFor(0x4);
+    EXPECT_EQ(focused->color, 0xFFFF0000u);
+    EXPECT_NE(set->computedStyleFor(0), focused);
+    EXPECT_EQ(set->computedStyleFor(0x4000), focused);
+    EXPECT_EQ(set->computedStyleFor(0x4004), focused);
+    EXPECT_EQ(s.context.liveStyleRecords(), 2u);
 }
 
 TEST(Cascade, SiblingStatesMarkSourceAndTarget) {

@@ -243,3 +243,36 @@ TEST(WidgetStyleOnTheEngine, ThePaintSlotReceivesTheStylesTextValues) {
 }
 
 } // namespace
+
+namespace {
+
+// A "~" rule takes the state of the earlier siblings its source compound
+// names, not of every earlier sibling whose state some other rule watches.
+TEST(WidgetStyleOnTheEngine, ALaterSiblingTakesOnlyTheNamedSiblingsState) {
+    Panel p;
+    ASSERT_TRUE(qv::css::loadStyleSheetText(
+        &p.context(), ".a:hover ~ .d { color: #0000ff } .c:hover ~ .e { color: #00ff00 }", 1));
+    const char* names[4] = {"a", "c", "d", "e"};
+    for (int i = 0; i < 4; ++i) p.cells[i]->addClass(names[i]);
+    p.pass();
+    auto colourWith = [&p](int i) {
+        const qv::StyleVariantSet& set = *p.cells[i]->styleNode.styleVariants;
+        const uint32_t key = p.cells[i]->computePaintStateKey(p.cells[i]->computeStyleState(), {}, set);
+        return set.computedStyleFor(key)->color;
+    };
+    const struct {
+        int hovered;
+        uint32_t d, e;
+    } cases[] = {
+        {-1, 0xFF000000u, 0xFF000000u},
+        {0, 0xFFFF0000u, 0xFF000000u}, // .a hovered: only .d
+        {1, 0xFF000000u, 0xFF00FF00u}, // .c hovered: only .e
+    };
+    for (const auto& c : cases) {
+        p.scoped.context.hovered = c.hovered < 0 ? nullptr : p.cells[c.hovered];
+        EXPECT_EQ(colourWith(2), c.d) << c.hovered;
+        EXPECT_EQ(colourWith(3), c.e) << c.hovered;
+    }
+}
+
+} // namespace
