@@ -277,8 +277,9 @@ void runParams(TextDrawParams& p, const TextDrawParams& base, const StyleRun& r)
 // Lays out [ls, ls + n) of the display text run group by run group (runs
 // of one font), from the run at `first`; stops after a group that culling
 // cut short.
-void layoutPaintLine(PaintLine& l, const char* display, int32_t ls, int32_t n, const std::vector<StyleRun>& runs,
-                     size_t first, const TextDrawParams& base, std::vector<int32_t>& local) {
+void layoutPaintLine(PaintLine& l, const char* display, int32_t ls, int32_t n,
+                     const std::vector<StyleRun>& runs, size_t first, const TextDrawParams& base,
+                     std::vector<int32_t>& local) {
     std::vector<int32_t>& map = *l.map;
     map.assign(size_t(n) + 1, 0);
     l.run.glyphs.clear();
@@ -376,6 +377,101 @@ void fillSpan(DrawList& painter, const PaintLine& l, float left, float y, float 
     painter.fillRect(left + x0, y, std::max(x1 - x0, 0.0f), lh, colour);
 }
 
+// What the lines of one paint share: the parameters, the style runs, the
+// highlight layers, the scratch and where each has got to.
+struct AreaPaint {
+    DrawList& painter;
+    const TextDrawParams& base;
+    const std::vector<StyleRun>& runs;
+    const std::vector<TextAreaRange>& ranges;
+    const std::vector<TextAreaHighlight>& highlights;
+    const char* display;
+    int32_t displayLength;
+    float lh, bl, contentWidth, ellipsisWidth;
+    int32_t padLeft, align;
+    uint8_t ellipsisMode;
+    bool overflowEllipsis;
+    bool selecting;
+    int32_t selectionStart, selectionEnd;
+    uint32_t selectionColour, layerBackground;
+    float breakMark; // the extra width of a selected line break
+    PaintLine line{};
+    std::vector<int32_t> local{};
+    std::vector<int32_t>* firstByte = nullptr;
+    size_t runIndex = 0, rangeIndex = 0;
+    GlyphRun slice{};
+    TextDrawParams q{};
+
+    void paintLine(jx::StringView t, float y);
+    void paintBackgrounds(int32_t ls, float left, float y);
+    void paintGlyphs(int32_t ls, float gx, float y);
+};
+
+void AreaPaint::paintLine(jx::StringView t, float y) {
+    const int32_t ls = int32_t(t.data() - display), n = int32_t(t.length());
+    while (runIndex + 1 < runs.size() && runs[runIndex + 1].start <= ls) ++runIndex;
+    layoutPaintLine(line, display, ls, n, runs, runIndex, base, local);
+    if (line.visStart < 0) return;
+    float shift = 0, ellipsisX = 0;
+    bool ellipsis = false;
+    if (overflowEllipsis && contentWidth > 0 &&
+        (line.penEnd > contentWidth + 0.25f * float(line.count()) || line.visEnd < n))
+        ellipsis = ellipsisCut(line, t.data(), *firstByte, ellipsisWidth, contentWidth, ellipsisMode, shift,
+                               ellipsisX);
+    const float freeSpace = contentWidth - line.penEnd;
+    const float alignOffset =
+        align == 2 ? std::round(freeSpace * 0.5f) : (align == 3 ? std::round(freeSpace) : 0.0f);
+    paintBackgrounds(ls, float(padLeft) + std::round(shift) + alignOffset, y);
+    paintGlyphs(ls, float(padLeft) + alignOffset + shift, y);
+    if (!ellipsis) return;
+    TextDrawParams e = base;
+    e.flags |= kTextNoCulling;
+    slice.glyphs.clear();
+    layoutGlyphRun(slice, e, 0, jx::StringView("..."));
+    const float ex = float(padLeft) + alignOffset + ellipsisX;
+    drawGlyphRun(painter, ex, y + bl, e, slice);
+    if ((e.decorationFlags & 0xF) > 1) drawTextDecorations(painter, ex, y + bl, e, slice);
+}
+
+// The selection (with a mark after the line when its break is selected
+// too), the owner's search highlights and the context highlight.
+void AreaPaint::paintBackgrounds(int32_t ls, float left, float y) {
+    const int32_t le = ls + line.n;
+    if (selecting) {
+        const int32_t s = std::max(selectionStart - ls, line.visStart);
+        const int32_t e = std::min(selectionEnd - ls, line.visEnd);
+        if (e > s) {
+            const float x0 = std::round(line.byteX(s));
+            float x1 = std::round(line.byteX(e));
+            const char after = le < displayLength ? display[le] : 0;
+            if (selectionEnd > le && (after == '\n' || after == '\r')) x1 += breakMark;
+            painter.fillRect(left + x0, y, x1 - x0, lh, selectionColour);
+        }
+    }
+    for (const TextAreaHighlight& h : highlights)
+        fillSpan(painter, line, left, y, lh, int32_t(h.start) - ls, int32_t(h.end) - ls,
+                 h.current ? QVTextArea::kCurrentHighlightColour : QVTextArea::kHighlightColour);
+    for (size_t k = rangeIndex; k < ranges.size() && ranges[k].start < le; ++k)
+        fillSpan(painter, line, left, y, lh, ranges[k].start - ls, ranges[k].end - ls, layerBackground);
+    while (rangeIndex < ranges.size() && ranges[rangeIndex].end <= le) ++rangeIndex;
+}
+
+// The glyphs of every run on the line, each with its decoration.
+void AreaPaint::paintGlyphs(int32_t ls, float gx, float y) {
+    const int32_t le = ls + line.n;
+    for (size_t r = runIndex; r < runs.size() && runs[r].start < le; ++r) {
+        const int32_t s = std::max(runs[r].start - ls, line.visStart);
+        const int32_t e = std::min(r + 1 < runs.size() ? runs[r + 1].start - ls : line.n, line.visEnd);
+        if (e <= s) continue;
+        const int32_t g0 = (*line.map)[size_t(s)], g1 = (*line.map)[size_t(e)];
+        if (g1 <= g0) continue;
+        slice.glyphs.assign(line.run.glyphs.begin() + g0, line.run.glyphs.begin() + g1);
+        runParams(q, base, runs[r]);
+        drawGlyphRun(painter, gx, y + bl, q, slice);
+        if ((q.decorationFlags & 0xF) > 1) drawTextDecorations(painter, gx, y + bl, q, slice);
+    }
+}
+
 } // namespace
 
 void QVTextArea::onPaint(DrawList& painter, PaintProps& props) {
@@ -388,7 +484,7 @@ void QVTextArea::onPaint(DrawList& painter, PaintProps& props) {
     // The rows the clip meets, in content coordinates.
     jx::Rect clip = props.clip;
     if (clip.width <= 0 || clip.height <= 0) clip = {0, 0, rect.width, rect.height};
-    const int32_t padTop = padding[1], padLeft = padding[0];
+    const int32_t padTop = padding[1];
     const int32_t bandTop = contentOffset.y + clip.y - lh;
     const int32_t bandBottom = contentOffset.y + clip.y + clip.height + pendingShift;
     int32_t first = std::max((bandTop - padTop) / lh, 0);
@@ -404,111 +500,68 @@ void QVTextArea::onPaint(DrawList& painter, PaintProps& props) {
     styleTextAlign = int32_t(props.textAlign);
     int32_t align = textAlign ? textAlign : styleTextAlign;
     if (overflowEllipsis && ellipsisMode == 1) align = 3;
-    const float bl = std::round(baselineOffset(kTextTop, font, lineHeightFactor));
     TextDrawParams base;
     font->addRef();
     base.initWithFontColorFlags(font, props.textColor, kTextBaseline | 1);
     base.renderMode = renderMode;
     base.tabSize = tabSpaces;
     base.tabOrigin = 0; // tab stops from the line's start, whatever group a tab is in
-    base.setClip({clip.x + contentOffset.x - padLeft, bandTop - padTop, clip.width, clip.height + pendingShift + lh});
+    base.setClip({clip.x + contentOffset.x - padding[0], bandTop - padTop, clip.width,
+                  clip.height + pendingShift + lh});
     if (align > 1) base.flags |= kTextNoCulling;
     base.decorationFlags = props.decorationBits;
     base.decorationColour = props.decorationColor;
     base.decorationThickness = props.decorationThickness;
-    painter.translate(float(-contentOffset.x), float(-contentOffset.y - pendingShift));
 
-    const uint32_t selColour = selectionColour(*this, props.textColor);
-    const std::vector<TextAreaRange>& ranges = contextHighlight.ranges;
     TextAreaStyle& layer = contextHighlight.style;
-    if (!ranges.empty() && !layer.font && layer.fontBits)
+    if (!contextHighlight.ranges.empty() && !layer.font && layer.fontBits)
         if (FontRegistry* registry = fontRegistry())
             layer.font = registry->getFont(withFontBits(resolvedFont, layer.fontBits), 7);
-
     const char* display = shownText().data();
     auto startOf = [&](int32_t v) { return int32_t(visualLineText(v).data() - display); };
     const int32_t a = startOf(first), b = startOf(last) + int32_t(visualLineText(last).length());
     TextAreaMenuState* scratch = textAreaMenuState();
     std::vector<StyleRun> ownRuns;
-    std::vector<int32_t> ownMap, ownFirst, local;
+    std::vector<int32_t> ownMap, ownFirst;
     std::vector<StyleRun>& runs = scratch ? scratch->styleRuns[0] : ownRuns;
-    resolveStyleRuns(a, b, {font, props.textColor, props.decorationBits, props.decorationColor,
-                            props.decorationThickness, a},
-                     runs);
-    if (runs.empty()) {
-        painter.translate(float(contentOffset.x), float(contentOffset.y + pendingShift));
-        return;
-    }
-    PaintLine line;
-    line.map = scratch ? &scratch->glyphMap : &ownMap;
-    std::vector<int32_t>& firstByte = scratch ? scratch->glyphFirstByte : ownFirst;
-    const int32_t contentWidth = getContentRect().width;
-    const float ellipsisWidth = overflowEllipsis ? measureText(base, jx::StringView("...")) : 0.0f;
+    resolveStyleRuns(
+        a, b,
+        {font, props.textColor, props.decorationBits, props.decorationColor, props.decorationThickness, a},
+        runs);
+    if (runs.empty()) return;
+
+    AreaPaint paint{.painter = painter,
+                    .base = base,
+                    .runs = runs,
+                    .ranges = contextHighlight.ranges,
+                    .highlights = highlightRanges,
+                    .display = display,
+                    .displayLength = textLength(),
+                    .lh = float(lh),
+                    .bl = std::round(baselineOffset(kTextTop, font, lineHeightFactor)),
+                    .contentWidth = float(getContentRect().width),
+                    .ellipsisWidth = overflowEllipsis ? measureText(base, jx::StringView("...")) : 0.0f,
+                    .padLeft = padding[0],
+                    .align = align,
+                    .ellipsisMode = ellipsisMode,
+                    .overflowEllipsis = overflowEllipsis != 0,
+                    .selecting = textSelect && selectionStart >= 0,
+                    .selectionStart = selectionStart,
+                    .selectionEnd = selectionEnd,
+                    .selectionColour = selectionColour(*this, props.textColor),
+                    .layerBackground = layer.background,
+                    .breakMark = std::max(1.0f, std::round(float(font->sizeQuarters()) * 0.075f))};
+    paint.line.map = scratch ? &scratch->glyphMap : &ownMap;
+    paint.firstByte = scratch ? &scratch->glyphFirstByte : &ownFirst;
+    paint.rangeIndex = firstRangeEndingFrom(contextHighlight.ranges, a);
     const int32_t valign = verticalAlignOffset();
-    size_t runIndex = 0, rangeIndex = firstRangeEndingFrom(ranges, a);
-    GlyphRun slice;
-    TextDrawParams q;
+    painter.translate(float(-contentOffset.x), float(-contentOffset.y - pendingShift));
     for (int32_t v = first; v <= last; ++v) {
         const float y = float(padTop + valign + v * lh);
         if (y >= float(bandBottom)) break;
         if (y < float(bandTop) || (wrap && !windowRow(v))) continue;
         const jx::StringView t = visualLineText(v);
-        if (t.empty()) continue;
-        const int32_t ls = int32_t(t.data() - display), n = int32_t(t.length()), le = ls + n;
-        while (runIndex + 1 < runs.size() && runs[runIndex + 1].start <= ls) ++runIndex;
-        layoutPaintLine(line, display, ls, n, runs, runIndex, base, local);
-        if (line.visStart < 0) continue;
-        float shift = 0, ellipsisX = 0;
-        bool ellipsis = false;
-        if (overflowEllipsis && contentWidth > 0 &&
-            (line.penEnd > float(contentWidth) + 0.25f * float(line.count()) || line.visEnd < n))
-            ellipsis = ellipsisCut(line, t.data(), firstByte, ellipsisWidth, float(contentWidth), ellipsisMode,
-                                   shift, ellipsisX);
-        const float freeSpace = float(contentWidth) - line.penEnd;
-        const float alignOffset =
-            align == 2 ? std::round(freeSpace * 0.5f) : (align == 3 ? std::round(freeSpace) : 0.0f);
-        const float left = float(padLeft) + std::round(shift) + alignOffset;
-        // The selection, with a mark after the line when its break is selected too.
-        if (textSelect && selectionStart >= 0) {
-            const int32_t s = std::max(selectionStart - ls, line.visStart);
-            const int32_t e = std::min(selectionEnd - ls, line.visEnd);
-            if (e > s) {
-                const float x0 = std::round(line.byteX(s));
-                float x1 = std::round(line.byteX(e));
-                const char after = le < textLength() ? display[le] : 0;
-                if (selectionEnd > le && (after == '\n' || after == '\r'))
-                    x1 += std::max(1.0f, std::round(float(font->sizeQuarters()) * 0.075f));
-                painter.fillRect(left + x0, y, x1 - x0, float(lh), selColour);
-            }
-        }
-        // The owner's search highlights, then the context highlight, behind the text.
-        for (const TextAreaHighlight& h : highlightRanges)
-            fillSpan(painter, line, left, y, float(lh), int32_t(h.start) - ls, int32_t(h.end) - ls,
-                     h.current ? kCurrentHighlightColour : kHighlightColour);
-        for (size_t k = rangeIndex; k < ranges.size() && ranges[k].start < le; ++k)
-            fillSpan(painter, line, left, y, float(lh), ranges[k].start - ls, ranges[k].end - ls, layer.background);
-        while (rangeIndex < ranges.size() && ranges[rangeIndex].end <= le) ++rangeIndex;
-        // The glyphs of every run, with its decoration.
-        const float gx = float(padLeft) + alignOffset + shift;
-        for (size_t r = runIndex; r < runs.size() && runs[r].start < le; ++r) {
-            const int32_t s = std::max(runs[r].start - ls, line.visStart);
-            const int32_t e = std::min(r + 1 < runs.size() ? runs[r + 1].start - ls : n, line.visEnd);
-            if (e <= s) continue;
-            const int32_t g0 = (*line.map)[size_t(s)], g1 = (*line.map)[size_t(e)];
-            if (g1 <= g0) continue;
-            slice.glyphs.assign(line.run.glyphs.begin() + g0, line.run.glyphs.begin() + g1);
-            runParams(q, base, runs[r]);
-            drawGlyphRun(painter, gx, y + bl, q, slice);
-            if ((q.decorationFlags & 0xF) > 1) drawTextDecorations(painter, gx, y + bl, q, slice);
-        }
-        if (!ellipsis) continue;
-        TextDrawParams e = base;
-        e.flags |= kTextNoCulling;
-        slice.glyphs.clear();
-        layoutGlyphRun(slice, e, 0, jx::StringView("..."));
-        const float ex = float(padLeft) + alignOffset + ellipsisX;
-        drawGlyphRun(painter, ex, y + bl, e, slice);
-        if ((e.decorationFlags & 0xF) > 1) drawTextDecorations(painter, ex, y + bl, e, slice);
+        if (!t.empty()) paint.paintLine(t, y);
     }
     painter.translate(float(contentOffset.x), float(contentOffset.y + pendingShift));
 }
