@@ -209,9 +209,14 @@ void QVTextArea::resolveStyleRuns(int32_t a, int32_t b, const StyleRun& base, st
     std::vector<StyleRun> own;
     std::vector<StyleRun>& baseRuns = scratch && &scratch->styleRuns[1] != &out ? scratch->styleRuns[1] : own;
     baseRuns.clear();
+    // The formatted runs follow each other in order: the first that ends
+    // after a is found by halving.
+    auto from = std::upper_bound(formattedRuns.begin(), formattedRuns.end(), a,
+                                 [](int32_t o, const FormattedRun& r) { return o < r.end; });
     if (textFormat != kTextFormatNone)
-        for (const FormattedRun& r : formattedRuns) {
-            if (r.end <= a || r.start >= b) continue;
+        for (auto it = from; it != formattedRuns.end() && it->start < b; ++it) {
+            const FormattedRun& r = *it;
+            if (r.end <= a) continue;
             StyleRun s = formattedRunStyle(r, base);
             s.start = baseRuns.empty() ? a : std::max(r.start, a);
             pushRun(baseRuns, s);
@@ -555,7 +560,8 @@ void QVTextArea::onPaint(DrawList& painter, PaintProps& props) {
     paint.firstByte = scratch ? &scratch->glyphFirstByte : &ownFirst;
     paint.rangeIndex = firstRangeEndingFrom(contextHighlight.ranges, a);
     const int32_t valign = verticalAlignOffset();
-    painter.translate(float(-contentOffset.x), float(-contentOffset.y - pendingShift));
+    const float shiftX = float(contentOffset.x), shiftY = float(contentOffset.y + pendingShift);
+    if (shiftX != 0 || shiftY != 0) painter.translate(-shiftX, -shiftY);
     for (int32_t v = first; v <= last; ++v) {
         const float y = float(padTop + valign + v * lh);
         if (y >= float(bandBottom)) break;
@@ -563,7 +569,7 @@ void QVTextArea::onPaint(DrawList& painter, PaintProps& props) {
         const jx::StringView t = visualLineText(v);
         if (!t.empty()) paint.paintLine(t, y);
     }
-    painter.translate(float(contentOffset.x), float(contentOffset.y + pendingShift));
+    if (shiftX != 0 || shiftY != 0) painter.translate(shiftX, shiftY);
 }
 
 } // namespace qv
