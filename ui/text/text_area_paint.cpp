@@ -489,17 +489,20 @@ void QVTextArea::onPaint(DrawList& painter, PaintProps& props) {
     // The rows the clip meets, in content coordinates.
     jx::Rect clip = props.clip;
     if (clip.width <= 0 || clip.height <= 0) clip = {0, 0, rect.width, rect.height};
-    const int32_t padTop = padding[1];
+    // Rows are counted from the first row's top: below the padding and,
+    // for text aligned to the middle or the bottom, the offset that puts
+    // it there (else a repaint of a lower part of such a text finds no row).
+    const int32_t padTop = padding[1], valign = verticalAlignOffset(), rowsTop = padTop + valign;
     const int32_t bandTop = contentOffset.y + clip.y - lh;
     const int32_t bandBottom = contentOffset.y + clip.y + clip.height + pendingShift;
-    int32_t first = std::max((bandTop - padTop) / lh, 0);
+    int32_t first = std::max((bandTop - rowsTop) / lh, 0);
     int32_t lastAvailable = int32_t(lines.size()) - 1;
     if (wrap) {
         const int32_t windowFirst = lineCounts.prefix(visualLines.front().line);
         first = std::max(first, windowFirst);
         lastAvailable = windowFirst + int32_t(visualLines.size()) - 1;
     }
-    const int32_t last = std::min((bandBottom - padTop) / lh, lastAvailable);
+    const int32_t last = std::min((bandBottom - rowsTop) / lh, lastAvailable);
     if (first >= visualLineCount() || last < first) return;
 
     styleTextAlign = int32_t(props.textAlign);
@@ -559,11 +562,10 @@ void QVTextArea::onPaint(DrawList& painter, PaintProps& props) {
     paint.line.map = scratch ? &scratch->glyphMap : &ownMap;
     paint.firstByte = scratch ? &scratch->glyphFirstByte : &ownFirst;
     paint.rangeIndex = firstRangeEndingFrom(contextHighlight.ranges, a);
-    const int32_t valign = verticalAlignOffset();
     const float shiftX = float(contentOffset.x), shiftY = float(contentOffset.y + pendingShift);
     if (shiftX != 0 || shiftY != 0) painter.translate(-shiftX, -shiftY);
     for (int32_t v = first; v <= last; ++v) {
-        const float y = float(padTop + valign + v * lh);
+        const float y = float(rowsTop + v * lh);
         if (y >= float(bandBottom)) break;
         if (y < float(bandTop) || (wrap && !windowRow(v))) continue;
         const jx::StringView t = visualLineText(v);

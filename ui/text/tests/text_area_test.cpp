@@ -689,6 +689,24 @@ TEST_F(TextAreas, PaintsOnlyTheLinesTheClipMeets) {
     EXPECT_FLOAT_EQ(runs[1].y, float(2 * lh) + bl);
 }
 
+TEST_F(TextAreas, ACentredTextPaintsTheLineItsClipMeets) {
+    t->setRect({0, 0, 300, 300});
+    t->setVerticalAlign(2);
+    set("a\nb");
+    const int32_t lh = t->lineHeight();
+    const int32_t top = t->verticalAlignOffset();
+    ASSERT_GT(top, 4 * lh) << "the two lines stand in the middle of the 300 pixels";
+    test::RecordingList rec;
+    PaintProps props;
+    props.textColor = 0xFF000000u;
+    props.clip = {0, top + lh, 300, lh}; // the second line only
+    t->onPaint(rec.list, props);
+    const std::vector<test::PaintedRun> runs = rec.paintedRuns();
+    ASSERT_FALSE(runs.empty()) << "a repaint of the second line alone draws it";
+    const float bl = std::round(baselineOffset(kTextTop, t->font, t->lineHeightFactor));
+    EXPECT_FLOAT_EQ(runs.back().y, float(top + lh) + bl);
+}
+
 TEST(TextAreaWithoutFont, LayoutMeasuresNothingAndDividesByNothing) {
     ScopedWidgetContext scope;
     QVTextArea t;
