@@ -498,7 +498,8 @@ const uint16_t* unpremultiplyTable() {
     static const auto* table = [] {
         auto* t = new uint16_t[256];
         t[0] = 0;
-        for (int a = 1; a < 256; ++a) t[a] = uint16_t(255 * 256 / a);
+        // 65280 / a rounded to the nearest.
+        for (int a = 1; a < 256; ++a) t[a] = uint16_t((a / 2 + 0xFF00) / a);
         return t;
     }();
     return table;

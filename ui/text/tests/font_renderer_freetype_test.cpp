@@ -334,6 +334,21 @@ TEST(ColourGlyphs, UnpremultiplyingSwapsRedAndBlue) {
     EXPECT_EQ(std::vector<uint8_t>(rgba + 8, rgba + 12), (std::vector<uint8_t>{9, 8, 7, 0}));
 }
 
+// The table holds 65280 / a rounded to the nearest, so a channel exactly
+// half of its alpha comes out as 128, not 127.
+TEST(ColourGlyphs, UnpremultiplyingRoundsToTheNearest) {
+    const struct {
+        uint8_t alpha;
+        uint16_t entry;
+    } entries[] = {{1, 65280}, {7, 9326}, {14, 4663}, {26, 2511}, {254, 257}};
+    for (const auto& e : entries) EXPECT_EQ(unpremultiplyTable()[e.alpha], e.entry) << int(e.alpha);
+    const uint8_t bgra[8] = {7, 7, 7, 14, 13, 13, 13, 26};
+    uint8_t rgba[8];
+    unpremultiplyToRgba(bgra, rgba, 2);
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 8),
+              (std::vector<uint8_t>{128, 128, 128, 14, 128, 128, 128, 26}));
+}
+
 TEST_F(SystemBackEnd, ColourGlyphsBakeOnAWorkerInTheirLayersColours) {
     const std::string path = std::string(KMO_TEXT_FIXTURES) + "/colour.ttf";
     FacePtr face(backEnd->createFaceFromFile(jx::StringView(path), 0, kRegular));

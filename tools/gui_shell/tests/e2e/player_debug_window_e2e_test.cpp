@@ -143,6 +143,22 @@ protected:
         clickCentre(boxOf(tab));
     }
 
+    // The lines of the Log page, top to bottom. PICK walks the whole tree,
+    // and the closed preset manager's rows lie under this window too: a
+    // line is the log's when the pointer on it finds it.
+    std::vector<Box> logLines() {
+        std::vector<Box> lines;
+        for (const Box& b : shownOfType("QVTextArea", rectOf("log"))) {
+            const std::string at = ask(client, "QUERY_WIDGET_AT " + std::to_string(b.x + b.w / 2) + " " +
+                                                   std::to_string(b.y + b.h / 2));
+            char rect[64];
+            std::snprintf(rect, sizeof rect, " rect=%d,%d,%d,%d ", b.x, b.y, b.w, b.h);
+            if (at.find(rect) != std::string::npos) lines.push_back(b);
+        }
+        std::sort(lines.begin(), lines.end(), [](const Box& a, const Box& b) { return a.y < b.y; });
+        return lines;
+    }
+
     e2e::WideScreen screen;
     TempFolder dir, config;
     GUIClient client;
@@ -246,17 +262,7 @@ TEST_F(PlayerDebugWindow, TheLogPageHoldsTheLinesOfTheStart) {
     const Box window = openWindow();
     ASSERT_GT(window.w, 0);
     openTab("Log");
-    // PICK walks the whole tree, and the closed preset manager's rows lie
-    // under this window too: a line is the log's when the pointer on it
-    // finds it.
-    std::vector<Box> lines;
-    for (const Box& b : shownOfType("QVTextArea", rectOf("log"))) {
-        const std::string at = ask(client, "QUERY_WIDGET_AT " + std::to_string(b.x + b.w / 2) + " " +
-                                               std::to_string(b.y + b.h / 2));
-        char rect[64];
-        std::snprintf(rect, sizeof rect, " rect=%d,%d,%d,%d ", b.x, b.y, b.w, b.h);
-        if (at.find(rect) != std::string::npos) lines.push_back(b);
-    }
+    const std::vector<Box> lines = logLines();
     ASSERT_FALSE(lines.empty()) << "the Log page is empty";
     const test::Picture picture = shot();
     EXPECT_GT(brightIn(picture, lines.front(), 110), 10) << "the first line is drawn";
@@ -328,6 +334,65 @@ std::vector<Box> labelsIn(const std::vector<Box>& labels, const Box& within) {
         if (l.inside(within)) out.push_back(l);
     std::sort(out.begin(), out.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
     return out;
+}
+
+// Pixels of a box that differ between two pictures by more than a little
+// in some channel.
+int changedIn(const test::Picture& a, const test::Picture& b, const Box& box) {
+    int n = 0;
+    for (int y = std::max(box.y, 0); y < std::min(box.y + box.h, std::min(a.height, b.height)); ++y)
+        for (int x = std::max(box.x, 0); x < std::min(box.x + box.w, std::min(a.width, b.width)); ++x)
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int((a.at(x, y) >> shift) & 0xFF) - int((b.at(x, y) >> shift) & 0xFF)) > 24) {
+                    ++n;
+                    break;
+                }
+    return n;
+}
+
+TEST_F(PlayerDebugWindow, ADragFromOneLogLineIntoTheNextSelectsAcrossBoth) {
+    const Box window = openWindow();
+    ASSERT_GT(window.w, 0);
+    openTab("Log");
+    const std::vector<Box> lines = logLines();
+    ASSERT_GE(lines.size(), 2u) << "two lines to select across";
+    const test::Picture before = shot();
+    const Box& first = lines[0];
+    const Box& second = lines[1];
+    const std::pair<int, int> inkFirst = inkSpan(before, first, 110),
+                              inkSecond = inkSpan(before, second, 110);
+    ASSERT_GT(inkFirst.second - inkFirst.first, 40) << "the first line's text";
+    ASSERT_GT(inkSecond.second - inkSecond.first, 40) << "the second line's text";
+    // Press near the start of the first line and glide into the middle of
+    // the second one's text, as a hand drags.
+    const int sx = inkFirst.first + 3, sy = first.y + first.h / 2;
+    const int ex = (inkSecond.first + inkSecond.second) / 2, ey = second.y + second.h / 2;
+    glide(sx, sy);
+    ASSERT_EQ(ask(client, "MOUSE_DOWN " + std::to_string(sx) + " " + std::to_string(sy)), "OK\n");
+    glide(ex, ey);
+    const Box firstTail{inkFirst.first + 12, first.y, inkFirst.second - inkFirst.first - 14, first.h};
+    const Box secondHead{inkSecond.first + 2, second.y, ex - inkSecond.first - 10, second.h};
+    test::Picture during;
+    for (int i = 0; i < 50; ++i) {
+        during = shot();
+        if (changedIn(before, during, secondHead) > secondHead.w * secondHead.h / 3) break;
+        ask(client, "WAIT 2");
+    }
+    ASSERT_EQ(ask(client, "MOUSE_UP " + std::to_string(ex) + " " + std::to_string(ey)), "OK\n");
+    ask(client, "WAIT 5");
+    const test::Picture after = shot();
+    // The selection stays after the release: behind the first line's text
+    // from the press on, and the second line's up to the pointer.
+    EXPECT_GT(changedIn(before, after, firstTail), firstTail.w * firstTail.h / 3)
+        << "the first line is selected";
+    EXPECT_GT(changedIn(before, after, secondHead), secondHead.w * secondHead.h / 3)
+        << "the second line is selected up to the pointer";
+    const Box secondTail{ex + 10, second.y, std::max(inkSecond.second - ex - 10, 0), second.h};
+    EXPECT_LT(changedIn(before, after, secondTail), secondTail.w * secondTail.h / 10 + 1)
+        << "nothing after the pointer";
+    if (lines.size() > 2) {
+        EXPECT_LT(changedIn(before, after, lines[2]), lines[2].w) << "the third line is not";
+    }
 }
 
 TEST_F(PlayerDebugWindow, TheTexturesTableKeepsItsColumnsApartAndItsHeadersWhole) {
