@@ -3,6 +3,7 @@
 // records, driven through a scroll container, and pinch and wheel zoom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -165,6 +166,26 @@ TEST_F(KineticScrollerTest, DisabledOverscrollStopsAtTheEdge) {
     k->fling(0.8);
     frames(240);
     EXPECT_EQ(sc->getScrollInfo().y, 1800);
+}
+
+// A fling that reaches an edge while still fast swings the content out
+// past the edge and brings it back to rest on it.
+TEST_F(KineticScrollerTest, AFlingIntoAnEdgeSwingsPastItAndComesBack) {
+    KineticScroller* k = scroller();
+    sc->scrollTo({0, 1500}, true);
+    drag(k, 10, 10); // 1000 px/s, about 270 px still to go, towards the end at 1800
+    ASSERT_EQ(sc->getScrollInfo().y, 1600);
+    k->fling(0.8);
+    int64_t furthest = 0;
+    for (int i = 0; i < 240 && pool->activeCount(); ++i) {
+        clock.now += 1.0 / 60.0;
+        pool->update(1.0 / 60.0);
+        furthest = std::max(furthest, sc->getScrollInfo().y);
+    }
+    EXPECT_GT(furthest, 1800) << "the content stopped dead at the edge";
+    EXPECT_LT(furthest, 1800 + 60);
+    EXPECT_EQ(sc->getScrollInfo().y, 1800) << "it did not come back to the edge";
+    EXPECT_EQ(pool->activeCount(), 0);
 }
 
 TEST_F(KineticScrollerTest, PressDuringAFlingStopsItUnlessOverscrolled) {
