@@ -1,11 +1,14 @@
 // The Debug Info window as a player meets it in the program's 1400 x 449
 // editor: Ctrl+Shift+I opens it inside the editor with its title and close
 // button in view, no tab cut off, an expandable widget tree, check boxes
-// that show, and the lines the program logged at start on the Log page.
+// that show, the lines the program logged at start on the Log page, and
+// Mouse Cursors tiles in wrapped rows whose content springs back when it
+// is dragged beyond its ends.
 // The pointer glides to everything it clicks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -496,6 +499,151 @@ TEST_F(PlayerDebugWindow, TheMouseCursorsPageScrollsToItsLastRow) {
     EXPECT_TRUE(last.inside(view)) << "zoom-out at y " << last.y << "+" << last.h << ", the view ends at "
                                    << view.y + view.h;
     EXPECT_GT(brightIn(shot(), last, 110), 10) << "its name is drawn";
+}
+
+// The Mouse Cursors page open, with its tiles (name and rectangle) in
+// child order, and a pointer that drags its content in small steps.
+class CursorsPage : public PlayerDebugWindow {
+protected:
+    using Tile = std::pair<std::string, Box>;
+    void SetUp() override {
+        PlayerDebugWindow::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_GT(openWindow().w, 0);
+        openTab("Mouse Cursors");
+        view = rectOf("cursor_scroll");
+        ASSERT_GT(view.h, 0);
+        before = tiles();
+        ASSERT_GE(before.size(), 12u);
+        first = before[0].second;
+        ASSERT_GT(first.w, 0);
+        ASSERT_EQ(before[1].second.y, first.y) << "the first two tiles stand in different rows";
+        pitch = before[1].second.x - first.x;
+        gap = int(std::lround(10.0 * first.w / 120.0));
+        // The tiles' own margins, alike on every side.
+        margin = (pitch - first.w - gap) / 2;
+    }
+    std::vector<Tile> tiles() {
+        std::vector<Tile> out;
+        for (int nth = 0; nth < 100; ++nth) {
+            const nlohmann::json w = pick("type", "QVCursorTestWidget", nth);
+            if (!w.is_object()) break;
+            out.emplace_back(std::string(w["text"]), boxOf(w));
+        }
+        return out;
+    }
+    Box tileNamed(const std::string& name) {
+        for (const auto& [n, b] : tiles())
+            if (n == name) return b;
+        ADD_FAILURE() << "no tile " << name;
+        return Box{};
+    }
+    // The flex box that holds the tiles.
+    Box flexBox() {
+        for (int nth = 0; nth < 10; ++nth) {
+            const nlohmann::json w = pick("type", "QVFlexBox", nth);
+            if (!w.is_object()) break;
+            const Box b = boxOf(w);
+            if (w["visible"].get<bool>() && b.x >= view.x && b.x < view.x + view.w) return b;
+        }
+        return Box{};
+    }
+    // Presses at (x, y), moves to y + dy in steps of 5 pixels a frame and
+    // holds still there.
+    void pressAndDrag(int x, int y, int dy) {
+        glide(x, y);
+        ASSERT_EQ(ask(client, "MOUSE_DOWN " + std::to_string(x) + " " + std::to_string(y)), "OK\n");
+        const int steps = std::max(1, std::abs(dy) / 5);
+        for (int i = 1; i <= steps; ++i) {
+            ask(client, "MOUSE_MOVE " + std::to_string(x) + " " + std::to_string(y + dy * i / steps));
+            ask(client, "WAIT 1");
+        }
+        px = x, py = y + dy;
+        ask(client, "WAIT 5");
+    }
+    void release() { ask(client, "MOUSE_UP " + std::to_string(px) + " " + std::to_string(py)); }
+    // The tile's place once it is the same over two looks.
+    Box restingPlace(const std::string& name) {
+        Box last = tileNamed(name);
+        for (int i = 0; i < 100; ++i) {
+            ask(client, "WAIT 3");
+            const Box now = tileNamed(name);
+            if (now.y == last.y) return now;
+            last = now;
+        }
+        ADD_FAILURE() << name << " never came to rest";
+        return last;
+    }
+
+    Box view, first;
+    std::vector<Tile> before;
+    int pitch = 0, gap = 0, margin = 0;
+};
+
+// The tiles stand in rows as long as the box lets them, a gap of 10 apart
+// along a row and between the rows, and their names are drawn.
+TEST_F(CursorsPage, TheTilesWrapInRowsTenApart) {
+    const Box flex = flexBox();
+    ASSERT_GT(flex.w, 0) << "no flex box in the view";
+    EXPECT_GE(margin, 0);
+    EXPECT_EQ(first.x - margin, flex.x) << "the first row does not start at the box's edge";
+    int rowStart = 0, rows = 1;
+    for (size_t i = 1; i < before.size(); ++i) {
+        const Box& prev = before[i - 1].second;
+        const Box& b = before[i].second;
+        EXPECT_EQ(b.w, first.w) << before[i].first;
+        if (b.y == prev.y) {
+            EXPECT_EQ(b.x, prev.x + pitch) << before[i].first << " after " << before[i - 1].first;
+            continue;
+        }
+        // A new row: the row before could take no further tile.
+        const int rowEnd = prev.x + prev.w + margin;
+        EXPECT_LE(rowEnd, flex.x + flex.w) << before[i - 1].first << " stands out of the box";
+        EXPECT_GT(rowEnd + pitch, flex.x + flex.w) << before[i - 1].first << " ends its row early";
+        EXPECT_EQ(b.x, first.x) << before[i].first << " starts a row elsewhere";
+        EXPECT_EQ(b.y, before[size_t(rowStart)].second.y + first.h + 2 * margin + gap) << before[i].first;
+        rowStart = int(i);
+        ++rows;
+    }
+    EXPECT_GE(rows, 3);
+    const test::Picture picture = shot();
+    for (const auto& [name, b] : before) {
+        if (b.inside(view)) {
+            EXPECT_GT(brightIn(picture, b, 110), 10) << name << ": its name is drawn";
+        }
+    }
+}
+
+// Dragged beyond either end, the content follows the pointer only part of
+// the way and springs back to that end when it is let go.
+TEST_F(CursorsPage, DraggedBeyondItsEndsTheContentSpringsBack) {
+    const Box held = before[size_t(std::min<int>(int(before.size()) - 1, 7))].second;
+    ASSERT_TRUE(held.inside(view)) << "the tile to press is not in the view";
+    const int sx = held.x + held.w / 2, sy = held.y + held.h / 2;
+
+    const std::string& topName = before[0].first;
+    pressAndDrag(sx, sy, 120);
+    const Box pulled = tileNamed(topName);
+    EXPECT_GT(pulled.y, first.y + 10) << "the content did not follow the pointer beyond its top";
+    EXPECT_LT(pulled.y, first.y + 100) << "the content went as far as the pointer beyond its top";
+    EXPECT_GT(brightIn(shot(), pulled, 110), 10) << "the pulled tile is drawn where it went";
+    release();
+    EXPECT_EQ(restingPlace(topName).y, first.y) << "the content did not spring back to its top";
+
+    const std::string& lastName = before.back().first;
+    const Box lastTile = before.back().second;
+    pressAndDrag(sx, sy, -120);
+    const Box up = tileNamed(lastName);
+    EXPECT_LT(up.y + up.h + margin, view.y + view.h - 10)
+        << "the content did not follow the pointer past its end";
+    EXPECT_LT(lastTile.y - up.y, 100) << "the content went as far as the pointer past its end";
+    EXPECT_GT(brightIn(shot(), up, 110), 10) << "the last tile is drawn where it went";
+    release();
+    const Box rest = restingPlace(lastName);
+    EXPECT_TRUE(rest.inside(view)) << "the last tile rests at " << rest.y << "+" << rest.h
+                                   << ", the view ends at " << view.y + view.h;
+    EXPECT_LE(view.y + view.h - (rest.y + rest.h), 2 * margin + gap) << "the content rests away from its end";
+    EXPECT_GT(brightIn(shot(), rest, 110), 10) << "the last tile is drawn at rest";
 }
 
 #endif
