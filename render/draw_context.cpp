@@ -567,6 +567,7 @@ void DrawContext::destroyWorkerTessellators() {
 }
 
 void DrawContext::nextFrame() {
+    if (vframe_) trimPools();
     recycleWorkerTessellators();
     // Main tessellator buffers: freed after 120 idle frames in a row.
     if (tessellator_) {

@@ -239,6 +239,7 @@ public:
                 p.used += vertexCount;
                 ib.used += indexCount;
                 if (ib.peak < ib.used) ib.peak = ib.used;
+                if (ib.frameUse < ib.used) ib.frameUse = ib.used;
                 return &last;
             }
         }
@@ -270,6 +271,11 @@ public:
         if (vframe_->quads.size() < vframe_->quadCount + count) growQuads(count);
     }
     void growQuads(uint32_t count);
+    // At a frame boundary: after 120 frames in a row whose pools hold more
+    // blocks than one and a half times the last frame's use (plus two), or
+    // whose idle index buffers are far larger than last used, the free
+    // blocks beyond that allowance are freed and those buffers shrunk.
+    void trimPools();
     // Replaces a page texture smaller than the atlas page (after a growth).
     void updateAtlasTextures();
     // The renderer gives a drawn page's blocks and its index buffer back.
@@ -404,6 +410,7 @@ private:
     PathTessellator* tessellator_ = nullptr;
     uint32_t rememberedVertexCount_ = 0;
     uint32_t tessellatorIdleFrames_ = 0;
+    uint32_t poolExcessFrames_ = 0;
     std::vector<void*> deleteQueue_;
     std::atomic<int32_t>* gpuJobs_ = nullptr;
     uint32_t atlasAttempts_ = 0;

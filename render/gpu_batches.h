@@ -41,6 +41,7 @@ struct BlockPool {
     std::vector<uintptr_t> blocks;
     uint32_t inUse = 0;
     uint32_t peak = 0;
+    uint32_t previousInUse = 0; // at the last frame boundary
 };
 
 struct IndexBuffer {
@@ -48,6 +49,8 @@ struct IndexBuffer {
     uint32_t used = 0;
     uint32_t capacity = 0;
     uint32_t peak = 0;
+    uint32_t frameUse = 0;    // the most used since the last frame boundary
+    uint32_t previousUse = 0; // that figure of the frame before
 };
 
 struct GpuBatch {
