@@ -321,6 +321,16 @@ public:
 
     // Cached lists (cached_lists.cpp).
     void replayCacheable(DrawListRecord& record);
+    // One try per built geometry at a GPU mesh (when the renderer makes
+    // them and no clip shape is involved); a list without paint fills and
+    // strokes then keeps only the mesh's index ranges.
+    void uploadCachedMesh(const DrawListRecord& record, GeometryCache& cache);
+    // Gives the cache's GPU mesh up (deleted on a worker when jobs run).
+    void releaseCachedMesh(GeometryCache& cache);
+    // A recorded colour fill or stroke drawn from the GPU mesh: one
+    // retained-mesh batch per index range, contiguous ranges merged.
+    void drawMeshRanges(const GeometryCache& cache, uint32_t item);
+    void appendRetainedRange(void* mesh, uint32_t firstIndex, uint32_t indexCount);
     void releaseCache(DrawListRecord& record);
     void drawCachedCommand(const GeometryCache& cache, uint32_t item, uint32_t opcode, const uint8_t* payload,
                            uint32_t paintBase, uint32_t patternBase);

@@ -72,6 +72,20 @@ struct GpuBatch {
     uint8_t kindData[64];
 };
 
+// The kind data of a retained-mesh batch: an index range of a cached list's
+// GPU mesh, drawn with the transform and alpha in force (no repeats in this
+// system: the repeat count is always 0).
+struct RetainedMeshData {
+    void* mesh;
+    uint32_t firstIndex;
+    uint32_t indexCount;
+    float transform[6];
+    float alpha;
+    uint32_t repeatBase;
+    uint32_t repeatCount;
+};
+static_assert(sizeof(RetainedMeshData) <= sizeof(GpuBatch::kindData));
+
 enum BlendFactor : int32_t {
     kBlendZero = 0,
     kBlendOne = 1,
