@@ -111,6 +111,12 @@ void DrawContext::releaseCache(DrawListRecord& record) {
     record.geometryCache = nullptr;
 }
 
+void DrawContext::releaseCachedMeshes() {
+    for (uint32_t i = 0; i < listHandles_.liveCount(); ++i)
+        if (auto* cache = static_cast<GeometryCache*>(lists_[listHandles_.dense(i)].geometryCache))
+            releaseCachedMesh(*cache);
+}
+
 void DrawContext::settlePendingJobs() {
     for (uint32_t i = 0; i < listHandles_.liveCount(); ++i) {
         auto* cache = static_cast<GeometryCache*>(lists_[listHandles_.dense(i)].geometryCache);

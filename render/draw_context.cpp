@@ -608,6 +608,7 @@ void DrawContext::releaseAllTextures() {
         atlasTexture_ = kNoHandle;
         while (textureHandles_.liveCount()) releaseTexture(textureHandles_.dense(0));
     }
+    releaseCachedMeshes();
     deleteQueuedMeshes(false);
     if (callbacks_.detach) callbacks_.detach(callbacks_.user, *this);
     callbacks_ = RendererCallbacks{};
@@ -615,7 +616,10 @@ void DrawContext::releaseAllTextures() {
 
 void DrawContext::destroy() {
     waitForJobs(gpuJobs_);
-    if (lists_) settlePendingJobs();
+    if (lists_) {
+        settlePendingJobs();
+        releaseCachedMeshes();
+    }
     destroyViewportFrame();
     deleteQueuedMeshes(false);
     if (callbacks_.detach) callbacks_.detach(callbacks_.user, *this);

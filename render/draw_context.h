@@ -327,6 +327,9 @@ public:
     void uploadCachedMesh(const DrawListRecord& record, GeometryCache& cache);
     // Gives the cache's GPU mesh up (deleted on a worker when jobs run).
     void releaseCachedMesh(GeometryCache& cache);
+    // Every live list's GPU mesh given up (shutdown, while the renderer is
+    // still there to delete them).
+    void releaseCachedMeshes();
     // A recorded colour fill or stroke drawn from the GPU mesh: one
     // retained-mesh batch per index range, contiguous ranges merged.
     void drawMeshRanges(const GeometryCache& cache, uint32_t item);

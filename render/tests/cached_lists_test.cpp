@@ -227,6 +227,22 @@ TEST(CachedLists, ColourGeometryIsDrawnFromTheUploadedMesh) {
     }
 }
 
+// At shutdown the renderer still deletes the meshes of lists that live on.
+TEST(CachedLists, ReleasingTheTexturesDeletesTheCachedMeshes) {
+    CacheFixture f;
+    MeshMaker maker;
+    maker.install(*f.context);
+    f.panel.beginPath();
+    f.panel.circle(20, 20, 10);
+    f.panel.fillColor(0xFF0000FF, 0);
+    f.replay(0, 1);
+    f.end();
+    ASSERT_EQ(maker.made.size(), 1u);
+    f.context->releaseAllTextures();
+    EXPECT_EQ(maker.deleted, std::vector<void*>{maker.made[0]});
+    EXPECT_EQ(f.cache()->gpuMesh, nullptr);
+}
+
 // Upload on its own: 32-bit indices past 65536 vertices in all; a renderer
 // that makes no mesh leaves the pieces as they were.
 TEST(CachedLists, UploadPicksTheIndexSizeAndSurvivesARefusal) {
