@@ -56,10 +56,13 @@ public:
     LayerPool& pool() { return pool_; }
     // A new layer: a list of the pool when the thread has a drawing
     // context (the id is the pool's handle, which the renderer reads), else
-    // a layer without a list. kNone when all are used.
+    // a layer without a list. kNone when all are used. A viewport root's
+    // list is culled (its replay passes over fills and strokes under an
+    // empty clip) and not geometry-cached.
+    static constexpr uint32_t kRootListFlags = 2;
     uint16_t allocate() {
         if (!pool_.drawContext()) pool_.attachContext(DrawContext::current());
-        uint16_t id = pool_.drawContext() ? pool_.allocate(0) : kNone;
+        uint16_t id = pool_.drawContext() ? pool_.allocate(kRootListFlags) : kNone;
         if (id >= kCapacity) {
             id = kNone;
             for (uint16_t i = 0; i < kCapacity && id == kNone; ++i)

@@ -247,6 +247,9 @@ void UIContext::paintViewport(Viewport& v) {
     // into a list that records nothing.
     DrawList unrecorded;
     DrawList& target = list ? *list : unrecorded;
+    // What the list holds is this frame's painting, recorded anew.
+    target.contentKey = frameNumber_;
+    target.layerFlags |= 1;
     PaintProps props;
     props.scale = float(dpi) / 96.0f;
     // Text that no style colours takes the theme's text colour.

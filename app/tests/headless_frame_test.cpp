@@ -153,6 +153,50 @@ TEST_F(HeadlessFrame, TheFrameCompactsTheAtlasAfterARelease) {
     EXPECT_FALSE(atlas.isLive(glyph)); // the glyph is baked again on its next use
 }
 
+// A viewport's root list is stamped with the frame that recorded it and
+// culled: its replay never tessellates a fill under an empty clip (what
+// paints straight into it, the developer overlays, draws nothing hidden).
+TEST_F(HeadlessFrame, TheRootListIsStampedAndCulled) {
+    ASSERT_NE(load("Swatch\n"
+                   "\tlp\n"
+                   "\t\twidth 40\n"
+                   "\t\theight 30\n"),
+              nullptr);
+    frame();
+    frame();
+    qv::DrawList* list = context->layers().list(viewport->layer);
+    auto* layer = static_cast<qv::DrawContextLayer*>(qv::installedDrawingLayer());
+    ASSERT_TRUE(list && layer && layer->context());
+    qv::DrawContext& draw = *layer->context();
+    EXPECT_EQ(list->contentKey, context->frameNumber());
+    EXPECT_EQ(list->layerFlags & 1, 1);
+    const qv::DrawListRecord* record = draw.listRecord(list->listHandle);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->listFlags, 2u);
+
+    constexpr uint32_t kHidden = 0xff00ff00u, kShown = 0xffff0000u;
+    for (const uint32_t colour : {kHidden, kShown}) {
+        list->save();
+        if (colour == kHidden) list->clipRect(0, 0, 0, 0);
+        list->beginPath();
+        list->rect(0, 0, 20, 10);
+        list->fillColor(colour, 0);
+        list->restore();
+    }
+    draw.beginViewportFrame(uint16_t(viewport->width), uint16_t(viewport->height), 1);
+    draw.replayList(list->listHandle);
+    const qv::ViewportFrame& f = draw.frame();
+    int hidden = 0, shown = 0;
+    for (uint32_t p = 0; p < f.pageCount; ++p)
+        for (uint32_t v = 0; v < f.pages[p].used && f.pages[p].colors; ++v) {
+            hidden += f.pages[p].colors[v] == kHidden;
+            shown += f.pages[p].colors[v] == kShown;
+        }
+    draw.endViewportFrame();
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(hidden, 0) << "a fill under an empty clip reached the batches";
+}
+
 TEST_F(HeadlessFrame, TheDockClassesComeFromResourceText) {
     QVWidget* dock = load("QVDockContainer\n"
                           "\tid docks\n"

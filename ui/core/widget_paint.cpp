@@ -253,6 +253,9 @@ void QVWidget::paintWithLayerCache(DrawList& L, PaintProps& P) {
         layer.clear();
         layer.contentKey = key;
         layer.layerFlags = 1;
+        // Painted under a scaled, rotated or skewed parent, the layer's
+        // painters draw as they would in a transformed list.
+        layer.transformMark = L.transformMark >= 0 ? 0 : -1;
         paintBoxAndChildren(layer, P);
     }
     L.drawLayer(layerHandle);

@@ -277,6 +277,28 @@ TEST_F(WidgetPaintTest, CachedLayerIsReplayedWhileItsKeyHolds) {
     EXPECT_EQ(w.layerHandle, kNoHandle);
 }
 
+// A cached layer recorded under a transformed parent list starts marked, so
+// its painters draw as in a transformed list (the box painter then fills
+// paths instead of device-aligned rectangles); under a plain one, unmarked.
+TEST_F(WidgetPaintTest, CachedLayerTakesItsParentsTransformMark) {
+    struct MarkProbe : QVWidget {
+        int seen = 99;
+        void onPaint(DrawList& l, PaintProps&) override { seen = l.transformMark; }
+    };
+    for (const bool scaled : {true, false}) {
+        SCOPED_TRACE(scaled ? "scaled parent" : "plain parent");
+        MarkProbe w;
+        w.setRect({0, 0, 40, 40});
+        w.setLayerCached(true);
+        list.clear();
+        if (scaled) list.scale(2, 2);
+        paint(w);
+        ASSERT_NE(w.layerHandle, kNoHandle);
+        EXPECT_EQ(w.seen, scaled ? 0 : -1);
+        w.setLayerCached(false);
+    }
+}
+
 TEST_F(WidgetPaintTest, ScrolledBoxPaintsItsChildrenTranslated) {
     QVBoxLayout box(QVBoxLayout::kAxisX);
     box.setSpacing(0);

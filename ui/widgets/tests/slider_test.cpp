@@ -180,8 +180,14 @@ TEST_F(SliderTest, ReaderAxisGravityRangeAndPower) {
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->getAxis(), 0);
     EXPECT_EQ(plain->getGravity(), lr);
-    EXPECT_EQ(read("\taxis y\n")->getGravity(), tb);
-    EXPECT_EQ(read("\taxis y\n")->getAxis(), 1);
+    // Exactly x is horizontal; any other text, X included, vertical.
+    for (const char* text : {"y", "X", "vertical"}) {
+        SCOPED_TRACE(text);
+        QVSlider* s = read(std::string("\taxis ") + text + "\n");
+        EXPECT_EQ(s->getAxis(), 1);
+        EXPECT_EQ(s->getGravity(), tb);
+    }
+    EXPECT_EQ(read("\taxis x\n")->getAxis(), 0);
     EXPECT_EQ(read("\taxis y\n\tgravity left\n")->getGravity(), uint32_t(QVWidget::kGravityLeft));
     QVSlider* swapped = read("\trange\n\t\tmin 10\n\t\tmax 0\n");
     EXPECT_EQ(swapped->getRange().min, 0);
