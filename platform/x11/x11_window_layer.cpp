@@ -679,24 +679,26 @@ void X11WindowLayer::showState(NativeWindow window, int32_t state) {
         break;
     case 1:
     case 2:
+        // Minimised by a request that no manager carried out: shown now.
+        if (rec->mode == 1 && rec->mapped) changeMode(*rec, 0);
         XMapRaised(display_, w);
         break;
     case 3:
     case 4:
         XIconifyWindow(display_, w, screen_);
-        rec->mode = 1;
+        changeMode(*rec, 1);
         break;
     case 5:
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", true);
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", true);
         XMapRaised(display_, w);
-        rec->mode = 2;
+        changeMode(*rec, 2);
         break;
     case 6:
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", false);
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
         XMapRaised(display_, w);
-        rec->mode = 0;
+        changeMode(*rec, 0);
         break;
     default:
         break;
@@ -1255,6 +1257,42 @@ void X11WindowLayer::handleConfigure(XEvent& event, X11Window& w) {
     if (changed) postSizeMove(w);
 }
 
+bool X11WindowLayer::readManagedState(X11Window& w, XId window) {
+    if (w.hosted) return false;
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool hidden = false, vertical = false, horizontal = false;
+    if (XGetWindowProperty(display_, window, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count; ++i) {
+            Atom a = reinterpret_cast<Atom*>(data)[i];
+            hidden |= a == atom("_NET_WM_STATE_HIDDEN");
+            vertical |= a == atom("_NET_WM_STATE_MAXIMIZED_VERT");
+            horizontal |= a == atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        }
+    if (data) XFree(data);
+    data = nullptr;
+    Atom wmState = atom("WM_STATE");
+    if (XGetWindowProperty(display_, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count >= 1)
+        hidden |= reinterpret_cast<unsigned long*>(data)[0] == IconicState;
+    if (data) XFree(data);
+    // Iconified without a manager to say so: minimised until mapped again.
+    int32_t mode = hidden || (w.mode == 1 && !w.mapped) ? 1 : vertical && horizontal ? 2 : 0;
+    return changeMode(w, mode);
+}
+
+bool X11WindowLayer::changeMode(X11Window& w, int32_t mode) {
+    if (mode == w.mode) return false;
+    w.mode = mode;
+    if (!w.fullscreen) postSizeMove(w);
+    return true;
+}
+
 // A hosted child hands the keys its UI does not claim to the host window:
 // the press decides, and its repeats and release follow it.
 bool X11WindowLayer::forwardKey(XEvent& event, X11Window& w, bool down, bool repeat) {
@@ -1606,6 +1644,11 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         break;
     case MapNotify:
         w->mapped = true;
+        // Shown again after being minimised: the manager's state says which.
+        if (w->mode == 1) {
+            w->mode = 0;
+            if (!readManagedState(*w, ev.xmap.window)) postSizeMove(*w);
+        }
         if (DetachedPlatform* p = platform()) p->setWindowVisible(w->index, true);
         break;
     case UnmapNotify:
@@ -1632,6 +1675,10 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
     case FocusOut:
         if (focus_ == ev.xfocus.window) focus_ = 0;
         if (q) postFocusChangedEvent(*q, w->index, 0);
+        break;
+    case PropertyNotify:
+        if (ev.xproperty.atom == atom("_NET_WM_STATE") || ev.xproperty.atom == atom("WM_STATE"))
+            readManagedState(*w, ev.xproperty.window);
         break;
     case ClientMessage:
         // Closing is the UI's decision: the window stays.

@@ -2,6 +2,7 @@
 // the manager as client messages and come back as placements.
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include <unistd.h>
 
@@ -139,6 +140,63 @@ TEST_F(X11ManagedTest, StatesOfUnmappedWindowsAreWrittenForTheManagerToReadAtMap
     ASSERT_TRUE(layer_.windowRecord(w, rec));
     EXPECT_TRUE(rec.mapped);
     EXPECT_EQ(netStates(w), (std::vector<std::string>{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"}));
+    layer_.destroyWindow(w);
+}
+
+// The user maximises and minimises through the manager (its title bar, a
+// pager) as well as through requests: the window mode follows either way,
+// and each change reaches the UI as a size-move event.
+TEST_F(X11ManagedTest, WindowModeFollowsWhatTheManagerDid) {
+    NativeWindow w = openWindow(5, 200, 150);
+    Display* other = XOpenDisplay(XvfbServer::instance().display().c_str());
+    ASSERT_NE(other, nullptr);
+    auto maximiseFromOutside = [&](bool on) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = Window(w);
+        ev.xclient.message_type = XInternAtom(other, "_NET_WM_STATE", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = on ? 1 : 0;
+        ev.xclient.data.l[1] = long(XInternAtom(other, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        ev.xclient.data.l[2] = long(XInternAtom(other, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        ev.xclient.data.l[3] = 2;
+        XSendEvent(other, DefaultRootWindow(other), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &ev);
+        XFlush(other);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int32_t mode;
+        bool visible;
+    };
+    const Step steps[] = {
+        {"maximised by the user", [&] { maximiseFromOutside(true); }, 2, true},
+        {"minimised by a request", [&] { layer_.showState(w, 3); }, 1, false},
+        {"shown again, still maximised", [&] { layer_.showState(w, 1); }, 2, true},
+        {"restored by the user", [&] { maximiseFromOutside(false); }, 0, true},
+        {"minimised again", [&] { layer_.showState(w, 4); }, 1, false},
+        {"shown again", [&] { layer_.showState(w, 1); }, 0, true},
+    };
+    int32_t reported = 0;
+    for (const Step& step : steps) {
+        step.act();
+        NativeWindowInfo info;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            XSync(layer_.display(), False);
+            layer_.pumpEvents(10);
+            auto events = drain();
+            for (auto* e : only<detached::SizeMoveEvent>(events, detached::kSizeMoveEvent))
+                reported = e->windowMode;
+            layer_.queryWindow(w, info);
+        } while ((info.mode != step.mode || reported != step.mode || info.visible != step.visible) &&
+                 std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(info.mode, step.mode) << step.what;
+        EXPECT_EQ(reported, step.mode) << step.what;
+        EXPECT_EQ(info.visible, step.visible) << step.what;
+    }
+    XCloseDisplay(other);
     layer_.destroyWindow(w);
 }
 
