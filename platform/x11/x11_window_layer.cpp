@@ -1257,6 +1257,10 @@ void X11WindowLayer::handleConfigure(XEvent& event, X11Window& w) {
     if (changed) postSizeMove(w);
 }
 
+void X11WindowLayer::noteActivity(const X11Window& w) {
+    if (DetachedPlatform* p = platform()) p->noteWindowActivity(w.index);
+}
+
 bool X11WindowLayer::readManagedState(X11Window& w, XId window) {
     if (w.hosted) return false;
     Atom type;
@@ -1555,7 +1559,9 @@ void X11WindowLayer::handleInput2(XEvent& ev) {
 void X11WindowLayer::handleDeviceEvent(int evtype, const void* deviceEvent) {
     const auto* d = static_cast<const XIDeviceEvent*>(deviceEvent);
     X11Window* w = find(d->event);
-    if (!w || !w->enabled) return;
+    if (!w) return;
+    noteActivity(*w);
+    if (!w->enabled) return;
     EventQueue* q = queue();
     int32_t x = int32_t(std::lround(d->event_x)), y = int32_t(std::lround(d->event_y));
     switch (evtype) {
@@ -1608,6 +1614,8 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
     X11Window* w = find(ev.xany.window);
     if (!w) return;
     EventQueue* q = queue();
+    if (ev.type == Expose || ev.type == ButtonPress || ev.type == ButtonRelease || ev.type == MotionNotify)
+        noteActivity(*w);
     switch (ev.type) {
     case KeyPress:
         handleKey(ev, true);

@@ -249,6 +249,8 @@ private:
     void handleConfigure(_XEvent& ev, X11Window& w);
     // The window's state as its manager keeps it (_NET_WM_STATE, WM_STATE):
     // maximised or minimised by the user as well as by a request.
+    // A window painted or under the pointer counts as visible.
+    void noteActivity(const X11Window& w);
     // True when the mode changed (and was reported).
     bool readManagedState(X11Window& w, XId window);
     // Sets the window mode; a change is reported. True when it changed.

@@ -597,3 +597,47 @@ TEST(X11Program, ModalCreateDisablesTheOthersUntilItIsGone) {
 }
 
 } // namespace
+
+// A window the last visibility report called hidden is visible again as
+// soon as it is painted or the pointer moves over it, before any poll.
+TEST_F(X11LayerTest, PaintOrPointerOverAHiddenWindowReportsItVisible) {
+    struct Case {
+        const char* what;
+        void (*act)(Display* d, Window w, const X11Window& rec);
+    };
+    const Case cases[] = {
+        {"painted", [](Display* d, Window w, const X11Window&) { XClearArea(d, w, 0, 0, 0, 0, True); }},
+        {"pointer over it",
+         [](Display* d, Window, const X11Window& rec) {
+             XTestFakeMotionEvent(d, DefaultScreen(d), rec.x + 40, rec.y + 30, CurrentTime);
+             XTestFakeMotionEvent(d, DefaultScreen(d), rec.x + 42, rec.y + 31, CurrentTime);
+         }},
+    };
+    Display* d = layer_.display();
+    uint16_t index = 12;
+    for (const Case& c : cases) {
+        ++index;
+        XTestFakeMotionEvent(d, DefaultScreen(d), 1200, 1000, CurrentTime);
+        ASSERT_TRUE(platform_->createWindow(index, 0, 50, 60, 200, 150, 96, 2, nullptr)) << c.what;
+        NativeWindow w = platform_->slot(index).window;
+        layer_.showState(w, 1);
+        X11Window rec;
+        for (int i = 0; i < 250 && layer_.windowRecord(w, rec) && !rec.mapped; ++i) layer_.pumpEvents(20);
+        settle();
+        platform_->setWindowVisible(index, false);
+        auto hidden = drain();
+        ASSERT_EQ(only<detached::VisibilityEvent>(hidden, detached::kVisibilityEvent).size(), 1u) << c.what;
+        c.act(d, Window(w), rec);
+        bool shown = false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!shown && std::chrono::steady_clock::now() < deadline) {
+            XSync(d, False);
+            layer_.pumpEvents(10);
+            auto events = drain();
+            for (auto* e : only<detached::VisibilityEvent>(events, detached::kVisibilityEvent))
+                shown = e->visible == 1 && e->window == index;
+        }
+        EXPECT_TRUE(shown) << c.what;
+        EXPECT_EQ(platform_->slot(index).visible, 1) << c.what;
+    }
+}
