@@ -552,6 +552,16 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
         windows_[w] = rec;
     }
     applyNormalHints(w, rec, 0, 0, 0, 0);
+    if (!rec.hosted) {
+        // Until the UI names it, and in a dark frame where the manager
+        // draws one (the UI is dark whatever the desktop's theme).
+        setTitle(w, "New Window");
+        if (rec.frameKind == 3) {
+            static const char kDark[] = "dark";
+            XChangeProperty(display_, w, atom("_GTK_THEME_VARIANT"), atom("UTF8_STRING"), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(kDark), int(sizeof kDark - 1));
+        }
+    }
     selectInput2(w);
     if (undecorated) applyDecorations(w, false);
     if (p.windowFlags & kWindowNoTaskBarIcon) setNetState(w, "_NET_WM_STATE_SKIP_TASKBAR", true);

@@ -288,6 +288,53 @@ TEST_F(X11HintsTest, WindowRequestsLandInTheirProperties) {
     layer_.destroyWindow(owner);
 }
 
+// Every window the platform makes has a title until the UI names it; a
+// window the manager frames asks for its dark frame. Popups and hosted
+// children are no managed windows and get neither.
+TEST_F(X11HintsTest, NewWindowsAreNamedAndFramedDark) {
+    auto text = [&](NativeWindow w, const char* name) {
+        Display* d = layer_.display();
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        std::string out;
+        if (XGetWindowProperty(d, Window(w), XInternAtom(d, name, False), 0, 64, False, AnyPropertyType,
+                               &type, &format, &count, &after, &data) == Success &&
+            data && format == 8)
+            out.assign(reinterpret_cast<char*>(data), count);
+        if (data) XFree(data);
+        return out;
+    };
+    NativeWindow host = openWindow(0, 300, 200);
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        bool hosted;
+        const char* title;
+        const char* variant;
+    };
+    const Case cases[] = {
+        {"system frame", 0, false, "New Window", "dark"},
+        {"custom frame", kWindowNoDecoration, false, "New Window", "dark"},
+        {"popup", kWindowPopup | kWindowNoDecoration, false, "New Window", ""},
+        {"translucent overlay", kWindowNoDecoration | kWindowTransparency, false, "New Window", ""},
+        {"hosted child", kWindowChild, true, "", ""},
+    };
+    uint16_t index = 1;
+    for (const Case& c : cases) {
+        NativeWindow w = openWindow(index++, 120, 90, 96, c.flags, c.hosted ? host : 0);
+        ASSERT_NE(w, 0u) << c.what;
+        EXPECT_EQ(text(w, "_NET_WM_NAME"), c.title) << c.what;
+        EXPECT_EQ(text(w, "WM_NAME"), c.title) << c.what;
+        EXPECT_EQ(text(w, "_GTK_THEME_VARIANT"), c.variant) << c.what;
+        layer_.setTitle(w, "Named");
+        EXPECT_EQ(text(w, "_NET_WM_NAME"), "Named") << c.what;
+        layer_.destroyWindow(w);
+    }
+    layer_.destroyWindow(host);
+}
+
 TEST_F(X11HintsTest, ClickThroughWindowsLetThePointerPass) {
     NativeWindow below = openWindow(3, 200, 150);
     NativeWindow glass = openWindow(4, 200, 150);
