@@ -7,6 +7,7 @@
 
 namespace qv::platform::x11 {
 
+// The keypad's navigation keys (Num Lock off) are the keys they name.
 int32_t keySymToKey(uint64_t ks) {
     if (ks >= XK_a && ks <= XK_z) return kKeyA + int32_t(ks - XK_a);
     if (ks >= XK_A && ks <= XK_Z) return kKeyA + int32_t(ks - XK_A);
@@ -27,26 +28,36 @@ int32_t keySymToKey(uint64_t ks) {
     case XK_space:
         return kKeySpace;
     case XK_Prior:
+    case XK_KP_Prior:
         return kKeyPageUp;
     case XK_Next:
+    case XK_KP_Next:
         return kKeyPageDown;
     case XK_End:
+    case XK_KP_End:
         return kKeyEnd;
     case XK_Home:
+    case XK_KP_Home:
         return kKeyHome;
     case XK_Left:
+    case XK_KP_Left:
         return kKeyLeft;
     case XK_Up:
+    case XK_KP_Up:
         return kKeyUp;
     case XK_Right:
+    case XK_KP_Right:
         return kKeyRight;
     case XK_Down:
+    case XK_KP_Down:
         return kKeyDown;
     case XK_Print:
         return kKeyPrint;
     case XK_Insert:
+    case XK_KP_Insert:
         return kKeyInsert;
     case XK_Delete:
+    case XK_KP_Delete:
         return kKeyDelete;
     case XK_KP_Decimal:
     case XK_period:

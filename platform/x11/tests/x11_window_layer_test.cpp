@@ -165,6 +165,41 @@ TEST_F(X11LayerTest, CtrlCGivesTheKeyAndBothCharacters) {
     layer_.destroyWindow(w);
 }
 
+// With Num Lock off the keypad moves the caret like the keys it names;
+// with it on it types digits.
+TEST_F(X11LayerTest, KeypadKeysAreTheirNavigationKeysWithoutNumLock) {
+    struct Case {
+        KeySym sym;
+        int32_t key;
+    };
+    const Case cases[] = {
+        {XK_KP_Home, kKeyHome},     {XK_KP_End, kKeyEnd},       {XK_KP_Prior, kKeyPageUp},
+        {XK_KP_Next, kKeyPageDown}, {XK_KP_Left, kKeyLeft},     {XK_KP_Right, kKeyRight},
+        {XK_KP_Up, kKeyUp},         {XK_KP_Down, kKeyDown},     {XK_KP_Insert, kKeyInsert},
+        {XK_KP_Delete, kKeyDelete}, {XK_KP_1, kKeyNumPad0 + 1}, {XK_KP_Decimal, kKeyPeriod},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keySymToKey(c.sym), c.key) << XKeysymToString(c.sym);
+
+    // Pressed on the keyboard: Xvfb starts with Num Lock off.
+    NativeWindow w = openWindow(4);
+    const KeySym pressed[] = {XK_KP_End, XK_KP_Left, XK_KP_Prior, XK_KP_Delete};
+    for (KeySym sym : pressed) {
+        key(sym, true);
+        key(sym, false);
+    }
+    std::vector<int32_t> downs;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (downs.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+        XSync(layer_.display(), False);
+        layer_.pumpEvents(10);
+        auto events = drain();
+        for (auto* k : only<detached::KeyEvent>(events, detached::kKeyEvent))
+            if (k->down) downs.push_back(k->key);
+    }
+    EXPECT_EQ(downs, (std::vector<int32_t>{kKeyEnd, kKeyLeft, kKeyPageUp, kKeyDelete}));
+    layer_.destroyWindow(w);
+}
+
 TEST_F(X11LayerTest, RightModifiersAreReportedAsTheRightKeys) {
     NativeWindow w = openWindow(1);
     struct Case {
