@@ -1,5 +1,6 @@
 #include "platform/x11/x11_keys.h"
 
+#include <X11/X.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
@@ -265,6 +266,30 @@ uint32_t keySymToCodePoint(uint64_t ks) {
     }
     if (ks >= XK_KP_0 && ks <= XK_KP_9) return uint32_t('0' + ks - XK_KP_0);
     return 0;
+}
+
+int32_t reconcileModifiers(int32_t tracked, unsigned xState) {
+    struct Family {
+        unsigned mask;
+        int32_t left, right;
+    };
+    static constexpr Family kFamilies[] = {
+        {ShiftMask, detached::kModLeftShift, detached::kModRightShift},
+        {ControlMask, detached::kModLeftCtrl, detached::kModRightCtrl},
+        {Mod1Mask | Mod5Mask, detached::kModLeftAlt, detached::kModRightAlt},
+        {Mod4Mask, detached::kModLeftSuper, detached::kModRightSuper},
+    };
+    for (const Family& f : kFamilies) {
+        if (!(xState & f.mask))
+            tracked &= ~(f.left | f.right);
+        else if (!(tracked & (f.left | f.right)))
+            tracked |= f.left;
+    }
+    if (xState & LockMask)
+        tracked |= detached::kModCapsLock;
+    else
+        tracked &= ~detached::kModCapsLock;
+    return tracked;
 }
 
 int32_t modifierBitOfKey(int32_t key) {

@@ -1572,6 +1572,7 @@ void X11WindowLayer::handleDeviceEvent(int evtype, const void* deviceEvent) {
     if (!w) return;
     noteActivity(*w);
     if (!w->enabled) return;
+    modifiers_ = reconcileModifiers(modifiers_, unsigned(d->mods.effective));
     EventQueue* q = queue();
     int32_t x = int32_t(std::lround(d->event_x)), y = int32_t(std::lround(d->event_y));
     switch (evtype) {
@@ -1635,11 +1636,13 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         break;
     case ButtonPress:
     case ButtonRelease:
+        modifiers_ = reconcileModifiers(modifiers_, ev.xbutton.state);
         if (w->enabled)
             pointerButton(*w, ev.xbutton.window, ev.xbutton.x, ev.xbutton.y, ev.xbutton.button,
                           ev.type == ButtonPress);
         break;
     case MotionNotify:
+        modifiers_ = reconcileModifiers(modifiers_, ev.xmotion.state);
         if (w->enabled)
             pointerMotion(*w, ev.xmotion.window, ev.xmotion.x, ev.xmotion.y, ev.xmotion.x_root,
                           ev.xmotion.y_root);

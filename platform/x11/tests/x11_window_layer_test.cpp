@@ -200,6 +200,74 @@ TEST_F(X11LayerTest, KeypadKeysAreTheirNavigationKeysWithoutNumLock) {
     layer_.destroyWindow(w);
 }
 
+// A window without the keyboard (a plug-in's editor while the host has
+// the focus) hears no key events: the modifiers its pointer events carry
+// come from the pointer events' own state.
+TEST(X11Keys, PointerStateCorrectsTheTrackedModifiers) {
+    using namespace detached;
+    struct Case {
+        int32_t tracked;
+        unsigned state;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {0, ShiftMask, kModLeftShift},
+        {kModRightShift, ShiftMask, kModRightShift},
+        {kModLeftShift | kModRightCtrl, 0, 0},
+        {kModLeftCtrl, ControlMask | Mod1Mask, kModLeftCtrl | kModLeftAlt},
+        {kModRightAlt, Mod5Mask, kModRightAlt},
+        {0, Mod4Mask | LockMask, kModLeftSuper | kModCapsLock},
+        {kModCapsLock | kModLeftShift, ShiftMask | Mod2Mask, kModLeftShift},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reconcileModifiers(c.tracked, c.state), c.expected) << c.tracked << " " << c.state;
+}
+
+TEST_F(X11LayerTest, PointerInputWithoutTheKeyboardCarriesTheHeldModifiers) {
+    NativeWindow w = openWindow(6, 200, 150);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    // Another program has the keyboard while Shift and Ctrl go down.
+    Display* d = layer_.display();
+    Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 700, 500, 100, 100, 0, 0, 0);
+    XMapWindow(d, other);
+    XSync(d, False);
+    XSetInputFocus(d, other, RevertToParent, CurrentTime);
+    XSync(d, False);
+    layer_.pumpEvents(10);
+    drain();
+    key(XK_Shift_L, true);
+    key(XK_Control_L, true);
+    int screen = DefaultScreen(d);
+    int32_t seen = -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int step = 0; seen != (detached::kModLeftShift | detached::kModLeftCtrl) &&
+                       std::chrono::steady_clock::now() < deadline;
+         ++step) {
+        XTestFakeMotionEvent(d, screen, rec.x + 20 + step % 50, rec.y + 30, CurrentTime);
+        XSync(d, False);
+        layer_.pumpEvents(10);
+        auto events = drain();
+        for (auto* m : only<detached::MouseEvent>(events, detached::kMouseEvent)) seen = m->modifiers;
+    }
+    EXPECT_EQ(seen, detached::kModLeftShift | detached::kModLeftCtrl);
+    key(XK_Control_L, false);
+    key(XK_Shift_L, false);
+    XTestFakeMotionEvent(d, screen, rec.x + 80, rec.y + 40, CurrentTime);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (seen != 0 && std::chrono::steady_clock::now() < deadline) {
+        XTestFakeMotionEvent(d, screen, rec.x + 81, rec.y + 40, CurrentTime);
+        XSync(d, False);
+        layer_.pumpEvents(10);
+        auto events = drain();
+        for (auto* m : only<detached::MouseEvent>(events, detached::kMouseEvent)) seen = m->modifiers;
+    }
+    EXPECT_EQ(seen, 0);
+    XDestroyWindow(d, other);
+    layer_.destroyWindow(w);
+}
+
 TEST_F(X11LayerTest, RightModifiersAreReportedAsTheRightKeys) {
     NativeWindow w = openWindow(1);
     struct Case {
