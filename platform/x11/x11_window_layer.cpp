@@ -793,9 +793,17 @@ void X11WindowLayer::setTopMost(NativeWindow window, bool on) {
     XFlush(display_);
 }
 
+// Brought to the front, and given the keyboard unless it takes none (a
+// popup, a window made not activatable).
 void X11WindowLayer::raise(NativeWindow window) {
     if (!isWindow(window)) return;
     XRaiseWindow(display_, Window(window));
+    bool takesFocus = true;
+    if (XWMHints* hints = XGetWMHints(display_, Window(window))) {
+        if (hints->flags & InputHint) takesFocus = hints->input != False;
+        XFree(hints);
+    }
+    if (takesFocus) activate(window);
     XFlush(display_);
 }
 

@@ -217,6 +217,31 @@ TEST_F(X11ManagedTest, ActivationIsAskedOfTheManager) {
     layer_.destroyWindow(b);
 }
 
+// Raising a window brings it to the front with the keyboard; a window
+// that takes no focus only comes to the front.
+TEST_F(X11ManagedTest, RaisingAWindowActivatesItUnlessItTakesNoFocus) {
+    NativeWindow a = openWindow(3, 100, 100);
+    NativeWindow b = openWindow(4, 100, 100);
+    NativeWindow popup = openWindow(5, 60, 40, 96, kWindowPopup | kWindowNoActivate);
+    layer_.activate(a);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (layer_.activeWindow() != a && std::chrono::steady_clock::now() < deadline) settle();
+    ASSERT_EQ(layer_.activeWindow(), a);
+    int before = wm_.activeMessages();
+    layer_.raise(b);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (layer_.activeWindow() != b && std::chrono::steady_clock::now() < deadline) settle();
+    EXPECT_EQ(layer_.activeWindow(), b);
+    EXPECT_EQ(wm_.activeMessages(), before + 1);
+    layer_.raise(popup);
+    settleManaged();
+    EXPECT_EQ(wm_.activeMessages(), before + 1);
+    EXPECT_EQ(layer_.activeWindow(), b);
+    layer_.destroyWindow(popup);
+    layer_.destroyWindow(b);
+    layer_.destroyWindow(a);
+}
+
 // What a manager reads of the windows: hints and properties.
 class X11HintsTest : public X11LayerTest {
 protected:
