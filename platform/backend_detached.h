@@ -24,11 +24,6 @@ uint32_t requestFlagsFromViewportFlags(uint32_t viewportFlags);
 // Whether QV2_MENU_TRACE exists in the environment (read once).
 bool isMenuTraceEnabled();
 
-// The monitor a window rectangle belongs to, as the desktop places it: the
-// one it overlaps most, else the one nearest to it; null for an empty list.
-const platform::MonitorRecord* monitorNearestRect(const std::vector<platform::MonitorRecord>& monitors,
-                                                  int32_t x, int32_t y, int32_t width, int32_t height);
-
 // The standalone program's main window size; values not positive are kept
 // as 0. get overwrites both outputs only when both stored values are positive.
 void setInitialWindowSize(int32_t width, int32_t height);

@@ -775,8 +775,15 @@ bool X11WindowLayer::setFullscreen(NativeWindow window, bool on) {
     if (windowManagerPresent() && rec->mapped) {
         setNetState(w, "_NET_WM_STATE_FULLSCREEN", on);
     } else if (on) {
-        XMoveResizeWindow(display_, w, 0, 0, unsigned(DisplayWidth(display_, screen_)),
-                          unsigned(DisplayHeight(display_, screen_)));
+        // The whole monitor the window is on, not the whole screen.
+        const std::vector<MonitorRecord> list = services_.monitors();
+        const MonitorRecord* m = monitorNearestRect(list, rec->x, rec->y, rec->width, rec->height);
+        if (m)
+            XMoveResizeWindow(display_, w, m->x, m->y, unsigned(std::max(1, m->width)),
+                              unsigned(std::max(1, m->height)));
+        else
+            XMoveResizeWindow(display_, w, 0, 0, unsigned(DisplayWidth(display_, screen_)),
+                              unsigned(DisplayHeight(display_, screen_)));
     }
     if (!on)
         XMoveResizeWindow(display_, w, rec->savedX, rec->savedY, unsigned(rec->savedW),

@@ -954,3 +954,53 @@ TEST_F(X11ServicesTest, GesturesCarryTheModifiersHeldDuringThem) {
     EXPECT_EQ(pads[3]->subtype, 2);
     gestures.detach(win);
 }
+
+// Without a window manager, full screen covers the monitor the window is
+// on, not the whole screen of all monitors.
+TEST_F(X11ServicesTest, FullScreenWithoutAManagerCoversTheWindowsMonitor) {
+    Display* d = XOpenDisplay(XvfbServer::instance().display().c_str());
+    ASSERT_NE(d, nullptr);
+    Window root = DefaultRootWindow(d);
+    XRRMonitorInfo* left = XRRAllocateMonitor(d, 0);
+    left->name = XInternAtom(d, "KMO-FS-LEFT", False);
+    left->width = 640;
+    left->height = 1024;
+    left->mwidth = left->mheight = 200;
+    left->primary = True;
+    XRRMonitorInfo* right = XRRAllocateMonitor(d, 0);
+    *right = *left;
+    right->name = XInternAtom(d, "KMO-FS-RIGHT", False);
+    right->x = 640;
+    right->width = 640;
+    right->height = 800;
+    right->primary = False;
+    XRRSetMonitor(d, root, left);
+    XRRSetMonitor(d, root, right);
+    XSync(d, False);
+    NativeWindow w = openWindow(7, 200, 150);
+    layer_.setClientPosition(w, 700, 100);
+    XSync(layer_.display(), False);
+    ASSERT_TRUE(pumpUntil([&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(layer_.display(), Window(w), &a) && a.x == 700;
+    }));
+    ASSERT_TRUE(layer_.setFullscreen(w, true));
+    XWindowAttributes a{};
+    EXPECT_TRUE(pumpUntil([&] {
+        return XGetWindowAttributes(layer_.display(), Window(w), &a) && a.width == 640 && a.height == 800;
+    })) << a.x
+        << "," << a.y << " " << a.width << "x" << a.height;
+    EXPECT_EQ(a.x, 640);
+    EXPECT_EQ(a.y, 0);
+    ASSERT_TRUE(layer_.setFullscreen(w, false));
+    EXPECT_TRUE(pumpUntil([&] {
+        return XGetWindowAttributes(layer_.display(), Window(w), &a) && a.width == 200 && a.x == 700;
+    }));
+    layer_.destroyWindow(w);
+    XRRDeleteMonitor(d, root, left->name);
+    XRRDeleteMonitor(d, root, right->name);
+    XRRFreeMonitors(left);
+    XRRFreeMonitors(right);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
