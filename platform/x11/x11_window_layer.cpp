@@ -592,6 +592,16 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
         windows_[w] = rec;
     }
     applyNormalHints(w, rec, 0, 0, 0, 0);
+    if (!rec.hosted) {
+        // Until the UI names it, and in a dark frame where the manager
+        // draws one (the UI is dark whatever the desktop's theme).
+        setTitle(w, "New Window");
+        if (rec.frameKind == 3) {
+            static const char kDark[] = "dark";
+            XChangeProperty(display_, w, atom("_GTK_THEME_VARIANT"), atom("UTF8_STRING"), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(kDark), int(sizeof kDark - 1));
+        }
+    }
     selectInput2(w);
     if (undecorated) applyDecorations(w, false);
     if (p.windowFlags & kWindowNoTaskBarIcon) setNetState(w, "_NET_WM_STATE_SKIP_TASKBAR", true);
@@ -725,24 +735,26 @@ void X11WindowLayer::showState(NativeWindow window, int32_t state) {
         break;
     case 1:
     case 2:
+        // Minimised by a request that no manager carried out: shown now.
+        if (rec->mode == 1 && rec->mapped) changeMode(*rec, 0);
         XMapRaised(display_, w);
         break;
     case 3:
     case 4:
         XIconifyWindow(display_, w, screen_);
-        rec->mode = 1;
+        changeMode(*rec, 1);
         break;
     case 5:
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", true);
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", true);
         XMapRaised(display_, w);
-        rec->mode = 2;
+        changeMode(*rec, 2);
         break;
     case 6:
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", false);
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
         XMapRaised(display_, w);
-        rec->mode = 0;
+        changeMode(*rec, 0);
         break;
     default:
         break;
@@ -809,8 +821,15 @@ bool X11WindowLayer::setFullscreen(NativeWindow window, bool on) {
     if (windowManagerPresent() && rec->mapped) {
         setNetState(w, "_NET_WM_STATE_FULLSCREEN", on);
     } else if (on) {
-        XMoveResizeWindow(display_, w, 0, 0, unsigned(DisplayWidth(display_, screen_)),
-                          unsigned(DisplayHeight(display_, screen_)));
+        // The whole monitor the window is on, not the whole screen.
+        const std::vector<MonitorRecord> list = services_.monitors();
+        const MonitorRecord* m = monitorNearestRect(list, rec->x, rec->y, rec->width, rec->height);
+        if (m)
+            XMoveResizeWindow(display_, w, m->x, m->y, unsigned(std::max(1, m->width)),
+                              unsigned(std::max(1, m->height)));
+        else
+            XMoveResizeWindow(display_, w, 0, 0, unsigned(DisplayWidth(display_, screen_)),
+                              unsigned(DisplayHeight(display_, screen_)));
     }
     if (!on)
         XMoveResizeWindow(display_, w, rec->savedX, rec->savedY, unsigned(rec->savedW),
@@ -827,9 +846,17 @@ void X11WindowLayer::setTopMost(NativeWindow window, bool on) {
     XFlush(display_);
 }
 
+// Brought to the front, and given the keyboard unless it takes none (a
+// popup, a window made not activatable).
 void X11WindowLayer::raise(NativeWindow window) {
     if (!isWindow(window)) return;
     XRaiseWindow(display_, Window(window));
+    bool takesFocus = true;
+    if (XWMHints* hints = XGetWMHints(display_, Window(window))) {
+        if (hints->flags & InputHint) takesFocus = hints->input != False;
+        XFree(hints);
+    }
+    if (takesFocus) activate(window);
     XFlush(display_);
 }
 
@@ -1301,6 +1328,46 @@ void X11WindowLayer::handleConfigure(XEvent& event, X11Window& w) {
     if (changed) postSizeMove(w);
 }
 
+void X11WindowLayer::noteActivity(const X11Window& w) {
+    if (DetachedPlatform* p = platform()) p->noteWindowActivity(w.index);
+}
+
+bool X11WindowLayer::readManagedState(X11Window& w, XId window) {
+    if (w.hosted) return false;
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool hidden = false, vertical = false, horizontal = false;
+    if (XGetWindowProperty(display_, window, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count; ++i) {
+            Atom a = reinterpret_cast<Atom*>(data)[i];
+            hidden |= a == atom("_NET_WM_STATE_HIDDEN");
+            vertical |= a == atom("_NET_WM_STATE_MAXIMIZED_VERT");
+            horizontal |= a == atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        }
+    if (data) XFree(data);
+    data = nullptr;
+    Atom wmState = atom("WM_STATE");
+    if (XGetWindowProperty(display_, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count >= 1)
+        hidden |= reinterpret_cast<unsigned long*>(data)[0] == IconicState;
+    if (data) XFree(data);
+    // Iconified without a manager to say so: minimised until mapped again.
+    int32_t mode = hidden || (w.mode == 1 && !w.mapped) ? 1 : vertical && horizontal ? 2 : 0;
+    return changeMode(w, mode);
+}
+
+bool X11WindowLayer::changeMode(X11Window& w, int32_t mode) {
+    if (mode == w.mode) return false;
+    w.mode = mode;
+    if (!w.fullscreen) postSizeMove(w);
+    return true;
+}
+
 // A hosted child hands the keys its UI does not claim to the host window:
 // the press decides, and its repeats and release follow it.
 bool X11WindowLayer::forwardKey(XEvent& event, X11Window& w, bool down, bool repeat) {
@@ -1563,7 +1630,10 @@ void X11WindowLayer::handleInput2(XEvent& ev) {
 void X11WindowLayer::handleDeviceEvent(int evtype, const void* deviceEvent) {
     const auto* d = static_cast<const XIDeviceEvent*>(deviceEvent);
     X11Window* w = find(d->event);
-    if (!w || !w->enabled) return;
+    if (!w) return;
+    noteActivity(*w);
+    if (!w->enabled) return;
+    modifiers_ = reconcileModifiers(modifiers_, unsigned(d->mods.effective));
     EventQueue* q = queue();
     int32_t x = int32_t(std::lround(d->event_x)), y = int32_t(std::lround(d->event_y));
     switch (evtype) {
@@ -1616,6 +1686,8 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
     X11Window* w = find(ev.xany.window);
     if (!w) return;
     EventQueue* q = queue();
+    if (ev.type == Expose || ev.type == ButtonPress || ev.type == ButtonRelease || ev.type == MotionNotify)
+        noteActivity(*w);
     switch (ev.type) {
     case KeyPress:
         handleKey(ev, true);
@@ -1625,11 +1697,13 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         break;
     case ButtonPress:
     case ButtonRelease:
+        modifiers_ = reconcileModifiers(modifiers_, ev.xbutton.state);
         if (w->enabled)
             pointerButton(*w, ev.xbutton.window, ev.xbutton.x, ev.xbutton.y, ev.xbutton.button,
                           ev.type == ButtonPress);
         break;
     case MotionNotify:
+        modifiers_ = reconcileModifiers(modifiers_, ev.xmotion.state);
         if (w->enabled)
             pointerMotion(*w, ev.xmotion.window, ev.xmotion.x, ev.xmotion.y, ev.xmotion.x_root,
                           ev.xmotion.y_root);
@@ -1652,6 +1726,11 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         break;
     case MapNotify:
         w->mapped = true;
+        // Shown again after being minimised: the manager's state says which.
+        if (w->mode == 1) {
+            w->mode = 0;
+            if (!readManagedState(*w, ev.xmap.window)) postSizeMove(*w);
+        }
         if (DetachedPlatform* p = platform()) p->setWindowVisible(w->index, true);
         break;
     case UnmapNotify:
@@ -1678,6 +1757,10 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
     case FocusOut:
         if (focus_ == ev.xfocus.window) focus_ = 0;
         if (q) postFocusChangedEvent(*q, w->index, 0);
+        break;
+    case PropertyNotify:
+        if (ev.xproperty.atom == atom("_NET_WM_STATE") || ev.xproperty.atom == atom("WM_STATE"))
+            readManagedState(*w, ev.xproperty.window);
         break;
     case ClientMessage:
         // Closing is the UI's decision: the window stays.

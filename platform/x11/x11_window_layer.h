@@ -255,6 +255,14 @@ private:
     void applyDecorations(XId window, bool decorated);
     void chooseVisuals();
     void handleConfigure(_XEvent& ev, X11Window& w);
+    // The window's state as its manager keeps it (_NET_WM_STATE, WM_STATE):
+    // maximised or minimised by the user as well as by a request.
+    // A window painted or under the pointer counts as visible.
+    void noteActivity(const X11Window& w);
+    // True when the mode changed (and was reported).
+    bool readManagedState(X11Window& w, XId window);
+    // Sets the window mode; a change is reported. True when it changed.
+    bool changeMode(X11Window& w, int32_t mode);
     void postSizeMove(X11Window& w);
     void refreshHostedPositions();
     void setNetState(XId window, const char* state, bool on);

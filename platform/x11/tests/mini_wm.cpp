@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace qv::platform::x11::xtest {
 
@@ -144,6 +145,14 @@ void MiniWindowManager::applyGeometry(unsigned long window) {
         XMoveResizeWindow(d, window, m->x, m->y, unsigned(m->width), unsigned(m->height));
 }
 
+void MiniWindowManager::setWmState(unsigned long window, long state) {
+    Display* d = dpy(display_);
+    Atom wmState = XInternAtom(d, "WM_STATE", False);
+    long value[2] = {state, 0};
+    XChangeProperty(d, window, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value),
+                    2);
+}
+
 void MiniWindowManager::changeState(unsigned long window, long action, unsigned long state) {
     if (!state) return;
     Display* d = dpy(display_);
@@ -186,6 +195,7 @@ void MiniWindowManager::handle(void* event) {
             windows_.push_back({w, a.x, a.y, a.width, a.height, false, false});
         }
         XMapWindow(d, w);
+        setWmState(w, NormalState);
         // States written before mapping take effect now.
         Atom type;
         int format;
@@ -229,6 +239,11 @@ void MiniWindowManager::handle(void* event) {
             ++stateMessages_;
             changeState(c.window, c.data.l[0], static_cast<unsigned long>(c.data.l[1]));
             changeState(c.window, c.data.l[0], static_cast<unsigned long>(c.data.l[2]));
+        } else if (c.message_type == XInternAtom(d, "WM_CHANGE_STATE", False) && c.data.l[0] == IconicState &&
+                   managed(c.window)) {
+            // Iconified: unmapped until the client maps it again.
+            XUnmapWindow(d, c.window);
+            setWmState(c.window, IconicState);
         } else if (c.message_type == XInternAtom(d, "_NET_ACTIVE_WINDOW", False)) {
             ++activeMessages_;
             XRaiseWindow(d, c.window);

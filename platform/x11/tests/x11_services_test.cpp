@@ -22,6 +22,7 @@
 #include "platform/x11/tests/x11_test_support.h"
 #include "platform/x11/x11_dnd.h"
 #include "platform/x11/x11_file_dialog.h"
+#include "platform/x11/x11_gestures.h"
 #include "platform/x11/x11_input_method.h"
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_selection.h"
@@ -914,4 +915,92 @@ TEST_F(X11ServicesTest, GestureEventsJoinTheWindowsPointerSelection) {
     EXPECT_TRUE(pinch);
     EXPECT_TRUE(swipe);
     EXPECT_TRUE(motion); // the layer's own pointer events are kept
+}
+
+// Pans and pinches carry the modifier keys held while they run (a held
+// Ctrl turns a pan into a zoom in many views).
+TEST_F(X11ServicesTest, GesturesCarryTheModifiersHeldDuringThem) {
+    struct Bits {
+        unsigned state;
+        int32_t bits;
+    };
+    for (const Bits& b :
+         {Bits{0, 0}, Bits{ShiftMask, 0x10}, Bits{ControlMask, 0x4}, Bits{Mod1Mask, 0x1},
+          Bits{Mod4Mask, 0x40}, Bits{LockMask, 0x100}, Bits{ControlMask | ShiftMask | Mod2Mask, 0x14}})
+        EXPECT_EQ(X11Gestures::modifierBits(b.state), b.bits) << b.state;
+
+    NativeWindow win = openWindow(6);
+    X11Gestures gestures(
+        layer_.display(), [this] { return platform_.get(); }, [](unsigned long) { return uint16_t(6); });
+    if (!gestures.available()) GTEST_SKIP() << "the server has no touch-pad gestures";
+    gestures.attach(win);
+    drain();
+    gestures.gesture(win, X11Gestures::kBegin, 40, 30, 0, 0, 0, ControlMask);
+    gestures.gesture(win, X11Gestures::kUpdate, 41, 30, 6, -3, 0, ControlMask | ShiftMask);
+    gestures.gesture(win, X11Gestures::kUpdate, 42, 30, 2, 0, 0, 0);
+    gestures.gesture(win, X11Gestures::kEnd, 42, 30, 0, 0, 0, 0);
+    auto events = drain();
+    auto pads = only<detached::TouchPadEvent>(events, detached::kTouchPadEvent);
+    ASSERT_EQ(pads.size(), 4u);
+    EXPECT_EQ(pads[0]->subtype, 0);
+    EXPECT_EQ(pads[0]->x, 40);
+    EXPECT_EQ(pads[0]->modifiers, 0x4);
+    EXPECT_EQ(pads[1]->subtype, 1);
+    EXPECT_EQ(pads[1]->stepX, 6);
+    EXPECT_EQ(pads[1]->stepY, -3);
+    EXPECT_EQ(pads[1]->modifiers, 0x14);
+    EXPECT_EQ(pads[2]->subtype, 1);
+    EXPECT_EQ(pads[2]->modifiers, 0);
+    EXPECT_EQ(pads[3]->subtype, 2);
+    gestures.detach(win);
+}
+
+// Without a window manager, full screen covers the monitor the window is
+// on, not the whole screen of all monitors.
+TEST_F(X11ServicesTest, FullScreenWithoutAManagerCoversTheWindowsMonitor) {
+    Display* d = XOpenDisplay(XvfbServer::instance().display().c_str());
+    ASSERT_NE(d, nullptr);
+    Window root = DefaultRootWindow(d);
+    XRRMonitorInfo* left = XRRAllocateMonitor(d, 0);
+    left->name = XInternAtom(d, "KMO-FS-LEFT", False);
+    left->width = 640;
+    left->height = 1024;
+    left->mwidth = left->mheight = 200;
+    left->primary = True;
+    XRRMonitorInfo* right = XRRAllocateMonitor(d, 0);
+    *right = *left;
+    right->name = XInternAtom(d, "KMO-FS-RIGHT", False);
+    right->x = 640;
+    right->width = 640;
+    right->height = 800;
+    right->primary = False;
+    XRRSetMonitor(d, root, left);
+    XRRSetMonitor(d, root, right);
+    XSync(d, False);
+    NativeWindow w = openWindow(7, 200, 150);
+    layer_.setClientPosition(w, 700, 100);
+    XSync(layer_.display(), False);
+    ASSERT_TRUE(pumpUntil([&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(layer_.display(), Window(w), &a) && a.x == 700;
+    }));
+    ASSERT_TRUE(layer_.setFullscreen(w, true));
+    XWindowAttributes a{};
+    EXPECT_TRUE(pumpUntil([&] {
+        return XGetWindowAttributes(layer_.display(), Window(w), &a) && a.width == 640 && a.height == 800;
+    })) << a.x
+        << "," << a.y << " " << a.width << "x" << a.height;
+    EXPECT_EQ(a.x, 640);
+    EXPECT_EQ(a.y, 0);
+    ASSERT_TRUE(layer_.setFullscreen(w, false));
+    EXPECT_TRUE(pumpUntil([&] {
+        return XGetWindowAttributes(layer_.display(), Window(w), &a) && a.width == 200 && a.x == 700;
+    }));
+    layer_.destroyWindow(w);
+    XRRDeleteMonitor(d, root, left->name);
+    XRRDeleteMonitor(d, root, right->name);
+    XRRFreeMonitors(left);
+    XRRFreeMonitors(right);
+    XSync(d, False);
+    XCloseDisplay(d);
 }
