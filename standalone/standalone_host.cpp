@@ -360,9 +360,11 @@ void StandaloneHost::onAudioBlock(const qva::BufferView& in, qva::BufferView& ou
     if (frames > blockCapacity_.load(std::memory_order_acquire)) {
         // Larger than the stream was prepared for: nothing is processed;
         // stale contents become silence, anything else stays.
-        if (out.dirty())
+        if (out.dirty()) {
             for (uint32_t c = 0; c < out.channelCount(); ++c)
                 if (float* ch = out.channel(c)) std::memset(ch, 0, frames * sizeof(float));
+            out.markClean();
+        }
         return;
     }
     const uint32_t device = std::min<uint32_t>(out.channelCount(), kMaxDeviceOutputs);
