@@ -2,6 +2,7 @@
 // animations, their planning, stepping and completion.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/ui_config.h"
 #include "base/wake_up.h"
@@ -102,40 +103,85 @@ double TreeExpandAnim::targetRows() {
     return std::min(std::max(full, 1.0), std::max(rowCap + full - totalRows, 1.0));
 }
 
+bool TreeExpandAnim::buildProfile(std::vector<ProfileSegment>& out) {
+    out.clear();
+    QVTreeView* v = view.get();
+    QVVirtualTreeRow* r = row.get();
+    if (!v || !r || rowCap > 0 || !r->childContainer || !r->childContainer->firstChild()) return false;
+    return v->engine.revealProfile(r->childContainer, out);
+}
+
+double TreeExpandAnim::pixelsForRows(const std::vector<ProfileSegment>& profile, double rows) const {
+    return view.get() ? view->engine.profilePixels(profile, rows) : 0.0;
+}
+
+// The inverse of pixelsForRows: a segment counts at least one pixel, rows
+// past the profile the average row height each; never above the target.
+double TreeExpandAnim::rowsForPixels(const std::vector<ProfileSegment>& profile, double pixels) {
+    if (pixels <= 0 || !view.get()) return 0;
+    double rows = 0;
+    for (const ProfileSegment& s : profile) {
+        const double h = std::max(s.pixels, 1.0);
+        if (pixels < h) {
+            rows += pixels / h * s.rows;
+            pixels = 0;
+            break;
+        }
+        rows += s.rows;
+        pixels -= h;
+    }
+    if (pixels > 0) rows += pixels / std::max(view->averageRowHeight, 1.0);
+    return std::min(rows, targetRows());
+}
+
+// Uncapped runs with realised rows move linearly in pixels: tall and short
+// rows come and go at one speed.
 double TreeExpandAnim::progressForRows(double rows) {
     const double a = targetRows();
     if (a <= 0) return expanding ? 0.0 : 1.0;
+    std::vector<ProfileSegment> profile;
+    if (rows > 0 && rows < a && buildProfile(profile)) {
+        const double full = pixelsForRows(profile, a);
+        if (full > 0) return std::clamp(pixelsForRows(profile, rows) / full, 0.0, 1.0);
+    }
     return std::clamp(rows / a, 0.0, 1.0);
 }
 
 double TreeExpandAnim::rowsForProgress(double progress) {
-    return targetRows() * progress;
+    const double a = targetRows();
+    std::vector<ProfileSegment> profile;
+    if (progress > 0 && progress < 1 && buildProfile(profile))
+        return rowsForPixels(profile, pixelsForRows(profile, a) * progress);
+    return a * progress;
 }
 
-// Capped runs and the run's ends move linearly in the target. Otherwise
-// the shown count moves from what is shown now to the end over the
-// progress still to go, so rows the shown part gained or lost since the
-// last step (a nested run, an insertion) stay and the block never jumps.
-// Rows count alike; the row engine's average stands for their heights.
+// Capped runs, the run's ends and runs without realised rows move
+// linearly in the target. Otherwise the shown height moves from what is
+// shown now to the end height over the progress still to go, so rows the
+// shown part gained or lost since the last step (a nested run, an
+// insertion, rows measured anew) stay and the block never jumps.
+// lastProgress is the progress the shown rows belong to: the run's start
+// right after planning, else the previous step's (the profile may have
+// changed since, so it is not derived from the heights).
 double TreeExpandAnim::steppedRows(double progress) {
     const double target = targetRows();
-    QVVirtualTreeRow* r = row.get();
     ListviewTreeNodeState* d = nodeData(view.get(), node);
-    const bool realised = r && r->childContainer && r->childContainer->firstChild();
-    if (progress <= 0 || progress >= 1 || rowCap > 0 || !realised || !d || target <= 0) {
+    std::vector<ProfileSegment> profile;
+    if (progress <= 0 || progress >= 1 || !d || target <= 0 || !buildProfile(profile)) {
         lastPixelHeight = -1;
+        lastProgress = std::clamp(progress, 0.0, 1.0);
         return target * progress;
     }
-    const double current = std::clamp<double>(d->animatedRows, 0.0, target);
-    if (lastPixelHeight < 0) lastProgress = std::clamp(current / target, 0.0, 1.0);
+    const double full = pixelsForRows(profile, target);
+    const double current = pixelsForRows(profile, std::clamp<double>(d->animatedRows, 0.0, target));
     const double endProgress = expanding ? 1.0 : 0.0;
-    const double endRows = expanding ? target : 0.0;
+    const double endHeight = expanding ? full : 0.0;
     const double left = endProgress - lastProgress;
     const double f = std::abs(left) <= 1e-9 ? 1.0 : (progress - lastProgress) / left;
-    const double rows = std::clamp(current + (endRows - current) * f, 0.0, target);
+    const double h = std::clamp(current + (endHeight - current) * f, 0.0, full);
     lastProgress = progress;
-    lastPixelHeight = rows;
-    return rows;
+    lastPixelHeight = h;
+    return rowsForPixels(profile, h);
 }
 
 void TreeExpandAnim::onAnimationUpdate(double eased) {
@@ -307,6 +353,16 @@ void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a) {
     const double size = std::clamp(std::max(averageRowHeight, 1.0) * a->totalRows / vh, 0.5, 1.0);
     const double end = a->expanding ? 1.0 : 0.0;
     double duration = std::abs(end - a->startProgress) * base * size;
+    // A tall block takes at least the time its pixels need at one
+    // viewport height per base duration.
+    std::vector<ProfileSegment> profile;
+    ListviewTreeNodeState* d = nodeData(this, a->node);
+    if (base > 0 && d && a->buildProfile(profile)) {
+        const double target = a->targetRows();
+        const double from = a->pixelsForRows(profile, std::clamp<double>(d->animatedRows, 0.0, target));
+        const double to = a->expanding ? a->pixelsForRows(profile, target) : 0.0;
+        duration = std::max(duration, std::min(vh, std::abs(to - from)) * base / vh);
+    }
     AnimationManager& m = animationManager();
     for (TreeExpandAnim* o : expandAnimations) {
         if (o == a || !o->item.index().isValid() || !isItemAncestor(a->item.index(), o->item.index()))
@@ -317,6 +373,7 @@ void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a) {
     const int32_t easing =
         expandAnimEasing != jx::Easing::Default ? int32_t(expandAnimEasing) : defaultTreeAnimEasing();
     a->lastPixelHeight = -1;
+    a->lastProgress = std::clamp(a->startProgress, 0.0, 1.0);
     a->restarting = 1;
     m.startAnimation(a, easing, duration,
                      a->lastStepTime <= 0 ? AnimationManager::kStartOnFirstUpdate

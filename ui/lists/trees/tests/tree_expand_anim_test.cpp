@@ -212,6 +212,41 @@ TEST_F(TreeExpandAnimTest, CollapsingHalfwayReversesTheSameRunForTheRemainingTim
     EXPECT_EQ(viewportY(rowOf(item({3}))), viewportY(rowOf(item({2}))) + 20);
 }
 
+// Without a cap a closing block shrinks at a steady pixel speed, whatever
+// the heights of its rows: four rows of 10 pixels and one of 60, run on a
+// linear easing in ten equal steps, lose 10 pixels a step.
+class TreeExpandPixelTest : public TreeExpandAnimTest,
+                            public ::testing::WithParamInterface<ExpandRevealMode> {};
+
+TEST_P(TreeExpandPixelTest, AnUncappedBlockMovesAtASteadyPixelSpeed) {
+    view->setExpandRevealMode(GetParam());
+    view->setExpandAnimEasing(jx::Easing::Linear);
+    view->setExpandAnimMaxHeight(0);
+    src.fill(src.root(), 6);
+    src.fill(src.root()->kids[2].get(), 5);
+    for (int32_t k = 0; k < 5; ++k) src.root()->kids[2]->kids[size_t(k)]->value = k == 4 ? 60 : 10;
+    attach();
+    rowOf(item({2}))->setExpanded(true, false);
+    settle();
+    ASSERT_EQ(kidsHeight(), 100);
+    toggle(false);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    TreeExpandAnim* a = view->expandAnimations[0];
+    frame(0.0);
+    const double step = a->duration() / 10;
+    ASSERT_GT(step, 0);
+    for (int32_t i = 1; i < 10; ++i) {
+        frame(step);
+        ASSERT_EQ(view->expandAnimations.size(), 1u) << "step " << i;
+        EXPECT_NEAR(kidsHeight(), 100 - 10 * i, 1) << "step " << i;
+    }
+    frame(2 * step);
+    EXPECT_TRUE(view->expandAnimations.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TreeExpandPixelTest,
+                         ::testing::Values(ExpandRevealMode::TopFirst, ExpandRevealMode::Drawer));
+
 TEST_F(TreeExpandAnimTest, TallSubtreesMoveOnlyTheCappedRows) {
     view->setRect({0, 0, 300, 300});
     build(500);
