@@ -210,7 +210,9 @@ public:
     void cancelExpandAnimation(TreeExpandAnim* animation);
     void stopExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
     void stopAllExpandAnimations(bool allowScrollFix);
-    void scheduleExpandAnimation(TreeExpandAnim* animation);
+    // advance > 0: the run starts that many seconds in the past (a run
+    // re-planned in its own step goes on at once).
+    void scheduleExpandAnimation(TreeExpandAnim* animation, double advance = 0);
     void finishExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
     void completeExpandAnimation(TreeExpandAnim* animation);
     bool removeExpandAnimation(TreeExpandAnim* animation);

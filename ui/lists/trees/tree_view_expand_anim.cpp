@@ -13,6 +13,8 @@ namespace qv {
 namespace {
 
 constexpr uint32_t kInputOff = QVWidget::kIgnoreDirectInput | QVWidget::kIgnoreInput;
+// How far a re-planned run is advanced in the step that re-plans it.
+constexpr double kRetargetAdvance = 0.025;
 
 } // namespace
 
@@ -212,8 +214,13 @@ void TreeExpandAnim::onAnimationUpdate(double eased) {
                 d->animatedRows = float(std::min<double>(d->animatedRows, limit));
                 startProgress = progressForRows(d->animatedRows);
             }
-            v->scheduleExpandAnimation(this);
-            return;
+            // The new run goes on at once by the time since the last
+            // step (at most 0.025 s), so the block does not stall a frame.
+            const double since = std::min(animationManager().now() - lastStepTime, kRetargetAdvance);
+            const bool stepped = lastStepTime > 0;
+            v->scheduleExpandAnimation(this, stepped ? std::max(since, 0.0) : 0.0);
+            if (!stepped || since <= 0 || duration() <= 0) return;
+            eased = curve() ? curve()(std::clamp(since / duration(), 0.0, 1.0)) : since / duration();
         }
     }
     const double end = expanding ? 1.0 : 0.0;
@@ -347,7 +354,7 @@ bool QVTreeView::startExpandAnimation(QVVirtualTreeRow* row, bool expanding) {
     return true;
 }
 
-void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a) {
+void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a, double advance) {
     const double base = expandAnimDuration > 0 ? expandAnimDuration : defaultTreeAnimDuration();
     const double vh = std::max(engine.viewportHeight(), 1);
     const double size = std::clamp(std::max(averageRowHeight, 1.0) * a->totalRows / vh, 0.5, 1.0);
@@ -375,9 +382,12 @@ void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a) {
     a->lastPixelHeight = -1;
     a->lastProgress = std::clamp(a->startProgress, 0.0, 1.0);
     a->restarting = 1;
-    m.startAnimation(a, easing, duration,
-                     a->lastStepTime <= 0 ? AnimationManager::kStartOnFirstUpdate
-                                          : AnimationManager::kStartNow);
+    if (advance > 0)
+        m.startAnimation(a, easing, duration, AnimationManager::kStartAfterDelay, -advance);
+    else
+        m.startAnimation(a, easing, duration,
+                         a->lastStepTime <= 0 ? AnimationManager::kStartOnFirstUpdate
+                                              : AnimationManager::kStartNow);
     a->restarting = 0;
 }
 

@@ -525,6 +525,11 @@ TEST_F(TreeExpandAnimTest, ChildrenArrivingDuringTheOpeningExtendTheRun) {
     float last = shownRows();
     EXPECT_GT(last, 0.0f);
     src.insert(item({2}), {{0, 3}});
+    // The re-planned run goes on in the frame that notices the new rows.
+    frame(0.01);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    EXPECT_GT(shownRows(), last);
+    last = shownRows();
     for (int32_t i = 0; i < 20 && !view->expandAnimations.empty(); ++i) {
         frame(0.01);
         if (view->expandAnimations.empty()) break;
@@ -635,8 +640,10 @@ TEST_P(TreeDefaultOpenTest, AnItemOpeningByDefaultWaitsForTheRunsStep) {
     EXPECT_TRUE(view->treeState.isExpanded(inner));
     EXPECT_EQ(view->findExpandAnimation(inner) != nullptr, !drawer);
     if (drawer) {
-        // The drawer's shown part took the three new rows in that step.
-        EXPECT_FLOAT_EQ(shownRows(), before + 3.0f);
+        // The drawer's shown part took the three new rows in that step,
+        // and the run, re-planned for them, went on by the step's time.
+        EXPECT_GE(shownRows(), before + 3.0f);
+        EXPECT_LT(shownRows(), view->treeState.subtreeRowCount(item({2})));
     }
     for (int32_t i = 0; i < 60 && !view->expandAnimations.empty(); ++i) frame(0.02);
     ASSERT_TRUE(view->expandAnimations.empty());
