@@ -500,7 +500,7 @@ void QVTreeView::applyCachedStates(QVVirtualTreeRow* row) {
         if (widgetState & kStateFocused) row->innerRow.setStateBits(kStateFocused, true);
     }
     if (item.isValid() && selection.firstSelectedItem().index() == item) firstSelectedRow = row;
-    row->innerRow.setStateBits(kStateSelected, item.isValid() && selection.isItemSelected(item));
+    row->innerRow.setStateBits(kStateSelected, item.isValid() && engine.isItemSelected(item));
     if (item.isValid() && hoveredItem.index() == item) {
         hoveredRow = row;
         row->innerRow.setStateBits(kStateHovered, true);

@@ -50,6 +50,7 @@ void QVTreeView::refreshRowStates() {
 }
 
 void QVTreeView::selectionChanged(const SelectionRangeSet&, const SelectionRangeSet&, SelectReason reason) {
+    if (engine.passContext) engine.passContext->forget();
     if (!source() || selection.source() != source()) return;
     if (!engine.changesPending) refreshRowStates();
     if (reason == SelectReason::ItemsInserted || reason == SelectReason::ItemsRemoved ||
