@@ -205,6 +205,8 @@ public:
     // Starts, reverses or keeps the run of the row's item; false when
     // nothing can be animated (the caller changes the rows at once).
     bool startExpandAnimation(QVVirtualTreeRow* row, bool expanding);
+    // Stops the row animations inside the `rows` display rows below an item.
+    void stopRowAnimationsInBlock(const ItemIndex& item, double rows);
     TreeExpandAnim* findExpandAnimation(const ItemIndex& item);
     TreeExpandAnim* expandAnimationOfRow(QVVirtualTreeRow* row);
     void cancelExpandAnimation(TreeExpandAnim* animation);

@@ -304,6 +304,7 @@ bool QVTreeView::startExpandAnimation(QVVirtualTreeRow* row, bool expanding) {
     const double rows = treeState.subtreeRowCount(row->item);
     if (rows <= 0) return false;
     const double cap = expandRowCap(row, rows);
+    if (!expanding) stopRowAnimationsInBlock(row->item, rows);
     TreeExpandAnim* a = findExpandAnimation(row->item);
     double start = expanding ? 0.0 : 1.0;
     ExpandRevealMode mode = expandRevealMode;
@@ -352,6 +353,22 @@ bool QVTreeView::startExpandAnimation(QVVirtualTreeRow* row, bool expanding) {
     requestAnimatedPass();
     scheduleExpandAnimation(a);
     return true;
+}
+
+// A closing block takes its growing and shrinking rows along: every row
+// animation whose item (a ghost's host row's) is gone or lies inside the
+// block's display rows stops, newest first.
+void QVTreeView::stopRowAnimationsInBlock(const ItemIndex& item, double rows) {
+    if (rowAnimations.empty()) return;
+    const int32_t at = engine.visibleIndex(item);
+    for (size_t k = rowAnimations.size(); k-- > 0;) {
+        if (k >= rowAnimations.size()) continue;
+        TreeRowAnim* o = rowAnimations[k];
+        QVVirtualTreeRow* host = o->host.get();
+        const ItemIndex of = o->isGhost ? (host ? host->item : ItemIndex{}) : o->firstItem.index();
+        const int32_t i = of.isValid() ? engine.visibleIndex(of) : -1;
+        if (!of.isValid() || (i > at && i <= at + rows)) stopRowAnimation(o);
+    }
 }
 
 void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a, double advance) {
