@@ -384,6 +384,8 @@ public:
     std::vector<QVVirtualTreeRow*> freeRows;
     std::vector<QVWidget*> rowsToDestroy;
     WidgetSafePtrT<QVVirtualTreeRow> currentRow, firstSelectedRow, hoveredRow;
+    // The selection changed while source changes waited for the pass.
+    uint8_t rowStatesStale = 0;
     ItemRef hoveredItem;
     // The root item given with the source, and the one a source change
     // in progress brings.
@@ -518,6 +520,7 @@ private:
     void pageMove(bool down);
     bool homeEnd(bool end);
     void refreshRowStates();
+    void refreshStaleRowStates();
     QVVirtualTreeRow* previousRowInOrder(QVVirtualTreeRow* row);
     void applyCachedStates(QVVirtualTreeRow* row);
     void buildCells(QVVirtualTreeRow* row, const ItemIndex& item);

@@ -211,5 +211,23 @@ TEST_F(TreeEngineTest, RowsOfAPassTakeTheirSelectedLooksFromOneSnapshot) {
     EXPECT_TRUE(view->selection.isItemSelected(item({3, 2})));
 }
 
+// A selection or current item that changes while source changes wait for
+// the next pass reaches the rows that pass keeps.
+TEST_F(TreeEngineTest, ASelectionChangedBeforeThePassShowsOnTheKeptRows) {
+    src.fill(src.root(), 20);
+    attach();
+    src.insert(view->rootItem(), {{8, 1}});
+    ASSERT_TRUE(view->engine.changesPending);
+    view->selection.setCurrentItem(item({2}), SelectActionReplace, SelectReason::Key, false);
+    settle();
+    for (QVVirtualTreeRow* r = view->rowContainer.rowAt(0); r; r = r->nextRowInOrder(true)) {
+        const bool on = r->innerRow.widgetState & QVTreeView::kStateSelected;
+        EXPECT_EQ(on, view->selection.isItemSelected(r->item)) << r->item.row;
+    }
+    QVVirtualTreeRow* two = rowOf(item({2}));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(view->currentRow.get(), two);
+}
+
 } // namespace
 } // namespace qv::test
