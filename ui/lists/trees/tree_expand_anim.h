@@ -58,6 +58,10 @@ public:
     uint8_t keepAnchor = 0;
     int32_t anchorOffset = 0;
     uint8_t overshoot = 0;
+    // The item's visible index, valid while the view's structure
+    // generation is the one it was computed for.
+    int32_t cachedIndex = -1;
+    uint32_t indexGeneration = 0;
 };
 
 } // namespace qv

@@ -271,7 +271,7 @@ bool TreeRowEngine::queueForAnimatedParent(QVVirtualTreeRow* row) {
         const ListviewTreeNodeState& d = view->treeState.cursor(a->node).data().data;
         if (d.revealMode != 1 || d.animatedRows == ListviewTreeNodeState::kNoAnimation) continue;
         if (index < 0) index = visibleIndex(row->item);
-        const int32_t i = visibleIndex(a->item.index());
+        const int32_t i = view->expandAnimationIndex(a);
         if (index <= i + std::floor(a->targetRows() - d.animatedRows) + 1) return false;
     }
     view->queuePendingExpansion(row->item);

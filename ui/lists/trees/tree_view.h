@@ -208,6 +208,8 @@ public:
     // Stops the row animations inside the `rows` display rows below an item.
     void stopRowAnimationsInBlock(const ItemIndex& item, double rows);
     TreeExpandAnim* findExpandAnimation(const ItemIndex& item);
+    // The visible index of a run's item, cached per structure generation.
+    int32_t expandAnimationIndex(TreeExpandAnim* animation);
     TreeExpandAnim* expandAnimationOfRow(QVVirtualTreeRow* row);
     void cancelExpandAnimation(TreeExpandAnim* animation);
     void stopExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);

@@ -269,6 +269,14 @@ TreeExpandAnim* QVTreeView::findExpandAnimation(const ItemIndex& item) {
     return nullptr;
 }
 
+int32_t QVTreeView::expandAnimationIndex(TreeExpandAnim* a) {
+    if (a->cachedIndex < 0 || a->indexGeneration != uint32_t(structureGeneration)) {
+        a->cachedIndex = engine.visibleIndex(a->item.index());
+        a->indexGeneration = uint32_t(structureGeneration);
+    }
+    return a->cachedIndex;
+}
+
 TreeExpandAnim* QVTreeView::expandAnimationOfRow(QVVirtualTreeRow* row) {
     for (TreeExpandAnim* a : expandAnimations)
         if (a->row.get() == row && row && a->item.index() == row->item) return a;
@@ -547,7 +555,7 @@ void QVTreeView::growRevealsForInsert(const ItemIndex& parent, const ItemRangeLi
 }
 
 bool QVTreeView::inShownWindow(TreeExpandAnim* a, int32_t index) {
-    const int32_t i = engine.visibleIndex(a->item.index());
+    const int32_t i = expandAnimationIndex(a);
     if (i < 0 || index <= i) return false;
     ListviewTreeNodeState* d = nodeData(this, a->node);
     // A run without a state node keeps no shown count: every row after

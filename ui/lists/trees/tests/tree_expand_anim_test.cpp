@@ -540,6 +540,30 @@ TEST_F(TreeExpandAnimTest, ChildrenArrivingDuringTheOpeningExtendTheRun) {
     EXPECT_EQ(viewportY(rowOf(item({2, 6}))), viewportY(rowOf(item({2}))) + 20 + 6 * 20);
 }
 
+// A run's cached visible index follows every change of structure above
+// its item: rows inserted or removed before it, an item above it opened.
+TEST_F(TreeExpandAnimTest, ARunsVisibleIndexFollowsTheRowsAboveIt) {
+    src.fill(src.root(), 6);
+    src.fill(src.root()->kids[2].get(), 5);
+    src.fill(src.root()->kids[0].get(), 3);
+    attach();
+    view->setExpandAnimDuration(100);
+    toggle(true);
+    frame(0.0);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    TreeExpandAnim* a = view->expandAnimations[0];
+    EXPECT_EQ(view->expandAnimationIndex(a), 2);
+    src.insert(view->rootItem(), {{1, 2}});
+    EXPECT_EQ(view->expandAnimationIndex(a), 4) << "at the notification, before the pass";
+    settle();
+    rowOf(item({0}))->setExpanded(true, false);
+    EXPECT_EQ(view->expandAnimationIndex(a), 7);
+    src.remove(view->rootItem(), {{1, 1}});
+    EXPECT_EQ(view->expandAnimationIndex(a), 6);
+    settle();
+    EXPECT_EQ(view->expandAnimationIndex(a), 6);
+}
+
 TEST_F(TreeExpandAnimTest, RemovingEveryChildStopsTheRun) {
     build(5);
     toggle(true);
