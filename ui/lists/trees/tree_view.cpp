@@ -110,12 +110,22 @@ void QVTreeView::layoutChildren(LayoutPassContext& context, bool force, bool und
     destroyRetiredWidgets();
     QVListBoxBase::layoutChildren(context, force, underTransform);
     engine.update();
+    refreshStaleRowStates();
     destroyRetiredWidgets();
     dragUpkeep();
 }
 
 void QVTreeView::flushPendingRowUpdates() {
     if (engine.passPending()) engine.update();
+    refreshStaleRowStates();
+}
+
+// A selection or current item that changed while source changes waited
+// for the pass reaches the rows once the pass has run.
+void QVTreeView::refreshStaleRowStates() {
+    if (!rowStatesStale || engine.changesPending) return;
+    rowStatesStale = 0;
+    refreshRowStates();
 }
 
 bool QVTreeView::acceptScrollDelta(QVWidget*, int32_t dx, int32_t dy) {
@@ -500,7 +510,7 @@ void QVTreeView::applyCachedStates(QVVirtualTreeRow* row) {
         if (widgetState & kStateFocused) row->innerRow.setStateBits(kStateFocused, true);
     }
     if (item.isValid() && selection.firstSelectedItem().index() == item) firstSelectedRow = row;
-    row->innerRow.setStateBits(kStateSelected, item.isValid() && selection.isItemSelected(item));
+    row->innerRow.setStateBits(kStateSelected, item.isValid() && engine.isItemSelected(item));
     if (item.isValid() && hoveredItem.index() == item) {
         hoveredRow = row;
         row->innerRow.setStateBits(kStateHovered, true);

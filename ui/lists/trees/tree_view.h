@@ -205,12 +205,18 @@ public:
     // Starts, reverses or keeps the run of the row's item; false when
     // nothing can be animated (the caller changes the rows at once).
     bool startExpandAnimation(QVVirtualTreeRow* row, bool expanding);
+    // Stops the row animations inside the `rows` display rows below an item.
+    void stopRowAnimationsInBlock(const ItemIndex& item, double rows);
     TreeExpandAnim* findExpandAnimation(const ItemIndex& item);
+    // The visible index of a run's item, cached per structure generation.
+    int32_t expandAnimationIndex(TreeExpandAnim* animation);
     TreeExpandAnim* expandAnimationOfRow(QVVirtualTreeRow* row);
     void cancelExpandAnimation(TreeExpandAnim* animation);
     void stopExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
     void stopAllExpandAnimations(bool allowScrollFix);
-    void scheduleExpandAnimation(TreeExpandAnim* animation);
+    // advance > 0: the run starts that many seconds in the past (a run
+    // re-planned in its own step goes on at once).
+    void scheduleExpandAnimation(TreeExpandAnim* animation, double advance = 0);
     void finishExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
     void completeExpandAnimation(TreeExpandAnim* animation);
     bool removeExpandAnimation(TreeExpandAnim* animation);
@@ -380,6 +386,8 @@ public:
     std::vector<QVVirtualTreeRow*> freeRows;
     std::vector<QVWidget*> rowsToDestroy;
     WidgetSafePtrT<QVVirtualTreeRow> currentRow, firstSelectedRow, hoveredRow;
+    // The selection changed while source changes waited for the pass.
+    uint8_t rowStatesStale = 0;
     ItemRef hoveredItem;
     // The root item given with the source, and the one a source change
     // in progress brings.
@@ -514,6 +522,7 @@ private:
     void pageMove(bool down);
     bool homeEnd(bool end);
     void refreshRowStates();
+    void refreshStaleRowStates();
     QVVirtualTreeRow* previousRowInOrder(QVVirtualTreeRow* row);
     void applyCachedStates(QVVirtualTreeRow* row);
     void buildCells(QVVirtualTreeRow* row, const ItemIndex& item);

@@ -267,6 +267,32 @@ TEST_F(TreeRowAnimTest, CollapsingTheParentStopsItsGrowingRows) {
     EXPECT_EQ(viewportY(rowOf(item({3}))), viewportY(rowOf(item({2}))) + 20);
 }
 
+// An animated collapse stops the ghosts that shrink inside the closing
+// block; a ghost outside it goes on.
+TEST_F(TreeRowAnimTest, AnAnimatedCollapseStopsTheGhostsInsideItsBlock) {
+    src.fill(src.root(), 8);
+    src.fill(src.root()->kids[2].get(), 5);
+    attach();
+    rowOf(item({2}))->setExpanded(true, false);
+    settle();
+    src.remove(item({2}), {{2, 2}});
+    src.remove(view->rootItem(), {{3, 3}});
+    settle();
+    ASSERT_EQ(view->rowAnimations.size(), 2u);
+    frame(0.0);
+    frame(0.05);
+    ASSERT_EQ(view->rowAnimations.size(), 2u);
+    view->setExpandAnim(true);
+    rowOf(item({2}))->setExpanded(false, true);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    ASSERT_EQ(view->rowAnimations.size(), 1u);
+    QVVirtualTreeRow* host = view->rowAnimations[0]->host.get();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->ownerContainer(), &view->rowContainer) << "the top-level ghost remains";
+    for (int32_t i = 0; i < 40 && !view->expandAnimations.empty(); ++i) frame(0.02);
+    EXPECT_TRUE(view->expandAnimations.empty());
+}
+
 TEST_F(TreeRowAnimTest, RowsInsertedIntoAGrowingBlockJoinIt) {
     build(10);
     src.insert(view->rootItem(), {{3, 2}});
