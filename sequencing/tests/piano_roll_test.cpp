@@ -627,7 +627,8 @@ TEST_F(PianoRollTest, TooltipsAndStatus) {
     } rows[] = {{0, "Piano roll menu"},
                 {1, "Tools (right-click: chord progression, middle-click: riff machine)"},
                 {2, "Snap to grid (right-click: default note length)"},
-                {3, nullptr},
+                {3, "Snap to scale"},
+                {5, "Undo / redo last edit"},
                 {4, "Chord stamp"},
                 {6, "Draw"},
                 {18, "Ghost channel panel"}};
