@@ -180,6 +180,7 @@ public:
     bool onEvent(WidgetEvent& event) override;
     void onPaint(DrawList& painter, PaintProps& props) override;
     void onFocusChanged(bool focused, int32_t reason) override;
+    void onHoverChanged(bool hovered, bool byTouch) override;
     void onResized(WidgetSize oldSize) override;
     void onScaleChanged(float oldScale) override;
     bool getTooltipText(jx::ImmutableString& out) override;
@@ -516,6 +517,8 @@ private:
     void smoothLane(int32_t lane, int64_t a, int64_t b);
     void hoverNoteArea(const WidgetEvent& e);
     void hoverOther(const WidgetEvent& e, int32_t area);
+    // The last toolbar button containing the point (widget coordinates), -1 none.
+    int32_t toolbarButtonAt(int32_t x, int32_t y) const;
     void autoScrollStep();
     void clickHoldStep();
     void zoomRows(int32_t anchorY, int32_t y);

@@ -7,6 +7,7 @@
 #include "sequencing/piano_roll.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/widgets/context_managers.h"
 
 namespace qv {
 
@@ -181,13 +182,34 @@ void QVPianoRoll::movePointer(const WidgetEvent& e) {
     invalidate();
 }
 
-void QVPianoRoll::hoverOther(const WidgetEvent& e, int32_t area) {
+int32_t QVPianoRoll::toolbarButtonAt(int32_t x, int32_t y) const {
     int32_t button = -1;
     for (size_t i = 0; i < toolbarButtons.size(); ++i)
-        if (inRect(toolbarButtons[i].rect, e.x, e.y)) button = int32_t(i);
+        if (inRect(toolbarButtons[i].rect, x, y)) button = int32_t(i);
+    return button;
+}
+
+void QVPianoRoll::onHoverChanged(bool hovered, bool byTouch) {
+    QVWidget::onHoverChanged(hovered, byTouch);
+    // The pointer comes in where it is, or leaves no button lit behind it.
+    int32_t button = -1;
+    if (WidgetContext* c = WidgetContext::current(); hovered && c) {
+        const WidgetPoint p = convertFromRoot(c->pointerPositionInRoot);
+        button = toolbarButtonAt(p.x, p.y);
+    }
+    if (button == hoverButton) return;
+    hoverButton = button;
+    invalidate();
+}
+
+void QVPianoRoll::hoverOther(const WidgetEvent& e, int32_t area) {
+    const int32_t button = toolbarButtonAt(e.x, e.y);
     if (button != hoverButton) {
         hoverButton = button;
         invalidate();
+        // One widget holds every button: its tooltip follows the button.
+        if (TooltipManager* tips = TooltipManager::of(WidgetContext::current()))
+            tips->tooltipChangedUnderPointer(this);
     }
     if (area == kAreaKeyboard) {
         showStatus(noteName(rowAtY(e.y)).c_str());
