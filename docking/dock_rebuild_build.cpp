@@ -376,9 +376,15 @@ void DockRebuild::expand(const WindowSetNode& node, QVWidget* widget, bool isNew
     const int32_t track = anim ? anim->findTrack(widget) : -1;
     if (track < 0 || isNew) return;
     const double extent = mainExtent(node, box->getAxis());
-    if (extent != WindowSetNode::kUnknownExtent) anim->setTrackExtents(track, 0.0, extent);
-    if (node.layoutState.animRunning && node.layoutState.animAxis == box->getAxis())
-        anim->setTrackStart(track, anim->localTime(), node.layoutState.animProgress);
+    const bool resumes = resumesTrack(node, box);
+    // A pane caught half way on at capture goes on from that size.
+    const double from = resumes ? extent * node.layoutState.animProgress : 0.0;
+    if (extent != WindowSetNode::kUnknownExtent) anim->setTrackExtents(track, from, extent);
+    if (resumes) anim->setTrackStart(track, anim->localTime(), node.layoutState.animProgress);
+}
+
+bool DockRebuild::resumesTrack(const WindowSetNode& node, const QVBoxLayout* box) const {
+    return resume && node.layoutState.animRunning && node.layoutState.animAxis == box->getAxis();
 }
 
 void DockRebuild::contract(const WindowSetNode& node, QVWidget* widget, bool parentRemoved) {
@@ -397,8 +403,10 @@ void DockRebuild::contract(const WindowSetNode& node, QVWidget* widget, bool par
         WidgetAnimationLayout* anim = box->layoutAnimation;
         const int32_t track = anim ? anim->findTrack(widget) : -1;
         const double extent = mainExtent(node, box->getAxis());
-        if (track >= 0 && extent != WindowSetNode::kUnknownExtent) anim->setTrackExtents(track, extent, 0.0);
-        if (track >= 0 && node.layoutState.animRunning && node.layoutState.animAxis == box->getAxis())
+        const bool resumes = resumesTrack(node, box);
+        const double from = resumes ? extent * node.layoutState.animProgress : extent;
+        if (track >= 0 && extent != WindowSetNode::kUnknownExtent) anim->setTrackExtents(track, from, 0.0);
+        if (track >= 0 && resumes)
             anim->setTrackStart(track, anim->localTime(), node.layoutState.animProgress);
         return;
     }

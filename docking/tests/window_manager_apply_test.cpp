@@ -433,5 +433,52 @@ TEST_F(ApplyTest, AWindowTakenBackWhileItFadesOutStays) {
     }
 }
 
+TEST_F(ApplyTest, APaneCaughtHalfWayGoesOnFromWhereItWas) {
+    // A | (B / C); "lean" drops C. Half way through C's contraction the
+    // first arrangement comes back, and half way through its expansion
+    // "lean" again: each time C goes on from the height it had.
+    const Panes panes = dockThree();
+    frames(1.0, 4);
+    root()->layoutWindowTree();
+    manager.saveCurrentWindowSetAs(jx::ImmutableString("first"));
+    store("lean", "D(M(L{d2}(W{iA},W{iB})))");
+    const int32_t full = panes.c->getRect().height;
+    auto heightOfC = [&] {
+        root()->layoutWindowTree();
+        QVWidget* c = windowOf("C");
+        return c ? c->getRect().height : -1;
+    };
+    const struct {
+        const char* before;
+        const char* there;
+        const char* back;
+        int32_t direction;
+        int32_t end;
+    } cases[] = {{nullptr, "lean", "first", 1, full}, {"lean", "first", "lean", -1, -1}};
+    for (const auto& step : cases) {
+        if (step.before) {
+            ASSERT_TRUE(manager.applyWindowSetById(QVID(step.before).value));
+            frames(2.0, 10);
+            ASSERT_EQ(heightOfC(), -1);
+        }
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(step.there).value));
+        for (int32_t i = 0; i < 6; ++i) frames(0.05, 1);
+        int32_t height = heightOfC();
+        ASSERT_GT(height, 0) << step.there;
+        ASSERT_LT(height, full) << step.there;
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(step.back).value));
+        for (int32_t i = 0; i < 30; ++i) {
+            frames(0.025, 1);
+            const int32_t now = heightOfC();
+            if (now < 0) break;
+            EXPECT_GE(step.direction * (now - height), -1) << step.back << " frame " << i;
+            height = now;
+        }
+        frames(1.0, 4);
+        EXPECT_EQ(heightOfC(), step.end) << step.back;
+    }
+    EXPECT_EQ(live(), "D(M(WA,WB))");
+}
+
 } // namespace
 } // namespace qv::test
