@@ -415,6 +415,8 @@ void QVPianoRoll::autoScrollStep() {
     scrollTime += 0.35 * fx / zoomX;
     clampView();
     if (scrollTime == oldTime && scrollY == oldY) return;
+    // Scrolling goes on, frame by frame, while the pointer stays there.
+    wakeFrameIn(QVID("scroll"), 1.0 / 60.0);
     WidgetEvent move(kEventMouseMove);
     move.x = dragPos.x, move.y = dragPos.y, move.modifiers = hoverModifiers;
     if (m == kDragRulerTimeSelect) {
@@ -429,7 +431,11 @@ void QVPianoRoll::autoScrollStep() {
 void QVPianoRoll::clickHoldStep() {
     seq::PianoRollDocument& d = *document;
     const double now = clockNow();
-    if (!clickAndHold || dragMoved || now - pressTime < clickHoldDelay) return;
+    if (!clickAndHold || dragMoved) return;
+    if (now - pressTime < clickHoldDelay) {
+        wakeFrameIn(QVID("hold"), clickHoldDelay - (now - pressTime));
+        return;
+    }
     if (dragMode == kDragDeleteStroke && deletedCount == 0 && !longPressDone) {
         longPressDone = 1;
         dragMode = kDragSliceLine;
@@ -441,6 +447,7 @@ void QVPianoRoll::clickHoldStep() {
         showStatus("Copy note");
     } else if (dragMode == kDragMoveNotes) {
         pressTime = now;
+        wakeFrameIn(QVID("hold"), clickHoldDelay);
         const int32_t i = d.noteIndexById(dragNoteId);
         if (i < 0) return;
         Note& n = d.notes[size_t(i)];
