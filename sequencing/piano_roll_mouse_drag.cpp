@@ -191,14 +191,10 @@ int32_t QVPianoRoll::toolbarButtonAt(int32_t x, int32_t y) const {
 
 void QVPianoRoll::onHoverChanged(bool hovered, bool byTouch) {
     QVWidget::onHoverChanged(hovered, byTouch);
-    // The pointer comes in where it is, or leaves no button lit behind it.
-    int32_t button = -1;
-    if (WidgetContext* c = WidgetContext::current(); hovered && c) {
-        const WidgetPoint p = convertFromRoot(c->pointerPositionInRoot);
-        button = toolbarButtonAt(p.x, p.y);
-    }
-    if (button == hoverButton) return;
-    hoverButton = button;
+    // No button stays lit once the pointer has left; the move that brings
+    // it back finds its button again.
+    if (hovered || hoverButton < 0) return;
+    hoverButton = -1;
     invalidate();
 }
 

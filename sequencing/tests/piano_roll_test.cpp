@@ -1053,6 +1053,14 @@ TEST_F(PianoRollTest, ToolbarTooltipsFollowThePointerFromButtonToButton) {
     ASSERT_EQ(roll->hoverButton, 6);
     moveAt(t + 1, {950, 550});
     EXPECT_EQ(roll->hoverButton, -1);
+    runUntil(t + 0.2);
+    ASSERT_EQ(tips.currentTooltip(), nullptr);
+    // Straight from outside onto "Paint": after the show delay.
+    moveAt(t + 2, centre(7));
+    runUntil(t + 0.99);
+    EXPECT_EQ(text(), "");
+    runUntil(t + 1.0);
+    EXPECT_EQ(text(), "Paint");
     tips.detach();
 }
 
