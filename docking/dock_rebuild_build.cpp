@@ -165,7 +165,11 @@ void DockRebuild::buildChildren(WindowSet& set, uint16_t h, QVWidget* into) {
         if (auto* split = jx::typedObjectCast<QVDockSubLayout>(into);
             split && built->parent == split && split->getDragResize() == QVBoxLayout::kGapDragAdaptive)
             split->setChildLayoutValue(built, n.dragScale);
-        if (jx::typedObjectCast<QVTabContainerContentRoot>(into)) WidgetAnimations::finishAnimationsOf(built);
+        if (jx::typedObjectCast<QVTabContainerContentRoot>(into))
+            WidgetAnimations::finishAnimationsOf(built);
+        else if (!isRemoved(n) && jx::typedObjectCast<QVWindow>(built) &&
+                 built->getVisibility() == QVWidget::kGone)
+            built->setVisibility(QVWidget::kVisible); // a page the last tab group hid
     }
 }
 

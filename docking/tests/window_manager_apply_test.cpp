@@ -480,5 +480,32 @@ TEST_F(ApplyTest, APaneCaughtHalfWayGoesOnFromWhereItWas) {
     EXPECT_EQ(live(), "D(M(WA,WB))");
 }
 
+TEST_F(ApplyTest, SplitAndTabGroupTakeTurnsWithoutLeavingGroupsBehind) {
+    // A | (B / C), and B and C as one tab group, in turn: each time the
+    // docks are what the set says, one page of the group shows, and C is
+    // back in its pane afterwards.
+    const Panes panes = dockThree();
+    frames(1.0, 4);
+    root()->layoutWindowTree();
+    manager.saveCurrentWindowSetAs(jx::ImmutableString("split"));
+    const jx::Rect b0 = panes.b->getRect(), c0 = panes.c->getRect();
+    store("tabs", "D(M(L{d2}(W{iA},T{d2}(W{iB},W{iC}))))");
+    auto shown = [](QVWidget* w) { return w->getVisibility() == QVWidget::kVisible; };
+    for (int32_t round = 0; round < 3; ++round) {
+        ASSERT_TRUE(manager.applyWindowSetById(QVID("tabs").value));
+        frames(2.0, 20);
+        root()->layoutWindowTree();
+        EXPECT_EQ(live(), "D(M(WA,T0(WB,WC)))") << round;
+        EXPECT_NE(shown(panes.b), shown(panes.c)) << "one page shows, round " << round;
+        ASSERT_TRUE(manager.applyWindowSetById(QVID("split").value));
+        frames(2.0, 20);
+        root()->layoutWindowTree();
+        EXPECT_EQ(live(), "D(M(WA,Ly(WB,WC)))") << round;
+        EXPECT_TRUE(shown(panes.b) && shown(panes.c)) << round;
+        EXPECT_EQ(panes.b->getRect(), b0) << round;
+        EXPECT_EQ(panes.c->getRect(), c0) << round;
+    }
+}
+
 } // namespace
 } // namespace qv::test
