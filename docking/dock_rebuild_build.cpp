@@ -343,12 +343,18 @@ void DockRebuild::animateNested(WindowSet& set, uint16_t h, bool parentNew, bool
         if (n.kind == Kind::DockContainerMain) {
             const uint16_t lone = loneContentLayout(set, c);
             animateNested(set, lone != kNone ? lone : c, parentNew, parentRemoved);
+            widget = set.node(c).widget.get();
+            if (!widget) continue;
             expand(n, widget, false, sibling);
             pauseLayout(jx::typedObjectCast<QVDockSubLayout>(widget),
                         set.firstChild(c) == kNone || (n.applyFlags & WindowSetNode::kApplyEmptied));
             continue;
         }
         animateNested(set, c, a, b);
+        // What went inside may have taken the widget with it (a tab group
+        // dissolves when a removed page leaves it one page).
+        widget = set.node(c).widget.get();
+        if (!widget) continue;
         if (isRemoved(n))
             contract(n, widget, parentRemoved);
         else

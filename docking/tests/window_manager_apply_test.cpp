@@ -507,5 +507,32 @@ TEST_F(ApplyTest, SplitAndTabGroupTakeTurnsWithoutLeavingGroupsBehind) {
     }
 }
 
+TEST_F(ApplyTest, ATabGroupLeftWithOnePageGoesWithoutTakingTheRebuildWithIt) {
+    // The group keeps one page and drops the others: the dropped pages go
+    // at once, the group dissolves around the page that stays while the
+    // rebuild still walks it, and the rebuild goes on without it.
+    const struct {
+        const char* from;
+        const char* to;
+        const char* live;
+    } cases[] = {
+        {"D(M(L{d2}(W{iA},T{d2}(W{iB},W{iC}))))", "D(M(L{d2}(W{iA},T{d1}(W{iB}))))", "D(M(WA,WB))"},
+        {"D(M(L{d2}(W{iA},T{d2}(W{iB},W{iC},W{iD}))))", "D(M(L{d2}(W{iA},T{d1}(W{iC}))))", "D(M(WA,WC))"},
+        {"D(M(L{d2}(W{iA},T{d2}(W{iB},W{iC}))))", "D(M(L{d2}(T{d1}(W{iB}),W{iA})))", "D(M(WB,WA))"},
+    };
+    int32_t k = 0;
+    for (const auto& c : cases) {
+        const std::string from = "from" + std::to_string(k), to = "to" + std::to_string(k);
+        ++k;
+        store(from.c_str(), c.from);
+        store(to.c_str(), c.to);
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(std::string_view(from)).value));
+        frames(2.0, 20);
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(std::string_view(to)).value));
+        frames(2.0, 20);
+        EXPECT_EQ(live(), c.live) << c.to;
+    }
+}
+
 } // namespace
 } // namespace qv::test
