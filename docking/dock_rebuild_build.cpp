@@ -359,6 +359,10 @@ void DockRebuild::animateNested(WindowSet& set, uint16_t h, bool parentNew, bool
             contract(n, widget, parentRemoved);
         else
             expand(n, widget, (n.applyFlags & kNew) && !parentNew && purelyNew(n), sibling);
+        // A group the rebuild left one page (its others dropped) dissolves
+        // as one the user left so.
+        if (auto* tabs = jx::typedObjectCast<QVDockTabContainer>(set.node(c).widget.get()); tabs && !b)
+            tabs->dissolveLater();
         if (n.kind != Kind::ContainerWindow && n.kind != Kind::Layout) continue;
         widget = set.node(c).widget.get();
         if (!widget) continue;
@@ -366,7 +370,9 @@ void DockRebuild::animateNested(WindowSet& set, uint16_t h, bool parentNew, bool
         if (auto* carrier = jx::typedObjectCast<QVDockContainerWindow>(widget)) box = &carrier->layout;
         if (auto* layout = jx::typedObjectCast<QVDockSubLayout>(widget)) {
             layout->invalidateLayout(3, true);
-            layout->collapseIfRedundant();
+            // One that goes keeps its windows to the end of its contraction:
+            // collapsed, the one left would take its place and stay.
+            if (!b) layout->collapseIfRedundant();
             box = layout;
         }
         pauseLayout(box, b || (n.applyFlags & WindowSetNode::kApplyEmptied));

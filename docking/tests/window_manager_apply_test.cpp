@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -532,6 +533,38 @@ TEST_F(ApplyTest, ATabGroupLeftWithOnePageGoesWithoutTakingTheRebuildWithIt) {
         frames(2.0, 20);
         EXPECT_EQ(live(), c.live) << c.to;
     }
+}
+
+TEST_F(ApplyTest, EachOfTenArrangementsAfterEachOtherEndsAsItSays) {
+    // Splits both ways, tab groups, columns and floating windows: applied
+    // one after another in every order, the docks end as the second set
+    // says (no group or split of the first left behind, none of its
+    // windows kept that the second drops).
+    const char* sets[] = {
+        "D(M(L{d2}(W{iA},L{a1,d2}(W{iB},W{iC}))))",
+        "D(M(L{d2}(W{iA},T{d2}(W{iB},W{iC}))))",
+        "D(M(L{a1,d2}(W{iA},W{iB},W{iC})))",
+        "D(M(L{d2}(T{d2}(W{iA},W{iB}),W{iC})))",
+        "W{iC,g5,r120:80:260:200},D(M(L{d2}(W{iA},W{iB})))",
+        "D(M(L{d2}(L{a1,d2}(W{iA},W{iB}),L{a1,d2}(W{iC},W{iD}))))",
+        "D(M(T{d2}(W{iA},W{iB},W{iC})))",
+        "D(M(L{a1,d2}(T{d2}(W{iA},W{iD}),L{d2}(W{iB},W{iC}))))",
+        "W{iA,g5,r40:40:200:150},W{iD,g5,r300:60:200:150},D(M(L{d2}(W{iB},W{iC})))",
+        "D(M(L{a1,d2}(W{iD},T{d2}(W{iC},W{iB},W{iA}))))",
+    };
+    const int32_t n = int32_t(std::size(sets));
+    auto id = [](int32_t i) { return QVID(std::string_view("set" + std::to_string(i))).value; };
+    for (int32_t i = 0; i < n; ++i) store(("set" + std::to_string(i)).c_str(), sets[i]);
+    for (int32_t x = 0; x < n; ++x)
+        for (int32_t y = 0; y < n; ++y) {
+            if (x == y) continue;
+            ASSERT_TRUE(manager.applyWindowSetById(id(x)));
+            frames(2.0, 20);
+            ASSERT_TRUE(manager.applyWindowSetById(id(y)));
+            frames(2.0, 20);
+            runUntil(clock.now + 0.01); // the messages of the frames
+            EXPECT_EQ(liveEssentials(), essentials(*manager.findWindowSet(id(y)))) << x << " then " << y;
+        }
 }
 
 } // namespace
