@@ -564,6 +564,14 @@ TEST_F(ApplyTest, EachOfTenArrangementsAfterEachOtherEndsAsItSays) {
             frames(2.0, 20);
             runUntil(clock.now + 0.01); // the messages of the frames
             EXPECT_EQ(liveEssentials(), essentials(*manager.findWindowSet(id(y)))) << x << " then " << y;
+            // And every window outside a tab group shows, with a size.
+            root()->layoutWindowTree();
+            for (const WindowManager::OpenWindow& w : manager.openWindows()) {
+                if (!w.window || dockTabContainerOf(w.window)) continue;
+                EXPECT_EQ(w.window->getVisibility(), QVWidget::kVisible) << x << " then " << y;
+                EXPECT_GE(std::min(w.window->getRect().width, w.window->getRect().height), 10)
+                    << x << " then " << y;
+            }
         }
 }
 
