@@ -103,6 +103,11 @@ void QVDockTabContainer::onTabDragEnd() {
     if (getTabCount() <= 1) postMessage(kDissolveMessage);
 }
 
+void QVDockTabContainer::dissolveLater() {
+    deleteMessage(kDissolveMessage);
+    postMessage(kDissolveMessage);
+}
+
 void QVDockTabContainer::onMessageReceived(Message& message) {
     if (message.id == kDissolveMessage) dissolveIfSingle();
 }

@@ -29,6 +29,9 @@ public:
     bool onTabDetach(QVWidget* page, WidgetPoint pointerInRoot) override;
     void onTabDragEnd() override;
     void onMessageReceived(Message& message) override;
+    // Once the work in hand is done: gives the group's place to its page
+    // when one is left (after a rebuild dropped the others).
+    void dissolveLater();
 
 private:
     // Gives the group's place to its last page once one is left.

@@ -53,6 +53,16 @@ private:
     double spacing_ = 0;
 };
 
+// The size a child animating in its box has when fully shown: the size
+// its progress scales (a hiding track ends at nothing, so its end is not
+// it); near the start of a track, the size the track set out from or for.
+double targetExtent(const WidgetAnimationLayout::State& state) {
+    if (state.progress >= 0.01) return state.extent / state.progress;
+    if (state.removing) return state.startExtent > 0 ? state.startExtent : WindowSetNode::kUnknownExtent;
+    return state.targetExtent != WidgetAnimationLayout::kNoTarget ? state.targetExtent
+                                                                  : WindowSetNode::kUnknownExtent;
+}
+
 bool Capture::fadingOut(QVWidget* w) const {
     if (QVWidget::isDyingInTree(w)) return true;
     bool removing = false;
@@ -109,7 +119,7 @@ void Capture::layoutState(QVWidget* w, QVWidget* parentWidget, uint16_t h, uint1
         s.animProgress = state.progress;
         s.animRunning = 1;
         s.animHiding = state.removing ? 1 : 0;
-        if (state.targetExtent != WidgetAnimationLayout::kNoTarget) mainExtent = state.targetExtent;
+        mainExtent = targetExtent(state);
         if (state.hasTrack && state.duration > 0) s.animTimeFraction = state.elapsed / state.duration;
     }
     if (mainExtent == WindowSetNode::kUnknownExtent)
