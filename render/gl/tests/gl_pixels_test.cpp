@@ -349,6 +349,55 @@ TEST_F(GLTest, TexelsThatFollowTheBlocksAreTheTexture) {
     context->releaseTexture(texture);
 }
 
+// An opaque one-colour rectangle on whole pixels that covers the target
+// within its clip is cleared instead of drawn, with the pixels the draw
+// gives; any other batch is drawn.
+TEST_F(GLTest, AnOpaqueRectOverTheWholeTargetIsClearedToItsDrawnPixels) {
+    struct Scene {
+        float x, y, w, h, clip;
+        uint32_t colour;
+        bool cleared;
+        const char* what;
+    } const scenes[] = {
+        {0, 0, 64, 48, 64, 0xFF403020, true, "the target's size"},
+        {-8, -4, 80, 60, 64, 0xFF403020, true, "beyond the target"},
+        {0, 0, 64, 48, 40, 0xFF403020, false, "cut by a clip"},
+        {0, 0, 63, 48, 64, 0xFF403020, false, "short of the target"},
+        {0, 0, 64, 47.5f, 64, 0xFF403020, false, "an edge inside pixels"},
+        {0, 0, 64, 48, 64, 0xF0403020, false, "translucent"},
+    };
+    for (const Scene& s : scenes) {
+        SCOPED_TRACE(s.what);
+        viewport.clearColor = 0xFF000000;
+        list().clear();
+        list().save();
+        list().clipRect(0, 0, s.clip, s.clip);
+        list().fillRect(s.x, s.y, s.w, s.h, s.colour);
+        list().restore();
+        // A second batch (a clip of its own), drawn over it.
+        list().save();
+        list().clipRect(0, 0, 20, 20);
+        list().fillRect(4, 4, 12, 8, 0xFF0000FF);
+        list().restore();
+        renderer.resetCounters();
+        ASSERT_TRUE(capture());
+        EXPECT_EQ(renderer.counters().draws, 2u);
+        EXPECT_EQ(renderer.counters().clears, s.cleared ? 1u : 0u);
+        const uint32_t c = s.colour;
+        const int a = int(c >> 24), r = int(c & 0xFF) * a / 255, g = int(c >> 8 & 0xFF) * a / 255,
+                  b = int(c >> 16 & 0xFF) * a / 255;
+        EXPECT_TRUE(near(at(0, 0), {r, g, b, 255}, a == 255 ? 0 : 1)) << "the rectangle's corner";
+        EXPECT_TRUE(near(at(30, 20), {r, g, b, 255}, a == 255 ? 0 : 1));
+        EXPECT_TRUE(near(at(4, 4), {255, 0, 0, 255}, 0)) << "the batch after it";
+        EXPECT_TRUE(near(at(15, 11), {255, 0, 0, 255}, 0));
+        EXPECT_TRUE(near(at(16, 11), {r, g, b, 255}, a == 255 ? 0 : 1));
+        const bool full = s.w >= 64 && s.clip >= 64;
+        EXPECT_TRUE(
+            near(at(63, 47), full && s.h >= 48 ? test::Rgba{r, g, b, 255} : test::Rgba{0, 0, 0, 255}, 0))
+            << "the far corner";
+    }
+}
+
 TEST_F(GLTest, EffectLayerAtHalfOpacityComposites) {
     viewport.clearColor = 0xFF000000;
     list().fillRect(0, 0, 64, 48, 0xFF0000FF);
