@@ -69,6 +69,15 @@ bool replacesTarget(const uint32_t codes[4]) {
     return one(codes[0]) && zero(codes[1]) && one(codes[2]) && zero(codes[3]);
 }
 
+// Blend factors under which a source of zero alpha leaves the target as
+// it is: the colour times its alpha (or zero) plus the target's times one
+// minus it (or one), and the target's alpha likewise kept.
+bool zeroAlphaKeepsTarget(const uint32_t codes[4]) {
+    const auto byAlpha = [](uint32_t c) { return c == kBlendSrcAlpha || c == kBlendZero; };
+    const auto keeps = [](uint32_t c) { return c == kBlendOneMinusSrcAlpha || c == kBlendOne; };
+    return byAlpha(codes[0]) && keeps(codes[1]) && keeps(codes[3]);
+}
+
 bool wholePixel(float v) {
     return std::fabs(v) < 16777216.0f && v == std::floor(v);
 }
@@ -119,6 +128,20 @@ void RendererGL::findSolidRects(DrawContext& context) {
                       context.halfTexelX(), context.halfTexelY(), r))
             solidRects_[k] = {r[0], r[1], r[2], r[3], page.colors[at]};
     }
+}
+
+bool RendererGL::cutScissorToClip(const RoundedClip& clip, const uint32_t blend[4], uint32_t kind) {
+    const float edges[4] = {clip.cx - clip.hw, clip.cy - clip.hh, clip.cx + clip.hw, clip.cy + clip.hh};
+    for (int i = 0; i < 4; ++i)
+        if (clip.radii[i] != 0.0f || !wholePixel(edges[i])) return false;
+    // Outside, the source's alpha is made zero; a dash is discarded.
+    if (kind != kBatchDashed && !zeroAlphaKeepsTarget(blend)) return false;
+    const DamageRect rect{int32_t(edges[0]) - scissorOriginX_, int32_t(edges[1]) - scissorOriginY_,
+                          int32_t(edges[2] - edges[0]), int32_t(edges[3] - edges[1])};
+    const DamageRect cut = rect.intersected({scissor_[0], scissor_[1], scissor_[2], scissor_[3]});
+    gl_.Scissor(cut.x, cut.y, std::max(0, cut.width), std::max(0, cut.height));
+    ++counters_.scissoredClips;
+    return true;
 }
 
 bool RendererGL::clearSolidRect(const ViewportFrame& f, const GpuBatch& b) {
@@ -453,7 +476,10 @@ void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale)
     default:
         return;
     }
-    if (b.roundedClip != 0 && b.roundedClip <= f.roundedClips.size() && cellProgram(group + 2, kind)) {
+    if (b.roundedClip != 0 && b.roundedClip <= f.roundedClips.size() &&
+        cutScissorToClip(f.roundedClips[b.roundedClip - 1], b.blend, kind)) {
+        // The scissor is the clip.
+    } else if (b.roundedClip != 0 && b.roundedClip <= f.roundedClips.size() && cellProgram(group + 2, kind)) {
         const RoundedClip& clip = f.roundedClips[b.roundedClip - 1];
         const float extent[4] = {clip.cx, clip.cy, clip.hw, clip.hh};
         std::memcpy(pixelConstants_ + 16, extent, 16);

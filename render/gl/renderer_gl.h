@@ -38,6 +38,7 @@ class DrawContext;
 struct DrawContextConfig;
 class ImageBuffer;
 struct GpuBatch;
+struct RoundedClip;
 
 namespace gl {
 
@@ -283,6 +284,9 @@ public:
         // Of the draws, the batches of opaque one-colour rectangles on whole
         // pixels, cleared instead of drawn.
         uint32_t clears = 0;
+        // Batches under a clip that is a rectangle on whole pixels, drawn with
+        // the scissor cut to it instead of the clipping programs.
+        uint32_t scissoredClips = 0;
     };
     const Counters& counters() const { return counters_; }
     void resetCounters() { counters_ = Counters{}; }
@@ -330,6 +334,13 @@ private:
     // hand.
     void findSolidRects(DrawContext& context);
     bool clearSolidRect(const ViewportFrame& frame, const GpuBatch& batch);
+    // A clip of square corners with its edges on whole pixels covers each
+    // pixel centre wholly or not at all: where the blend leaves the target
+    // as it is for a source made transparent, the scissor is cut to it and
+    // the batch drawn without the clipping program (on a software
+    // rasteriser a program compiled at its first use, and dearer per
+    // pixel). False, nothing changed, for any other clip.
+    bool cutScissorToClip(const RoundedClip& clip, const uint32_t blend[4], uint32_t kind);
     void bindPage(const gl::PageBuffers& page, bool dashed);
     void drawDamaged(DrawContext& context, const gl::ViewportRecord& record);
     void noteDamage(const std::vector<DamageRect>& drawn, bool whole);

@@ -61,6 +61,47 @@ TEST_F(GLTest, RoundedClipsCoverTheirShapeWithASmoothEdge) {
     }
 }
 
+// A clip of square corners on whole pixels covers each pixel wholly or not
+// at all: the scissor is cut to it instead of drawing through the clipping
+// program, with the same pixels. Any other clip keeps the program.
+TEST_F(GLTest, ASquareClipOnWholePixelsIsTheScissor) {
+    struct Case {
+        float x, y, w, h, radius, outer;
+        bool scissored;
+        const char* what;
+    } const cases[] = {
+        {4, 6, 20, 16, 0, 64, true, "on whole pixels"},
+        {4, 6, 20, 16, 0, 12, true, "cut by an outer clip"},
+        {4.5f, 6, 20, 16, 0, 64, false, "an edge through pixel centres"},
+        {4, 6, 20, 16, 4, 64, false, "round corners"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewport.clearColor = 0xFF000000;
+        list().clear();
+        list().save();
+        list().clipRect(0, 0, c.outer, c.outer);
+        list().pushClipRoundedRect(c.x, c.y, c.w, c.h, c.radius, c.radius, c.radius, c.radius);
+        list().fillRect(0, 0, 40, 40, 0xFFFFFFFF);
+        list().popClipRoundedRect();
+        list().restore();
+        renderer.resetCounters();
+        ASSERT_TRUE(capture());
+        EXPECT_EQ(renderer.counters().scissoredClips, c.scissored ? 1u : 0u);
+        if (!c.scissored) {
+            EXPECT_TRUE(near(at(10, 10), {255, 255, 255, 255}, 0));
+            continue;
+        }
+        const int right = int(std::min(c.x + c.w, c.outer)), bottom = int(std::min(c.y + c.h, c.outer));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const bool inside = x >= 4 && x < right && y >= 6 && y < bottom;
+                const int v = inside ? 255 : 0;
+                ASSERT_TRUE(near(at(x, y), {v, v, v, 255}, 0)) << x << ", " << y;
+            }
+    }
+}
+
 TEST_F(GLTest, AntiAliasedStrokeFadesOverItsFringe) {
     viewport.clearColor = 0xFF000000;
     // A 2-pixel line centred on the pixel centres of row 20: its edges run
