@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -147,6 +148,19 @@ TEST_F(SystemBackEnd, OutlinesMatchThePortableBackEnd) {
     }
 }
 
+// The file a mapping of this process at the address shows, or "".
+std::string mappedFile(const void* address) {
+    std::ifstream maps("/proc/self/maps");
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%zx-%zx", &from, &to) != 2 || at < from || at >= to) continue;
+        const size_t slash = line.find('/');
+        return slash == std::string::npos ? std::string() : line.substr(slash);
+    }
+    return {};
+}
+
 TEST_F(SystemBackEnd, MemoryFilesOpenInPlaceAndTablesRead) {
     static const std::vector<uint8_t> bytes = test::readBytes(sans);
     test::addMemoryFont("/test-fonts/system-memory.ttf", bytes);
@@ -155,6 +169,9 @@ TEST_F(SystemBackEnd, MemoryFilesOpenInPlaceAndTablesRead) {
     EXPECT_EQ(FontRendererFreeType::faceData(*memory), bytes.data()) << "read in place, not copied";
     FacePtr disk(backEnd->createFaceFromFile(jx::StringView(sans), 0, kRegular));
     ASSERT_TRUE(disk);
+    char real[PATH_MAX];
+    ASSERT_TRUE(realpath(sans.c_str(), real));
+    EXPECT_EQ(mappedFile(FontRendererFreeType::faceData(*disk)), real) << "a disk file is mapped, not copied";
     std::vector<uint8_t> table;
     EXPECT_TRUE(backEnd->fontTable(*disk, 0x47535542, table)); // GSUB
     EXPECT_EQ(table.size(), 5598u);
