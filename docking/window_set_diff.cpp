@@ -137,7 +137,9 @@ private:
         return out;
     }
 
-    double& fd(int32_t x, int32_t y) { return fd_[size_t(x) * stride_ + size_t(y)]; }
+    // The forest distances of the pair being filled, kept from (li - 1, lj - 1)
+    // on in one block of rows as wide as the pair's forest.
+    double& fd(int32_t x, int32_t y) { return fd_[size_t(x - fromX_) * forestStride_ + size_t(y - fromY_)]; }
     double& td(int32_t x, int32_t y) { return td_[size_t(x) * stride_ + size_t(y)]; }
 
     Choice decide(int32_t x, int32_t y, int32_t li, int32_t lj) {
@@ -156,27 +158,48 @@ private:
 
     void forest(int32_t i, int32_t j, bool fillTree) {
         const int32_t li = c_.la(i), lj = c_.lb(j);
-        fd(li - 1, lj - 1) = 0;
-        for (int32_t x = li; x <= i; ++x) fd(x, lj - 1) = fd(x - 1, lj - 1) + c_.del(x);
-        for (int32_t y = lj; y <= j; ++y) fd(li - 1, y) = fd(li - 1, y - 1) + c_.ins(y);
-        // decide(x, y, li, lj).total, row by row with the columns' costs at hand.
+        fromX_ = li - 1;
+        fromY_ = lj - 1;
+        const int32_t cols = j - fromY_;
+        forestStride_ = size_t(cols) + 1;
+        double* first = fd_.data();
+        first[0] = 0;
+        for (int32_t c = 1; c <= cols; ++c) first[c] = first[c - 1] + ins_[size_t(fromY_ + c)];
+        // decide(x, y, li, lj).total, row by row with the columns' costs at
+        // hand: the least of the three totals, which is the same value
+        // whichever pair is compared first.
         for (int32_t x = li; x <= i; ++x) {
+            double* row = first + size_t(x - fromX_) * forestStride_;
+            const double* above = row - forestStride_;
             const double deleteX = c_.del(x);
+            row[0] = above[0] + deleteX;
             const int32_t lx = c_.la(x);
-            const double* above = &fd(x - 1, 0);
-            const double* beforeSubtree = &fd(lx - 1, 0);
-            double* row = &fd(x, 0);
-            double* trees = &td(x, 0);
-            for (int32_t y = lj; y <= j; ++y) {
-                const double deletion = above[y] + deleteX;
-                const double insertion = row[y - 1] + ins_[size_t(y)];
+            const double* beforeSubtree = first + size_t(lx - 1 - fromX_) * forestStride_;
+            const double* trees = &td(x, 0);
+            if (lx != li) {
+                // No pair on this row spans both forests whole: every
+                // third total goes through a tree distance already known.
+                for (int32_t c = 1; c <= cols; ++c) {
+                    const size_t y = size_t(fromY_ + c);
+                    const double deletion = above[c] + deleteX;
+                    const double third = beforeSubtree[lb_[y] - lj] + trees[y];
+                    const double other = third < deletion ? third : deletion;
+                    const double insertion = row[c - 1] + ins_[y];
+                    row[c] = insertion < other ? insertion : other;
+                }
+                continue;
+            }
+            for (int32_t c = 1; c <= cols; ++c) {
+                const int32_t y = fromY_ + c;
+                const double deletion = above[c] + deleteX;
+                const double insertion = row[c - 1] + ins_[size_t(y)];
                 const int32_t ly = lb_[size_t(y)];
-                const bool whole = lx == li && ly == lj;
-                const double third = whole ? above[y - 1] + c_.rel(x, y) : beforeSubtree[ly - 1] + trees[y];
+                const bool whole = ly == lj;
+                const double third = whole ? above[c - 1] + c_.rel(x, y) : beforeSubtree[ly - lj] + trees[y];
                 double best = insertion < deletion ? insertion : deletion;
                 if (third < best) best = third;
-                row[y] = best;
-                if (fillTree && whole) trees[y] = best;
+                row[c] = best;
+                if (fillTree && whole) td(x, y) = best;
             }
         }
     }
@@ -184,6 +207,8 @@ private:
     const Costs& c_;
     int32_t m_, n_;
     size_t stride_;
+    int32_t fromX_ = 0, fromY_ = 0;
+    size_t forestStride_ = 1;
     std::vector<double> fd_, td_;
     std::vector<double> ins_; // the second tree's insert costs and leftmost leaves
     std::vector<int32_t> lb_;
