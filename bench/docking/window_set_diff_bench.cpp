@@ -81,6 +81,16 @@ void BM_SubtreeDistance(benchmark::State& state) {
 }
 BENCHMARK(BM_SubtreeDistance)->Arg(100)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
+// The distance alone, without the trace of its script.
+void BM_SubtreeDistanceOnly(benchmark::State& state) {
+    const SetPair sets(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qv::subtreeDistanceOnly({&sets.a, sets.a.dockContainerMainHandle},
+                                                         {&sets.b, sets.b.dockContainerMainHandle}, sets.wa,
+                                                         sets.wb));
+}
+BENCHMARK(BM_SubtreeDistanceOnly)->Arg(100)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
 // Goal: growth of at most n log n from 100 to 1,024 nodes, that is the
 // 1,024-node diff (ours) in at most (1024 log 1024) / (100 log 100) = 15.4
 // times the 100-node one (the reference), the two timed in turn.
