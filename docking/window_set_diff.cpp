@@ -78,8 +78,19 @@ public:
     double run() {
         const std::vector<int32_t> ka = keyroots(m_, [&](int32_t i) { return c_.la(i); });
         const std::vector<int32_t> kb = keyroots(n_, [&](int32_t j) { return c_.lb(j); });
-        for (int32_t i : ka)
-            for (int32_t j : kb) forest(i, j, true);
+        for (int32_t i : ka) {
+            if (c_.la(i) != i) {
+                for (int32_t j : kb) forest(i, j, true);
+                continue;
+            }
+            const double deleteI = c_.del(i);
+            for (int32_t j : kb) {
+                if (lb_[size_t(j)] == j)
+                    leafPair(i, j, deleteI);
+                else
+                    forest(i, j, true);
+            }
+        }
         return td(m_, n_);
     }
 
@@ -154,6 +165,15 @@ private:
         if (insertion == best) return {best, 2, kDiffInsert};
         if (!whole) return {best, 4, kDiffKeep};
         return {best, 3, uint8_t(fd(x - 1, y - 1) == best ? kDiffKeep : kDiffChange)};
+    }
+
+    // The forest of two leaves is one cell, whose deletion and insertion
+    // totals are both the two costs' sum and whose relabelling total is
+    // the relabelling cost.
+    void leafPair(int32_t i, int32_t j, double deleteI) {
+        const double moved = deleteI + ins_[size_t(j)];
+        const double relabelled = c_.rel(i, j);
+        td(i, j) = relabelled < moved ? relabelled : moved;
     }
 
     void forest(int32_t i, int32_t j, bool fillTree) {
