@@ -185,42 +185,98 @@ private:
         double* first = fd_.data();
         first[0] = 0;
         for (int32_t c = 1; c <= cols; ++c) first[c] = first[c - 1] + ins_[size_t(fromY_ + c)];
-        // decide(x, y, li, lj).total, row by row with the columns' costs at
-        // hand: the least of the three totals, which is the same value
-        // whichever pair is compared first.
         for (int32_t x = li; x <= i; ++x) {
-            double* row = first + size_t(x - fromX_) * forestStride_;
-            const double* above = row - forestStride_;
-            const double deleteX = c_.del(x);
-            row[0] = above[0] + deleteX;
-            const int32_t lx = c_.la(x);
-            const double* beforeSubtree = first + size_t(lx - 1 - fromX_) * forestStride_;
-            const double* trees = &td(x, 0);
-            if (lx != li) {
-                // No pair on this row spans both forests whole: every
-                // third total goes through a tree distance already known.
-                for (int32_t c = 1; c <= cols; ++c) {
-                    const size_t y = size_t(fromY_ + c);
-                    const double deletion = above[c] + deleteX;
-                    const double third = beforeSubtree[lb_[y] - lj] + trees[y];
-                    const double other = third < deletion ? third : deletion;
-                    const double insertion = row[c - 1] + ins_[y];
-                    row[c] = insertion < other ? insertion : other;
-                }
-                continue;
+            if (c_.la(x) == li) {
+                wholeRow(x, lj, cols, fillTree);
+            } else if (x < i && c_.la(x + 1) != li) {
+                innerRows(x, lj, cols);
+                ++x;
+            } else {
+                innerRow(x, lj, cols);
             }
-            for (int32_t c = 1; c <= cols; ++c) {
-                const int32_t y = fromY_ + c;
-                const double deletion = above[c] + deleteX;
-                const double insertion = row[c - 1] + ins_[size_t(y)];
-                const int32_t ly = lb_[size_t(y)];
-                const bool whole = ly == lj;
-                const double third = whole ? above[c - 1] + c_.rel(x, y) : beforeSubtree[ly - lj] + trees[y];
-                double best = insertion < deletion ? insertion : deletion;
-                if (third < best) best = third;
-                row[c] = best;
-                if (fillTree && whole) td(x, y) = best;
-            }
+        }
+    }
+
+    double* forestRow(int32_t x) { return fd_.data() + size_t(x - fromX_) * forestStride_; }
+
+    // A row of a node on the forest's leftmost path: the columns of the
+    // other forest's leftmost path relabel and fill the tree distances.
+    void wholeRow(int32_t x, int32_t lj, int32_t cols, bool fillTree) {
+        double* row = forestRow(x);
+        const double* above = row - forestStride_;
+        const double deleteX = c_.del(x);
+        row[0] = above[0] + deleteX;
+        const double* first = fd_.data(); // the row before the forest
+        double* trees = &td(x, 0);
+        double left = row[0]; // in a register: the stores could alias it
+        for (int32_t c = 1; c <= cols; ++c) {
+            const int32_t y = fromY_ + c;
+            const double deletion = above[c] + deleteX;
+            const int32_t ly = lb_[size_t(y)];
+            const bool whole = ly == lj;
+            const double third = whole ? above[c - 1] + c_.rel(x, y) : first[ly - lj] + trees[y];
+            const double other = third < deletion ? third : deletion;
+            const double insertion = left + ins_[size_t(y)];
+            left = insertion < other ? insertion : other;
+            row[c] = left;
+            if (fillTree && whole) trees[y] = left;
+        }
+    }
+
+    // A row off the leftmost path: every third total goes through a tree
+    // distance already known.
+    void innerRow(int32_t x, int32_t lj, int32_t cols) {
+        double* row = forestRow(x);
+        const double* above = row - forestStride_;
+        const double deleteX = c_.del(x);
+        row[0] = above[0] + deleteX;
+        const double* before = forestRow(c_.la(x) - 1);
+        const double* trees = &td(x, 0);
+        double left = row[0];
+        for (int32_t c = 1; c <= cols; ++c) {
+            const size_t y = size_t(fromY_ + c);
+            const double deletion = above[c] + deleteX;
+            const double third = before[lb_[y] - lj] + trees[y];
+            const double other = third < deletion ? third : deletion;
+            const double insertion = left + ins_[y];
+            left = insertion < other ? insertion : other;
+            row[c] = left;
+        }
+    }
+
+    // Rows x and x + 1, both off the leftmost path, column by column: the
+    // two chains from cell to cell run side by side. Row x + 1 reads row x
+    // only up to the column at hand.
+    void innerRows(int32_t x, int32_t lj, int32_t cols) {
+        double* row = forestRow(x);
+        double* next = row + forestStride_;
+        const double* above = row - forestStride_;
+        const double deleteX = c_.del(x), deleteNext = c_.del(x + 1);
+        row[0] = above[0] + deleteX;
+        next[0] = row[0] + deleteNext;
+        const double* before = forestRow(c_.la(x) - 1);
+        const double* beforeNext = forestRow(c_.la(x + 1) - 1);
+        const double* trees = &td(x, 0);
+        const double* treesNext = &td(x + 1, 0);
+        // The cells before, carried in registers: a store to one row could
+        // otherwise make the compiler reload the other.
+        double left = row[0], leftNext = next[0];
+        for (int32_t c = 1; c <= cols; ++c) {
+            const size_t y = size_t(fromY_ + c);
+            const int32_t ly = lb_[y] - lj;
+            const double insert = ins_[y];
+            const double third = before[ly] + trees[y];
+            const double deletion = above[c] + deleteX;
+            const double other = third < deletion ? third : deletion;
+            const double insertion = left + insert;
+            left = insertion < other ? insertion : other;
+            const double thirdNext = beforeNext[ly] + treesNext[y];
+            const double deletionNext = left + deleteNext;
+            const double otherNext = thirdNext < deletionNext ? thirdNext : deletionNext;
+            const double insertionNext = leftNext + insert;
+            leftNext = insertionNext < otherNext ? insertionNext : otherNext;
+            row[c] = left;
+            next[c] = leftNext;
         }
     }
 
