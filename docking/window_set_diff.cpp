@@ -5,6 +5,7 @@
 #include "docking/window_set_diff.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "base/text_id.h"
@@ -67,8 +68,10 @@ public:
     };
 
     explicit ZhangShasha(const Costs& costs)
-        : c_(costs), m_(costs.m()), n_(costs.n()), stride_(size_t(n_) + 1), fd_((size_t(m_) + 1) * stride_),
-          td_((size_t(m_) + 1) * stride_), ins_(size_t(n_) + 1), lb_(size_t(n_) + 1) {
+        : c_(costs), m_(costs.m()), n_(costs.n()), stride_(size_t(n_) + 1),
+          fd_(std::make_unique_for_overwrite<double[]>((size_t(m_) + 1) * stride_)),
+          td_(std::make_unique_for_overwrite<double[]>((size_t(m_) + 1) * stride_)), ins_(size_t(n_) + 1),
+          lb_(size_t(n_) + 1) {
         for (int32_t j = 1; j <= n_; ++j) {
             ins_[size_t(j)] = costs.ins(j);
             lb_[size_t(j)] = costs.lb(j);
@@ -182,7 +185,7 @@ private:
         fromY_ = lj - 1;
         const int32_t cols = j - fromY_;
         forestStride_ = size_t(cols) + 1;
-        double* first = fd_.data();
+        double* first = fd_.get();
         first[0] = 0;
         for (int32_t c = 1; c <= cols; ++c) first[c] = first[c - 1] + ins_[size_t(fromY_ + c)];
         for (int32_t x = li; x <= i; ++x) {
@@ -197,7 +200,7 @@ private:
         }
     }
 
-    double* forestRow(int32_t x) { return fd_.data() + size_t(x - fromX_) * forestStride_; }
+    double* forestRow(int32_t x) { return fd_.get() + size_t(x - fromX_) * forestStride_; }
 
     // A row of a node on the forest's leftmost path: the columns of the
     // other forest's leftmost path relabel and fill the tree distances.
@@ -206,7 +209,7 @@ private:
         const double* above = row - forestStride_;
         const double deleteX = c_.del(x);
         row[0] = above[0] + deleteX;
-        const double* first = fd_.data(); // the row before the forest
+        const double* first = fd_.get(); // the row before the forest
         double* trees = &td(x, 0);
         double left = row[0]; // in a register: the stores could alias it
         for (int32_t c = 1; c <= cols; ++c) {
@@ -285,7 +288,9 @@ private:
     size_t stride_;
     int32_t fromX_ = 0, fromY_ = 0;
     size_t forestStride_ = 1;
-    std::vector<double> fd_, td_;
+    // Left unfilled: every forest writes each cell before reading it, and
+    // reads only the tree distances of pairs filled before it.
+    std::unique_ptr<double[]> fd_, td_;
     std::vector<double> ins_; // the second tree's insert costs and leftmost leaves
     std::vector<int32_t> lb_;
 };
