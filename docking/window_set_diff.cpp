@@ -81,17 +81,22 @@ public:
     double run() {
         const std::vector<int32_t> ka = keyroots(m_, [&](int32_t i) { return c_.la(i); });
         const std::vector<int32_t> kb = keyroots(n_, [&](int32_t j) { return c_.lb(j); });
+        // The first row of a forest depends on its second keyroot only.
+        std::vector<double> firstRows;
+        std::vector<size_t> firstRowAt(size_t(n_) + 1);
+        for (int32_t j : kb) {
+            firstRowAt[size_t(j)] = firstRows.size();
+            firstRows.resize(firstRows.size() + size_t(j - lb_[size_t(j)] + 2));
+            firstRow(lb_[size_t(j)], j, &firstRows[firstRowAt[size_t(j)]]);
+        }
         for (int32_t i : ka) {
-            if (c_.la(i) != i) {
-                for (int32_t j : kb) forest(i, j, true);
-                continue;
-            }
+            const bool leaf = c_.la(i) == i;
             const double deleteI = c_.del(i);
             for (int32_t j : kb) {
-                if (lb_[size_t(j)] == j)
+                if (leaf && lb_[size_t(j)] == j)
                     leafPair(i, j, deleteI);
                 else
-                    forest(i, j, true);
+                    forest(i, j, true, &firstRows[firstRowAt[size_t(j)]]);
             }
         }
         return td(m_, n_);
@@ -99,7 +104,7 @@ public:
 
     // The steps from the forest start to (i, j), subtree pairs expanded.
     void trace(int32_t i, int32_t j, std::vector<Step>& out) {
-        forest(i, j, false);
+        forest(i, j, false, nullptr);
         const int32_t li = c_.la(i), lj = c_.lb(j);
         std::vector<Step> back;
         int32_t x = i, y = j;
@@ -179,15 +184,24 @@ private:
         td(i, j) = relabelled < moved ? relabelled : moved;
     }
 
-    void forest(int32_t i, int32_t j, bool fillTree) {
+    // The row before a forest whose second tree's part is lj to j: the
+    // insertions from the start on.
+    void firstRow(int32_t lj, int32_t j, double* out) const {
+        out[0] = 0;
+        for (int32_t y = lj; y <= j; ++y) out[y - lj + 1] = out[y - lj] + ins_[size_t(y)];
+    }
+
+    // knownFirst: that row computed before, or null.
+    void forest(int32_t i, int32_t j, bool fillTree, const double* knownFirst) {
         const int32_t li = c_.la(i), lj = c_.lb(j);
         fromX_ = li - 1;
         fromY_ = lj - 1;
         const int32_t cols = j - fromY_;
         forestStride_ = size_t(cols) + 1;
-        double* first = fd_.get();
-        first[0] = 0;
-        for (int32_t c = 1; c <= cols; ++c) first[c] = first[c - 1] + ins_[size_t(fromY_ + c)];
+        if (knownFirst)
+            std::copy(knownFirst, knownFirst + forestStride_, fd_.get());
+        else
+            firstRow(lj, j, fd_.get());
         for (int32_t x = li; x <= i; ++x) {
             if (c_.la(x) == li) {
                 wholeRow(x, lj, cols, fillTree);
