@@ -319,7 +319,12 @@ struct NodeCosts {
     double del(int32_t i) const { return a.deleteCost(i); }
     double ins(int32_t j) const { return b.deleteCost(j); }
     double rel(int32_t i, int32_t j) const {
-        return DiffTree::relabelCost(a.nodes[size_t(i)], b.nodes[size_t(j)]);
+        // The common pairs answered here, where the fill can inline them.
+        const DiffTree::Node& x = a.nodes[size_t(i)];
+        const DiffTree::Node& y = b.nodes[size_t(j)];
+        if (x.kind != y.kind) return kDiffNever;
+        if (x.kind == Kind::Window) return x.id == y.id ? 0.0 : kDiffNever;
+        return DiffTree::relabelCost(x, y);
     }
 };
 
