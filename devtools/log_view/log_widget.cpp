@@ -234,6 +234,14 @@ void QVLogWidget::layoutChildren(LayoutPassContext& context, bool force, bool un
     if (search_.continueScan() && isSearchOpen()) searchBox_->invalidateLayout(1, false);
 }
 
+// A line written in pieces grows in place: its matches are found again.
+void QVLogWidget::itemsChanged(const ItemIndex& parent, const ItemRangeList& ranges) {
+    QVListViewVirtual::itemsChanged(parent, ranges);
+    bool changed = false;
+    for (const ItemRangeList::Pair& r : ranges.pairs()) changed |= search_.rescanRows(r.first, r.second);
+    if (changed && isSearchOpen()) searchBox_->invalidateLayout(1, false);
+}
+
 void QVLogWidget::onLayoutUpdated() {
     QVListViewVirtual::onLayoutUpdated();
     pinToNewest();

@@ -373,6 +373,9 @@ void RendererGL::bindPage(const gl::PageBuffers& page, bool dashed) {
 
 void RendererGL::drawBatches(DrawContext& context, uint32_t first, uint32_t end, uint8_t layer, float scale) {
     ViewportFrame& f = context.frame();
+    // The stencil plane holds no mask of these batches yet.
+    stencilFirst_ = kNoStencilStart;
+    stencilCount_ = 0;
     const uint32_t layerCount = uint32_t(f.offscreenLayers.size());
     uint32_t cursor = 0;
     for (uint32_t k = first; k < end && k < f.batchCount; ++k) {
@@ -397,10 +400,93 @@ void RendererGL::drawBatches(DrawContext& context, uint32_t first, uint32_t end,
         }
         drawBatch(context, f.batches[k], scale);
     }
+    endStencilClip();
+}
+
+bool RendererGL::attachStencil() {
+    GLint box[4] = {0, 0, 0, 0};
+    gl_.GetIntegerv(GL_VIEWPORT, box);
+    const int32_t w = box[0] + box[2], h = box[1] + box[3];
+    if (w <= 0 || h <= 0) return false;
+    if (!stencilBuffer_) gl_.GenRenderbuffers(1, &stencilBuffer_);
+    if (!stencilBuffer_) return false;
+    if (w > stencilWidth_ || h > stencilHeight_) {
+        stencilWidth_ = std::max(stencilWidth_, w);
+        stencilHeight_ = std::max(stencilHeight_, h);
+        gl_.BindRenderbuffer(GL_RENDERBUFFER, stencilBuffer_);
+        gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, stencilWidth_, stencilHeight_);
+        gl_.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    gl_.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencilBuffer_);
+    if (gl_.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    gl_.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    return false;
+}
+
+void RendererGL::applyStencilClip(DrawContext& context, const GpuBatch& b, float scale) {
+    ViewportFrame& f = context.frame();
+    GLint target = 0;
+    gl_.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    const bool same = stencilTarget_ == GLuint(target) && stencilFirst_ == b.stencilStart &&
+                      stencilCount_ == b.stencilCount;
+    if (!same) {
+        // The window's own framebuffer has no stencil plane: drawn unclipped.
+        if (target == 0 || b.stencilStart + uint64_t(b.stencilCount) > f.stencilBatchCount ||
+            !attachStencil()) {
+            endStencilClip();
+            return;
+        }
+        gl_.Enable(GL_STENCIL_TEST);
+        gl_.StencilMask(0xFF);
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.ClearStencil(0);
+        gl_.Clear(GL_STENCIL_BUFFER_BIT);
+        gl_.Enable(GL_SCISSOR_TEST);
+        gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        gl_.StencilFunc(GL_ALWAYS, 1, 0xFF);
+        gl_.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        drawingStencil_ = true;
+        for (uint32_t i = 0; i < b.stencilCount; ++i)
+            drawBatch(context, f.stencilBatches[b.stencilStart + i], scale);
+        drawingStencil_ = false;
+        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl_.StencilMask(0);
+        stencilTarget_ = GLuint(target);
+        stencilFirst_ = b.stencilStart;
+        stencilCount_ = b.stencilCount;
+    } else if (!stencilOn_) {
+        gl_.Enable(GL_STENCIL_TEST);
+    }
+    gl_.StencilFunc(GL_EQUAL, 1, 0xFF);
+    gl_.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    stencilOn_ = true;
+}
+
+void RendererGL::endStencilClip() {
+    if (!stencilOn_) return;
+    gl_.Disable(GL_STENCIL_TEST);
+    gl_.StencilMask(0xFF);
+    stencilOn_ = false;
+}
+
+void RendererGL::releaseStencil() {
+    if (stencilBuffer_) gl_.DeleteRenderbuffers(1, &stencilBuffer_);
+    stencilBuffer_ = 0;
+    stencilWidth_ = stencilHeight_ = 0;
+    stencilTarget_ = 0;
+    stencilFirst_ = kNoStencilStart;
+    stencilCount_ = 0;
+    stencilOn_ = false;
 }
 
 void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale) {
     ViewportFrame& f = context.frame();
+    if (!drawingStencil_) {
+        if (b.stencilCount && b.stencilStart != kNoStencilStart)
+            applyStencilClip(context, b, scale);
+        else
+            endStencilClip();
+    }
     setScissor(b.scissor[0], b.scissor[1], b.scissor[2], b.scissor[3], scale);
     bindBlend(b.blend);
     uint32_t kind = b.kind;
@@ -465,6 +551,10 @@ void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale)
         vertexDirty_ = pixelDirty_ = true;
         break;
     }
+    case kBatchStencil:
+        // A clip mask: only its coverage counts (colour writes are off).
+        kind = kBatchColorTexture;
+        break;
     case kBatchDashed: {
         float p[3];
         std::memcpy(p, b.kindData, 12);

@@ -319,6 +319,12 @@ private:
     void uploadFrame(DrawContext& context);
     void drawBatches(DrawContext& context, uint32_t first, uint32_t end, uint8_t layer, float scale);
     void drawBatch(DrawContext& context, const GpuBatch& batch, float scale);
+    // Clip shapes: the batch's clip mask goes into the stencil plane of the
+    // bound target, and the batch draws only where the mask covers.
+    void applyStencilClip(DrawContext& context, const GpuBatch& batch, float scale);
+    bool attachStencil();
+    void endStencilClip();
+    void releaseStencil();
     void drawLayers(DrawContext& context, float scale);
     // Clears and draws again the parts (in the layer's pixels) of layer
     // `index` in its target.
@@ -415,6 +421,14 @@ private:
     bool boundDashed_ = false;
     GLuint boundIndex_ = 0;
     GLenum lastBlend_[4] = {};
+    // One stencil plane, grown to the largest target it was attached to
+    // (attachments of a framebuffer may be larger than its colour plane).
+    GLuint stencilBuffer_ = 0;
+    int32_t stencilWidth_ = 0, stencilHeight_ = 0;
+    // The mask now in the stencil plane: target, first and count.
+    GLuint stencilTarget_ = 0;
+    uint32_t stencilFirst_ = 0xFFFFFFFF, stencilCount_ = 0;
+    bool stencilOn_ = false, drawingStencil_ = false;
 
     // Blur.
     GLuint blurProgram_ = 0, blurBlock_ = 0, blurSampler_ = 0;

@@ -102,6 +102,33 @@ TEST_F(GLTest, ASquareClipOnWholePixelsIsTheScissor) {
     }
 }
 
+TEST_F(GLTest, AClipShapeKeepsWhatItCoversAndCutsTheRest) {
+    setSize(64, 64);
+    viewport.clearColor = 0xFF000000;
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        list().clear();
+        list().beginClipShape(0);
+        list().beginPath();
+        list().circle(20, 20, 12);
+        list().fillColor(0xFFFFFFFF, 0);
+        list().applyClipShape();
+        list().fillRect(0, 0, 64, 64, 0xFF00FF00);
+        list().endClipShape();
+        // Drawn after the clip ended: whole again.
+        list().fillRect(48, 48, 8, 8, 0xFF0000FF);
+        ASSERT_TRUE(capture());
+        EXPECT_TRUE(near(at(20, 20), {0, 255, 0, 255})) << "inside the circle";
+        EXPECT_TRUE(near(at(12, 20), {0, 255, 0, 255}));
+        EXPECT_TRUE(near(at(20, 20 - 8), {0, 255, 0, 255}));
+        EXPECT_TRUE(near(at(4, 4), {0, 0, 0, 255})) << "outside the circle, inside its box";
+        EXPECT_TRUE(near(at(40, 20), {0, 0, 0, 255})) << "right of the circle";
+        EXPECT_TRUE(near(at(30, 50), {0, 0, 0, 255})) << "below it";
+        EXPECT_TRUE(near(at(52, 52), {255, 0, 0, 255})) << "after the clip";
+        EXPECT_TRUE(near(at(45, 52), {0, 0, 0, 255}));
+    }
+}
+
 TEST_F(GLTest, AntiAliasedStrokeFadesOverItsFringe) {
     viewport.clearColor = 0xFF000000;
     // A 2-pixel line centred on the pixel centres of row 20: its edges run

@@ -555,5 +555,26 @@ TEST_F(VirtualListView, ADragBegunOnARowsContentScrollsTheList) {
     ctx().kineticScrollPool = nullptr;
 }
 
+TEST_F(VirtualListView, APointerDragFromARowsContentScrollsTheListFromThePress) {
+    KineticScrollPool pool;
+    ctx().kineticScrollPool = &pool;
+    makeView(100);
+    const jx::Rect cell = firstRow()->getRectInRoot();
+    const int32_t x = cell.x + 20, y = cell.y + cell.height / 2 + 100;
+    press(x, y);
+    QVWidget* held = QVWidget::getCapturedWidget();
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held, view) << "the press lands on a row";
+    ASSERT_TRUE(QVWidget::isAncestorOf(&view->rowContainer, held));
+    // Upwards in small steps, the button held, as a hand drags.
+    for (int32_t step = 1; step <= 30 && QVWidget::getCapturedWidget() != view; ++step) move(x, y - 2 * step);
+    EXPECT_EQ(QVWidget::getCapturedWidget(), view) << "the view takes the pointer over";
+    for (int32_t step = 31; step <= 40; ++step) move(x, y - 2 * step);
+    EXPECT_GT(view->getScrollInfo().y, 0) << "the list follows the hand";
+    release(x, y - 80);
+    pool.releaseAll();
+    ctx().kineticScrollPool = nullptr;
+}
+
 } // namespace
 } // namespace qv::test

@@ -200,6 +200,41 @@ TEST_F(PresetMenuE2E, ATallMenuScrollsByItsArrowToItsLastEntry) {
 // the loaded row lies within it: the menu opens at its top, the first row
 // and the loaded one whole, no arrow over the top and the one over the
 // bottom clear of the loaded row.
+// The menu opens inside a layer over the whole window; pressing the well
+// again closes it, and the layer goes with its menu: the panel shows again
+// where the menu was.
+TEST_F(PresetMenuE2E, TheMenuSitsInALayerOverTheWindowThatGoesWithIt) {
+    launch("0");
+    const std::string settled = openMenu();
+    ASSERT_EQ(settled.rfind("OK {", 0), 0u) << "no menu opened: " << settled;
+    const Box menu = boxOf(jsonOf(settled));
+    const std::string picked = ask(client, "PICK by=type val=MenuLayer");
+    ASSERT_EQ(picked.rfind("OK {", 0), 0u) << "no layer: " << picked;
+    const Box layer = boxOf(jsonOf(picked));
+    EXPECT_EQ(layer.x, 0) << show(layer);
+    EXPECT_EQ(layer.y, 0) << show(layer);
+    EXPECT_GT(layer.y + layer.h, wellTop) << show(layer) << " reaches over the strip";
+    EXPECT_TRUE(inside(menu, layer)) << show(menu) << " in " << show(layer);
+    // A spot of the menu's own ground, right of its rows' texts.
+    const int x = menu.x + menu.w - 6, y = menu.y + menu.h / 2;
+    const uint32_t open = e2e::screenshot(client).at(x, y);
+    click();
+    std::string gone;
+    for (int i = 0; i < 100; ++i) {
+        gone = ask(client, "PICK by=type val=MenuLayer");
+        if (gone.rfind("OK {", 0) != 0) break;
+        ask(client, "WAIT 3");
+    }
+    EXPECT_NE(gone.rfind("OK {", 0), 0u) << "the layer stays: " << gone;
+    EXPECT_NE(ask(client, "PICK by=type val=QVMenuWindow").rfind("OK {", 0), 0u) << "the menu stays";
+    bool redrawn = false;
+    for (int i = 0; i < 50 && !redrawn; ++i) {
+        if (i > 0) ask(client, "WAIT 2");
+        redrawn = e2e::screenshot(client).at(x, y) != open;
+    }
+    EXPECT_TRUE(redrawn) << "the menu's ground is still drawn at " << x << ", " << y;
+}
+
 TEST_F(PresetMenuE2E, AMenuWhoseLoadedRowFitsOpensAtItsTop) {
     launch("12");
     const std::string settled = openMenu();
