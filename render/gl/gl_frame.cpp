@@ -145,6 +145,9 @@ bool RendererGL::cutScissorToClip(const RoundedClip& clip, const uint32_t blend[
 }
 
 bool RendererGL::clearSolidRect(const ViewportFrame& f, const GpuBatch& b) {
+    // A clear knows no clip mask: neither a batch drawn through one nor a
+    // mask being drawn into the stencil plane is a clear.
+    if (drawingStencil_ || stencilOn_) return false;
     const size_t k = size_t(&b - f.batches.data());
     if (k >= solidRects_.size() || solidRects_[k].x1 <= solidRects_[k].x0) return false;
     const SolidRect& s = solidRects_[k];
