@@ -160,6 +160,7 @@ TEST_F(KeyboardTest, TheStuckKeyScanRunsOnTheFramesTheProgramEmits) {
     ctx().frameSignal = &frames;
     ComputerKeyboard own;
     own.setRuntime(&runtime);
+    own.setTarget(toggle);
     host->keyboard = &own;
     key(kA, true);
     notes();
