@@ -356,11 +356,15 @@ void processInputQueue(ProcessEnv& env) {
     env.core().drainInputQueue();
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
         if (UIContext* c = env.uiContextAt(i)) c->lowerRepaintFrames();
-    env.core().wakeTimeout = Core::kNoWakeTimeout;
+    Core& core = env.core();
+    core.wakeTimeout = Core::kNoWakeTimeout;
+    core.nextWaitMs = Core::kNoWakeTimeout;
+    uint32_t quits = 0;
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
         if (UIContext* c = env.uiContextAt(i)) {
             setCurrentUIContext(c);
             c->update(frame, frame < 2);
+            if (c->quitRequested()) ++quits;
         }
     // Sized fonts nobody used for 240 frames give their glyphs back and go,
     // and with them the faces no font holds any more.
@@ -369,7 +373,10 @@ void processInputQueue(ProcessEnv& env) {
     // Every context has run: the atlas compacts away what was released.
     if (DrawContext* draw = DrawContext::current(); draw && draw->atlas().deadCount() != 0)
         draw->atlas().repack();
-    endWakeFrame(env.core().wakeTimeout);
+    // Forced and continuous frames, quit counts and the input-method area.
+    core.finishContextFrames(quits);
+    if (core.nextWaitMs == 0) core.wakeTimeout = 0;
+    endWakeFrame(core.wakeTimeout);
     setCurrentUIContext(previous);
 }
 
