@@ -238,7 +238,8 @@ void UIContext::paintViewport(Viewport& v) {
     lastPaint_.background = styleContext_ ? styleContext_->theme.defaultTextColor : kDefaultBackground;
     lastPaint_.noCache = !c.cacheDrawLists;
     lastPaint_.textRenderMode = qv::textRenderModeForSize(c, dpi);
-    v.clearColor = lastPaint_.background;
+    // The surface keeps its own clear colour: the theme's colour is the
+    // text colour the paint pass starts from, not a background.
     if (env_) env_->fontRegistry().setScale(std::max(float(dpi) / 96.0f, 1.0f));
     v.lastPaintFrame = frameNumber_;
     v.needsRepaint = false;
