@@ -238,7 +238,8 @@ void UIContext::paintViewport(Viewport& v) {
     lastPaint_.background = styleContext_ ? styleContext_->theme.defaultTextColor : kDefaultBackground;
     lastPaint_.noCache = !c.cacheDrawLists;
     lastPaint_.textRenderMode = qv::textRenderModeForSize(c, dpi);
-    v.clearColor = lastPaint_.background;
+    // The surface keeps its own clear colour: the theme's colour is the
+    // text colour the paint pass starts from, not a background.
     if (env_) env_->fontRegistry().setScale(std::max(float(dpi) / 96.0f, 1.0f));
     v.lastPaintFrame = frameNumber_;
     v.needsRepaint = false;
@@ -359,11 +360,15 @@ void processInputQueue(ProcessEnv& env) {
     env.core().drainInputQueue();
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
         if (UIContext* c = env.uiContextAt(i)) c->lowerRepaintFrames();
-    env.core().wakeTimeout = Core::kNoWakeTimeout;
+    Core& core = env.core();
+    core.wakeTimeout = Core::kNoWakeTimeout;
+    core.nextWaitMs = Core::kNoWakeTimeout;
+    uint32_t quits = 0;
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
         if (UIContext* c = env.uiContextAt(i)) {
             setCurrentUIContext(c);
             c->update(frame, frame < 2);
+            if (c->quitRequested()) ++quits;
         }
     // Sized fonts nobody used for 240 frames give their glyphs back and go,
     // and with them the faces no font holds any more.
@@ -372,7 +377,10 @@ void processInputQueue(ProcessEnv& env) {
     // Every context has run: the atlas compacts away what was released.
     if (DrawContext* draw = DrawContext::current(); draw && draw->atlas().deadCount() != 0)
         draw->atlas().repack();
-    endWakeFrame(env.core().wakeTimeout);
+    // Forced and continuous frames, quit counts and the input-method area.
+    core.finishContextFrames(quits);
+    if (core.nextWaitMs == 0) core.wakeTimeout = 0;
+    endWakeFrame(core.wakeTimeout);
     setCurrentUIContext(previous);
 }
 

@@ -247,6 +247,12 @@ TEST_F(HeadlessFrame, ThePaintPassStartsWithTheThemesTextColour) {
     ASSERT_NE(context->styleContext(), nullptr);
     EXPECT_EQ(probe->seen, context->styleContext()->theme.defaultTextColor);
     EXPECT_EQ(probe->seen, 0xff838383u);
+    // The viewport's surface is cleared with its own colour, not the text colour.
+    EXPECT_EQ(viewport->clearColor, 0xff000000u);
+    viewport->clearColor = 0xff203040u;
+    viewport->root->invalidate();
+    frame();
+    EXPECT_EQ(viewport->clearColor, 0xff203040u);
 }
 
 TEST_F(HeadlessFrame, ATreeFromResourceTextIsStyledLaidOutPaintedHoveredAndAnimated) {

@@ -429,6 +429,11 @@ void Core::processInputQueue() {
     cursorKind = keptKind;
     cursorData = keptData;
     cursorViewport = keptViewport;
+    finishContextFrames(quitContexts);
+}
+
+void Core::finishContextFrames(uint32_t quits) {
+    quitContexts = quits;
     allQuit = !contexts.empty() && quitContexts == contexts.size();
     if (forcedFrames > 0) {
         nextWaitMs = 0;
@@ -437,7 +442,10 @@ void Core::processInputQueue() {
     for (WidgetContext* ctx : contexts)
         if (ctx->forcedFrames > 0) --ctx->forcedFrames;
     if (continuousRepaint) nextWaitMs = 0;
-    // The focused widget's text-input rectangle.
+    updateTextInputRect();
+}
+
+void Core::updateTextInputRect() {
     textInputRectValid = false;
     for (WidgetContext* ctx : contexts) {
         QVWidget* f = ctx->focused;

@@ -378,7 +378,7 @@ void WidgetAnimationLayout::computeTargets(const std::vector<Sizes>& sizes) {
     for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
         Track& k = tracks_[size_t(*it)];
         if (k.entry < 0 || k.removing || k.targetFixed) continue;
-        double room = total;
+        double room = roomAt(k.end(), total);
         for (auto later = order_.rbegin(); later != it; ++later) {
             const Track& t = tracks_[size_t(*later)];
             if (t.entry < 0 || t.end() <= k.end()) continue;
@@ -386,6 +386,30 @@ void WidgetAnimationLayout::computeTargets(const std::vector<Sizes>& sizes) {
         }
         k.targetExtent = targetInRoom(*it, room, sizes);
     }
+}
+
+double WidgetAnimationLayout::roomAt(double time, double total) const {
+    const int32_t d = context_.distribution;
+    if (d != QVBoxLayout::kDistributeAvailable && d != QVBoxLayout::kDistributeGravity &&
+        d != QVBoxLayout::kDistributeEqualAvailable)
+        return total;
+    const auto* outerBox = box_ ? jx::typedObjectCast<QVBoxLayout>(box_->parent) : nullptr;
+    const WidgetAnimationLayout* outer = outerBox ? outerBox->layoutAnimation : nullptr;
+    if (!outer || outer->context_.axis != context_.axis || outer->entryOf(box_) < 0) return total;
+    // The same moment on the outer animation's clock.
+    const double outerTime = time + startTime() + pausedTotal_ - outer->startTime() - outer->pausedTotal_;
+    const int16_t* pad = box_->padding;
+    const int32_t padding = context_.axis == 0 ? pad[0] + pad[2] : pad[1] + pad[3];
+    return outer->extentAtTime(box_, outerTime) - outer->context_.spacing - padding + context_.spacing;
+}
+
+double WidgetAnimationLayout::extentAtTime(const QVWidget* child, double time) const {
+    const int32_t e = entryOf(child);
+    if (e < 0) return 0;
+    const Entry& entry = entries_[size_t(e)];
+    if (entry.track < 0) return entry.extent;
+    const Track& t = tracks_[size_t(entry.track)];
+    return extentAt(t, fractionOf(t, time));
 }
 
 double WidgetAnimationLayout::layoutStep(const BoxLayoutContext& context) {

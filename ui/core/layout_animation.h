@@ -128,6 +128,12 @@ private:
         return std::max(std::min(std::max(sizes.pref + 1, room), sizes.max) - sizes.pref, 0.0);
     }
     void computeTargets(const std::vector<Sizes>& sizes);
+    // The room (spacing included) the box will have at a time on this
+    // animation's clock: an outer box animating along the same axis gives
+    // this box its own extent then; otherwise the room of now.
+    double roomAt(double time, double total) const;
+    // A child's extent at a time on this animation's clock.
+    double extentAtTime(const QVWidget* child, double time) const;
     double targetInRoom(int32_t track, double room, const std::vector<Sizes>& sizes) const;
     void returnLayoutValues();
     void cutTrack(int32_t entry);

@@ -10,7 +10,9 @@
 
 #include "base/animation_manager.h"
 #include "base/message_queue.h"
+#include "base/wake_up.h"
 #include "ui/core/core.h"
+#include "ui/core/kinetic_scroller.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"
@@ -421,7 +423,9 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
         v->root->insertChild(window, 0, nullptr, 0);
     }
     if (follow && context_) {
-        // The pointer and the press are now the new root's.
+        // The pointer and the press are now the new root's. The drag origin
+        // is the captured widget's own position, which moving its window
+        // leaves as it was.
         context_->pressPositionInRoot.x -= windowInRoot.x;
         context_->pressPositionInRoot.y -= windowInRoot.y;
         context_->pointerPositionInRoot.x -= windowInRoot.x;
@@ -450,6 +454,7 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
     WidgetSafePtrT<QVWidget> alive(window);
     if (MessageQueue* queue = currentMessageQueue()) queue->processMessages();
     if (AnimationManager* animations = animationManagerIfAny()) animations->update();
+    if (context_ && context_->kineticScrollPool) context_->kineticScrollPool->update(context_->frameDelta());
     if (!isLive(v) || !v->root) return nullptr;
     if (!alive) baseWindow = nullptr;
     QVWidget::settleBeforeShow(v->root, nullptr, false);
@@ -489,6 +494,8 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
 
 void ViewportManager::markForClose(Viewport* v) {
     if (!isLive(v)) return;
+    // A sleeping UI thread must come round to sweep (or quit) soon.
+    requestWakeUp();
     if (v->id == activeId_) {
         if (context_) context_->quitRequested = true;
         return;
@@ -504,6 +511,7 @@ void ViewportManager::destroyViewport(Viewport* v) {
     if (!isLive(v)) return;
     if (v->id == activeId_) {
         if (context_) context_->quitRequested = true;
+        requestWakeUp();
         return;
     }
     destroyLinkedViewports(v);

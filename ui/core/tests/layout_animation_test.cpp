@@ -373,3 +373,35 @@ TEST_F(LayoutAnimationTest, ARePlannedTrackContinuesFromWhereItIs) {
     EXPECT_EQ(c->rect.width, 67);
     EXPECT_EQ(a->rect.width + b->rect.width + c->rect.width, 200);
 }
+
+// A box that grows inside a box animating along the same axis aims its own
+// growing child at the room it will have when both end, so at the end the
+// child needs no jump to its static size.
+TEST_F(LayoutAnimationTest, ANestedGrowingBoxAimsAtItsRoomAtTheEnd) {
+    box.deleteAllChildren();
+    addChild(box, 10, false);
+    auto* inner = new QVBoxLayout(QVBoxLayout::kAxisX);
+    inner->setSpacing(0);
+    inner->setDistribution(QVBoxLayout::kDistributeAvailable);
+    inner->setGravity(15);
+    inner->setVisibility(QVWidget::kGone);
+    box.insertChild(inner, 0, nullptr, 0);
+    QVWidget* fixed = addChild(*inner, 100, false);
+    fixed->setGravity(0);
+    QVWidget* c = addChild(*inner, 10, true);
+    box.relayoutAtSize();
+    WidgetAnimationLayout* outer = box.ensureLayoutAnimation(&manager);
+    ASSERT_NE(outer, nullptr);
+    box.showChildAnimated(inner, false, kLinear, 1.0);
+    outer->setTrackExtents(outer->findTrack(inner), 0, 150);
+    ASSERT_NE(inner->ensureLayoutAnimation(&manager), nullptr);
+    inner->showChildAnimated(c, false, kLinear, 1.0);
+    // Linear tracks: a quarter of the way is a quarter of the end size.
+    for (int32_t quarter = 1; quarter <= 4; ++quarter) {
+        frame(0.25);
+        inner->relayoutAtSize();
+        EXPECT_NEAR(inner->rect.width, 150 * quarter / 4, 1) << "quarter " << quarter;
+        EXPECT_NEAR(c->rect.width, 50 * quarter / 4, 1) << "quarter " << quarter;
+    }
+    EXPECT_EQ(fixed->rect.width, 100);
+}

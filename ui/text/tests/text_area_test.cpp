@@ -206,6 +206,43 @@ TEST_F(TextAreas, LineHeightChangeKeepsTheTopLine) {
     t = nullptr;
 }
 
+// A list that scrolls by rows of its own: it takes vertical deltas whole.
+class RowScrollingParent : public ScrollingParent {
+public:
+    bool acceptScrollDelta(QVWidget*, int32_t dx, int32_t dy) override {
+        if (dx != 0) return false;
+        pending += dy;
+        return true;
+    }
+    int32_t pending = 0;
+};
+
+TEST_F(TextAreas, ARowScrollingAncestorTakesTheTopLineShiftWhole) {
+    ScrollingParent outer;
+    RowScrollingParent rows;
+    outer.setRect({0, 0, 300, 100});
+    rows.setRect({0, 0, 300, 100});
+    outer.insertChild(&rows, 0, nullptr, 0);
+    area->removeChild(t, 0);
+    rows.insertChild(t, 0, nullptr, 0);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "row\n";
+    set(text.c_str());
+    const int32_t a = t->lineHeight();
+    t->viewRect = {0, 10 * a, 300, 100};
+    t->setLineHeightFactor(2.0f);
+    const int32_t d = t->lineHeight();
+    ASSERT_NE(a, d);
+    EXPECT_EQ(rows.pending, 10 * (d - a));
+    EXPECT_EQ(rows.y, 0) << "the rows scroll themselves later";
+    EXPECT_EQ(outer.y, 0);
+    EXPECT_EQ(t->viewRect.y, 10 * d);
+    rows.removeChild(t, 0);
+    outer.removeChild(&rows, 0);
+    delete t;
+    t = nullptr;
+}
+
 TEST_F(TextAreas, LineHeightAndTextSelectSetters) {
     t->setLineHeightFactor(0);
     EXPECT_FLOAT_EQ(t->getLineHeightFactor(), 0.1f);
