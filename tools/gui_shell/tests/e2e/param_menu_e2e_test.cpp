@@ -152,12 +152,12 @@ TEST_F(ParamMenuE2E, OpensAtThePointerKeepsItsRectangleAndSetsTheDefault) {
     // pixels are read from the first screenshot that shows it.
     test::Picture shot;
     int first = -1, last = -1;
-    for (int i = 0; i < 20 && first < 0; ++i) {
-        if (i > 0) ask(client, "WAIT 3");
+    e2e::waitUntil(client, [&] {
         shot = test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64")));
-        ASSERT_GT(shot.width, 0);
-        inkColumns(shot, opened, first, last);
-    }
+        if (shot.width > 0) inkColumns(shot, opened, first, last);
+        return first >= 0;
+    });
+    ASSERT_GT(shot.width, 0);
     ASSERT_GE(first, 0) << "no text drawn in the menu";
     EXPECT_LE(first - opened.x, 24) << "left-aligned items";
     EXPECT_LE(opened.x + opened.w - last, 64) << "no empty stretch at the right: text ends at " << last;
