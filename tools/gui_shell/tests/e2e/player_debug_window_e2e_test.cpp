@@ -334,6 +334,9 @@ TEST_F(PlayerDebugWindow, TheTexturesTableKeepsItsColumnsApartAndItsHeadersWhole
     openTab("Textures");
     const Box list = rectOf("tree");
     const std::vector<std::string> titles = {"Name", "Size", "Memory", "Format"};
+    // The page is laid out in frames after the tab's click (many on a
+    // loaded machine): its headers once they are shown.
+    e2e::waitUntil(client, [&] { return shownText(titles[0], "ColumnButton").is_object(); });
     std::vector<Box> headers;
     for (const std::string& t : titles) {
         const nlohmann::json cell = shownText(t, "ColumnButton");
