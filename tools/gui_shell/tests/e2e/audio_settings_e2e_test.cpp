@@ -34,7 +34,10 @@ TEST(AudioSettingsE2E, TheMetersRowIsCaptionedAndTheMidiTabSaysWhyItIsEmpty) {
     ASSERT_TRUE(waitForSettingsWindow(client, true, window));
     ask(client, "WAIT 10");
 
+    // Its rows are laid out over frames of their own (many on a loaded
+    // machine).
     Box caption;
+    waitUntil(client, [&] { return pickedBox(client, "text", "Levels In / Out", caption); });
     ASSERT_TRUE(pickedBox(client, "text", "Levels In / Out", caption)) << "the meters' row has no caption";
     EXPECT_TRUE(inside(caption, window));
     const test::Picture device = screenshot(client);

@@ -132,12 +132,12 @@ protected:
         glide(editor.w / 3, editor.h / 2);
         EXPECT_EQ(ask(client, "KEY_PRESS i ctrl+shift"), "OK\n");
         nlohmann::json window;
-        for (int i = 0; i < 50 && !window.is_object(); ++i) {
-            ask(client, "WAIT 2");
-            window = pick("type", "QVDebugWindow");
-        }
-        EXPECT_TRUE(window.is_object()) << "the Debug Info window did not open";
-        ask(client, "WAIT 5");
+        EXPECT_TRUE(e2e::waitUntil(client, [&] {
+            return (window = pick("type", "QVDebugWindow")).is_object();
+        })) << "the Debug Info window did not open";
+        // Placed and laid out over frames of its own: its box once it stays put.
+        if (window.is_object())
+            window = e2e::jsonOf(e2e::settledPick(client, "PICK by=type val=QVDebugWindow"));
         return window.is_object() ? boxOf(window) : Box{};
     }
     void openTab(const char* title) {
@@ -201,10 +201,8 @@ TEST_F(PlayerDebugWindow, OpensInsideTheEditorWithItsTitleCloseButtonAndEveryTab
     // The close button, reached by the pointer, closes the window.
     clickCentre(close);
     std::string after;
-    for (int i = 0; i < 20 && after != "OK null\n"; ++i) {
-        ask(client, "WAIT 2");
-        after = ask(client, "PICK by=type val=QVDebugWindow");
-    }
+    e2e::waitUntil(client,
+                   [&] { return (after = ask(client, "PICK by=type val=QVDebugWindow")) == "OK null\n"; });
     EXPECT_EQ(after, "OK null\n");
 }
 
@@ -404,6 +402,9 @@ TEST_F(PlayerDebugWindow, TheTexturesTableKeepsItsColumnsApartAndItsHeadersWhole
     openTab("Textures");
     const Box list = rectOf("tree");
     const std::vector<std::string> titles = {"Name", "Size", "Memory", "Format"};
+    // The page is laid out in frames after the tab's click (many on a
+    // loaded machine): its headers once they are shown.
+    e2e::waitUntil(client, [&] { return shownText(titles[0], "ColumnButton").is_object(); });
     std::vector<Box> headers;
     for (const std::string& t : titles) {
         const nlohmann::json cell = shownText(t, "ColumnButton");
@@ -450,12 +451,11 @@ TEST_F(PlayerDebugWindow, TheRenderStatisticsStandInOneColumnOfValues) {
     glide(editor.w / 3, editor.h / 2);
     EXPECT_EQ(ask(client, "KEY_PRESS s ctrl+shift"), "OK\n");
     nlohmann::json window;
-    for (int i = 0; i < 50 && !window.is_object(); ++i) {
-        ask(client, "WAIT 2");
-        window = pick("type", "RenderStatsWindow");
-    }
-    ASSERT_TRUE(window.is_object()) << "the render statistics window did not open";
-    ask(client, "WAIT 20"); // its drawer slides open
+    ASSERT_TRUE(e2e::waitUntil(client, [&] {
+        return (window = pick("type", "RenderStatsWindow")).is_object();
+    })) << "the render statistics window did not open";
+    // Its drawer slides open by the clock: its box once it stays put.
+    e2e::settledPick(client, "PICK by=id val=toggle_container");
     const char* values[] = {"text_fps",         "text_frame_time", "text_draw_calls",   "text_triangles",
                             "text_cmdlist_mem", "text_vb_mem",     "text_ib_mem",       "text_cacheon",
                             "atlas_size",       "atlas_count",     "atlas_percent_full"};

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -67,14 +66,6 @@ std::string bankFile(const std::vector<std::pair<std::string, std::string>>& rec
         appendText(out, content);
     }
     return out;
-}
-
-bool waitUntil(GUIClient& client, const std::function<bool()>& done) {
-    for (int i = 0; i < 100; ++i) {
-        if (done()) return true;
-        ask(client, "WAIT 2");
-    }
-    return done();
 }
 
 // The left end of the status line, where its text is drawn: the share of
@@ -196,8 +187,13 @@ TEST_F(BankFilesE2E, TheUserBanksExportImportsBackIntoANewBank) {
     statusBox = textStart(statusBox);
     const test::Picture exported = screenshot(client);
     EXPECT_EQ(importTyped(file), "imported into User (2)");
-    ask(client, "WAIT 10");
-    const test::Picture imported = screenshot(client);
+    // The player reads the new status line once a frame draws it.
+    test::Picture imported;
+    waitUntil(client, [&] {
+        imported = screenshot(client);
+        return markedShare(imported, statusBox) > 0.03 &&
+               differingShare(exported, imported, statusBox) > 0.02;
+    });
     ASSERT_GT(imported.width, 0);
     EXPECT_GT(markedShare(imported, statusBox), 0.03) << "the status line is not drawn";
     EXPECT_GT(differingShare(exported, imported, statusBox), 0.02) << "the status line did not change";
@@ -239,14 +235,19 @@ TEST_F(BankFilesE2E, HostileBankFilesAreRefusedOrCleaned) {
         SCOPED_TRACE(c.file);
         const std::string old = status();
         ASSERT_TRUE(openDialog("IMPORT", "Import a bank"));
-        ask(client, "WAIT 20");
+        // The folder is read off the UI thread.
+        Box listed;
+        waitUntil(client, [&] { return pickedBox(client, "text", c.file, listed); });
         ASSERT_TRUE(clickText(c.file, "MOUSE_DOUBLE_CLICK")) << "the file is not listed";
         ASSERT_TRUE(dialogClosed("Import a bank"));
         waitUntil(client, [&] { return status() != old; });
         EXPECT_EQ(status(), c.status);
         // The player reads the new status line.
-        ask(client, "WAIT 10");
-        const test::Picture now = screenshot(client);
+        test::Picture now;
+        waitUntil(client, [&] {
+            now = screenshot(client);
+            return markedShare(now, statusBox) > 0.03 && differingShare(shown, now, statusBox) > 0.02;
+        });
         EXPECT_GT(markedShare(now, statusBox), 0.03) << "the status line is not drawn";
         EXPECT_GT(differingShare(shown, now, statusBox), 0.02) << "the status line did not change";
         shown = now;
@@ -309,20 +310,18 @@ TEST(TagChipsE2E, ALongVocabularyIsReachedThroughTheMoreChip) {
     ASSERT_TRUE(clickCentre(client, more));
     // The menu's row: the text below the chip (the search field holds it too).
     Box row;
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        ask(client, "WAIT 2");
-        for (int nth = 0; nth < 4 && !shown; ++nth)
-            shown = pickedBox(client, "text", "t60000", row, nth) && row.y >= more.y + more.h;
-    }
+    const bool shown = waitUntil(client, [&] {
+        for (int nth = 0; nth < 4; ++nth)
+            if (pickedBox(client, "text", "t60000", row, nth) && row.y >= more.y + more.h) return true;
+        return false;
+    });
     ASSERT_TRUE(shown) << "the tag is not in the chip's menu";
     // The menu's row as drawn: its text over the panel it covers.
     test::Picture open;
-    for (int i = 0; i < 20; ++i) {
-        if (i > 0) ask(client, "WAIT 3");
+    waitUntil(client, [&] {
         open = screenshot(client);
-        if (markedShare(open, row) > 0.02 && differingShare(closed, open, row) > 0.05) break;
-    }
+        return markedShare(open, row) > 0.02 && differingShare(closed, open, row) > 0.05;
+    });
     EXPECT_GT(markedShare(open, row), 0.02) << "the menu row shows no text";
     EXPECT_GT(differingShare(closed, open, row), 0.05) << "the menu is not drawn";
     for (int k = 0; k <= 6; ++k)

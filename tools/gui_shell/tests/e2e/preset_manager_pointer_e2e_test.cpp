@@ -118,13 +118,12 @@ TEST_F(PresetManagerPointerE2E, TheRatingButtonTakesAClickOnItsCentre) {
     toScreen(cx, cy);
     ask(client, "WAIT 3");
     pointer.click(1);
-    bool starred = false;
-    for (int i = 0; i < 100 && !starred; ++i) {
-        ask(client, "WAIT 2");
+    // The click comes through the X server.
+    const bool starred = e2e::waitUntil(client, [&] {
         const std::string reply =
             ask(client, "QUERY_WIDGET_AT " + std::to_string(cx) + " " + std::to_string(cy));
-        starred = reply.find("text=\"*\"") != std::string::npos;
-    }
+        return reply.find("text=\"*\"") != std::string::npos;
+    });
     EXPECT_TRUE(starred) << "the click on the centre rated the preset";
     test::Picture after;
     for (int i = 0; i < 50; ++i) {
@@ -183,11 +182,11 @@ TEST_F(PresetManagerPointerE2E, AnUnselectedRowDragsWholeOntoABank) {
     EXPECT_GE(imageFirst, 2) << "the image's row starts inside the window";
     pointer.press(1, false);
     std::string status;
-    for (int i = 0; i < 100 && status.find("to User") == std::string::npos; ++i) {
-        ask(client, "WAIT 2");
+    e2e::waitUntil(client, [&] {
         const std::string reply = ask(client, "PICK by=class val=pm-status");
         if (reply.rfind("OK {", 0) == 0) status = jsonOf(reply)["text"].get<std::string>();
-    }
+        return status.find("to User") != std::string::npos;
+    });
     EXPECT_NE(status.find("to User"), std::string::npos) << status;
 }
 
@@ -212,11 +211,8 @@ TEST_F(PresetManagerPointerE2E, TheCloseButtonHidesTheDrawerAndTheLibraryButtonB
     toScreen(x.x + x.w / 2, x.y + x.h / 2);
     ask(client, "WAIT 3");
     pointer.click(1);
-    bool hidden = false;
-    for (int i = 0; i < 100 && !hidden; ++i) {
-        ask(client, "WAIT 2");
-        hidden = !drawerShown(client);
-    }
+    // It hides by the clock, after its fade.
+    const bool hidden = e2e::waitUntil(client, [&] { return !drawerShown(client); });
     ASSERT_TRUE(hidden) << "the drawer hid";
     const nlohmann::json kept = jsonOf(ask(client, "PICK by=class val=pm-root"));
     EXPECT_EQ(show(boxOf(kept)), show(area)) << "the hidden drawer keeps its place";
@@ -237,11 +233,7 @@ TEST_F(PresetManagerPointerE2E, TheCloseButtonHidesTheDrawerAndTheLibraryButtonB
     toScreen(library.x + library.w / 2, library.y + library.h / 2);
     ask(client, "WAIT 3");
     pointer.click(1);
-    bool again = false;
-    for (int i = 0; i < 100 && !again; ++i) {
-        ask(client, "WAIT 2");
-        again = drawerShown(client);
-    }
+    const bool again = e2e::waitUntil(client, [&] { return drawerShown(client); });
     ASSERT_TRUE(again) << "the drawer opened again";
     test::Picture reopened;
     for (int i = 0; i < 50; ++i) {

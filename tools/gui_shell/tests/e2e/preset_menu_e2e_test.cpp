@@ -59,6 +59,10 @@ protected:
         ask(client, "WAIT 3");
         click();
         wellTop = well.y;
+        // The click comes through the X server: the menu once it is there
+        // and stays put.
+        e2e::waitUntil(client,
+                       [&] { return ask(client, "PICK by=type val=QVMenuWindow").rfind("OK {", 0) == 0; });
         return e2e::settledPick(client, "PICK by=type val=QVMenuWindow");
     }
     TempFolder dir, config;
@@ -158,29 +162,19 @@ TEST_F(PresetMenuE2E, ATallMenuScrollsByItsArrowToItsLastEntry) {
     Box up;
     EXPECT_FALSE(arrowShown(client, "up", up)) << "the first row is the top one: " << show(up);
     test::Picture shot;
-    for (int i = 0; i < 50 && lightPixels(shot, down) < 6; ++i) {
-        if (i > 0) ask(client, "WAIT 2");
-        shot = e2e::screenshot(client);
-    }
+    e2e::waitUntil(client, [&] { return lightPixels(shot = e2e::screenshot(client), down) >= 6; });
     EXPECT_GE(lightPixels(shot, down), 6) << "the arrow is drawn at " << show(down);
 
-    // The pointer rests on the arrow until Browse... shows whole.
+    // The pointer rests on the arrow until Browse... shows whole (the
+    // rows scroll by the clock).
     toScreen(down.x + down.w / 2, down.y + down.h / 2);
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        ask(client, "WAIT 2");
-        shown = shownRow(client, "Browse...", list, browse);
-    }
+    const bool shown = e2e::waitUntil(client, [&] { return shownRow(client, "Browse...", list, browse); });
     ASSERT_TRUE(shown) << "Browse... came into view";
     Box downNow;
-    for (int i = 0; i < 50 && arrowShown(client, "down", downNow); ++i) ask(client, "WAIT 2");
+    e2e::waitUntil(client, [&] { return !arrowShown(client, "down", downNow); });
     EXPECT_FALSE(arrowShown(client, "down", downNow)) << "at the end the arrow leaves the last row whole";
     EXPECT_TRUE(arrowShown(client, "up", up)) << "and one over the top leads back";
-    for (int i = 0; i < 50; ++i) {
-        shot = e2e::screenshot(client);
-        if (lightPixels(shot, browse) > 20) break;
-        ask(client, "WAIT 2");
-    }
+    e2e::waitUntil(client, [&] { return lightPixels(shot = e2e::screenshot(client), browse) > 20; });
     EXPECT_GT(lightPixels(shot, browse), 20) << "Browse... is drawn at " << show(browse);
 
     // And it takes a click: the preset manager opens.
@@ -188,11 +182,8 @@ TEST_F(PresetMenuE2E, ATallMenuScrollsByItsArrowToItsLastEntry) {
     ask(client, "WAIT 3");
     click();
     Box exportButton;
-    bool opened = false;
-    for (int i = 0; i < 100 && !opened; ++i) {
-        ask(client, "WAIT 2");
-        opened = e2e::pickedBox(client, "text", "EXPORT", exportButton);
-    }
+    const bool opened =
+        e2e::waitUntil(client, [&] { return e2e::pickedBox(client, "text", "EXPORT", exportButton); });
     EXPECT_TRUE(opened) << "Browse... opened the preset manager";
 }
 

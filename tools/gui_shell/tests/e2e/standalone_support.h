@@ -101,13 +101,9 @@ inline int viewportTitled(GUIClient& client, const std::string& prefix) {
 // Waits until the window that find names is open (and makes it the
 // driver's target) or gone.
 template <class Find> bool waitForViewport(GUIClient& client, bool open, Find find) {
-    for (int i = 0; i < 100; ++i) {
-        ask(client, "WAIT 2");
-        const int handle = find(client);
-        if ((handle != 0) != open) continue;
-        return !open || ask(client, "SELECT_VIEWPORT " + std::to_string(handle)).rfind("OK ", 0) == 0;
-    }
-    return false;
+    int handle = 0;
+    if (!waitUntil(client, [&] { return ((handle = find(client)) != 0) == open; })) return false;
+    return !open || ask(client, "SELECT_VIEWPORT " + std::to_string(handle)).rfind("OK ", 0) == 0;
 }
 
 // Starts the standalone program without a session bus (and so without the
@@ -126,16 +122,16 @@ inline bool launchWithPresetManager(GUIClient& client, const char* program, cons
     ask(client, "CURSOR hide");
     ask(client, "WAIT 10");
     Box library, button;
-    if (!pickedBox(client, "class", "qva-library", library) || !clickCentre(client, library)) return false;
+    if (!waitUntil(client, [&] { return pickedBox(client, "class", "qva-library", library); }) ||
+        !clickCentre(client, library))
+        return false;
     // A closed drawer stays in the tree, placed but invisible: wait for the
     // drawer itself to be shown.
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        ask(client, "WAIT 2");
+    const bool shown = waitUntil(client, [&] {
         const std::string drawer = ask(client, "PICK by=class val=\"pm-root\"");
-        shown = drawer.rfind("OK {", 0) == 0 && jsonOf(drawer)["visible"].get<bool>() &&
-                pickedBox(client, "text", "EXPORT", button);
-    }
+        return drawer.rfind("OK {", 0) == 0 && jsonOf(drawer)["visible"].get<bool>() &&
+               pickedBox(client, "text", "EXPORT", button);
+    });
     ask(client, "WAIT 10");
     return shown;
 }
@@ -152,11 +148,7 @@ inline bool settingsWindowIn(const std::string& tree, Box& out) {
 
 // Waits until the audio settings window is open (its box in box) or gone.
 inline bool waitForSettingsWindow(GUIClient& client, bool open, Box& box) {
-    for (int i = 0; i < 100; ++i) {
-        if (settingsWindowIn(ask(client, "QUERY_TREE"), box) == open) return true;
-        ask(client, "WAIT 2");
-    }
-    return false;
+    return waitUntil(client, [&] { return settingsWindowIn(ask(client, "QUERY_TREE"), box) == open; });
 }
 
 } // namespace qv::e2e
