@@ -16,6 +16,24 @@
 
 namespace qv::platform::x11::xtest {
 
+// The viewable top-level window (a child of the root) with that title, 0
+// for none.
+inline Window topLevelTitled(Display* d, const char* title) {
+    Window root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a;
+        if (XFetchName(d, children[i], &name) && name && std::string(name) == title &&
+            XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+            found = children[i];
+        if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 class OtherProgramDrag {
 public:
     OtherProgramDrag(const std::string& display, std::string uriList)
@@ -46,22 +64,7 @@ public:
     Atom atom(const char* name) { return XInternAtom(d_, name, False); }
     Atom uriListType() const { return uriListType_; }
 
-    // The viewable top-level window with that title, 0 for none.
-    Window topLevel(const char* title) {
-        Window root = 0, parent = 0, *children = nullptr, found = 0;
-        unsigned count = 0;
-        if (!XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) return 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            XWindowAttributes a;
-            if (XFetchName(d_, children[i], &name) && name && std::string(name) == title &&
-                XGetWindowAttributes(d_, children[i], &a) && a.map_state == IsViewable)
-                found = children[i];
-            if (name) XFree(name);
-        }
-        if (children) XFree(children);
-        return found;
-    }
+    Window topLevel(const char* title) { return topLevelTitled(d_, title); }
     // The XDND version the window's XdndAware property offers, 0 for none.
     long awareVersion(Window target) {
         Atom type = 0;
