@@ -62,20 +62,21 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return fd_ >= 0;
     }
-    // Waits for the server to report that an input context got the focus.
+    // Waits until the last focus change the server reported is that an
+    // input context got the focus.
     bool waitForFocus() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end) {
-            if (inbox_.find("focus_in\n") != std::string::npos) {
-                inbox_.clear();
-                return true;
-            }
             pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char buffer[512];
-            const ssize_t n = read(fd_, buffer, sizeof buffer);
-            if (n <= 0) return false;
-            inbox_.append(buffer, size_t(n));
+            if (poll(&p, 1, 100) > 0) {
+                char buffer[512];
+                const ssize_t n = read(fd_, buffer, sizeof buffer);
+                if (n <= 0) return false;
+                inbox_.append(buffer, size_t(n));
+                continue;
+            }
+            const size_t in = inbox_.rfind("focus_in\n"), out = inbox_.rfind("focus_out\n");
+            if (in != std::string::npos && (out == std::string::npos || out < in)) return true;
         }
         return false;
     }
