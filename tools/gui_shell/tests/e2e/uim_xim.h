@@ -80,6 +80,8 @@ public:
         }
         return false;
     }
+    // What the server has told so far, for messages.
+    const std::string& heard() const { return inbox_; }
     // Commits text (one line) to the focused input context.
     bool commit(const std::string& text) {
         const std::string message = "commit_string\ncharset=UTF-8\n" + text + "\n\n";
