@@ -172,7 +172,10 @@ bool X11InputMethod::filterEvent(XEvent& ev) {
     if (c && c->ic) {
         if (ev.type == FocusIn) XSetICFocus(c->ic);
         if (ev.type == FocusOut) XUnsetICFocus(c->ic);
-        if (key) applySpot(*c);
+        // A commit comes as a key press without a key code: moving the
+        // spot there, a round trip to the server before the text is
+        // looked up, lost the committed text now and then.
+        if (key && ev.xkey.keycode != 0) applySpot(*c);
     }
     // Every event: the input method's own protocol travels in events too.
     if (XFilterEvent(&ev, None)) return true;

@@ -81,11 +81,10 @@ TEST_F(InputMethodE2E, TheSearchFieldsClickFocusesTheInputContext) {
     ASSERT_TRUE(clickSearchField());
 }
 
-// The text the server commits appears in the focused field. Disabled: about
-// one run in ten on a loaded machine the committed text never shows,
-// though the server reported the program's input context focused; until
-// that is understood the test would block others.
-TEST_F(InputMethodE2E, DISABLED_CommittedTextAppearsInTheSearchField) {
+// The text the server commits appears in the focused field, the first key
+// event after the field took the focus (a commit that moved the
+// composition's spot was lost now and then).
+TEST_F(InputMethodE2E, CommittedTextAppearsInTheSearchField) {
     ASSERT_TRUE(clickSearchField());
     Box field;
     ASSERT_TRUE(pickedBox(client, "class", "pm-search", field));
