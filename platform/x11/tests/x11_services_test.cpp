@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/clipboard_bitmap.h"
+#include "platform/x11/tests/other_program_drag.h"
 #include "platform/x11/tests/x11_test_support.h"
 #include "platform/x11/x11_dnd.h"
 #include "platform/x11/x11_file_dialog.h"
@@ -42,6 +43,7 @@
 using namespace qv::platform;
 using namespace qv::platform::x11;
 using qv::platform::x11::xtest::OtherClipboardOwner;
+using qv::platform::x11::xtest::OtherProgramDrag;
 using qv::platform::x11::xtest::runWithDisplay;
 using qv::platform::x11::xtest::X11LayerTest;
 using qv::platform::x11::xtest::XvfbServer;
@@ -503,75 +505,15 @@ TEST_F(X11ServicesTest, TheDetailTextStandsBelowTheMessage) {
 
 namespace {
 
-// The source side of a drag from another program, on its own connection.
-struct DragSource {
-    Display* d;
-    Window w;
-    std::string list;
-    Atom position, status, enter, drop, finished, leave, selection, uriList, action;
-    explicit DragSource(std::string uris, const char* actionName = "XdndActionMove") : list(std::move(uris)) {
-        d = XOpenDisplay(XvfbServer::instance().display().c_str());
-        w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-        auto a = [&](const char* n) { return XInternAtom(d, n, False); };
-        position = a("XdndPosition");
-        status = a("XdndStatus");
-        enter = a("XdndEnter");
-        drop = a("XdndDrop");
-        finished = a("XdndFinished");
-        leave = a("XdndLeave");
-        selection = a("XdndSelection");
-        uriList = a("text/uri-list");
-        action = a(actionName);
-        XSetSelectionOwner(d, selection, w, CurrentTime);
-        XSync(d, False);
-    }
-    ~DragSource() {
-        XDestroyWindow(d, w);
-        XCloseDisplay(d);
-    }
-    void send(Window to, Atom type, long l1, long l2, long l3, long l4) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = to;
-        ev.xclient.message_type = type;
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = long(w);
-        ev.xclient.data.l[1] = l1;
-        ev.xclient.data.l[2] = l2;
-        ev.xclient.data.l[3] = l3;
-        ev.xclient.data.l[4] = l4;
-        XSendEvent(d, to, False, NoEventMask, &ev);
-        XFlush(d);
-    }
-    // Serves the file list until a message of type comes; its data.
-    bool waitFor(Atom type, XClientMessageEvent& out) {
-        auto end = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < end) {
-            XEvent ev;
-            if (!nextEvent(d, ev)) continue;
-            if (ev.type == SelectionRequest) {
-                XSelectionRequestEvent& req = ev.xselectionrequest;
-                XChangeProperty(d, req.requestor, req.property, uriList, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
-                answerSelectionRequest(d, ev, req.property);
-            } else if (ev.type == ClientMessage && ev.xclient.message_type == type) {
-                out = ev.xclient;
-                return true;
-            }
-        }
-        return false;
-    }
-    // Enter with the given types, two positions over (x, y) of the target.
-    bool enterAndMove(Window target, std::vector<Atom> types, XClientMessageEvent& lastStatus) {
-        while (types.size() < 3) types.push_back(0);
-        send(target, enter, 5L << 24, long(types[0]), long(types[1]), long(types[2]));
-        for (int i = 0; i < 2; ++i) {
-            send(target, position, 0, long((60 + 30 + i) << 16 | (70 + 40)), CurrentTime, long(action));
-            if (!waitFor(status, lastStatus)) return false;
-        }
-        return true;
-    }
-};
+// Enter with the given types and two positions over (90, 110) of the screen
+// with the action; the last XdndStatus in lastStatus.
+bool enterAndMove(OtherProgramDrag& s, Window target, std::vector<Atom> types, Atom action,
+                  XClientMessageEvent& lastStatus) {
+    s.enter(target, std::move(types));
+    for (int i = 0; i < 2; ++i)
+        if (!s.moveTo(target, 60 + 30 + i, 70 + 40, action, lastStatus)) return false;
+    return true;
+}
 
 } // namespace
 
@@ -590,15 +532,15 @@ TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
         std::string path = "/tmp/\xD0\xB1\xD0\xB0\xD0\xBD\xD0\xBA 1.kmob";
         std::promise<XClientMessageEvent> statusPromise, finishedPromise;
         std::thread source([&] {
-            DragSource s("file:///tmp/%D0%B1%D0%B0%D0%BD%D0%BA%201.kmob\r\n", c.action);
+            OtherProgramDrag s(XvfbServer::instance().display(),
+                               "file:///tmp/%D0%B1%D0%B0%D0%BD%D0%BA%201.kmob\r\n");
             std::vector<Atom> types;
-            if (c.withText) types.push_back(XInternAtom(s.d, "UTF8_STRING", False));
-            types.push_back(s.uriList);
+            if (c.withText) types.push_back(s.atom("UTF8_STRING"));
+            types.push_back(s.uriListType());
             XClientMessageEvent status{}, finished{};
-            s.enterAndMove(Window(win), types, status);
+            enterAndMove(s, Window(win), types, s.atom(c.action), status);
             statusPromise.set_value(status);
-            s.send(Window(win), s.drop, 0, CurrentTime, 0, 0);
-            s.waitFor(s.finished, finished);
+            s.dropOn(Window(win), finished);
             finishedPromise.set_value(finished);
         });
         auto finished = finishedPromise.get_future();
@@ -632,11 +574,10 @@ TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
     drain();
     std::promise<bool> over;
     std::thread source([&] {
-        DragSource s("");
+        OtherProgramDrag s(XvfbServer::instance().display(), "");
         XClientMessageEvent status{}, finished{};
-        s.enterAndMove(Window(win), {XInternAtom(s.d, "UTF8_STRING", False)}, status);
-        s.send(Window(win), s.drop, 0, CurrentTime, 0, 0);
-        over.set_value(s.waitFor(s.finished, finished) && (status.data.l[1] & 1) && (finished.data.l[1] & 1));
+        enterAndMove(s, Window(win), {s.atom("UTF8_STRING")}, s.atom("XdndActionMove"), status);
+        over.set_value(s.dropOn(Window(win), finished) && (status.data.l[1] & 1) && (finished.data.l[1] & 1));
     });
     auto result = over.get_future();
     EXPECT_TRUE(
@@ -660,11 +601,10 @@ TEST_F(X11ServicesTest, ADropListPastItsLimitDeliversNothing) {
     drain();
     std::promise<bool> over;
     std::thread source([&] {
-        DragSource s(list);
+        OtherProgramDrag s(XvfbServer::instance().display(), list);
         XClientMessageEvent status{}, finished{};
-        s.enterAndMove(Window(win), {s.uriList}, status);
-        s.send(Window(win), s.drop, 0, CurrentTime, 0, 0);
-        over.set_value(s.waitFor(s.finished, finished));
+        enterAndMove(s, Window(win), {s.uriListType()}, s.atom("XdndActionMove"), status);
+        over.set_value(s.dropOn(Window(win), finished));
     });
     auto result = over.get_future();
     EXPECT_TRUE(

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/gui_shell/tests/e2e/bank_files.h"
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
@@ -22,18 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace e2e;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return bool(out.flush());
-}
 
 // Every entry below the folder, as paths relative to it, in order.
 std::vector<std::string> treeOf(const std::string& folder) {
@@ -44,52 +33,11 @@ std::vector<std::string> treeOf(const std::string& folder) {
     return out;
 }
 
-void appendU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(char(uint8_t(v >> (8 * i))));
-}
-
-void appendText(std::string& out, const std::string& t) {
-    appendU32(out, uint32_t(t.size()));
-    out += t;
-}
-
-// A bank file of the given records (name, content), without metadata.
-std::string bankFile(const std::vector<std::pair<std::string, std::string>>& records, uint32_t count) {
-    std::string out("APBANK1\n");
-    appendText(out, "");
-    appendText(out, "");
-    appendU32(out, count);
-    for (const auto& [name, content] : records) {
-        appendU32(out, 0xFFFFFFFFu);
-        appendText(out, name);
-        appendText(out, "");
-        appendText(out, content);
-    }
-    return out;
-}
-
 // The left end of the status line, where its text is drawn: the share of
 // ink there does not hang on how long the text is.
 Box textStart(Box status) {
     status.w = std::min(status.w, 320);
     return status;
-}
-
-// The standalone program's saved state: what a preset file holds. Made
-// once, by a run of the program that is quit at once.
-const std::string& savedState() {
-    static const std::string state = [] {
-        TempFolder dir, config;
-        GUIClient client;
-        if (!client.openFolder(dir.path) ||
-            !client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
-                           {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path}, 30000))
-            return std::string();
-        ask(client, "WAIT 5");
-        client.quit(30000);
-        return readFile(config.path + "/KM-Ostrel/state.qva");
-    }();
-    return state;
 }
 
 // The state with the first parameter's value changed: another preset.

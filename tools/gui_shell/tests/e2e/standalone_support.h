@@ -109,14 +109,17 @@ template <class Find> bool waitForViewport(GUIClient& client, bool open, Find fi
 // Starts the standalone program without a session bus (and so without the
 // desktop's file chooser: the framework's own file dialogs answer), HOME
 // and the runtime folder private, and opens its preset manager.
-// `extraEnv` is one more environment entry ("DISPLAY=:140"), or empty.
+// `extraEnv` is one more environment entry ("DISPLAY=:140"), or empty;
+// `moreEnv` further entries.
 inline bool launchWithPresetManager(GUIClient& client, const char* program, const TempFolder& dir,
                                     const TempFolder& config, const TempFolder& home,
-                                    const TempFolder& runtime, const std::string& extraEnv = std::string()) {
+                                    const TempFolder& runtime, const std::string& extraEnv = std::string(),
+                                    const std::vector<std::string>& moreEnv = {}) {
     std::vector<std::string> env = {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
                                     "HOME=" + home.path, "XDG_RUNTIME_DIR=" + runtime.path,
                                     "DBUS_SESSION_BUS_ADDRESS="};
     if (!extraEnv.empty()) env.push_back(extraEnv);
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     if (!client.openFolder(dir.path) || !client.launch(program, {"--null-audio", "--no-midi"}, env, 30000))
         return false;
     ask(client, "CURSOR hide");
