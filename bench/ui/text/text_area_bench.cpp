@@ -11,34 +11,19 @@
 #include <random>
 #include <string>
 
-#include "base/font_registry.h"
 #include "base/virtual_file_system.h"
+#include "bench/ui/text/bench_font.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "ui/style/paint_props.h"
-#include "ui/text/fonts/font_renderer_stb.h"
 #include "ui/text/formatted_text.h"
 #include "ui/text/text_area.h"
 
 namespace {
 
-std::string fontPath() {
-    for (const char* p :
-         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"})
-        if (std::ifstream(p).good()) return p;
-    return {};
-}
-
 struct Setup {
     Setup() {
-        if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
-        const std::string path = fontPath();
-        if (path.empty()) return;
-        registry.addRenderer(new qv::FontRendererSTB());
-        registry.addFont("DejaVu Sans", 5u | (1u << 5) | (5u << 7), jx::StringView(path), 0);
-        registry.setDefaultFont("DejaVu Sans", 12);
-        current = &registry;
-        qv::QVWidget::fontRegistrySource = [] { return current; };
+        if (!font.open()) return;
         static const char* const kLevels[] = {"\x1b[90m", "\x1b[37m", "\x1b[33m", "\x1b[31;1m"};
         static const char* const kWords[] = {"voice",    "filter", "cutoff", "envelope", "buffer",
                                              "underrun", "preset", "loaded", "midi",     "note"};
@@ -60,8 +45,7 @@ struct Setup {
         static Setup s;
         return s;
     }
-    static inline qv::FontRegistry* current = nullptr;
-    qv::FontRegistry registry;
+    qv::bench::BenchFont font;
     std::string text;
     bool ok = false;
 };
