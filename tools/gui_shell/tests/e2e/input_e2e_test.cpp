@@ -144,6 +144,19 @@ TEST(StandaloneE2E, TheProgramAnswersAndQuits) {
 namespace qv {
 namespace {
 
+// The window's mode as the program reads it, once the manager's answer has
+// arrived (a few frames later, many on a loaded machine): false after 30 s.
+bool windowModeSettles(GUIClient& client, const std::string& mode) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        if (ask(client, "OS_WINDOW state=query") ==
+            "OK {\"mode\":\"" + mode + "\",\"was\":\"" + mode + "\"}\n")
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 // The platform window's states change only under a window manager: the
 // tests' small one takes the display for this test.
 TEST(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
@@ -155,18 +168,7 @@ TEST(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
     GUIClient client;
     ASSERT_TRUE(client.openFolder(dir.path));
     ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
-    // The manager's answer arrives a few frames later (many on a loaded
-    // machine).
-    auto settlesAt = [&](const std::string& mode) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until) {
-            if (ask(client, "OS_WINDOW state=query") ==
-                "OK {\"mode\":\"" + mode + "\",\"was\":\"" + mode + "\"}\n")
-                return true;
-            usleep(10000);
-        }
-        return false;
-    };
+    auto settlesAt = [&](const std::string& mode) { return windowModeSettles(client, mode); };
     ASSERT_TRUE(settlesAt("normal"));
     EXPECT_EQ(ask(client, "OS_WINDOW"), "OK {\"mode\":\"maximized\",\"was\":\"normal\"}\n");
     EXPECT_TRUE(settlesAt("maximized"));
@@ -189,16 +191,7 @@ TEST(ShellWindowE2E, AWindowTheManagerMaximizesIsReportedMaximized) {
     GUIClient client;
     ASSERT_TRUE(client.openFolder(dir.path));
     ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
-    auto settlesAt = [&](const std::string& mode) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until) {
-            if (ask(client, "OS_WINDOW state=query") ==
-                "OK {\"mode\":\"" + mode + "\",\"was\":\"" + mode + "\"}\n")
-                return true;
-            usleep(10000);
-        }
-        return false;
-    };
+    auto settlesAt = [&](const std::string& mode) { return windowModeSettles(client, mode); };
     ASSERT_TRUE(settlesAt("normal"));
     Display* d = XOpenDisplay(display);
     ASSERT_NE(d, nullptr);
