@@ -333,22 +333,30 @@ TEST_F(X11ServicesTest, ClipboardImagesBecomeCheckedBitmapFiles) {
     EXPECT_EQ(layer_.services().readClipboardBitmap().format, 0);
 }
 
+namespace {
+
+// A monitor of the root window's screen at (x, 0), set on the server; the
+// caller deletes it by its name and frees the record.
+XRRMonitorInfo* setVirtualMonitor(Display* d, const char* name, int x, int width, int height, bool primary) {
+    XRRMonitorInfo* m = XRRAllocateMonitor(d, 0);
+    m->name = XInternAtom(d, name, False);
+    m->x = x;
+    m->width = width;
+    m->height = height;
+    m->mwidth = m->mheight = 200;
+    m->primary = primary ? True : False;
+    XRRSetMonitor(d, DefaultRootWindow(d), m);
+    return m;
+}
+
+} // namespace
+
 TEST_F(X11ServicesTest, MonitorsListThePrimaryFirstWithTheirWorkAreas) {
     Display* d = XOpenDisplay(XvfbServer::instance().display().c_str());
     ASSERT_NE(d, nullptr);
     Window root = DefaultRootWindow(d);
-    XRRMonitorInfo* left = XRRAllocateMonitor(d, 0);
-    left->name = XInternAtom(d, "KMO-LEFT", False);
-    left->width = 640;
-    left->height = 1024;
-    left->mwidth = left->mheight = 200;
-    XRRMonitorInfo* right = XRRAllocateMonitor(d, 0);
-    *right = *left;
-    right->name = XInternAtom(d, "KMO-RIGHT", False);
-    right->x = 640;
-    right->primary = True;
-    XRRSetMonitor(d, root, left);
-    XRRSetMonitor(d, root, right);
+    XRRMonitorInfo* left = setVirtualMonitor(d, "KMO-LEFT", 0, 640, 1024, false);
+    XRRMonitorInfo* right = setVirtualMonitor(d, "KMO-RIGHT", 640, 640, 1024, true);
     long area[4] = {0, 40, 1280, 984};
     Atom workArea = XInternAtom(d, "_NET_WORKAREA", False);
     XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace,
@@ -901,21 +909,8 @@ TEST_F(X11ServicesTest, FullScreenWithoutAManagerCoversTheWindowsMonitor) {
     Display* d = XOpenDisplay(XvfbServer::instance().display().c_str());
     ASSERT_NE(d, nullptr);
     Window root = DefaultRootWindow(d);
-    XRRMonitorInfo* left = XRRAllocateMonitor(d, 0);
-    left->name = XInternAtom(d, "KMO-FS-LEFT", False);
-    left->width = 640;
-    left->height = 1024;
-    left->mwidth = left->mheight = 200;
-    left->primary = True;
-    XRRMonitorInfo* right = XRRAllocateMonitor(d, 0);
-    *right = *left;
-    right->name = XInternAtom(d, "KMO-FS-RIGHT", False);
-    right->x = 640;
-    right->width = 640;
-    right->height = 800;
-    right->primary = False;
-    XRRSetMonitor(d, root, left);
-    XRRSetMonitor(d, root, right);
+    XRRMonitorInfo* left = setVirtualMonitor(d, "KMO-FS-LEFT", 0, 640, 1024, true);
+    XRRMonitorInfo* right = setVirtualMonitor(d, "KMO-FS-RIGHT", 640, 640, 800, false);
     XSync(d, False);
     NativeWindow w = openWindow(7, 200, 150);
     layer_.setClientPosition(w, 700, 100);
