@@ -226,6 +226,11 @@ void FrameworkBackend::processInputQueue() {
     state.restoreY = core.pointerRestoreY;
     state.requestedWait = core.wakeTimeout;
     state.presentSync = core.verticalSync ? 1 : 0;
+    state.imeEnabled = core.textInputRectValid;
+    state.imeX = core.textInputRect[0];
+    state.imeY = core.textInputRect[1];
+    state.imeWidth = core.textInputRect[2];
+    state.imeHeight = core.textInputRect[3];
     for (UIContext* c : uiContexts())
         if (c->quitRequested() && std::find(reported_.begin(), reported_.end(), c) == reported_.end()) {
             finished_.push_back(c);

@@ -45,6 +45,11 @@ ProcessEnv::ProcessEnv() {
         StyleContext::registerNew = [](void* env) {
             return static_cast<ProcessEnv*>(env)->createOwnedStyleContext();
         };
+        // Variable lookups without a context read the default one.
+        StyleContext::defaultContextSource = [] {
+            auto* env = static_cast<ProcessEnv*>(StyleContext::registrar);
+            return env ? env->defaultStyleContext() : nullptr;
+        };
     }
     for (uint16_t i = 0; i < kMaxUIContexts; ++i) {
         dense_[i] = i;
@@ -58,6 +63,7 @@ ProcessEnv::~ProcessEnv() {
     if (StyleContext::registrar == this) {
         StyleContext::registrar = nullptr;
         StyleContext::registerNew = nullptr;
+        StyleContext::defaultContextSource = nullptr;
     }
     defaultStyle_ = nullptr;
     releasedStyleContexts_.clear();

@@ -27,6 +27,7 @@
 #include "ui/image/texcomp/bc7_encode.h"
 #include "ui/lists/lists_library.h"
 #include "ui/menus/menus_library.h"
+#include "ui/properties/class_tables.h"
 #include "ui/text/fonts/glyph_baking.h"
 #include "ui/text/label.h"
 #include "ui/text/style_edit.h"
@@ -59,6 +60,7 @@ constexpr PresetFieldStyle kPresetFieldStyle = {
     0.18f,
     0.58f,
     0.40f,
+    0.0f,
     0.0f,
 };
 } // namespace
@@ -98,6 +100,8 @@ void installFrameworkLibraries() {
     // which follows the host's hooks.
     styleEditClipboard().getText = &getClipboardText;
     styleEditClipboard().setText = &setClipboardText;
+    // The class tables before the registrations that record them.
+    installPropertyTables();
     installWidgetCoreTypes();
     css::installCSSAnimations();
     css::widgetAnimationManagerSource = &viewportAnimationManager;

@@ -64,7 +64,7 @@ struct PresetFieldStyle {
     uint8_t flag2;
     uint32_t value1;
     float f7, f8, f9, f10;
-    float f11;
+    float f11, f12;
 };
 // The embedded font's family name.
 inline constexpr const char* kEmbeddedFontFamily = "DejaVu Sans Mono";

@@ -6,6 +6,7 @@
 
 #include "app/process_env.h"
 #include "base/virtual_file_system.h"
+#include "base/wake_up.h"
 #include "platform/cursor_file.h"
 #include "platform/file_dialog_portal_data.h"
 #include "ui/core/viewport_root.h"
@@ -149,6 +150,14 @@ UIContext::UIContext(ProcessEnv* env)
         return veto != 0;
     };
     widgets_.colorSchemeChanged = [this](uint8_t scheme) { setAllStyleContextsColorScheme(scheme); };
+    // The input core's gamepad buttons repeat on this context's list, which
+    // the clock step fires and the wake time follows.
+    widgets_.gamepadRepeatKeeper = [this](int32_t key, bool pressed) {
+        if (pressed)
+            armGamepadRepeat(key - kFirstGamepadKey, currentTime());
+        else
+            disarmGamepadRepeat(key - kFirstGamepadKey);
+    };
     widgets_.services = &services_;
     if (env_) {
         widgets_.core = &env_->core();

@@ -56,10 +56,13 @@ public:
     LayerPool& pool() { return pool_; }
     // A new layer: a list of the pool when the thread has a drawing
     // context (the id is the pool's handle, which the renderer reads), else
-    // a layer without a list. kNone when all are used.
+    // a layer without a list. kNone when all are used. A viewport root's
+    // list is culled (its replay passes over fills and strokes under an
+    // empty clip) and not geometry-cached.
+    static constexpr uint32_t kRootListFlags = 2;
     uint16_t allocate() {
         if (!pool_.drawContext()) pool_.attachContext(DrawContext::current());
-        uint16_t id = pool_.drawContext() ? pool_.allocate(0) : kNone;
+        uint16_t id = pool_.drawContext() ? pool_.allocate(kRootListFlags) : kNone;
         if (id >= kCapacity) {
             id = kNone;
             for (uint16_t i = 0; i < kCapacity && id == kNone; ++i)
@@ -123,6 +126,8 @@ public:
     static constexpr uint16_t kFirstGamepadKey = 95;
     static constexpr uint16_t kNoEntry = 0xFFFF;
     static constexpr uint32_t kDefaultBackground = 0xff838383u;
+    // The text colour of a frame without a style context.
+    static constexpr uint32_t kDefaultTextColor = 0xff838383u;
 
     struct GamepadRepeat {
         uint16_t prev = kNoEntry;

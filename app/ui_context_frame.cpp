@@ -12,6 +12,7 @@
 #include "base/developer_overlays.h"
 #include "base/run_loop.h"
 #include "base/wake_up.h"
+#include "render/draw_context.h"
 #include "render/texture_cache.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
@@ -237,7 +238,8 @@ void UIContext::paintViewport(Viewport& v) {
     lastPaint_.background = styleContext_ ? styleContext_->theme.defaultTextColor : kDefaultBackground;
     lastPaint_.noCache = !c.cacheDrawLists;
     lastPaint_.textRenderMode = qv::textRenderModeForSize(c, dpi);
-    v.clearColor = lastPaint_.background;
+    // The surface keeps its own clear colour: the theme's colour is the
+    // text colour the paint pass starts from, not a background.
     if (env_) env_->fontRegistry().setScale(std::max(float(dpi) / 96.0f, 1.0f));
     v.lastPaintFrame = frameNumber_;
     v.needsRepaint = false;
@@ -246,8 +248,13 @@ void UIContext::paintViewport(Viewport& v) {
     // into a list that records nothing.
     DrawList unrecorded;
     DrawList& target = list ? *list : unrecorded;
+    // What the list holds is this frame's painting, recorded anew.
+    target.contentKey = frameNumber_;
+    target.layerFlags |= 1;
     PaintProps props;
     props.scale = float(dpi) / 96.0f;
+    // Text that no style colours takes the theme's text colour.
+    props.textColor = styleContext_ ? styleContext_->theme.defaultTextColor : kDefaultTextColor;
     props.textRenderMode = lastPaint_.textRenderMode;
     props.noLayerCaching = lastPaint_.noCache;
     v.root->paintRoot(target, props);
@@ -353,13 +360,27 @@ void processInputQueue(ProcessEnv& env) {
     env.core().drainInputQueue();
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
         if (UIContext* c = env.uiContextAt(i)) c->lowerRepaintFrames();
-    env.core().wakeTimeout = Core::kNoWakeTimeout;
+    Core& core = env.core();
+    core.wakeTimeout = Core::kNoWakeTimeout;
+    core.nextWaitMs = Core::kNoWakeTimeout;
+    uint32_t quits = 0;
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
         if (UIContext* c = env.uiContextAt(i)) {
             setCurrentUIContext(c);
             c->update(frame, frame < 2);
+            if (c->quitRequested()) ++quits;
         }
-    endWakeFrame(env.core().wakeTimeout);
+    // Sized fonts nobody used for 240 frames give their glyphs back and go,
+    // and with them the faces no font holds any more.
+    env.fontRegistry().updateGlyphCaches(frame);
+    env.fontRegistry().collectUnusedFaces();
+    // Every context has run: the atlas compacts away what was released.
+    if (DrawContext* draw = DrawContext::current(); draw && draw->atlas().deadCount() != 0)
+        draw->atlas().repack();
+    // Forced and continuous frames, quit counts and the input-method area.
+    core.finishContextFrames(quits);
+    if (core.nextWaitMs == 0) core.wakeTimeout = 0;
+    endWakeFrame(core.wakeTimeout);
     setCurrentUIContext(previous);
 }
 

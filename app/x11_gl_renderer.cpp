@@ -35,6 +35,7 @@ int32_t X11GLRendererMaker::openAhead(jx::Thread*, void* user) {
     const std::string& name = self->aheadName_;
     self->aheadDisplay_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     if (!self->aheadDisplay_) return 1;
+    self->aheadWatch_.watch(self->aheadDisplay_);
     platform::x11::registerOwnDisplay(self->aheadDisplay_);
     auto renderer = std::make_unique<RendererGL>();
     if (!renderer->createDevice(self->aheadDisplay_)) return 1;
@@ -54,6 +55,7 @@ bool X11GLRendererMaker::takeDeviceOpenedAhead(const std::string& displayName) {
     aheadDisplay_ = nullptr;
     if (renderer && displayName == aheadName_ && !display_ && !failEGL_ && renderer->takeOverOnThisThread()) {
         display_ = display;
+        watch_.watch(display_);
         displayName_ = displayName;
         renderer_ = std::move(renderer);
         return true;
@@ -71,7 +73,7 @@ bool X11GLRendererMaker::takeDeviceOpenedAhead(const std::string& displayName) {
 void X11GLRendererMaker::closeDisplay() {
     if (!display_) return;
     // What the driver still sends fails, if at all, while ours.
-    XSync(display_, False);
+    if (!watch_.lost()) XSync(display_, False);
     platform::x11::unregisterOwnDisplay(display_);
     XCloseDisplay(display_);
     display_ = nullptr;
@@ -104,7 +106,10 @@ RendererViewportI* X11GLRendererMaker::open(platform::x11::X11WindowLayer& layer
     const std::string& name = layer.displayName();
     if (takeDeviceOpenedAhead(name)) return attachSurfaces(layer);
     if (display_ && name != displayName_) closeDisplay();
-    if (!display_) display_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (!display_) {
+        display_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+        if (display_) watch_.watch(display_);
+    }
     displayName_ = name;
     if (!display_) {
         jx::reportError("GL: the display \"%s\" cannot be opened for drawing; the window stays black\n",
@@ -136,9 +141,9 @@ void X11GLRendererMaker::destroyRenderer() {
     surfaces_.reset();
     if (targetsInstalled) getRenderGlobals().setTargetFunctions(nullptr, nullptr, nullptr);
     renderer_.reset();
-    if (keepDisplay_ && display_)
-        XSync(display_, False);
-    else
+    if (keepDisplay_ && display_) {
+        if (!watch_.lost()) XSync(display_, False);
+    } else
         closeDisplay();
 }
 

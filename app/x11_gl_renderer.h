@@ -8,6 +8,7 @@
 
 #include "app/framework_backend.h"
 #include "base/thread.h"
+#include "platform/x11/x11_connection_loss.h"
 #include "render/draw_context.h"
 
 struct _XDisplay;
@@ -65,6 +66,9 @@ private:
     RendererViewportI* attachSurfaces(platform::x11::X11WindowLayer& layer);
 
     _XDisplay* display_ = nullptr;
+    // A connection lost with the server gets no more requests: it is closed
+    // without the last round trip.
+    platform::x11::ConnectionWatch watch_;
     std::unique_ptr<RendererGL> renderer_;
     std::unique_ptr<platform::x11::X11SurfaceViewports> surfaces_;
     DrawContextConfig config_ = DrawContextConfig::processDefaults();
@@ -74,6 +78,7 @@ private:
     // The device opening ahead: its thread and what it made.
     jx::Thread ahead_;
     _XDisplay* aheadDisplay_ = nullptr;
+    platform::x11::ConnectionWatch aheadWatch_;
     std::unique_ptr<RendererGL> aheadRenderer_;
     std::string aheadName_;
 };

@@ -342,6 +342,24 @@ bool QVKnob::onComputedStyleChanged(const css::ComputedStyle* style) {
     return changed;
 }
 
+// The frame is a size in the image's pixels, so every change of the scale
+// or of the content rectangle sizes the knob to it again.
+void QVKnob::onContentRectChanged(const jx::Rect& oldContentRect) {
+    QVWidget::onContentRectChanged(oldContentRect);
+    updateStripLayout();
+}
+
+void QVKnob::onScaleChanged(float oldScale) {
+    QVWidget::onScaleChanged(oldScale);
+    updateStripLayout();
+}
+
+void QVKnob::calculateContentPreferredSize(PreferredSize& out, AvailableSize available) {
+    const LayoutParams* current = getLayoutParams();
+    if (!current || current->prefWidth <= 0) updateStripLayout();
+    QVWidget::calculateContentPreferredSize(out, available);
+}
+
 void QVKnob::updateStripLayout() {
     const BitmapFragment* image = getStyleImage();
     if (image)

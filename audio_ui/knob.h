@@ -67,6 +67,9 @@ public:
     bool onEvent(WidgetEvent& event) override;
     void onPaint(DrawList& painter, PaintProps& props) override;
     bool onComputedStyleChanged(const css::ComputedStyle* style) override;
+    void onContentRectChanged(const jx::Rect& oldContentRect) override;
+    void onScaleChanged(float oldScale) override;
+    void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
     void onCaptureChanged(bool captured) override;
     void onRemovedFromParent(InvokeInfo info) override;
     void onInflate(const ResourceNode* node) override;

@@ -85,7 +85,7 @@ std::string QVTimeDisplay::formatTime(const TimeParts& p, Format f) {
 }
 
 QVTimeDisplay::QVTimeDisplay() {
-    setText(jx::ImmutableString(formatTime(parts_, format_)));
+    QVLabel::setText(jx::ImmutableString(formatTime(parts_, format_)));
 }
 
 int32_t QVTimeDisplay::getValue() const {
@@ -99,14 +99,14 @@ void QVTimeDisplay::setTime(double t) {
     time_ = t;
     const bool keep = sameShown(parts, parts_, format_);
     parts_ = parts;
-    if (!keep) setText(jx::ImmutableString(formatTime(parts_, format_)));
+    if (!keep) QVLabel::setText(jx::ImmutableString(formatTime(parts_, format_)));
 }
 
 void QVTimeDisplay::setFormat(Format f) {
     if (f == format_) return;
     format_ = f;
     parts_ = TimeParts::of(time_);
-    setText(jx::ImmutableString(formatTime(parts_, format_)));
+    QVLabel::setText(jx::ImmutableString(formatTime(parts_, format_)));
 }
 
 #define TIME_DISPLAY_PROPERTY(var, key, setter, getter)                                                      \

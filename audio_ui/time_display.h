@@ -32,6 +32,8 @@ public:
 
     PropertyTable* getProperties() override;
     void onInflate(const ResourceNode* info) override;
+    // The display shows its time only: a text set from outside is ignored.
+    void setText(const jx::ImmutableString&) override {}
     void setValueDouble(double value) override { setTime(value); }
     double getValueDouble() const override { return time_; }
     void setValue(int32_t value) override { setTime(double(value)); }

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
+#include "base/color.h"
 #include "render/draw_list.h"
 #include "ui/core/pointer_state.h"
 #include "ui/core/widget_event.h"
+#include "ui/editors/gradient_editor.h"
 #include "ui/editors/gradient_stops.h"
 #include "ui/lists/item_selection.h"
 #include "ui/style/paint_props.h"
@@ -51,38 +52,17 @@ QVWidget* ValueChipMenuItems::createItemWidget(ItemIndex index, int32_t column, 
                                                ItemSourceViewer* viewer, int32_t& extra) {
     if (column != 2 || !chip_->hasSwatches())
         return MenuItemSource::createItemWidget(index, column, reuse, viewer, extra);
-    auto* swatch = jx::typedObjectCast<QVValueChipSwatch>(reuse);
-    if (!swatch) swatch = new QVValueChipSwatch;
-    const int32_t step = int32_t(getItemId(index).value - kValueChipItemBase);
-    swatch->setStops(chip_->swatchFor(step));
-    return swatch;
-}
-
-QVValueChipSwatch::QVValueChipSwatch() {
-    flags |= kIgnoreInput;
-    setGravity(kGravityRight);
-}
-
-void QVValueChipSwatch::calculateContentPreferredSize(PreferredSize& out, AvailableSize) {
-    out = PreferredSize();
-    out.prefWidth = out.minWidth = getDpi().scaleLength(32);
-    out.prefHeight = out.minHeight = getDpi().scaleLength(10);
-}
-
-void QVValueChipSwatch::onPaint(DrawList& d, PaintProps&) {
-    if (!stops_ || stops_->empty()) return;
-    const jx::Rect r = getContentRect();
-    std::vector<uint32_t> colours;
-    std::vector<float> offsets;
-    for (uint32_t i = 0; i < stops_->count(); ++i) {
-        colours.push_back((*stops_)[i].colour.packed());
-        offsets.push_back((*stops_)[i].position);
+    auto* swatch = jx::typedObjectCast<QVGradientSwatch>(reuse);
+    if (!swatch) {
+        swatch = new QVGradientSwatch;
+        swatch->flags |= QVWidget::kIgnoreInput;
+        swatch->setGravity(QVWidget::kGravityRight);
     }
-    const PaintHandle paint = d.linearGradientStops(float(r.x), 0, float(r.x + r.width), 0, colours.data(),
-                                                    offsets.data(), uint32_t(colours.size()), 0);
-    d.beginPath();
-    d.roundedRect(float(r.x), float(r.y), float(r.width), float(r.height), 2);
-    d.fillPaint(paint, 0);
+    const int32_t step = int32_t(getItemId(index).value - kValueChipItemBase);
+    Gradient gradient;
+    if (const GradientStops* stops = chip_->swatchFor(step)) gradient.stops = *stops;
+    swatch->setGradient(gradient);
+    return swatch;
 }
 
 // ---- the chip ----
@@ -417,8 +397,8 @@ void QVValueChip::onPaint(DrawList& d, PaintProps& props) {
     if (stamp != colourStamp_ || props.textColor != seenText_) {
         colourStamp_ = stamp;
         seenText_ = props.textColor;
-        labelColour_ = getStyleLengthById(QVID("--qv-value-chip-label"),
-                                          withAlpha(props.textColor, (props.textColor >> 24) / 2));
+        const uint32_t half = jx::Color::fromPacked(props.textColor).withAlpha(0.5f).packed();
+        labelColour_ = getStyleLengthById(QVID("--qv-value-chip-label"), half);
         valueColour_ = getStyleLengthById(QVID("--qv-value-chip-value"), props.textColor);
     }
     const jx::Rect c = getContentRect();

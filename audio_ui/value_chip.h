@@ -36,7 +36,8 @@ private:
     WidgetSafePtrT<QVWidget> chip_;
 };
 
-// The rows of a chip's menu; with a swatch provider each row's part 2 shows a gradient.
+// The rows of a chip's menu; with a swatch provider each row's part 2 is a
+// QVGradientSwatch showing the provider's gradient for that step.
 class ValueChipMenuItems : public MenuItemSource {
     QVOBJECT(ValueChipMenuItems, MenuItemSource)
 
@@ -48,25 +49,6 @@ public:
 
 private:
     QVValueChip* chip_;
-};
-
-// A row's gradient: the stops from left to right over its content rectangle.
-class QVValueChipSwatch : public QVWidget {
-    QVOBJECT(QVValueChipSwatch, QVWidget)
-
-public:
-    QVValueChipSwatch();
-    void setStops(const GradientStops* stops) {
-        stops_ = stops;
-        invalidate();
-    }
-    const GradientStops* stops() const { return stops_; }
-    void onPaint(DrawList& painter, PaintProps& props) override;
-    void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
-    int32_t hitTest(WidgetPoint, bool) override { return 0; }
-
-private:
-    const GradientStops* stops_ = nullptr;
 };
 
 class QVValueChip : public QVWidget {

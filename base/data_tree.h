@@ -30,13 +30,15 @@ template <class Handle> struct TreeNodeLinks {
 };
 
 // Hands out handles and keeps one links record per handle; freed handles
-// are handed out again last-freed first. Capacities run 16, 32, ...,
-// 32768, 65535: a small tree (a window set of a few nodes) costs a few
-// records, not a block of 256.
-template <class Links> class StableDynHandleDataAllocator {
+// are handed out again last-freed first. Capacities run First, 2 x First,
+// ..., 32768, 65535. The default first block of 16 keeps a small tree (a
+// window set of a few nodes) at a few records; the item state maps of the
+// tree and list views start at a block of 256 (HandleBlocks256).
+template <class Links, int Segments = 13, uint32_t First = 16> class StableDynHandleDataAllocator {
 public:
     static constexpr uint16_t kNone = 0xFFFF;
-    static constexpr uint32_t kFirstBlock = 16;
+    static constexpr uint32_t kFirstBlock = First;
+    static constexpr int kSegments = Segments;
 
     StableDynHandleDataAllocator() { store_.grow(kFirstBlock); }
     ~StableDynHandleDataAllocator() { store_.clearRecords(); }
@@ -59,11 +61,11 @@ public:
     const Links& links(uint16_t handle) const { return store_.recordAt(handle); }
 
 private:
-    SegmentedHandleStore<Links, 13, kFirstBlock> store_;
+    SegmentedHandleStore<Links, Segments, First> store_;
 };
 
 // A table of non-trivial records with the segment addressing of
-// SegmentedArray (a first segment of 16, as the allocator's): records never
+// SegmentedArray (the tree gives it its allocator's shape): records never
 // move; growing default-constructs the new ones, shrinking resets the
 // removed ones to their defaults.
 template <class T, int Segments = 13, uint32_t First = 16> class StableRecordTable {
@@ -101,6 +103,9 @@ private:
 
 template <class Tree> struct DataTreeNodeDefault;
 
+// The allocator with a first block of 256 entries over nine levels.
+template <class Links> using HandleBlocks256 = StableDynHandleDataAllocator<Links, 9, 256>;
+
 // The tree: an allocator of 16-bit handles with their links, a root handle
 // and one data record per handle.
 template <class NodeData, class Allocator = StableDynHandleDataAllocator<TreeNodeLinks<uint16_t>>>
@@ -113,7 +118,7 @@ public:
 
     Allocator allocator;
     uint16_t root = kNone;
-    StableRecordTable<NodeData> nodeData;
+    StableRecordTable<NodeData, Allocator::kSegments, Allocator::kFirstBlock> nodeData;
 
     Links& links(uint16_t h) { return allocator.links(h); }
     const Links& links(uint16_t h) const { return allocator.links(h); }

@@ -89,4 +89,14 @@ struct FontDescription {
     }
 };
 
+// A font held as its face key alone: the family is set from text as a
+// description's is, and (family id + 1) goes into bits 11-26 while the
+// style bits 0-10 and the flag bits 27-31 stay.
+struct FontSpec {
+    uint32_t key = 0;
+
+    uint16_t familyId() const { return uint16_t((key >> FontDescription::kSizeShift) - 1); }
+    void setFamilies(const ImmutableString& families);
+};
+
 } // namespace jx

@@ -53,4 +53,11 @@ void FontDescription::setFamiliesFromCString(const char* families) {
     setFamilies(ImmutableString(families));
 }
 
+void FontSpec::setFamilies(const ImmutableString& families) {
+    FontDescription d;
+    d.setFamilies(families);
+    const uint32_t bits = (uint32_t(uint16_t(d.familyId + 1)) << FontDescription::kSizeShift);
+    key = (key & ~FontDescription::kSizeMask) | bits;
+}
+
 } // namespace jx

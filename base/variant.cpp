@@ -423,6 +423,18 @@ bool Variant::getBool() const {
     }
 }
 
+QVID Variant::getId() const {
+    switch (type()) {
+    case kVariantString:
+        return QVID(storage_.string.view());
+    case kVariantInt:
+    case kVariantUInt:
+        return QVID(low32());
+    default:
+        return QVID();
+    }
+}
+
 int32_t Variant::getInt() const {
     switch (type()) {
     case kVariantString:

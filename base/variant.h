@@ -12,6 +12,7 @@
 #include "base/color.h"
 #include "base/immutable_string.h"
 #include "base/pointer_list.h"
+#include "base/text_id.h"
 #include "base/typed_object.h"
 
 namespace jx {
@@ -114,6 +115,9 @@ public:
     float getFloat() const { return static_cast<float>(getDouble()); }
     uint64_t getUInt64() const;
     Color getColor() const;
+    // The id a value names: a text its QVID (0 for the empty text), an int
+    // or an id its 32 bits; every other tag 0.
+    QVID getId() const;
     // Tags 2, 4 and 5 only.
     bool tryGetDouble(double& out) const;
 

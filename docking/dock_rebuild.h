@@ -11,6 +11,7 @@
 
 namespace qv {
 
+class QVBoxLayout;
 class QVDockSubLayout;
 class QVDockTabButton;
 class QVDockTabContainer;
@@ -59,6 +60,10 @@ public:
     // and fade out and are deleted.
     void rebuild(WindowSet& result);
 
+    // Panes caught in the middle of a layout animation at capture go on
+    // from where they were (their captured progress); 0 starts them over.
+    uint8_t resume = 1;
+
     // From the back of the pools; null when a pool is used up.
     QVDockSubLayout* takeLayout();
     QVDockTabContainer* takeTabContainer();
@@ -80,6 +85,7 @@ private:
     void expand(const WindowSetNode& node, QVWidget* widget, bool isNew, bool hasSibling);
     void contract(const WindowSetNode& node, QVWidget* widget, bool parentRemoved);
     bool staysAttached(QVWidget* widget) const;
+    bool resumesTrack(const WindowSetNode& node, const QVBoxLayout* box) const;
 
     WindowManager& manager_;
     std::vector<WidgetSafePtrT<QVDockSubLayout>> layoutPool_;

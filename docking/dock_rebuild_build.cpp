@@ -164,8 +164,12 @@ void DockRebuild::buildChildren(WindowSet& set, uint16_t h, QVWidget* into) {
         // The pane's share of a drag-resizable split, as the layout keeps it.
         if (auto* split = jx::typedObjectCast<QVDockSubLayout>(into);
             split && built->parent == split && split->getDragResize() == QVBoxLayout::kGapDragAdaptive)
-            built->parentData.setDouble(n.dragScale);
-        if (jx::typedObjectCast<QVTabContainerContentRoot>(into)) WidgetAnimations::finishAnimationsOf(built);
+            split->setChildLayoutValue(built, n.dragScale);
+        if (jx::typedObjectCast<QVTabContainerContentRoot>(into))
+            WidgetAnimations::finishAnimationsOf(built);
+        else if (!isRemoved(n) && jx::typedObjectCast<QVWindow>(built) &&
+                 built->getVisibility() == QVWidget::kGone)
+            built->setVisibility(QVWidget::kVisible); // a page the last tab group hid
     }
 }
 
@@ -339,16 +343,26 @@ void DockRebuild::animateNested(WindowSet& set, uint16_t h, bool parentNew, bool
         if (n.kind == Kind::DockContainerMain) {
             const uint16_t lone = loneContentLayout(set, c);
             animateNested(set, lone != kNone ? lone : c, parentNew, parentRemoved);
+            widget = set.node(c).widget.get();
+            if (!widget) continue;
             expand(n, widget, false, sibling);
             pauseLayout(jx::typedObjectCast<QVDockSubLayout>(widget),
                         set.firstChild(c) == kNone || (n.applyFlags & WindowSetNode::kApplyEmptied));
             continue;
         }
         animateNested(set, c, a, b);
+        // What went inside may have taken the widget with it (a tab group
+        // dissolves when a removed page leaves it one page).
+        widget = set.node(c).widget.get();
+        if (!widget) continue;
         if (isRemoved(n))
             contract(n, widget, parentRemoved);
         else
             expand(n, widget, (n.applyFlags & kNew) && !parentNew && purelyNew(n), sibling);
+        // A group the rebuild left one page (its others dropped) dissolves
+        // as one the user left so.
+        if (auto* tabs = jx::typedObjectCast<QVDockTabContainer>(set.node(c).widget.get()); tabs && !b)
+            tabs->dissolveLater();
         if (n.kind != Kind::ContainerWindow && n.kind != Kind::Layout) continue;
         widget = set.node(c).widget.get();
         if (!widget) continue;
@@ -356,7 +370,9 @@ void DockRebuild::animateNested(WindowSet& set, uint16_t h, bool parentNew, bool
         if (auto* carrier = jx::typedObjectCast<QVDockContainerWindow>(widget)) box = &carrier->layout;
         if (auto* layout = jx::typedObjectCast<QVDockSubLayout>(widget)) {
             layout->invalidateLayout(3, true);
-            layout->collapseIfRedundant();
+            // One that goes keeps its windows to the end of its contraction:
+            // collapsed, the one left would take its place and stay.
+            if (!b) layout->collapseIfRedundant();
             box = layout;
         }
         pauseLayout(box, b || (n.applyFlags & WindowSetNode::kApplyEmptied));
@@ -376,9 +392,15 @@ void DockRebuild::expand(const WindowSetNode& node, QVWidget* widget, bool isNew
     const int32_t track = anim ? anim->findTrack(widget) : -1;
     if (track < 0 || isNew) return;
     const double extent = mainExtent(node, box->getAxis());
-    if (extent != WindowSetNode::kUnknownExtent) anim->setTrackExtents(track, 0.0, extent);
-    if (node.layoutState.animRunning && node.layoutState.animAxis == box->getAxis())
-        anim->setTrackStart(track, anim->localTime(), node.layoutState.animProgress);
+    const bool resumes = resumesTrack(node, box);
+    // A pane caught half way on at capture goes on from that size.
+    const double from = resumes ? extent * node.layoutState.animProgress : 0.0;
+    if (extent != WindowSetNode::kUnknownExtent) anim->setTrackExtents(track, from, extent);
+    if (resumes) anim->setTrackStart(track, anim->localTime(), node.layoutState.animProgress);
+}
+
+bool DockRebuild::resumesTrack(const WindowSetNode& node, const QVBoxLayout* box) const {
+    return resume && node.layoutState.animRunning && node.layoutState.animAxis == box->getAxis();
 }
 
 void DockRebuild::contract(const WindowSetNode& node, QVWidget* widget, bool parentRemoved) {
@@ -397,8 +419,10 @@ void DockRebuild::contract(const WindowSetNode& node, QVWidget* widget, bool par
         WidgetAnimationLayout* anim = box->layoutAnimation;
         const int32_t track = anim ? anim->findTrack(widget) : -1;
         const double extent = mainExtent(node, box->getAxis());
-        if (track >= 0 && extent != WindowSetNode::kUnknownExtent) anim->setTrackExtents(track, extent, 0.0);
-        if (track >= 0 && node.layoutState.animRunning && node.layoutState.animAxis == box->getAxis())
+        const bool resumes = resumesTrack(node, box);
+        const double from = resumes ? extent * node.layoutState.animProgress : extent;
+        if (track >= 0 && extent != WindowSetNode::kUnknownExtent) anim->setTrackExtents(track, from, 0.0);
+        if (track >= 0 && resumes)
             anim->setTrackStart(track, anim->localTime(), node.layoutState.animProgress);
         return;
     }

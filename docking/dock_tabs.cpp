@@ -11,6 +11,20 @@
 
 namespace qv {
 
+namespace {
+
+const ::QVID kDissolveMessage = QVID("dock-tabs-dissolve");
+
+// The rectangle in root coordinates keeps its left and top edge at least
+// margin inside the root's content rectangle.
+jx::Rect keptInside(jx::Rect r, const jx::Rect& area, int32_t margin) {
+    r.x = std::clamp(r.x, area.x, area.x + std::max(0, area.width - margin));
+    r.y = std::clamp(r.y, area.y, area.y + std::max(0, area.height - margin));
+    return r;
+}
+
+} // namespace
+
 // ---- the tab group ----
 
 QVDockTabContainer::QVDockTabContainer() {
@@ -18,6 +32,10 @@ QVDockTabContainer::QVDockTabContainer() {
     tabBar.setMainAxisAlign(QVBoxLayout::kMainStart);
     tabBar.setDistribution(QVBoxLayout::kDistributePreferred);
     tabBar.setGravity(kGravityLeft | kGravityRight);
+}
+
+QVDockTabContainer::~QVDockTabContainer() {
+    deleteAllMessages();
 }
 
 void QVDockTabContainer::calculatePreferredSize(PreferredSize& out, AvailableSize available) {
@@ -56,6 +74,45 @@ QVButton* QVDockTabContainer::createTabButton(QVWidget*) {
 }
 
 void QVDockTabContainer::onPageRemoved(QVWidget*) {
+    dissolveIfSingle();
+}
+
+bool QVDockTabContainer::onTabDetach(QVWidget* page, WidgetPoint pointerInRoot) {
+    auto* window = jx::typedObjectCast<QVDockWindow>(page);
+    QVWidget* root = getRoot();
+    if (!window || !root || root == this || window->parent != &contentRoot) return false;
+    WidgetSafePtrT<QVDockWindow> held(window);
+    const jx::Rect& kept = window->floatingRect;
+    const jx::Rect now = window->getRect();
+    const bool hasKept = kept.width > 0 && kept.height > 0;
+    jx::Rect r{pointerInRoot.x, pointerInRoot.y, hasKept ? kept.width : now.width,
+               hasKept ? kept.height : now.height};
+    r = keptInside(r, root->getContentRectInRoot(), dockLength(this, 20));
+    // Moved out, so the group is not taken apart while its strip still
+    // finishes the drag; it dissolves when the drag has ended.
+    InstantAnimationScope instant;
+    contentRoot.removeChild(window, 1);
+    if (!held) return true;
+    window->setRect(r);
+    window->setDocked(false);
+    root->insertChild(window, 0, nullptr, 0);
+    return true;
+}
+
+void QVDockTabContainer::onTabDragEnd() {
+    if (getTabCount() <= 1) postMessage(kDissolveMessage);
+}
+
+void QVDockTabContainer::dissolveLater() {
+    deleteMessage(kDissolveMessage);
+    postMessage(kDissolveMessage);
+}
+
+void QVDockTabContainer::onMessageReceived(Message& message) {
+    if (message.id == kDissolveMessage) dissolveIfSingle();
+}
+
+void QVDockTabContainer::dissolveIfSingle() {
     if (getTabCount() > 1) return;
     WidgetSafePtrT<QVDockTabContainer> self(this);
     if (parent) {
@@ -77,6 +134,11 @@ void QVDockTabContainer::onPageRemoved(QVWidget*) {
 
 QVDockTabContainer* getDockTabContainerOfButton(const QVWidget* button) {
     return jx::typedObjectCast<QVDockTabContainer>(getTabContainerOfTabButton(button));
+}
+
+QVDockTabContainer* getDockTabGroupOfButton(const QVWidget* button) {
+    if (QVDockTabContainer* tabs = getDockTabContainerOfButton(button)) return tabs;
+    return button ? jx::typedObjectCast<QVDockTabContainer>(button->parent) : nullptr;
 }
 
 // ---- the tab ----
@@ -110,6 +172,8 @@ bool QVDockTabButton::onEvent(WidgetEvent& event) {
     case kEventMouseMove:
         if (getCapturedWidget() != this) break;
         if (draggedWindow) return dragCarried(event);
+        // A group with movable tabs drags them along its strip itself.
+        if (QVDockTabContainer* tabs = getDockTabGroupOfButton(this); tabs && tabs->getMovableTabs()) break;
         return tearOff(event);
     case kEventMouseUp:
         if (draggedWindow) return dropCarried();
@@ -178,11 +242,8 @@ bool QVDockTabButton::dropCarried() {
     draggedWindow.set(nullptr);
     if (window) {
         QVWidget* root = getRoot();
-        const int32_t margin = dockLength(this, 20);
-        const jx::Rect area = root->getContentRectInRoot();
-        jx::Rect r = window->getRectInRoot();
-        r.x = std::clamp(r.x, area.x, area.x + std::max(0, area.width - margin));
-        r.y = std::clamp(r.y, area.y, area.y + std::max(0, area.height - margin));
+        const jx::Rect r =
+            keptInside(window->getRectInRoot(), root->getContentRectInRoot(), dockLength(this, 20));
         InstantAnimationScope instant;
         if (window->parent) window->parent->removeChild(window, 1);
         window->setRect(r);

@@ -53,13 +53,22 @@ private:
     double spacing_ = 0;
 };
 
+// The size a child animating in its box has when fully shown: the size
+// its progress scales (a hiding track ends at nothing, so its end is not
+// it); near the start of a track, the size the track set out from or for.
+double targetExtent(const WidgetAnimationLayout::State& state) {
+    if (state.progress >= 0.01) return state.extent / state.progress;
+    if (state.removing) return state.startExtent > 0 ? state.startExtent : WindowSetNode::kUnknownExtent;
+    return state.targetExtent != WidgetAnimationLayout::kNoTarget ? state.targetExtent
+                                                                  : WindowSetNode::kUnknownExtent;
+}
+
 bool Capture::fadingOut(QVWidget* w) const {
     if (QVWidget::isDyingInTree(w)) return true;
-    if (auto* box = jx::typedObjectCast<QVBoxLayout>(w->parent); box && box->layoutAnimation) {
-        bool removing = false;
-        double progress = 1.0;
-        if (box->layoutAnimation->getChildProgressAndRemoving(w, removing, progress) && removing) return true;
-    }
+    bool removing = false;
+    if (auto* box = jx::typedObjectCast<QVBoxLayout>(w->parent);
+        box && box->getAnimatedChildRect(w, removing) && removing)
+        return true;
     auto* fade = static_cast<WidgetAnimationOpacity*>(
         WidgetAnimations::findAnimation(w, WidgetAnimationOpacity::staticTypeId()));
     return fade && (fade->deleteAfter || fade->to < 0.001f);
@@ -106,12 +115,11 @@ void Capture::layoutState(QVWidget* w, QVWidget* parentWidget, uint16_t h, uint1
     s.sizeWeight = box->getChildWeight(w);
     double& mainExtent = axis == 1 ? s.extentY : s.extentX;
     double& crossExtent = axis == 1 ? s.extentX : s.extentY;
-    if (WidgetAnimationLayout* anim = box->layoutAnimation; anim && anim->hasTrack(w)) {
-        const WidgetAnimationLayout::State state = anim->getChildState(w);
+    if (WidgetAnimationLayout::State state; box->getChildAnimationState(w, state) && state.hasTrack) {
         s.animProgress = state.progress;
         s.animRunning = 1;
         s.animHiding = state.removing ? 1 : 0;
-        if (state.targetExtent != WidgetAnimationLayout::kNoTarget) mainExtent = state.targetExtent;
+        mainExtent = targetExtent(state);
         if (state.hasTrack && state.duration > 0) s.animTimeFraction = state.elapsed / state.duration;
     }
     if (mainExtent == WindowSetNode::kUnknownExtent)

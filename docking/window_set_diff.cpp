@@ -5,6 +5,7 @@
 #include "docking/window_set_diff.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "base/text_id.h"
@@ -67,8 +68,10 @@ public:
     };
 
     explicit ZhangShasha(const Costs& costs)
-        : c_(costs), m_(costs.m()), n_(costs.n()), stride_(size_t(n_) + 1), fd_((size_t(m_) + 1) * stride_),
-          td_((size_t(m_) + 1) * stride_), ins_(size_t(n_) + 1), lb_(size_t(n_) + 1) {
+        : c_(costs), m_(costs.m()), n_(costs.n()), stride_(size_t(n_) + 1),
+          fd_(std::make_unique_for_overwrite<double[]>((size_t(m_) + 1) * stride_)),
+          td_(std::make_unique_for_overwrite<double[]>((size_t(m_) + 1) * stride_)), ins_(size_t(n_) + 1),
+          lb_(size_t(n_) + 1) {
         for (int32_t j = 1; j <= n_; ++j) {
             ins_[size_t(j)] = costs.ins(j);
             lb_[size_t(j)] = costs.lb(j);
@@ -78,14 +81,30 @@ public:
     double run() {
         const std::vector<int32_t> ka = keyroots(m_, [&](int32_t i) { return c_.la(i); });
         const std::vector<int32_t> kb = keyroots(n_, [&](int32_t j) { return c_.lb(j); });
-        for (int32_t i : ka)
-            for (int32_t j : kb) forest(i, j, true);
+        // The first row of a forest depends on its second keyroot only.
+        std::vector<double> firstRows;
+        std::vector<size_t> firstRowAt(size_t(n_) + 1);
+        for (int32_t j : kb) {
+            firstRowAt[size_t(j)] = firstRows.size();
+            firstRows.resize(firstRows.size() + size_t(j - lb_[size_t(j)] + 2));
+            firstRow(lb_[size_t(j)], j, &firstRows[firstRowAt[size_t(j)]]);
+        }
+        for (int32_t i : ka) {
+            const bool leaf = c_.la(i) == i;
+            const double deleteI = c_.del(i);
+            for (int32_t j : kb) {
+                if (leaf && lb_[size_t(j)] == j)
+                    leafPair(i, j, deleteI);
+                else
+                    forest(i, j, true, &firstRows[firstRowAt[size_t(j)]]);
+            }
+        }
         return td(m_, n_);
     }
 
     // The steps from the forest start to (i, j), subtree pairs expanded.
     void trace(int32_t i, int32_t j, std::vector<Step>& out) {
-        forest(i, j, false);
+        forest(i, j, false, nullptr);
         const int32_t li = c_.la(i), lj = c_.lb(j);
         std::vector<Step> back;
         int32_t x = i, y = j;
@@ -137,7 +156,9 @@ private:
         return out;
     }
 
-    double& fd(int32_t x, int32_t y) { return fd_[size_t(x) * stride_ + size_t(y)]; }
+    // The forest distances of the pair being filled, kept from (li - 1, lj - 1)
+    // on in one block of rows as wide as the pair's forest.
+    double& fd(int32_t x, int32_t y) { return fd_[size_t(x - fromX_) * forestStride_ + size_t(y - fromY_)]; }
     double& td(int32_t x, int32_t y) { return td_[size_t(x) * stride_ + size_t(y)]; }
 
     Choice decide(int32_t x, int32_t y, int32_t li, int32_t lj) {
@@ -154,37 +175,136 @@ private:
         return {best, 3, uint8_t(fd(x - 1, y - 1) == best ? kDiffKeep : kDiffChange)};
     }
 
-    void forest(int32_t i, int32_t j, bool fillTree) {
+    // The forest of two leaves is one cell, whose deletion and insertion
+    // totals are both the two costs' sum and whose relabelling total is
+    // the relabelling cost.
+    void leafPair(int32_t i, int32_t j, double deleteI) {
+        const double moved = deleteI + ins_[size_t(j)];
+        const double relabelled = c_.rel(i, j);
+        td(i, j) = relabelled < moved ? relabelled : moved;
+    }
+
+    // The row before a forest whose second tree's part is lj to j: the
+    // insertions from the start on.
+    void firstRow(int32_t lj, int32_t j, double* out) const {
+        out[0] = 0;
+        for (int32_t y = lj; y <= j; ++y) out[y - lj + 1] = out[y - lj] + ins_[size_t(y)];
+    }
+
+    // knownFirst: that row computed before, or null.
+    void forest(int32_t i, int32_t j, bool fillTree, const double* knownFirst) {
         const int32_t li = c_.la(i), lj = c_.lb(j);
-        fd(li - 1, lj - 1) = 0;
-        for (int32_t x = li; x <= i; ++x) fd(x, lj - 1) = fd(x - 1, lj - 1) + c_.del(x);
-        for (int32_t y = lj; y <= j; ++y) fd(li - 1, y) = fd(li - 1, y - 1) + c_.ins(y);
-        // decide(x, y, li, lj).total, row by row with the columns' costs at hand.
+        fromX_ = li - 1;
+        fromY_ = lj - 1;
+        const int32_t cols = j - fromY_;
+        forestStride_ = size_t(cols) + 1;
+        if (knownFirst)
+            std::copy(knownFirst, knownFirst + forestStride_, fd_.get());
+        else
+            firstRow(lj, j, fd_.get());
         for (int32_t x = li; x <= i; ++x) {
-            const double deleteX = c_.del(x);
-            const int32_t lx = c_.la(x);
-            const double* above = &fd(x - 1, 0);
-            const double* beforeSubtree = &fd(lx - 1, 0);
-            double* row = &fd(x, 0);
-            double* trees = &td(x, 0);
-            for (int32_t y = lj; y <= j; ++y) {
-                const double deletion = above[y] + deleteX;
-                const double insertion = row[y - 1] + ins_[size_t(y)];
-                const int32_t ly = lb_[size_t(y)];
-                const bool whole = lx == li && ly == lj;
-                const double third = whole ? above[y - 1] + c_.rel(x, y) : beforeSubtree[ly - 1] + trees[y];
-                double best = insertion < deletion ? insertion : deletion;
-                if (third < best) best = third;
-                row[y] = best;
-                if (fillTree && whole) trees[y] = best;
+            if (c_.la(x) == li) {
+                wholeRow(x, lj, cols, fillTree);
+            } else if (x < i && c_.la(x + 1) != li) {
+                innerRows(x, lj, cols);
+                ++x;
+            } else {
+                innerRow(x, lj, cols);
             }
+        }
+    }
+
+    double* forestRow(int32_t x) { return fd_.get() + size_t(x - fromX_) * forestStride_; }
+
+    // A row of a node on the forest's leftmost path: the columns of the
+    // other forest's leftmost path relabel and fill the tree distances.
+    void wholeRow(int32_t x, int32_t lj, int32_t cols, bool fillTree) {
+        double* row = forestRow(x);
+        const double* above = row - forestStride_;
+        const double deleteX = c_.del(x);
+        row[0] = above[0] + deleteX;
+        const double* first = fd_.get(); // the row before the forest
+        double* trees = &td(x, 0);
+        double left = row[0]; // in a register: the stores could alias it
+        for (int32_t c = 1; c <= cols; ++c) {
+            const int32_t y = fromY_ + c;
+            const double deletion = above[c] + deleteX;
+            const int32_t ly = lb_[size_t(y)];
+            const bool whole = ly == lj;
+            const double third = whole ? above[c - 1] + c_.rel(x, y) : first[ly - lj] + trees[y];
+            const double other = third < deletion ? third : deletion;
+            const double insertion = left + ins_[size_t(y)];
+            left = insertion < other ? insertion : other;
+            row[c] = left;
+            if (fillTree && whole) trees[y] = left;
+        }
+    }
+
+    // A row off the leftmost path: every third total goes through a tree
+    // distance already known.
+    void innerRow(int32_t x, int32_t lj, int32_t cols) {
+        double* row = forestRow(x);
+        const double* above = row - forestStride_;
+        const double deleteX = c_.del(x);
+        row[0] = above[0] + deleteX;
+        const double* before = forestRow(c_.la(x) - 1);
+        const double* trees = &td(x, 0);
+        double left = row[0];
+        for (int32_t c = 1; c <= cols; ++c) {
+            const size_t y = size_t(fromY_ + c);
+            const double deletion = above[c] + deleteX;
+            const double third = before[lb_[y] - lj] + trees[y];
+            const double other = third < deletion ? third : deletion;
+            const double insertion = left + ins_[y];
+            left = insertion < other ? insertion : other;
+            row[c] = left;
+        }
+    }
+
+    // Rows x and x + 1, both off the leftmost path, column by column: the
+    // two chains from cell to cell run side by side. Row x + 1 reads row x
+    // only up to the column at hand.
+    void innerRows(int32_t x, int32_t lj, int32_t cols) {
+        double* row = forestRow(x);
+        double* next = row + forestStride_;
+        const double* above = row - forestStride_;
+        const double deleteX = c_.del(x), deleteNext = c_.del(x + 1);
+        row[0] = above[0] + deleteX;
+        next[0] = row[0] + deleteNext;
+        const double* before = forestRow(c_.la(x) - 1);
+        const double* beforeNext = forestRow(c_.la(x + 1) - 1);
+        const double* trees = &td(x, 0);
+        const double* treesNext = &td(x + 1, 0);
+        // The cells before, carried in registers: a store to one row could
+        // otherwise make the compiler reload the other.
+        double left = row[0], leftNext = next[0];
+        for (int32_t c = 1; c <= cols; ++c) {
+            const size_t y = size_t(fromY_ + c);
+            const int32_t ly = lb_[y] - lj;
+            const double insert = ins_[y];
+            const double third = before[ly] + trees[y];
+            const double deletion = above[c] + deleteX;
+            const double other = third < deletion ? third : deletion;
+            const double insertion = left + insert;
+            left = insertion < other ? insertion : other;
+            const double thirdNext = beforeNext[ly] + treesNext[y];
+            const double deletionNext = left + deleteNext;
+            const double otherNext = thirdNext < deletionNext ? thirdNext : deletionNext;
+            const double insertionNext = leftNext + insert;
+            leftNext = insertionNext < otherNext ? insertionNext : otherNext;
+            row[c] = left;
+            next[c] = leftNext;
         }
     }
 
     const Costs& c_;
     int32_t m_, n_;
     size_t stride_;
-    std::vector<double> fd_, td_;
+    int32_t fromX_ = 0, fromY_ = 0;
+    size_t forestStride_ = 1;
+    // Left unfilled: every forest writes each cell before reading it, and
+    // reads only the tree distances of pairs filled before it.
+    std::unique_ptr<double[]> fd_, td_;
     std::vector<double> ins_; // the second tree's insert costs and leftmost leaves
     std::vector<int32_t> lb_;
 };
@@ -199,7 +319,12 @@ struct NodeCosts {
     double del(int32_t i) const { return a.deleteCost(i); }
     double ins(int32_t j) const { return b.deleteCost(j); }
     double rel(int32_t i, int32_t j) const {
-        return DiffTree::relabelCost(a.nodes[size_t(i)], b.nodes[size_t(j)]);
+        // The common pairs answered here, where the fill can inline them.
+        const DiffTree::Node& x = a.nodes[size_t(i)];
+        const DiffTree::Node& y = b.nodes[size_t(j)];
+        if (x.kind != y.kind) return kDiffNever;
+        if (x.kind == Kind::Window) return x.id == y.id ? 0.0 : kDiffNever;
+        return DiffTree::relabelCost(x, y);
     }
 };
 

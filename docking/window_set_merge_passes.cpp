@@ -181,6 +181,13 @@ void WindowSetMerge::removedContainerPass(std::vector<EditRecord>& script) {
             if (!only || only->op != kDiffDelete) continue;
         }
         const uint16_t heaviest = heaviestKeptChild(script, current_, a, kNone);
+        // Tab pages are windows: a split does not go in among them, and a
+        // tab group, which never dissolves itself, does not go around the
+        // window that stays (it would stay a group of one page).
+        if (result_->node(own).kind == WindowSetNode::Kind::Tabs ||
+            (heaviest != kNone && result_->parent(heaviest) != kNone &&
+             result_->node(result_->parent(heaviest)).kind == WindowSetNode::Kind::Tabs))
+            continue;
         if (heaviest != kNone && !isAncestorOrSelf(*result_, own, heaviest)) {
             result_->unlink(own);
             insertBefore(*result_, result_->parent(heaviest), own, heaviest);

@@ -87,7 +87,9 @@ void ComputerKeyboard::setRuntime(PluginRuntime* runtime) {
     runtime_ = runtime;
     qv::WidgetContext* c = qv::WidgetContext::current();
     if (!c) return;
-    if (!frameSlot_.isConnected()) c->platformFrame.connect(frameSlot_);
+    // The context's frame signal: the UI context's own where it has one
+    // (what the program emits every frame), else the platform's.
+    if (frameSlot_.list() != &c->frameSignalList()) c->frameSignalList().connect(frameSlot_);
     if (!visibilitySlot_.isConnected()) c->viewportVisibility.connect(visibilitySlot_);
 }
 

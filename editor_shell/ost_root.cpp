@@ -152,7 +152,7 @@ PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
     m.refreshFromLibrary();
     m.menuStyle = &stripMenuOptions();
     m.menuHost.set(watchedHost.get());
-    m.setVisibility(QVWidget::kGone);
+    m.setVisibility(QVWidget::kInvisible);
     presetBank.onLibrary = [this] { togglePresetManager(); };
     presetBank.onSave = [this] { openSaveDialog(); };
     return presetManager;
@@ -230,11 +230,12 @@ void OstRoot::refreshPresets() {
         const jx::Rect whole{0, 0, rect.width, rect.height};
         if (saveDialog->getRect() != whole) saveDialog->setRect(whole);
     }
-    // A hidden drawer has nothing to keep up.
-    if (presetManager && presetManager->getVisibility() == 0) {
-        placePresetManager();
-        presetManager->updateFrame();
-    }
+    if (!presetManager) return;
+    // Placed while invisible too, so a closed drawer follows the window's
+    // size and opens where it will be drawn; the rectangle is set only when
+    // it changes, so an idle frame does nothing here.
+    placePresetManager();
+    presetManager->updateFrame();
 }
 
 } // namespace qv

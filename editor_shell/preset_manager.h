@@ -140,6 +140,7 @@ public:
     void importBank();
     void exportBank();
     void finishImport(const std::string& path);
+    bool takeFileDrop(WidgetEvent& event);
     // Writes the bank with this id (the one current when the dialog opened).
     void writeExportedBank(const std::string& path, const std::string& bankId);
 
@@ -225,6 +226,10 @@ public:
     bool clipboardIsCut = false;
     int32_t currentBank = -1;
     std::string currentBankKey;
+    // The ids of the banks the tree showed expanded before the last rebuild
+    // (the tree source's copy of the banks pairs its nodes with those ids);
+    // kept through a rebuild that finds the tree without banks.
+    std::vector<std::string> expandedBankIds;
     QVButton* previewButton = nullptr;
     struct PendingRename {
         bool present = false;

@@ -8,6 +8,7 @@
 #include "base/wake_up.h"
 #include "editor_shell/preset_manager.h"
 #include "presets/preset_library.h"
+#include "ui/core/drag_drop.h"
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/trees/tree_rows.h"
@@ -40,6 +41,7 @@ RenderTransform shownTransform() {
 
 bool PresetManager::onEvent(WidgetEvent& event) {
     QVWidget* t = event.target;
+    if (takeFileDrop(event)) return true;
     if (event.type == kEventKeyDown && event.key == key::kEsc) {
         if (searchField.getText().length() == 0) {
             closeManager();
@@ -101,6 +103,23 @@ bool PresetManager::onEvent(WidgetEvent& event) {
     if (event.type == kEventChanged && isOwnToggle(t)) return quietDepth > 0 || onButtonClick(t);
     if (event.type == kEventClick) return onButtonClick(t);
     return false;
+}
+
+// Files dragged in from another program are bank files to import, as
+// IMPORT imports the one chosen in its dialog; each one dropped is read
+// into a new bank and the status line tells the last one's outcome.
+bool PresetManager::takeFileDrop(WidgetEvent& event) {
+    DragSession* session = getDragFiles(event);
+    auto* files = session ? jx::typedObjectCast<DragFileList>(session->dragData) : nullptr;
+    if (!files || event.type == kEventDragLeave) return false;
+    const bool accepted = library && !files->paths.empty();
+    if (event.type != kEventDragDrop) {
+        session->setDropEffect(accepted ? kDropCopy : kDropNone);
+        return true;
+    }
+    if (accepted)
+        for (const jx::ImmutableString& path : files->paths) finishImport(std::string(path.sv()));
+    return true;
 }
 
 bool PresetManager::runShortcut(uint32_t id) {
@@ -367,9 +386,12 @@ bool laidOut(const QVWidget& view) {
 void PresetManager::updateFrame() {
     if (closing && currentTime() >= hideDeadline) {
         closing = false;
-        // Gone rather than only invisible: the drawer is placed by hand, and
-        // an invisible one would still be laid out and repainted each frame.
-        setVisibility(kGone);
+        // The frame clock that drives the animations may lag the framework
+        // clock: a hide animation still running now would set its last
+        // values over the rest state.
+        WidgetAnimations::abortAnimationsOf(this, WidgetAnimationOpacity::staticTypeId());
+        WidgetAnimations::abortAnimationsOf(this, WidgetAnimationRenderTransform::staticTypeId());
+        setVisibility(kInvisible);
         setOpacity(1.0f);
         RenderTransform rest;
         rest.originX = 0.5f;

@@ -325,12 +325,14 @@ void PresetManager::refreshFromLibrary() {
     const std::string key = currentBank >= 0 && size_t(currentBank) < data.banks.size()
                                 ? data.banks[size_t(currentBank)].id
                                 : currentBankKey;
-    std::vector<std::string> expanded;
-    for (size_t i = 0; i < bankSource.banks.size(); ++i)
-        if (bankTree.isExpandedOrDefault(bankSource.indexOfScope(int32_t(i))))
-            expanded.push_back(bankSource.banks[i].id);
+    if (!bankSource.banks.empty()) {
+        expandedBankIds.clear();
+        for (size_t i = 0; i < bankSource.banks.size(); ++i)
+            if (bankTree.isExpandedOrDefault(bankSource.indexOfScope(int32_t(i))))
+                expandedBankIds.push_back(bankSource.banks[i].id);
+    }
     bankSource.setBanks(&data.banks);
-    for (const std::string& id : expanded)
+    for (const std::string& id : expandedBankIds)
         if (const int32_t b = data.bankIndexById(id); b >= 0)
             bankTree.setExpanded(bankSource.indexOfScope(b), true);
     if (key == bankKeyOf(-2))

@@ -13,6 +13,7 @@
 #include "instrument_ui/param_widgets.h"
 #include "ui/core/item_flags.h"
 #include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/widgets/slider.h"
 
@@ -93,26 +94,39 @@ void copyText(char (&out)[64], const char* text) {
 // ---- Slot ----
 
 ParamBinder::Slot::Slot(ParamBinder* b, QVWidget* w, uint32_t i, float value)
-    : binder(b), widget(w), index(i), lastValue(value) {}
-
-ParamBinder::Slot::~Slot() {
-    if (widget) widget->removeEventHandlers(this);
+    : binder(b), widget(w), index(i), lastValue(value) {
+    releaseWatch_.setCallback(this, &Slot::onAnyEvent);
 }
 
+ParamBinder::Slot::~Slot() = default;
+
 void ParamBinder::Slot::release() {
-    if (gestureOpen && binder && binder->runtime()) binder->runtime()->endParameterEdit(index);
-    gestureOpen = false;
+    closeGesture();
     if (!widget) return;
-    widget->removeEventHandlers(this);
     widget->removeListener(this);
     widget = nullptr;
 }
 
 void ParamBinder::Slot::onWidgetDelete(QVWidget* w) {
     if (w != widget) return;
+    closeGesture();
+    widget = nullptr;
+}
+
+// While a gesture is open the slot watches every delivered event: the part
+// of the widget that the press captured may take the release itself, and
+// then the release never bubbles up to the widget.
+void ParamBinder::Slot::openGesture() {
+    if (gestureOpen) return;
+    binder->runtime()->beginParameterEdit(index);
+    gestureOpen = true;
+    if (WidgetContext* ctx = WidgetContext::current()) ctx->eventHook.connect(releaseWatch_);
+}
+
+void ParamBinder::Slot::closeGesture() {
+    releaseWatch_.disconnect();
     if (gestureOpen && binder && binder->runtime()) binder->runtime()->endParameterEdit(index);
     gestureOpen = false;
-    widget = nullptr;
 }
 
 bool ParamBinder::Slot::onWidgetInvokeEvent(QVWidget*, const WidgetEvent& event) {
@@ -120,23 +134,16 @@ bool ParamBinder::Slot::onWidgetInvokeEvent(QVWidget*, const WidgetEvent& event)
         event.type > kEventChanged)
         return false;
     if (event.target != widget && !(isRelease(event.type) && gestureOpen)) return false;
-    qva::PluginRuntime* runtime = binder->runtime();
-    if (!runtime) return false;
+    if (!binder->runtime()) return false;
     switch (event.type) {
     case kEventMouseDown:
     case kEventTouchDown:
-        if (!gestureOpen) {
-            runtime->beginParameterEdit(index);
-            gestureOpen = true;
-        }
+        openGesture();
         break;
     case kEventMouseUp:
     case kEventTouchUp:
     case kEventTouchCancel:
-        if (gestureOpen) {
-            runtime->endParameterEdit(index);
-            gestureOpen = false;
-        }
+        closeGesture();
         break;
     case kEventChanged:
         if (!isChangeInProgress(event)) onChanged();
@@ -147,9 +154,9 @@ bool ParamBinder::Slot::onWidgetInvokeEvent(QVWidget*, const WidgetEvent& event)
     return false;
 }
 
-void ParamBinder::Slot::onInnerEvent(const WidgetEvent& event) {
+void ParamBinder::Slot::onAnyEvent(QVWidget* target, const WidgetEvent& event, bool&) {
     // The widget's own events reach the slot as its listener.
-    if (event.target == widget || !isRelease(event.type)) return;
+    if (target == widget || !isRelease(event.type)) return;
     onWidgetInvokeEvent(widget, event);
 }
 
@@ -216,13 +223,6 @@ void ParamBinder::bind(QVWidget* widget, uint32_t index) {
     widget->setValueDouble(value);
     applying_ = was;
     if (!widget->addListener(slot.get())) slot->widget = nullptr;
-    if (Slot* s = slot->widget ? slot.get() : nullptr)
-        widget->addEventHandler(
-            [s](QVWidget*, const WidgetEvent& event) {
-                s->onInnerEvent(event);
-                return false;
-            },
-            s);
     slots_.push_back(std::move(slot));
 }
 

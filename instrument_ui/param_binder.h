@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/slot.h"
 #include "instrument_ui/editor.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/core/widget_listener.h"
@@ -41,8 +42,9 @@ public:
         void onWidgetDelete(QVWidget* widget) override;
         bool onWidgetInvokeEvent(QVWidget* widget, const WidgetEvent& event) override;
 
-        // A release aimed at a part inside the widget, seen as it bubbles.
-        void onInnerEvent(const WidgetEvent& event);
+        // Every event delivered while a gesture is open: a release aimed at
+        // a part inside the widget, which that part may handle itself.
+        void onAnyEvent(QVWidget* target, const WidgetEvent& event, bool& handled);
         // Ends an open gesture, stops listening and forgets the widget.
         void release();
 
@@ -54,6 +56,10 @@ public:
 
     private:
         void onChanged();
+        void openGesture();
+        void closeGesture();
+
+        jx::Slot<QVWidget*, const WidgetEvent&, bool&> releaseWatch_;
     };
 
     ParamBinder();

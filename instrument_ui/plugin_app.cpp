@@ -47,6 +47,9 @@ bool PluginApp::sharedResourcesLoaded() {
 void PluginApp::initialize() {
     if (started_ || !host_) return;
     qv::registerAudioWidgetClasses();
+    // Both builds draw text in render mode 1 at every font size (setting 2):
+    // glyphs advance by the font's own widths, each origin on a whole pixel.
+    if (qv::currentUIContext()) qv::uiConfig().textRenderMode = 2;
     started_ = host_->start(*this);
     if (!started_) return;
     // With "--gui-driver" a client drives this UI context (the plug-in's
@@ -90,6 +93,7 @@ void PluginApp::stop() {
     host_->stop(*this);
     if (!host_->keepsSharedResources() && gSharedResourcesLoaded.exchange(false, std::memory_order_acq_rel))
         releaseSharedResources();
+    host_->releaseRuntime(*this);
 }
 
 void PluginApp::onFrame() {

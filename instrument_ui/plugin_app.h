@@ -6,7 +6,8 @@
 // MIDI objects and files, or the plug-in's host connection) lives in that
 // deliverable's folder behind the PluginAppHost it installs.
 //
-// Start: the audio widget classes are registered, the host brings the
+// Start: the audio widget classes are registered, text is drawn in render
+// mode 1 at every size (the UI configuration's setting 2), the host brings the
 // runtime up, the shared resources load once per process (a process-wide
 // flag) and the host builds the editor where its build shows it. Each
 // frame: the view takes the focus when nothing has it and the binder runs
@@ -56,6 +57,10 @@ public:
     // Whether the shared resources stay loaded past this stop (the
     // plug-in keeps them while an instance is initialised).
     virtual bool keepsSharedResources() const { return false; }
+    // The stop hook's last step, after the shared resources: gives back
+    // what the runtime holds, where this deliverable owns the runtime (the
+    // plug-in's runtime belongs to its processor, not to the editor).
+    virtual void releaseRuntime(PluginApp& /*app*/) {}
     // Opens the audio settings window, or closes the open one (only the
     // standalone program has one).
     virtual void toggleAudioSettingsWindow(PluginApp& /*app*/) {}

@@ -606,12 +606,8 @@ void BackendDetached::setViewportOpacity(BackendViewport* vp, float alpha) {
 const platform::MonitorRecord* BackendDetached::getViewportMonitor(BackendViewport* vp) {
     uint16_t w = windowOf(vp);
     if (w == kNoWindow || !framework_) return nullptr;
-    // The monitor holding the window's client origin; the first when none does.
-    const std::vector<platform::MonitorRecord>& list = framework_->monitors();
     const detached::WindowStateRecord& s = records_[w].state;
-    for (const platform::MonitorRecord& m : list)
-        if (s.x >= m.x && s.x < m.x + m.width && s.y >= m.y && s.y < m.y + m.height) return &m;
-    return list.empty() ? nullptr : &list.front();
+    return platform::monitorNearestRect(framework_->monitors(), s.x, s.y, s.logicalWidth, s.logicalHeight);
 }
 
 const std::vector<platform::MonitorRecord>* BackendDetached::monitorList() {

@@ -624,6 +624,8 @@ void DetachedPlatform::setWindowVisible(uint16_t index, bool visible) {
     auto* e = new detached::VisibilityEvent(index);
     e->visible = s.visible;
     events_.pushEvent(e);
+    anyWindowHidden_ = false;
+    for (const WindowSlot& other : slots_) anyWindowHidden_ |= other.window && !other.visible;
 }
 
 void DetachedPlatform::handleCreate(uint16_t index, WindowRequest* r) {

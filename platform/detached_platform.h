@@ -208,6 +208,11 @@ public:
 
     // Window thread, from the native layer.
     void setWindowVisible(uint16_t index, bool visible);
+    // A window that is painted or gets pointer input is visible, whatever
+    // the last visibility poll said: the UI draws it again at once.
+    void noteWindowActivity(uint16_t index) {
+        if (anyWindowHidden_) setWindowVisible(index, true);
+    }
     // Whether the UI claims the keyboard of a window: a hosted child hands
     // the keys it does not claim to its host. Set by the UI thread, read by
     // the window thread without a lock.
@@ -305,6 +310,8 @@ private:
     std::vector<NativeWindow> disabledWindows_;
     bool started_ = false;
     bool quitRequested_ = false;
+    // Set while some window with a native window is reported not visible.
+    bool anyWindowHidden_ = false;
     std::atomic<uint8_t> keyCapture_[kMaxWindows] = {};
     mutable std::mutex imeMutex_;
     ImeArea imeArea_;

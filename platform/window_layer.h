@@ -64,6 +64,11 @@ struct MonitorRecord {
     bool primary = false;
 };
 
+// The monitor a window rectangle belongs to, as the desktop places it: the
+// one it overlaps most, else the one nearest to it; null for an empty list.
+const MonitorRecord* monitorNearestRect(const std::vector<MonitorRecord>& monitors, int32_t x, int32_t y,
+                                        int32_t width, int32_t height);
+
 struct FileDialogOptions;
 struct MessageBoxRequest {
     // The detail is informative text shown below the message (none when empty).

@@ -56,7 +56,7 @@ PresetField::Layout PresetField::layout() const {
     Layout out;
     const PresetFieldStyle* s = wellStyle;
     const float w = float(rect.width), h = float(rect.height);
-    if (!s || w < s->f11 || h < s->f11) return out;
+    if (!s || w < s->f11 || h < s->f12) return out;
     out.drawn = true;
     out.limit = s->flag2 ? w - h * s->f7 - 2 * h * s->f8 : w - h * s->f2;
     out.textX = h * s->f1;

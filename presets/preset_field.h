@@ -24,7 +24,7 @@ class PresetField;
 // (normal, highlighted; null for none), value0 box fill, f3 border width,
 // f4 border width factor, f5 corner factor, f6 corner radius, flag2
 // chevron, value1 chevron colour, f7..f10 chevron right, half width, base
-// and apex, f11 the minimum width and height.
+// and apex, f11 and f12 the minimum width and height.
 using WellFontSize = float (*)(const PresetField& well, float h);
 
 // Shortens name + suffix to fit room: drops the name's last UTF-8 character

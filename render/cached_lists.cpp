@@ -17,7 +17,85 @@ uint32_t resolve(uint32_t handle, uint32_t base) {
     const uint32_t index = handle & 0xFFFF;
     return (handle >> 16) & 1 ? index + base : index;
 }
+
+bool hasGeometry(const GeometryCache& cache) {
+    return !cache.meshes.empty() || cache.meshesDropped;
+}
+
+// No command that fills or strokes with a paint or pattern, nor a dashed
+// stroke: such a list is drawn from the GPU mesh alone.
+bool colourOnly(const DrawListRecord& record) {
+    CommandReader reader(record);
+    uint32_t op = 0, size = 0;
+    const uint8_t* payload = nullptr;
+    while (reader.next(op, payload, size))
+        if (op >= kOpFillPaint && op <= 23 && op != kOpStrokeColor) return false;
+    return true;
+}
 } // namespace
+
+void DrawContext::releaseCachedMesh(GeometryCache& cache) {
+    if (!cache.gpuMesh) return;
+    if (callbacks_.deleteBuffer) queueMeshDeletion(cache.gpuMesh);
+    addCounter(kStatResident, -int64_t(cache.gpuBytes));
+    cache.gpuMesh = nullptr;
+    cache.gpuBytes = 0;
+}
+
+void DrawContext::uploadCachedMesh(const DrawListRecord& record, GeometryCache& cache) {
+    if (cache.uploadTried || !callbacks_.createMesh || vframe_->stencilRecording || cache.builtInClipShape)
+        return;
+    cache.uploadTried = true;
+    if (!cache.gpuMesh && !cache.upload(callbacks_)) return;
+    addCounter(kStatMeshUpload, cache.gpuBytes);
+    addCounter(kStatResident, cache.gpuBytes);
+    if (cache.meshesDropped || !colourOnly(record)) return;
+    addCounter(kStatTableBytes, -int64_t(cache.tableBytes()));
+    addCounter(kStatCachedBytes, -int64_t(cache.dropCpuMeshes()));
+    addCounter(kStatTableBytes, int64_t(cache.tableBytes()));
+}
+
+void DrawContext::appendRetainedRange(void* mesh, uint32_t firstIndex, uint32_t indexCount) {
+    ViewportFrame& f = *vframe_;
+    const ReplayState& s = state();
+    if (!f.breakMain && f.batchCount) {
+        GpuBatch& last = f.batches[f.batchCount - 1];
+        RetainedMeshData d;
+        std::memcpy(&d, last.kindData, sizeof d);
+        if (last.kind == kBatchRetainedMesh && d.mesh == mesh && d.repeatCount == 0 &&
+            d.firstIndex + d.indexCount == firstIndex && d.alpha == s.alpha &&
+            std::memcmp(d.transform, s.m, sizeof d.transform) == 0) {
+            d.indexCount += indexCount;
+            last.indexCount = d.indexCount;
+            std::memcpy(last.kindData, &d, sizeof d);
+            return;
+        }
+    }
+    f.breakMain = true;
+    GpuBatch* b = reserveNewBatch(0, 0, kBatchRetainedMesh, 0xFFFF);
+    if (!b) return;
+    RetainedMeshData d{mesh, firstIndex, indexCount, {}, s.alpha, 0, 0};
+    std::memcpy(d.transform, s.m, sizeof d.transform);
+    std::memcpy(b->kindData, &d, sizeof d);
+    b->firstIndex = firstIndex;
+    b->indexCount = indexCount;
+    addCounter(kStatRetainedBatches, 1);
+}
+
+void DrawContext::drawMeshRanges(const GeometryCache& cache, uint32_t item) {
+    if (cache.meshesDropped) {
+        if (item < cache.itemRanges.size() && cache.itemRanges[item].indexCount)
+            appendRetainedRange(cache.gpuMesh, cache.itemRanges[item].firstIndex,
+                                cache.itemRanges[item].indexCount);
+        return;
+    }
+    if (item >= cache.items.size()) return;
+    const CacheItem& it = cache.items[item];
+    for (uint32_t m = it.firstMesh; m < it.firstMesh + it.meshCount && m < cache.meshes.size(); ++m)
+        if (!cache.meshes[m].indices.empty())
+            appendRetainedRange(cache.gpuMesh, cache.meshes[m].firstIndex,
+                                uint32_t(cache.meshes[m].indices.size()));
+}
 
 void DrawContext::releaseCache(DrawListRecord& record) {
     auto* cache = static_cast<GeometryCache*>(record.geometryCache);
@@ -25,11 +103,18 @@ void DrawContext::releaseCache(DrawListRecord& record) {
     TessellationJob* job = cache->pendingJob;
     cache->pendingJob = nullptr;
     TessellationJob::settle(job);
+    releaseCachedMesh(*cache);
     addCounter(kStatCachedBytes, -int64_t(cache->meshBytes()));
     addCounter(kStatTableBytes, -int64_t(cache->tableBytes()));
     if (vframe_ && vframe_->recording == cache) vframe_->recording = nullptr;
     delete cache;
     record.geometryCache = nullptr;
+}
+
+void DrawContext::releaseCachedMeshes() {
+    for (uint32_t i = 0; i < listHandles_.liveCount(); ++i)
+        if (auto* cache = static_cast<GeometryCache*>(lists_[listHandles_.dense(i)].geometryCache))
+            releaseCachedMesh(*cache);
 }
 
 void DrawContext::settlePendingJobs() {
@@ -59,9 +144,11 @@ bool DrawContext::adoptOrSettle(GeometryCache& cache, float scale) {
     }
     if (job->state.load(std::memory_order_acquire) != kJobFinished) return false;
     cache.pendingJob = nullptr;
+    releaseCachedMesh(cache);
     addCounter(kStatCachedBytes, -int64_t(cache.meshBytes()));
     addCounter(kStatTableBytes, -int64_t(cache.tableBytes()));
     GeometryCache& result = *job->target;
+    cache.clear();
     cache.meshes = std::move(result.meshes);
     cache.items = std::move(result.items);
     cache.commandOffsets = std::move(result.commandOffsets);
@@ -115,9 +202,11 @@ void DrawContext::replayCacheable(DrawListRecord& record) {
     const float scale = state().scale;
     const float t = std::max(config_.cacheScaleTolerance, 1.0f);
     adoptOrSettle(*cache, scale);
-    const bool usable = !(cache->builtInClipShape && !f.stencilRecording);
+    const bool usable =
+        !(cache->builtInClipShape && !f.stencilRecording) && !(f.stencilRecording && cache->meshesDropped);
     const bool within = withinTolerance(cache->buildScale, scale, t);
     if (usable && within) {
+        uploadCachedMesh(record, *cache);
         addCounter(kStatCachedCommands, int64_t(cache->commandOffsets.size()));
         walkList(record, cache, false);
         return;
@@ -126,7 +215,7 @@ void DrawContext::replayCacheable(DrawListRecord& record) {
         f.rebuildFrame = frame_;
         f.rebuilds = 0;
     }
-    if (usable && !cache->meshes.empty() && callbacks_.submitJob && !f.stencilRecording &&
+    if (usable && hasGeometry(*cache) && callbacks_.submitJob && !f.stencilRecording &&
         (cache->pendingJob || submitTessellation(record, *cache))) {
         // A worker rebuilds the geometry; the stale one stands in meanwhile.
         addCounter(kStatStaleLists, 1);
@@ -134,7 +223,7 @@ void DrawContext::replayCacheable(DrawListRecord& record) {
         walkList(record, cache, false);
         return;
     }
-    if (usable && !cache->meshes.empty() && config_.maxRebuildsPerFrame &&
+    if (usable && hasGeometry(*cache) && config_.maxRebuildsPerFrame &&
         f.rebuilds >= config_.maxRebuildsPerFrame) {
         // Over this frame's rebuild budget: the stale geometry stands in.
         addCounter(kStatStaleLists, 1);
@@ -146,6 +235,7 @@ void DrawContext::replayCacheable(DrawListRecord& record) {
     addCounter(kStatRebuilds, 1);
     addCounter(kStatCachedBytes, -int64_t(cache->meshBytes()));
     addCounter(kStatTableBytes, -int64_t(cache->tableBytes()));
+    releaseCachedMesh(*cache);
     cache->clear();
     cache->buildScale = scale;
     cache->builtInClipShape = f.stencilRecording;
@@ -157,10 +247,18 @@ void DrawContext::replayCacheable(DrawListRecord& record) {
     f.recording = outer;
     f.recordingNesting = outerNesting;
     addCounter(kStatTableBytes, int64_t(cache->tableBytes()));
+    uploadCachedMesh(record, *cache);
 }
 
 void DrawContext::drawCachedCommand(const GeometryCache& cache, uint32_t item, uint32_t op, const uint8_t* p,
                                     uint32_t paintBase, uint32_t patternBase) {
+    if (item >= cache.commandCount()) return;
+    if (cache.gpuMesh && !vframe_->stencilRecording && (op == kOpFillColor || op == kOpStrokeColor)) {
+        if (uint32_t(float(readField<uint32_t>(p, op == kOpFillColor ? 4 : 8) >> 24) * state().alpha) == 0)
+            return;
+        drawMeshRanges(cache, item);
+        return;
+    }
     if (item >= cache.items.size()) return;
     auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
     uint32_t kind = 0, slot = 0, colour = 0xFF000000u;

@@ -567,6 +567,7 @@ void DrawContext::destroyWorkerTessellators() {
 }
 
 void DrawContext::nextFrame() {
+    if (vframe_) trimPools();
     recycleWorkerTessellators();
     // Main tessellator buffers: freed after 120 idle frames in a row.
     if (tessellator_) {
@@ -607,6 +608,7 @@ void DrawContext::releaseAllTextures() {
         atlasTexture_ = kNoHandle;
         while (textureHandles_.liveCount()) releaseTexture(textureHandles_.dense(0));
     }
+    releaseCachedMeshes();
     deleteQueuedMeshes(false);
     if (callbacks_.detach) callbacks_.detach(callbacks_.user, *this);
     callbacks_ = RendererCallbacks{};
@@ -614,7 +616,10 @@ void DrawContext::releaseAllTextures() {
 
 void DrawContext::destroy() {
     waitForJobs(gpuJobs_);
-    if (lists_) settlePendingJobs();
+    if (lists_) {
+        settlePendingJobs();
+        releaseCachedMeshes();
+    }
     destroyViewportFrame();
     deleteQueuedMeshes(false);
     if (callbacks_.detach) callbacks_.detach(callbacks_.user, *this);

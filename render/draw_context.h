@@ -239,6 +239,7 @@ public:
                 p.used += vertexCount;
                 ib.used += indexCount;
                 if (ib.peak < ib.used) ib.peak = ib.used;
+                if (ib.frameUse < ib.used) ib.frameUse = ib.used;
                 return &last;
             }
         }
@@ -270,6 +271,11 @@ public:
         if (vframe_->quads.size() < vframe_->quadCount + count) growQuads(count);
     }
     void growQuads(uint32_t count);
+    // At a frame boundary: after 120 frames in a row whose pools hold more
+    // blocks than one and a half times the last frame's use (plus two), or
+    // whose idle index buffers are far larger than last used, the free
+    // blocks beyond that allowance are freed and those buffers shrunk.
+    void trimPools();
     // Replaces a page texture smaller than the atlas page (after a growth).
     void updateAtlasTextures();
     // The renderer gives a drawn page's blocks and its index buffer back.
@@ -315,6 +321,19 @@ public:
 
     // Cached lists (cached_lists.cpp).
     void replayCacheable(DrawListRecord& record);
+    // One try per built geometry at a GPU mesh (when the renderer makes
+    // them and no clip shape is involved); a list without paint fills and
+    // strokes then keeps only the mesh's index ranges.
+    void uploadCachedMesh(const DrawListRecord& record, GeometryCache& cache);
+    // Gives the cache's GPU mesh up (deleted on a worker when jobs run).
+    void releaseCachedMesh(GeometryCache& cache);
+    // Every live list's GPU mesh given up (shutdown, while the renderer is
+    // still there to delete them).
+    void releaseCachedMeshes();
+    // A recorded colour fill or stroke drawn from the GPU mesh: one
+    // retained-mesh batch per index range, contiguous ranges merged.
+    void drawMeshRanges(const GeometryCache& cache, uint32_t item);
+    void appendRetainedRange(void* mesh, uint32_t firstIndex, uint32_t indexCount);
     void releaseCache(DrawListRecord& record);
     void drawCachedCommand(const GeometryCache& cache, uint32_t item, uint32_t opcode, const uint8_t* payload,
                            uint32_t paintBase, uint32_t patternBase);
@@ -404,6 +423,7 @@ private:
     PathTessellator* tessellator_ = nullptr;
     uint32_t rememberedVertexCount_ = 0;
     uint32_t tessellatorIdleFrames_ = 0;
+    uint32_t poolExcessFrames_ = 0;
     std::vector<void*> deleteQueue_;
     std::atomic<int32_t>* gpuJobs_ = nullptr;
     uint32_t atlasAttempts_ = 0;

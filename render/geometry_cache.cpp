@@ -1,6 +1,9 @@
 #include "render/geometry_cache.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "render/renderer.h"
 
 namespace qv {
 
@@ -39,9 +42,74 @@ size_t GeometryCache::appendMesh(const MeshPoint* positions, uint32_t n, const u
     return bytes;
 }
 
+bool GeometryCache::upload(const RendererCallbacks& callbacks) {
+    if (!callbacks.createMesh || meshes.empty()) return false;
+    uint64_t vertices = 0, indices = 0;
+    for (const CachedMesh& m : meshes) vertices += m.positions.size(), indices += m.indices.size();
+    if (indices == 0 || vertices > 0x7FFFFFFF || indices > 0x7FFFFFFF) return false;
+    const uint32_t indexSize = vertices <= 65536 ? 2 : 4;
+    const MeshRequest request{uint32_t(vertices), uint32_t(indices), indexSize};
+    MeshPiece out{};
+    void* mesh = callbacks.createMesh(callbacks.user, request, 1, &out);
+    if (!mesh) return false;
+    auto* positions = static_cast<uint8_t*>(out.vertices);
+    auto* colors = static_cast<uint32_t*>(out.colors);
+    auto* index = static_cast<uint8_t*>(out.indices);
+    uint32_t g = 0, f = 0;
+    for (CachedMesh& m : meshes) {
+        const uint32_t n = uint32_t(m.positions.size());
+        if (positions) std::memcpy(positions + size_t(g) * 8, m.positions.data(), size_t(n) * 8);
+        if (colors) {
+            if (m.colors.empty())
+                std::fill(colors + g, colors + g + n, m.colour);
+            else
+                std::memcpy(colors + g, m.colors.data(), size_t(n) * 4);
+        }
+        if (index)
+            for (size_t k = 0; k < m.indices.size(); ++k) {
+                const uint32_t v = g + m.indices[k];
+                if (indexSize == 2) {
+                    const uint16_t v16 = uint16_t(v);
+                    std::memcpy(index + (size_t(f) + k) * 2, &v16, 2);
+                } else {
+                    std::memcpy(index + (size_t(f) + k) * 4, &v, 4);
+                }
+            }
+        m.firstIndex = f;
+        f += uint32_t(m.indices.size());
+        g += n;
+    }
+    gpuMesh = mesh;
+    gpuBytes = int32_t(uint64_t(indexSize) * indices + 12 * vertices);
+    return true;
+}
+
+size_t GeometryCache::dropCpuMeshes() {
+    if (meshesDropped) return 0;
+    const size_t bytes = meshBytes();
+    itemRanges.assign(items.size(), CacheItemRange{});
+    for (size_t i = 0; i < items.size(); ++i) {
+        const CacheItem& item = items[i];
+        CacheItemRange& r = itemRanges[i];
+        bool first = true;
+        for (uint32_t m = item.firstMesh; m < item.firstMesh + item.meshCount && m < meshes.size(); ++m) {
+            if (meshes[m].indices.empty()) continue;
+            if (first) r.firstIndex = meshes[m].firstIndex, first = false;
+            r.indexCount += uint32_t(meshes[m].indices.size());
+        }
+    }
+    std::vector<CachedMesh>().swap(meshes);
+    std::vector<CacheItem>().swap(items);
+    meshesDropped = true;
+    return bytes;
+}
+
 void GeometryCache::clear() {
     meshes.clear();
     items.clear();
+    itemRanges.clear();
+    meshesDropped = false;
+    uploadTried = false;
     commandOffsets.clear();
     buildScale = 0;
     builtInClipShape = false;
@@ -56,7 +124,7 @@ size_t GeometryCache::meshBytes() const {
 
 size_t GeometryCache::tableBytes() const {
     return meshes.capacity() * sizeof(CachedMesh) + items.capacity() * sizeof(CacheItem) +
-           commandOffsets.capacity() * 4;
+           commandOffsets.capacity() * 4 + itemRanges.capacity() * 16;
 }
 
 } // namespace qv

@@ -18,7 +18,17 @@ struct CachedMesh {
     std::vector<uint32_t> colors; // empty: one colour for every vertex
     std::vector<uint16_t> indices;
     uint32_t colour = 0;
+    uint32_t firstIndex = 0; // its place in the GPU mesh's indices, once uploaded
 };
+
+// What is left of a command's meshes once the CPU copies are dropped after
+// an upload: its index range in the GPU mesh.
+struct CacheItemRange {
+    uint32_t firstIndex = 0;
+    uint32_t indexCount = 0;
+};
+
+struct RendererCallbacks;
 
 struct CacheItem {
     uint32_t firstMesh = 0;
@@ -35,6 +45,16 @@ struct GeometryCache {
     // The worker job building this cache's successor, or null. Not touched
     // by clear(): the owner settles or adopts it.
     TessellationJob* pendingJob = nullptr;
+    // The renderer's GPU mesh of all meshes (createMesh), or null; its
+    // bytes, and whether the upload was tried for this geometry. Not
+    // touched by clear(): the draw context gives the mesh back first.
+    void* gpuMesh = nullptr;
+    int32_t gpuBytes = 0;
+    bool uploadTried = false;
+    // After an upload the CPU meshes and items may be dropped: one index
+    // range per command is all that is kept.
+    bool meshesDropped = false;
+    std::vector<CacheItemRange> itemRanges;
 
     // Starts the item of one fill or stroke drawn under the transform m.
     void beginItem(const float m[6]);
@@ -42,6 +62,16 @@ struct GeometryCache {
     // coordinates; the bytes it took.
     size_t appendMesh(const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
                       const uint16_t* indices, uint32_t indexCount);
+    // One GPU mesh holding every mesh, their positions, colours (a mesh of
+    // one colour has it written to every vertex) and indices (16-bit up to
+    // 65536 vertices in all, else 32-bit), each mesh's first index noted;
+    // false without meshes or indices, or when the renderer made none.
+    bool upload(const RendererCallbacks& callbacks);
+    // Frees the CPU meshes and items, keeping one index range per item;
+    // the bytes freed (0 when already dropped).
+    size_t dropCpuMeshes();
+    // The recorded commands (items or, once dropped, ranges).
+    size_t commandCount() const { return meshesDropped ? itemRanges.size() : items.size(); }
     void clear();
     size_t meshBytes() const;
     size_t tableBytes() const;

@@ -123,7 +123,64 @@ uint32_t DrawContext::reserveIndices(uint32_t count) {
     const uint32_t first = ib.used;
     ib.used += count;
     ib.peak = std::max(ib.peak, ib.used);
+    ib.frameUse = std::max(ib.frameUse, ib.used);
     return first;
+}
+
+namespace {
+constexpr uint32_t kTrimAfterFrames = 120;
+
+uint32_t poolAllowance(const BlockPool& pool) {
+    return pool.previousInUse + pool.previousInUse / 2 + 2;
+}
+bool indexBufferOversized(const IndexBuffer& ib) {
+    return ib.used == 0 && ib.capacity > 2 * ib.previousUse + 64;
+}
+} // namespace
+
+void DrawContext::trimPools() {
+    ViewportFrame& f = *vframe_;
+    std::lock_guard<std::mutex> lock(poolMutex());
+    BlockPool* pools[3] = {&f.pool8, &f.pool4, &f.poolExtra};
+    const size_t blockBytes[3] = {size_t(config_.maxBatchVertices) * 8, size_t(config_.maxBatchVertices) * 4,
+                                  size_t(config_.maxBatchVertices) * 4};
+    bool excess = false;
+    for (const BlockPool* pool : pools)
+        excess = excess || size_t(std::count_if(pool->blocks.begin(), pool->blocks.end(),
+                                                [](uintptr_t b) { return b; })) > poolAllowance(*pool);
+    for (const IndexBuffer& ib : f.indexBuffers) excess = excess || indexBufferOversized(ib);
+    poolExcessFrames_ = excess ? poolExcessFrames_ + 1 : 0;
+    if (poolExcessFrames_ >= kTrimAfterFrames) {
+        poolExcessFrames_ = 0;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t allowance = poolAllowance(*pools[k]);
+            uint32_t kept = 0;
+            for (uintptr_t& slot : pools[k]->blocks) {
+                if (!slot) continue;
+                if (kept < allowance || !(slot & kFreeMark)) {
+                    ++kept;
+                    continue;
+                }
+                allocate(reinterpret_cast<void*>(slot & ~kFreeMark), 0, 16);
+                addCounter(kStatPoolBytes, -int64_t(blockBytes[k]));
+                slot = 0;
+            }
+        }
+        for (IndexBuffer& ib : f.indexBuffers) {
+            if (!indexBufferOversized(ib)) continue;
+            const uint32_t capacity = ib.previousUse * 3 / 2 + 32;
+            void* shrunk = allocate(ib.indices, size_t(capacity) * 2, 16);
+            if (!shrunk) continue;
+            addCounter(kStatIndexBytes, (int64_t(capacity) - int64_t(ib.capacity)) * 2);
+            ib.indices = static_cast<uint16_t*>(shrunk);
+            ib.capacity = capacity;
+        }
+    }
+    for (BlockPool* pool : pools) pool->previousInUse = pool->inUse;
+    for (IndexBuffer& ib : f.indexBuffers) {
+        ib.previousUse = ib.frameUse;
+        ib.frameUse = ib.used;
+    }
 }
 
 void DrawContext::beginViewportFrame(uint16_t width, uint16_t height, float scale) {

@@ -41,6 +41,7 @@ struct BlockPool {
     std::vector<uintptr_t> blocks;
     uint32_t inUse = 0;
     uint32_t peak = 0;
+    uint32_t previousInUse = 0; // at the last frame boundary
 };
 
 struct IndexBuffer {
@@ -48,6 +49,8 @@ struct IndexBuffer {
     uint32_t used = 0;
     uint32_t capacity = 0;
     uint32_t peak = 0;
+    uint32_t frameUse = 0;    // the most used since the last frame boundary
+    uint32_t previousUse = 0; // that figure of the frame before
 };
 
 struct GpuBatch {
@@ -68,6 +71,20 @@ struct GpuBatch {
     uint32_t blendWord;
     uint8_t kindData[64];
 };
+
+// The kind data of a retained-mesh batch: an index range of a cached list's
+// GPU mesh, drawn with the transform and alpha in force (no repeats in this
+// system: the repeat count is always 0).
+struct RetainedMeshData {
+    void* mesh;
+    uint32_t firstIndex;
+    uint32_t indexCount;
+    float transform[6];
+    float alpha;
+    uint32_t repeatBase;
+    uint32_t repeatCount;
+};
+static_assert(sizeof(RetainedMeshData) <= sizeof(GpuBatch::kindData));
 
 enum BlendFactor : int32_t {
     kBlendZero = 0,

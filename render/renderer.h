@@ -12,10 +12,14 @@ struct BackendViewport;
 struct TextureEntry;
 struct RendererCallbacks;
 
-// One GPU mesh request of a cached list (filled by the geometry cache).
+// One GPU mesh request of a cached list (filled by the geometry cache):
+// vertexCount positions (two f32 each) and colours (u32 each), indexCount
+// indices of indexSize bytes (2 or 4). The renderer answers its mesh and,
+// in the piece, where the three arrays are to be written.
 struct MeshRequest {
     uint32_t vertexCount;
     uint32_t indexCount;
+    uint32_t indexSize;
 };
 struct MeshPiece {
     void* vertices;

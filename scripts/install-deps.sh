@@ -52,6 +52,9 @@ packages=(
   ardour gdb
   # clang with its libFuzzer runtime for the fuzz targets; the formatter
   clang libclang-rt-14-dev clang-format
+  # an XIM input method server that commits text on a script's request,
+  # for the end-to-end test of input-method text (it takes the locale below)
+  uim-xim
   # locale-gen, for the decimal-comma locale below
   locales
 )

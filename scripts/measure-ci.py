@@ -62,7 +62,17 @@ def run(args):
                             errors="replace")
     for line in proc.stdout:
         now = time.monotonic() - t0
-        log.write(f"[{now:8.1f}] {line}")
+        if log:
+            try:
+                log.write(f"[{now:8.1f}] {line}")
+            except OSError as e:
+                # A full disk ends the log, not the measurement.
+                print(f"[{now / 60:5.1f} min] the log stops here: {e}", flush=True)
+                try:
+                    log.close()
+                except OSError:
+                    pass
+                log = None
         line = line.rstrip("\n")
         m = STEP.match(line)
         if m:
@@ -74,7 +84,11 @@ def run(args):
     rc = proc.wait()
     total = time.monotonic() - t0
     ru = resource.getrusage(resource.RUSAGE_CHILDREN)
-    log.close()
+    if log:
+        try:
+            log.close()
+        except OSError:
+            pass
     return work, clone, rc, total, ru.ru_utime + ru.ru_stime, steps, parts
 
 
@@ -106,7 +120,8 @@ def main():
     tree = os.path.join(clone, "build", "debug")
     size = "missing"
     if os.path.isdir(tree):
-        size = subprocess.check_output(["du", "-sh", tree], text=True).split()[0]
+        du = subprocess.run(["du", "-sh", tree], text=True, capture_output=True, check=False)
+        size = du.stdout.split()[0] if du.stdout.split() else "unknown"
     report(rc, total, cpu, steps, parts, size, args.cores)
     cache = args.ccache or os.path.join(work, "ccache")
     stats = subprocess.run(["ccache", "-s"], env=dict(os.environ, CCACHE_DIR=cache), text=True,

@@ -66,7 +66,17 @@ QVPianoRoll::QVPianoRoll() {
     pianoroll::commands();
     flags |= kFocusable;
     frameSlot.setCallback(this, &QVPianoRoll::onFrame);
-    if (WidgetContext* c = WidgetContext::current()) c->platformFrame.connect(frameSlot);
+    connectFrames();
+}
+
+void QVPianoRoll::connectFrames() {
+    WidgetContext* c = WidgetContext::current();
+    if (c && frameSlot.list() != &c->frameSignalList()) c->frameSignalList().connect(frameSlot);
+}
+
+void QVPianoRoll::wakeFrameIn(QVID kind, double seconds) {
+    frameWake.deleteMessage(kind);
+    frameWake.postMessageDelayed(kind, nullptr, std::max(0.0, seconds));
 }
 
 QVPianoRoll::~QVPianoRoll() {

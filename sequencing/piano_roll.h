@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/function.h"
+#include "base/message_queue.h"
 #include "base/slot.h"
 #include "sequencing/model/piano_roll_document.h"
 #include "ui/core/widget.h"
@@ -22,6 +23,16 @@ class QVEditField;
 struct PaintProps;
 
 namespace pianoroll {
+
+// Wakes the UI thread when something a drag waits for is due (the held
+// pointer's function, the next step of automatic scrolling): the program
+// draws frames only when something asks for one, and the roll's work is
+// done in its frame.
+class FrameWake : public MessageHandler {
+public:
+    FrameWake() : MessageHandler(currentMessageQueue()) {}
+    void onMessageReceived(Message&) override {}
+};
 
 inline constexpr int32_t kCommandCount = 180;
 inline constexpr uint32_t kMenuIdBase = 0x5A000000u;
@@ -180,6 +191,7 @@ public:
     bool onEvent(WidgetEvent& event) override;
     void onPaint(DrawList& painter, PaintProps& props) override;
     void onFocusChanged(bool focused, int32_t reason) override;
+    void onHoverChanged(bool hovered, bool byTouch) override;
     void onResized(WidgetSize oldSize) override;
     void onScaleChanged(float oldScale) override;
     bool getTooltipText(jx::ImmutableString& out) override;
@@ -334,6 +346,7 @@ public:
     char statusText[96] = {};
     uint8_t undoToggle = 0;
     jx::Slot<> frameSlot;
+    pianoroll::FrameWake frameWake;
 
     // ---- geometry and view ----
     int32_t dp(int32_t n) const;
@@ -516,7 +529,14 @@ private:
     void smoothLane(int32_t lane, int64_t a, int64_t b);
     void hoverNoteArea(const WidgetEvent& e);
     void hoverOther(const WidgetEvent& e, int32_t area);
+    // The last toolbar button containing the point (widget coordinates), -1 none.
+    int32_t toolbarButtonAt(int32_t x, int32_t y) const;
     void autoScrollStep();
+    // The frame slot on the context's frame signal: the UI context's own
+    // (what the program emits each frame), else the platform's.
+    void connectFrames();
+    // A frame within `seconds` for what a drag waits for (one pending wake per kind).
+    void wakeFrameIn(QVID kind, double seconds);
     void clickHoldStep();
     void zoomRows(int32_t anchorY, int32_t y);
     int32_t frameworkCursor() const;

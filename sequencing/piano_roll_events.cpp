@@ -238,8 +238,11 @@ bool QVPianoRoll::getTooltipText(jx::ImmutableString& out) {
     if (dragMode != pianoroll::kDragNone || hoverButton < 0 || hoverButton >= int32_t(toolbarButtons.size()))
         return false;
     const pianoroll::ToolbarButton& b = toolbarButtons[size_t(hoverButton)];
-    // Kinds 0 to 4 (the menus and the scale button) have texts of their own.
-    const char* t = b.kind < 5 ? kKindTooltips[b.kind] : pianoroll::commandName(b.command);
+    // A button that runs a command is named after it; the menu buttons
+    // (no command) have texts of their own.
+    const char* t = b.command != 0 ? pianoroll::commandName(b.command)
+                    : b.kind < 5   ? kKindTooltips[b.kind]
+                                   : "";
     if (!*t) return false;
     out = jx::ImmutableString(t);
     return true;

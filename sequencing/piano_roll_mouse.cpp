@@ -563,6 +563,8 @@ bool QVPianoRoll::pressArea(const WidgetEvent& e) {
     dragButton = b;
     pressTime = clockNow();
     longPressDone = 0;
+    connectFrames();
+    if (clickAndHold) wakeFrameIn(QVID("hold"), clickHoldDelay);
     pendingAction = -1;
     if (b == 2) middleHeld = 1;
     if (b == 3) rightHeld = 1;

@@ -7,6 +7,7 @@
 #include "sequencing/piano_roll.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/widgets/context_managers.h"
 
 namespace qv {
 
@@ -181,13 +182,30 @@ void QVPianoRoll::movePointer(const WidgetEvent& e) {
     invalidate();
 }
 
-void QVPianoRoll::hoverOther(const WidgetEvent& e, int32_t area) {
+int32_t QVPianoRoll::toolbarButtonAt(int32_t x, int32_t y) const {
     int32_t button = -1;
     for (size_t i = 0; i < toolbarButtons.size(); ++i)
-        if (inRect(toolbarButtons[i].rect, e.x, e.y)) button = int32_t(i);
+        if (inRect(toolbarButtons[i].rect, x, y)) button = int32_t(i);
+    return button;
+}
+
+void QVPianoRoll::onHoverChanged(bool hovered, bool byTouch) {
+    QVWidget::onHoverChanged(hovered, byTouch);
+    // No button stays lit once the pointer has left; the move that brings
+    // it back finds its button again.
+    if (hovered || hoverButton < 0) return;
+    hoverButton = -1;
+    invalidate();
+}
+
+void QVPianoRoll::hoverOther(const WidgetEvent& e, int32_t area) {
+    const int32_t button = toolbarButtonAt(e.x, e.y);
     if (button != hoverButton) {
         hoverButton = button;
         invalidate();
+        // One widget holds every button: its tooltip follows the button.
+        if (TooltipManager* tips = TooltipManager::of(WidgetContext::current()))
+            tips->tooltipChangedUnderPointer(this);
     }
     if (area == kAreaKeyboard) {
         showStatus(noteName(rowAtY(e.y)).c_str());
@@ -393,6 +411,8 @@ void QVPianoRoll::autoScrollStep() {
     scrollTime += 0.35 * fx / zoomX;
     clampView();
     if (scrollTime == oldTime && scrollY == oldY) return;
+    // Scrolling goes on, frame by frame, while the pointer stays there.
+    wakeFrameIn(QVID("scroll"), 1.0 / 60.0);
     WidgetEvent move(kEventMouseMove);
     move.x = dragPos.x, move.y = dragPos.y, move.modifiers = hoverModifiers;
     if (m == kDragRulerTimeSelect) {
@@ -407,7 +427,11 @@ void QVPianoRoll::autoScrollStep() {
 void QVPianoRoll::clickHoldStep() {
     seq::PianoRollDocument& d = *document;
     const double now = clockNow();
-    if (!clickAndHold || dragMoved || now - pressTime < clickHoldDelay) return;
+    if (!clickAndHold || dragMoved) return;
+    if (now - pressTime < clickHoldDelay) {
+        wakeFrameIn(QVID("hold"), clickHoldDelay - (now - pressTime));
+        return;
+    }
     if (dragMode == kDragDeleteStroke && deletedCount == 0 && !longPressDone) {
         longPressDone = 1;
         dragMode = kDragSliceLine;
@@ -419,6 +443,7 @@ void QVPianoRoll::clickHoldStep() {
         showStatus("Copy note");
     } else if (dragMode == kDragMoveNotes) {
         pressTime = now;
+        wakeFrameIn(QVID("hold"), clickHoldDelay);
         const int32_t i = d.noteIndexById(dragNoteId);
         if (i < 0) return;
         Note& n = d.notes[size_t(i)];

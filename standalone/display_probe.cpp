@@ -20,6 +20,7 @@ bool HeldXDisplay::open(int attempts, int pauseMs) {
         }
         display_ = XOpenDisplay(nullptr);
     }
+    if (display_) watch_.watch(static_cast<Display*>(display_));
     return display_ != nullptr;
 }
 

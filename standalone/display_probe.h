@@ -5,6 +5,8 @@
 // would otherwise reset between this check and the program's own
 // connections, and refuse them; a server in the middle of such a reset
 // refuses for a moment, so the open is tried a few times.
+#include "platform/x11/x11_connection_loss.h"
+
 namespace ostrel {
 
 class HeldXDisplay {
@@ -21,6 +23,8 @@ public:
 
 private:
     void* display_ = nullptr;
+    // A server that goes away ends nothing here: closing is all that is left.
+    qv::platform::x11::ConnectionWatch watch_;
 };
 
 } // namespace ostrel

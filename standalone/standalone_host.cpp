@@ -360,9 +360,11 @@ void StandaloneHost::onAudioBlock(const qva::BufferView& in, qva::BufferView& ou
     if (frames > blockCapacity_.load(std::memory_order_acquire)) {
         // Larger than the stream was prepared for: nothing is processed;
         // stale contents become silence, anything else stays.
-        if (out.dirty())
+        if (out.dirty()) {
             for (uint32_t c = 0; c < out.channelCount(); ++c)
                 if (float* ch = out.channel(c)) std::memset(ch, 0, frames * sizeof(float));
+            out.markClean();
+        }
         return;
     }
     const uint32_t device = std::min<uint32_t>(out.channelCount(), kMaxDeviceOutputs);
@@ -475,7 +477,7 @@ void StandaloneHost::save(qva::PluginApp&) {
     writeStateFile();
 }
 
-void StandaloneHost::stop(qva::PluginApp& app) {
+void StandaloneHost::stop(qva::PluginApp&) {
     if (!runtimeReady_) return;
     shortcutSlot_.disconnect();
     // A picker's job still inside the host finishes first; later ones do nothing.
@@ -488,6 +490,12 @@ void StandaloneHost::stop(qva::PluginApp& app) {
     if (midi_) midi_->close();
     midi_.reset();
     midiBatch_.reset();
+}
+
+void StandaloneHost::releaseRuntime(qva::PluginApp& app) {
+    if (!runtimeReady_) return;
+    runtimeReady_ = false;
+    runtime_.release();
     app.runtime = nullptr;
 }
 

@@ -43,6 +43,7 @@ public:
     void frame(qva::PluginApp& app) override;
     void save(qva::PluginApp& app) override;
     void stop(qva::PluginApp& app) override;
+    void releaseRuntime(qva::PluginApp& app) override;
     // The settings window's style sheet after the instrument's, then the
     // editor in the main window's content root.
     void buildEditor(qva::PluginApp& app) override;

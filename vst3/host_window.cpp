@@ -93,7 +93,14 @@ HostWindows* gHost = nullptr;
 HostLayerMaker gLayerMaker = nullptr;
 
 void handleXEvents() {
-    if (gHost && !gHost->ownThread) gHost->layer->handlePendingEvents();
+    if (!gHost || gHost->ownThread) return;
+    gHost->layer->handlePendingEvents();
+    // A lost connection's descriptor stays readable: the host's loop stops
+    // watching it, and the editor stays inert until the host removes it.
+    if (gHost->layer->connectionLost() && gHost->xRegistered) {
+        gHost->runLoop->unregisterEventHandler(&gHost->xEvents);
+        gHost->xRegistered = false;
+    }
 }
 
 // Handles the messages posted to the window side so far; on that side.

@@ -2,8 +2,6 @@
 
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_factory_registry.h"
-#include "ui/menus/combo_box.h"
-#include "ui/widgets/button.h"
 
 namespace qva {
 
@@ -11,49 +9,52 @@ namespace {
 
 enum : int32_t { kGone = 2 }; // the visibility that takes no room
 
-class InertButton final : public qv::QVButton {
-public:
-    explicit InertButton(const char* text) {
-        setText(jx::ImmutableString(text));
-        setVisibility(kGone);
-    }
-    bool onEvent(qv::WidgetEvent& event) override {
-        if (event.type == qv::kEventClick) return true;
-        return QVButton::onEvent(event);
-    }
-};
-
-// A device picker without devices: the combo box's own handler, nothing
-// listed, no shared device state.
-class InertDeviceSelect final : public qv::QVComboBox {
-public:
-    InertDeviceSelect() { setVisibility(kGone); }
-};
-
-qv::QVWidget* makeAudioSettingsButton() {
-    return new InertButton("Audio Settings");
+// A click on the button itself is consumed; everything else is the button's.
+bool consumeClick(qv::QVButton& button, qv::WidgetEvent& event) {
+    if (event.type == qv::kEventClick && event.target == &button) return true;
+    return button.QVButton::onEvent(event);
 }
-qv::QVWidget* makeResourceEditorButton() {
-    return new InertButton("Edit UI");
-}
-qv::QVWidget* makeDeviceSelect() {
-    return new InertDeviceSelect;
+
+template <class T> qv::QVWidget* make() {
+    return new T;
 }
 
 } // namespace
+
+AudioDeviceSelect::AudioDeviceSelect(bool output) : isOutput_(output ? 1 : 0) {
+    setVisibility(kGone);
+}
+
+AudioSettingsButton::AudioSettingsButton() {
+    setText(jx::ImmutableString("Audio Settings"));
+    setVisibility(kGone);
+}
+
+bool AudioSettingsButton::onEvent(qv::WidgetEvent& event) {
+    return consumeClick(*this, event);
+}
+
+ResourceEditorButton::ResourceEditorButton() {
+    setText(jx::ImmutableString("Edit UI"));
+    setVisibility(kGone);
+}
+
+bool ResourceEditorButton::onEvent(qv::WidgetEvent& event) {
+    return consumeClick(*this, event);
+}
 
 void registerPluginStandaloneWidgets(qv::WidgetFactoryRegistry& registry) {
     if (registry.findFactory("AudioSettingsButton")) return;
     qv::QVButton button;
     qv::QVComboBox combo;
-    registry.registerFactory("AudioSettingsButton", &makeAudioSettingsButton, qv::QVButton::staticTypeId(), 0,
-                             button.getProperties());
-    registry.registerFactory("ResourceEditorButton", &makeResourceEditorButton, qv::QVButton::staticTypeId(),
-                             0, button.getProperties());
-    registry.registerFactory("AudioInputSelect", &makeDeviceSelect, qv::QVComboBox::staticTypeId(), 0,
+    registry.registerFactory("AudioSettingsButton", &make<AudioSettingsButton>,
+                             AudioSettingsButton::staticTypeId(), 3, button.getProperties());
+    registry.registerFactory("ResourceEditorButton", &make<ResourceEditorButton>,
+                             ResourceEditorButton::staticTypeId(), 3, button.getProperties());
+    registry.registerFactory("AudioInputSelect", &make<AudioInputSelect>, AudioInputSelect::staticTypeId(), 4,
                              combo.getProperties());
-    registry.registerFactory("AudioOutputSelect", &makeDeviceSelect, qv::QVComboBox::staticTypeId(), 0,
-                             combo.getProperties());
+    registry.registerFactory("AudioOutputSelect", &make<AudioOutputSelect>, AudioOutputSelect::staticTypeId(),
+                             4, combo.getProperties());
 }
 
 } // namespace qva

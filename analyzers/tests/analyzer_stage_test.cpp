@@ -173,6 +173,22 @@ TEST_F(AnalyzerStageTest, StagePlacesAnalyzersAndTheOverlayInItsCorner) {
     EXPECT_EQ(analyzer->getRect(), (jx::Rect{0, 0, 30, 300}));
 }
 
+// The panel is measured against at most 30000 pixels however tall the
+// stage: nine rows of 4000 on a 40000-pixel stage fill columns of seven.
+TEST_F(AnalyzerStageTest, PanelsAreMeasuredAgainstAtMost30000Pixels) {
+    auto* stage = place<QVAnalyzerStage>(root(), {0, 0, 0, 0});
+    auto* overlay = new QVAnalyzerOverlay;
+    stage->addChild(overlay, 0, nullptr, 0);
+    for (int32_t i = 0; i < 9; ++i) overlay->addChild(new Block(40, 4000), 0, nullptr, 0);
+    stage->setRect({0, 0, 800, 40000});
+    stage->placeLayers();
+    EXPECT_EQ(overlay->getRect().height, 7 * 4000);
+    EXPECT_EQ(overlay->getRect().width, 2 * 40);
+    QVWidget* last = overlay->firstChild();
+    while (last->nextSibling()) last = last->nextSibling();
+    EXPECT_EQ(last->getRect(), (jx::Rect{40, 4000, 40, 4000})); // row 8: second column, second row
+}
+
 // With a 16-pixel font: the lift of a hidden layer, the gap between the
 // panel's columns and the stage's inset of half a font size.
 TEST_F(AnalyzerStageTest, FontSizedLiftGapAndInset) {

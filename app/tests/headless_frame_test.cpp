@@ -14,6 +14,7 @@
 #include "app/ui_context.h"
 #include "base/font_face.h"
 #include "base/font_registry.h"
+#include "base/tests/font_fakes.h"
 #include "process_test_support.h"
 #include "render/bitmap_fragments.h"
 #include "render/draw_commands.h"
@@ -46,6 +47,17 @@ public:
                                   0xff336699u, 0xff336699u);
         QVWidget::onPaint(list, props);
     }
+};
+
+// Notes the text colour the paint pass hands it.
+class TextColourProbe : public QVWidget {
+    QVOBJECT(TextColourProbe, QVWidget)
+public:
+    void onPaint(qv::DrawList& list, qv::PaintProps& props) override {
+        seen = props.textColor;
+        QVWidget::onPaint(list, props);
+    }
+    uint32_t seen = 0;
 };
 
 void registerSwatch(qv::WidgetFactoryRegistry& registry) {
@@ -121,6 +133,70 @@ TEST_F(HeadlessFrame, EveryInstalledTypeIsCreatedByNameAfterStartUpRegistration)
     }
 }
 
+TEST_F(HeadlessFrame, TheFrameCompactsTheAtlasAfterARelease) {
+    qv::DrawContext* draw = qv::DrawContext::current();
+    ASSERT_NE(draw, nullptr);
+    qv::TextureAtlas& atlas = draw->atlas();
+    int32_t x = 0, y = 0;
+    const uint16_t glyph = atlas.allocateRegion(8, 8, 1, 2, 0, x, y);
+    const uint16_t image = atlas.allocateRegion(8, 8, 1, 1, 0, x, y);
+    ASSERT_NE(glyph, 0xFFFF);
+    ASSERT_NE(image, 0xFFFF);
+    frame();
+    const uint16_t generation = atlas.generation();
+    EXPECT_TRUE(atlas.isLive(glyph)); // nothing released: no compaction
+    atlas.releaseRegion(image);
+    ASSERT_EQ(atlas.deadCount(), 1);
+    frame();
+    EXPECT_EQ(atlas.deadCount(), 0);
+    EXPECT_NE(atlas.generation(), generation);
+    EXPECT_FALSE(atlas.isLive(glyph)); // the glyph is baked again on its next use
+}
+
+// A viewport's root list is stamped with the frame that recorded it and
+// culled: its replay never tessellates a fill under an empty clip (what
+// paints straight into it, the developer overlays, draws nothing hidden).
+TEST_F(HeadlessFrame, TheRootListIsStampedAndCulled) {
+    ASSERT_NE(load("Swatch\n"
+                   "\tlp\n"
+                   "\t\twidth 40\n"
+                   "\t\theight 30\n"),
+              nullptr);
+    frame();
+    frame();
+    qv::DrawList* list = context->layers().list(viewport->layer);
+    auto* layer = static_cast<qv::DrawContextLayer*>(qv::installedDrawingLayer());
+    ASSERT_TRUE(list && layer && layer->context());
+    qv::DrawContext& draw = *layer->context();
+    EXPECT_EQ(list->contentKey, context->frameNumber());
+    EXPECT_EQ(list->layerFlags & 1, 1);
+    const qv::DrawListRecord* record = draw.listRecord(list->listHandle);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->listFlags, 2u);
+
+    constexpr uint32_t kHidden = 0xff00ff00u, kShown = 0xffff0000u;
+    for (const uint32_t colour : {kHidden, kShown}) {
+        list->save();
+        if (colour == kHidden) list->clipRect(0, 0, 0, 0);
+        list->beginPath();
+        list->rect(0, 0, 20, 10);
+        list->fillColor(colour, 0);
+        list->restore();
+    }
+    draw.beginViewportFrame(uint16_t(viewport->width), uint16_t(viewport->height), 1);
+    draw.replayList(list->listHandle);
+    const qv::ViewportFrame& f = draw.frame();
+    int hidden = 0, shown = 0;
+    for (uint32_t p = 0; p < f.pageCount; ++p)
+        for (uint32_t v = 0; v < f.pages[p].used && f.pages[p].colors; ++v) {
+            hidden += f.pages[p].colors[v] == kHidden;
+            shown += f.pages[p].colors[v] == kShown;
+        }
+    draw.endViewportFrame();
+    EXPECT_EQ(shown, 4);
+    EXPECT_EQ(hidden, 0) << "a fill under an empty clip reached the batches";
+}
+
 TEST_F(HeadlessFrame, TheDockClassesComeFromResourceText) {
     QVWidget* dock = load("QVDockContainer\n"
                           "\tid docks\n"
@@ -161,6 +237,22 @@ TEST_F(HeadlessFrame, StartUpRegistrationInstallsTheImageDecoders) {
     EXPECT_EQ(image.height(), 2);
     EXPECT_EQ(std::memcmp(image.pixels(), pixels, sizeof pixels), 0);
     std::remove(path.c_str());
+}
+
+TEST_F(HeadlessFrame, ThePaintPassStartsWithTheThemesTextColour) {
+    auto* probe = new TextColourProbe();
+    probe->setRect({0, 0, 30, 20});
+    viewport->root->getContentRoot()->insertChild(probe, 0, nullptr, 0);
+    frame();
+    ASSERT_NE(context->styleContext(), nullptr);
+    EXPECT_EQ(probe->seen, context->styleContext()->theme.defaultTextColor);
+    EXPECT_EQ(probe->seen, 0xff838383u);
+    // The viewport's surface is cleared with its own colour, not the text colour.
+    EXPECT_EQ(viewport->clearColor, 0xff000000u);
+    viewport->clearColor = 0xff203040u;
+    viewport->root->invalidate();
+    frame();
+    EXPECT_EQ(viewport->clearColor, 0xff203040u);
 }
 
 TEST_F(HeadlessFrame, ATreeFromResourceTextIsStyledLaidOutPaintedHoveredAndAnimated) {
@@ -301,6 +393,49 @@ public:
 
 // After start-up an item source edits its cells with the value editors,
 // one for each type of value, starting from the cell's value.
+// A back end that knows one family by name and makes its faces itself.
+struct OneFamilyBackEnd : qv::test::FakeFontBackEnd {
+    qv::Face* createFaceByName(jx::StringView name, uint32_t key) override {
+        return name == jx::StringView("Frame Upkeep Face") ? new qv::Face(this, key) : nullptr;
+    }
+};
+
+// The frames age the sized fonts: one that nobody holds gives its glyphs
+// back and goes 240 frames after it was let go, and its face, which no font
+// holds then, goes in the same frame; one still held stays.
+TEST_F(HeadlessFrame, FramesRetireFontsNobodyHoldsAndTheirFaces) {
+    qv::FontRegistry& fonts = env.fontRegistry();
+    fonts.addRenderer(new OneFamilyBackEnd);
+    const uint16_t family = fonts.familyIdOfOrAdd("Frame Upkeep Face");
+    jx::FontDescription d;
+    d.familyId = family;
+    d.setSize(23);
+    qv::Font* dropped = fonts.getFont(d, qv::FontRegistry::kCreate);
+    ASSERT_NE(dropped, nullptr);
+    qv::Face* face = dropped->face();
+    d.setSize(31);
+    qv::Font* held = fonts.getFont(d, qv::FontRegistry::kCreate);
+    ASSERT_EQ(held->face(), face);
+    auto faceOfFamily = [&] {
+        for (const auto& entry : fonts.faceList())
+            if (entry.second && ((entry.second->key() >> 11) & 0xFFFF) == uint32_t(family) + 1)
+                return entry.second;
+        return static_cast<qv::Face*>(nullptr);
+    };
+    dropped->release();
+    frame(); // marks the font idle
+    for (int i = 0; i < 239; ++i) frame();
+    EXPECT_NE(face->findFontOfSize(23), nullptr) << "kept for 239 frames after its mark";
+    frame();
+    EXPECT_EQ(face->findFontOfSize(23), nullptr);
+    EXPECT_EQ(face->findFontOfSize(31), held);
+    EXPECT_EQ(faceOfFamily(), face);
+
+    held->release();
+    for (int i = 0; i < 241; ++i) frame();
+    EXPECT_EQ(faceOfFamily(), nullptr) << "the face goes with its last font";
+}
+
 TEST_F(HeadlessFrame, ItemSourcesGetInlineEditorsForTheirValuesAfterStartUp) {
     OneValueSource source;
     const qv::ItemIndex cell = source.rootIndex();

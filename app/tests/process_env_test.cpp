@@ -224,6 +224,19 @@ TEST(ProcessEnv, WithTheEngineEveryContextIsTheEnginesAndShutdownEmptiesThem) {
     qv::StyleContext::factory = nullptr;
 }
 
+TEST(ProcessEnv, VariableLookupsWithoutAContextReadTheDefaultOne) {
+    qv::ProcessEnv& env = qv::ProcessEnv::instance();
+    ASSERT_EQ(qv::StyleContext::registrar, &env);
+    qv::StyleContext* def = env.defaultStyleContext();
+    ASSERT_NE(def, nullptr);
+    const uint32_t colour = ::QVID("--lookup-colour").value, number = ::QVID("--lookup-n").value;
+    def->variables.add(colour, qv::css::StyleValue::color(0xFF302010u));
+    def->variables.add(number, qv::css::StyleValue::integer(5, qv::css::kUnitNone));
+    EXPECT_EQ(qv::StyleContext::lookupVariableColor(nullptr, colour, 7), 0xFF302010u);
+    EXPECT_EQ(qv::StyleContext::lookupVariableNumber(nullptr, number, -1), 5.0f);
+    EXPECT_EQ(qv::StyleContext::lookupVariableColor(nullptr, ::QVID("--lookup-none").value, 7), 7u);
+}
+
 TEST(ProcessEnv, RepaintRequestsKeepTheLargerCount) {
     InitializedEnv e;
     qv::UIContext* c = e.env.allocateUIContextSlot();

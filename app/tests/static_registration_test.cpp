@@ -17,12 +17,16 @@
 #include "devtools/log_view/log_widget.h"
 #include "devtools/text_editor/text_editor.h"
 #include "sequencing/step_grid.h"
+#include "ui/core/box_layout.h"
 #include "ui/core/item_source.h"
 #include "ui/core/item_widget.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/image/picture_widgets.h"
+#include "ui/properties/box_layout_properties.h"
+#include "ui/properties/class_tables.h"
+#include "ui/properties/property_view.h"
 #include "ui/text/edit_field.h"
 #include "ui/text/label.h"
 #include "ui/text/style_edit.h"
@@ -49,6 +53,14 @@ std::unique_ptr<qv::QVWidget> createRegistered(const qv::WidgetFactoryRegistry& 
     EXPECT_STREQ(made->getClassName(), name);
     EXPECT_EQ(made->getTypeId(), entry->typeId) << name;
     return made;
+}
+
+TEST(StaticRegistration, FrameworkLibrariesInstallTheRootAndBoxLayoutTables) {
+    qv::setWidgetPropertyTableSource(nullptr);
+    qv::setBoxLayoutPropertyTableSource(nullptr);
+    qv::installFrameworkLibraries();
+    EXPECT_EQ(qv::QVWidget().getProperties(), qv::widgetPropertyTable());
+    EXPECT_EQ(qv::QVBoxLayout().getProperties(), qv::boxLayoutPropertyTable());
 }
 
 TEST(StaticRegistration, FrameworkLibrariesInstallTheBaseAttributeReader) {

@@ -289,6 +289,64 @@ TEST(UIContextFrame, TheTargetsCustomCursorReachesTheBackEndsFrameState) {
     EXPECT_EQ(framework.frameState().customCursor, 0u) << "the kind is shown";
 }
 
+// A text field whose input-method area is given by the test.
+class TextProbe : public QVWidget {
+public:
+    bool acceptsTextInput() const override { return true; }
+    jx::Rect getTextInputRect() override { return area; }
+    jx::Rect area;
+};
+
+// The frame's end reaches the back end: the focused field's input-method
+// area clipped to its viewport, forced frames that keep the loop awake and
+// the count of contexts that asked to quit.
+TEST(UIContextFrame, TheFrameEndGivesTheInputAreaForcedFramesAndQuits) {
+    Frame f;
+    qv::FrameworkBackend framework(f.e.env);
+    f.settle();
+    auto* field = new TextProbe();
+    f.root()->getContentRoot()->insertChild(field, 0, nullptr, 0);
+    field->setRect({0, 0, 50, 20});
+    qv::WidgetContext& widgets = f.context->widgets();
+    widgets.focused = field;
+    struct Case {
+        jx::Rect area;
+        int32_t x, y, width, height;
+    };
+    const int32_t w = f.viewport->frameWidth, h = f.viewport->frameHeight;
+    for (const Case& c :
+         {Case{{30, 40, 100, 20}, 30, 40, 100, 20}, Case{{-10, -5, 40, 20}, 0, 0, 30, 15},
+          Case{{w - 20, h - 8, 100, 20}, w - 20, h - 8, 20, 8}, Case{{w + 5, 10, 10, 10}, w + 5, 10, 0, 0}}) {
+        field->area = c.area;
+        framework.processInputQueue();
+        const qv::CoreFrameState& state = framework.frameState();
+        EXPECT_TRUE(state.imeEnabled);
+        EXPECT_EQ(state.imeX, c.x);
+        EXPECT_EQ(state.imeY, c.y);
+        EXPECT_EQ(state.imeWidth, c.width);
+        EXPECT_EQ(state.imeHeight, c.height);
+    }
+    widgets.focused = nullptr;
+    framework.processInputQueue();
+    EXPECT_FALSE(framework.frameState().imeEnabled);
+
+    Core& core = f.e.env.core();
+    f.settle();
+    ASSERT_NE(f.run(), 0);
+    core.forcedFrames = 2;
+    EXPECT_EQ(f.run(), 0);
+    EXPECT_EQ(f.run(), 0);
+    EXPECT_EQ(core.forcedFrames, 0);
+    EXPECT_NE(f.run(), 0);
+
+    EXPECT_EQ(core.quitContexts, 0u);
+    EXPECT_FALSE(core.allQuit);
+    f.context->requestQuit();
+    f.run();
+    EXPECT_EQ(core.quitContexts, 1u);
+    EXPECT_TRUE(core.allQuit);
+}
+
 TEST(UIContextFrame, GamepadRepeatsFireInDueOrderAndRearmAheadOfEqualDueTimes) {
     Frame f;
     f.context->config().gamepadRepeatInterval = 0.5;
@@ -311,6 +369,37 @@ TEST(UIContextFrame, GamepadRepeatsFireInDueOrderAndRearmAheadOfEqualDueTimes) {
     EXPECT_EQ(f.context->gamepadRepeat(4).next, 1);
     f.context->disarmGamepadRepeat(1);
     f.context->disarmGamepadRepeat(4);
+    EXPECT_EQ(f.context->gamepadRepeatHead(), UIContext::kNoEntry);
+}
+
+// A gamepad button that the input core sees go down arms this context's
+// repeat, which the clock step fires and the wake time follows; its release
+// disarms it.
+TEST(UIContextFrame, AGamepadPressRepeatsOnTheContextsListUntilItsRelease) {
+    Frame f;
+    f.settle();
+    Core& core = f.e.env.core();
+    const double pressed = f.e.backend.now;
+    core.postKey(f.viewport, 95 + 2, false, 0, true, 0, 0, 0);
+    f.run();
+    ASSERT_EQ(f.context->gamepadRepeatHead(), 2);
+    EXPECT_DOUBLE_EQ(f.context->gamepadRepeat(2).due, pressed + 0.25);
+    int32_t timeout = 0;
+    for (int i = 0; i < 10 && timeout == 0; ++i) timeout = f.run();
+    EXPECT_EQ(timeout, 250) << "the sleep ends when the first repeat is due";
+
+    f.e.backend.now = pressed + 0.3;
+    std::vector<qv::InputRecord>& queue = core.inputQueue;
+    queue.clear();
+    f.context->advanceTime(0);
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].key, 95 + 2);
+    EXPECT_EQ(queue[0].repeat, 1);
+    EXPECT_DOUBLE_EQ(f.context->gamepadRepeat(2).due, pressed + 0.3 + 0.05);
+    f.run(); // the repeat itself arms nothing new
+
+    core.postKey(f.viewport, 95 + 2, false, 0, false, 0, 0, 0);
+    f.run();
     EXPECT_EQ(f.context->gamepadRepeatHead(), UIContext::kNoEntry);
 }
 

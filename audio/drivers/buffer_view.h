@@ -31,6 +31,8 @@ public:
     uint32_t channelCount() const { return channelCount_; }
     uint32_t frameCount() const { return frameCount_; }
     bool dirty() const { return dirty_ != 0; }
+    // The contents were cleared by the one who used them.
+    void markClean() { dirty_ = 0; }
     uint32_t capacityBytes() const { return capacity_; }
     const float* storage() const { return storage_; }
 

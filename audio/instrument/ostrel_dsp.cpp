@@ -6,6 +6,8 @@
 #include <list>
 #include <mutex>
 
+#include <pthread.h>
+
 #include "audio/denormal_guard.h"
 #include "audio/instrument/filter_node.h"
 #include "audio/instrument/instrument_parameters.h"
@@ -386,6 +388,9 @@ void OstrelDSP::prepare(const qva::StreamSetup& setup) {
 
 CircuitSettler::CircuitSettler(double sampleRate) {
     thread_ = std::thread([this, sampleRate] {
+        // Its own name, not that of the thread that started it (a profile
+        // would show the settling as the UI thread's).
+        pthread_setname_np(pthread_self(), kCircuitSettlerThreadName);
         OstrelDSP dsp;
         dsp.impl_->stopWarmUp = &stop_;
         qva::StreamSetup setup;

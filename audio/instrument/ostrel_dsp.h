@@ -61,6 +61,10 @@ private:
 // prepare at its rate from then on copies what settled.
 class CircuitSettler {
 public:
+    // The settling thread's name (in a profiler, `top -H` and
+    // /proc/PID/task/*/comm).
+    static constexpr const char* kCircuitSettlerThreadName = "circuit settle";
+
     explicit CircuitSettler(double sampleRate);
     ~CircuitSettler();
     CircuitSettler(const CircuitSettler&) = delete;

@@ -83,8 +83,10 @@ TEST(AudioTap, BothChannelsAreWrittenBeforeThePositionMoves) {
         const uint64_t start = end - kRead;
         tap->readSamples(0, l.data(), start, kRead);
         tap->readSamples(1, r.data(), start, kRead);
-        // The writer lapped the ring while we read: the frames are gone.
-        if (tap->writePosition() - start > AudioTap::kRingSize) continue;
+        // The writer lapped the ring while we read: the frames are gone. A
+        // block it is writing has not moved the position yet but already
+        // overwrites up to a block beyond it.
+        if (tap->writePosition() + kBlock - start > AudioTap::kRingSize) continue;
         ++checked;
         for (uint32_t i = 0; i < kRead; ++i)
             if (l[i] != float((start + i) & 0xFFFF) || r[i] != l[i]) ++wrong;

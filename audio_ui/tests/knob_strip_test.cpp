@@ -117,6 +117,33 @@ TEST_F(KnobStrip, TwoColumnsRunDownEachColumnFirst) {
     EXPECT_EQ(knob->getLayoutParams()->prefHeight, 64);
 }
 
+// The frame is a size in the image's pixels: when the scale changes, or when
+// the layout asks before any style change was reported, the knob sizes
+// itself to one frame again.
+TEST_F(KnobStrip, FrameSizeFollowsScaleChangesAndFirstMeasure) {
+    addStrip(64, 640);
+    root.resolveStyle();
+    ASSERT_EQ(knob->getLayoutParams()->prefWidth, 64);
+    knob->setScale(2.0f, false);
+    const LayoutParams* lp = knob->getLayoutParams();
+    ASSERT_NE(lp, nullptr);
+    EXPECT_EQ(lp->prefWidth, 32);
+    EXPECT_EQ(lp->maxHeight, 32);
+    knob->setScale(1.0f, false);
+    EXPECT_EQ(knob->getLayoutParams()->minWidth, 64);
+
+    // A knob whose style arrived without a style-change report (created
+    // into an already styled tree) learns its size on the first measure.
+    knob->clearLayoutParams();
+    PreferredSize size;
+    knob->calculateLayoutConstraints(size, AvailableSize{});
+    ASSERT_NE(knob->getLayoutParams(), nullptr);
+    EXPECT_EQ(knob->getLayoutParams()->prefWidth, 64);
+    knob->calculateLayoutConstraints(size, AvailableSize{});
+    EXPECT_EQ(size.prefWidth, 64);
+    EXPECT_EQ(size.prefHeight, 64);
+}
+
 TEST_F(KnobStrip, WithoutTheImageNothingIsDrawnAndTheBackgroundStays) {
     root.resolveStyle(); // the url names no image that could be had
     EXPECT_EQ(knob->getStyleImage(), nullptr);

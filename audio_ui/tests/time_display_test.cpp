@@ -68,5 +68,17 @@ TEST(TimeDisplay, KeepsTheTextWhileTheShownFieldsStay) {
     EXPECT_EQ(d.getValue(), -7);
 }
 
+// The display shows its time and nothing else: a text set from outside
+// (resource text, a binder, the inspector) is ignored.
+TEST(TimeDisplay, IgnoresTextSetFromOutside) {
+    QVTimeDisplay d;
+    d.setTime(65);
+    QVWidget& widget = d;
+    widget.setText(jx::ImmutableString("hello"));
+    EXPECT_EQ(shown(d), "01:05.000");
+    d.setTime(66);
+    EXPECT_EQ(shown(d), "01:06.000") << "its own updates still show";
+}
+
 } // namespace
 } // namespace qv::test

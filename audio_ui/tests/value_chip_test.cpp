@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/value_chip.h"
+#include "ui/editors/gradient_editor.h"
 #include "ui/editors/gradient_stops.h"
 #include "ui/menus/tests/menu_fixture.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {
@@ -140,6 +144,22 @@ TEST_F(ValueChipTest, MenuOutlivingItsChipRestoresNothing) {
     EXPECT_TRUE(!menu || (menu->flags & QVWidget::kDying)) << "the menu closed with its chip";
 }
 
+TEST_F(ValueChipTest, LabelTakesHalfAlphaOfTheTextColourAndTheValueTheTextColour) {
+    chip->setLabel("Rate");
+    chip->setItems(kNames, 4);
+    layout();
+    ASSERT_FALSE(chip->widgetState & QVWidget::kStateHovered);
+    // A translucent text colour: the label's alpha is set to one half, not halved.
+    PaintProps props;
+    props.textColor = 0x60204060u;
+    RecordingList rec;
+    chip->onPaint(rec.list, props);
+    const std::vector<GlyphCommand> runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 2u) << "the label, then the value";
+    EXPECT_EQ(runs[0].colour, 0x80204060u);
+    EXPECT_EQ(runs[1].colour, 0x60204060u);
+}
+
 const GradientStops* stopsFor(uint64_t context, int32_t item) {
     auto* all = reinterpret_cast<GradientStops*>(context);
     return &all[item];
@@ -159,13 +179,15 @@ TEST_F(ValueChipTest, MenuRowsTakeSwatchesAndWidthCoversTheWidestValue) {
     ValueChipMenuItems* items = chip->menuItems();
     QVWidget* cell =
         items->createItemWidget(items->childAt(2, items->rootIndex()), 2, nullptr, nullptr, extra);
-    auto* swatch = jx::typedObjectCast<QVValueChipSwatch>(cell);
-    ASSERT_NE(swatch, nullptr);
-    EXPECT_EQ(swatch->stops(), &stops[2]);
+    auto* swatch = jx::typedObjectCast<QVGradientSwatch>(cell);
+    ASSERT_NE(swatch, nullptr) << "the rows show the framework's gradient swatch";
+    EXPECT_TRUE(swatch->getGradient().stops == stops[2]);
+    EXPECT_TRUE(swatch->flags & QVWidget::kIgnoreInput);
+    EXPECT_EQ(swatch->getGravity(), uint32_t(QVWidget::kGravityRight));
     EXPECT_EQ(items->createItemWidget(items->childAt(1, items->rootIndex()), 2, swatch, nullptr, extra),
               swatch)
         << "a swatch is reused";
-    EXPECT_EQ(swatch->stops(), &stops[1]);
+    EXPECT_TRUE(swatch->getGradient().stops == stops[1]);
     delete swatch;
     m->close();
     layout();

@@ -221,6 +221,19 @@ TEST(FontDescription, FamilySettingAndDefaultsAskTheProcessRegistry) {
     EXPECT_EQ(inherit.style(), 3u);
     EXPECT_DOUBLE_EQ(inherit.size(), 20.0);
     EXPECT_EQ(inherit.familyId, id); // from the registry's default
+
+    // A face key takes (id + 1) in bits 11-26 and keeps its other bits.
+    const uint32_t kept = 0x80000000u | (8u | (3u << 5) | (5u << 7));
+    jx::FontSpec spec{kept};
+    spec.setFamilies(jx::ImmutableString("Registry Test Face"));
+    EXPECT_EQ(spec.key, kept | (uint32_t(id + 1) << 11));
+    EXPECT_EQ(spec.familyId(), id);
+    spec.setFamilies(jx::ImmutableString("Nowhere, fantasy")); // the default UI family
+    EXPECT_EQ(spec.familyId(), id);
+    spec.setFamilies(jx::ImmutableString("Nowhere"));
+    EXPECT_EQ(spec.key, kept | (0xFFFFu << 11)); // the unknown family
+    spec.setFamilies(jx::ImmutableString());
+    EXPECT_EQ(spec.familyId(), FontRegistry::kUnknown);
 }
 
 } // namespace

@@ -203,6 +203,32 @@ TEST(Variant, Getters) {
     EXPECT_NEAR(i.getFloat(), -5.0f, 0);
 }
 
+// An id is named by a text (its hash, even when the text reads as a
+// number), an int or an id; nothing else names one.
+TEST(Variant, GetIdByTag) {
+    Variant v;
+    EXPECT_EQ(v.getId().value, 0u) << "none";
+    const struct {
+        const char* what;
+        void (*set)(Variant&);
+        uint32_t id;
+    } cases[] = {
+        {"text", [](Variant& x) { x.setString(ImmutableString("play")); }, QVID("play").value},
+        {"numeric text", [](Variant& x) { x.setString(ImmutableString("12")); }, QVID("12").value},
+        {"empty text", [](Variant& x) { x.setString(ImmutableString()); }, 0u},
+        {"int", [](Variant& x) { x.setInt(-2); }, 0xFFFFFFFEu},
+        {"id", [](Variant& x) { x.setUInt(0xFFFFFFFFu); }, 0xFFFFFFFFu},
+        {"double", [](Variant& x) { x.setDouble(12.0); }, 0u},
+        {"bool", [](Variant& x) { x.setBool(true); }, 0u},
+        {"64-bit", [](Variant& x) { x.setInt64(12); }, 0u},
+        {"colour", [](Variant& x) { x.setColor(jx::Color(1, 2, 3, 4)); }, 0u},
+    };
+    for (const auto& c : cases) {
+        c.set(v);
+        EXPECT_EQ(v.getId().value, c.id) << c.what;
+    }
+}
+
 TEST(Variant, ConvertToString) {
     struct Case {
         Variant v;

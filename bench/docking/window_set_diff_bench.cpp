@@ -79,7 +79,17 @@ void BM_SubtreeDistance(benchmark::State& state) {
     state.counters["peak_rss_mib"] = double(usage.ru_maxrss) / 1024.0;
     state.counters["script"] = double(script.size());
 }
-BENCHMARK(BM_SubtreeDistance)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubtreeDistance)->Arg(100)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// The distance alone, without the trace of its script.
+void BM_SubtreeDistanceOnly(benchmark::State& state) {
+    const SetPair sets(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qv::subtreeDistanceOnly({&sets.a, sets.a.dockContainerMainHandle},
+                                                         {&sets.b, sets.b.dockContainerMainHandle}, sets.wa,
+                                                         sets.wb));
+}
+BENCHMARK(BM_SubtreeDistanceOnly)->Arg(100)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // Goal: growth of at most n log n from 100 to 1,024 nodes, that is the
 // 1,024-node diff (ours) in at most (1024 log 1024) / (100 log 100) = 15.4

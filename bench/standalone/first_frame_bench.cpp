@@ -7,7 +7,8 @@
 // threads' time on a processor and time ready but queued for one, up to the
 // first present (/proc/PID/task/*/schedstat: a start far longer than its
 // threads' run times waited on the machine or the server), the medians of
-// the phases, and the median from the spawn against the goal (at most
+// the phases, of each thread's time on a processor and of the process's
+// CPU, and the median from the spawn against the goal (at most
 // 100 ms, or 150 ms pinned to one processor). Without Xvfb or the program
 // the benchmark is skipped with the reason. KMO_STANDALONE names another
 // build of the program to measure (an older one, for a comparison),
@@ -215,6 +216,36 @@ void printPhases(const std::vector<Start>& starts) {
                      name.c_str());
 }
 
+// Each thread's median time on a processor up to the first present, by
+// name (threads of one name added up: a pool's workers, the rasteriser's),
+// with those the log names no phase of (the main thread before the UI
+// thread starts, the rasteriser's threads), and the whole process's CPU.
+void printThreads(const std::vector<Start>& starts) {
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> runs;
+    std::vector<double> process;
+    for (const Start& s : starts) {
+        std::map<std::string, double> byName;
+        for (const ThreadTime& t : s.threads) {
+            if (!byName.count(t.name) && !runs.count(t.name)) order.push_back(t.name);
+            byName[t.name] += t.runMs;
+        }
+        for (const auto& [name, ms] : byName) runs[name].push_back(ms);
+        process.push_back(s.processCpuMs);
+    }
+    std::fprintf(stderr, "thread medians up to the first present (run on a processor; ended threads are "
+                         "only in the process's total):\n");
+    for (const std::string& name : order) {
+        std::vector<double>& v = runs[name];
+        // A start without the thread counts as none of its time.
+        v.resize(starts.size(), 0.0);
+        if (const double ms = median(v); ms >= 0.5)
+            std::fprintf(stderr, "  %7.1f ms cpu  %s\n", ms, name.c_str());
+    }
+    std::fprintf(stderr, "  %7.1f ms cpu  the process in all (its ended threads included)\n",
+                 median(process));
+}
+
 void BM_StandaloneFirstFrame(benchmark::State& state) {
     kmo_bench::Xvfb x;
     if (x.display().empty()) {
@@ -255,6 +286,7 @@ void BM_StandaloneFirstFrame(benchmark::State& state) {
         state.SetIterationTime(median(spans) * 1e-3);
     }
     printPhases(starts);
+    printThreads(starts);
     const double mid = median(spans), goal = goalMs();
     const auto [low, high] = std::minmax_element(spans.begin(), spans.end());
     std::fprintf(
@@ -265,6 +297,9 @@ void BM_StandaloneFirstFrame(benchmark::State& state) {
     state.counters["min_ms"] = *low;
     state.counters["max_ms"] = *high;
     state.counters["goal_met"] = mid <= goal ? 1 : 0;
+    std::vector<double> cpu;
+    for (const Start& s : starts) cpu.push_back(s.processCpuMs);
+    state.counters["median_cpu_ms"] = median(cpu);
 }
 BENCHMARK(BM_StandaloneFirstFrame)
     ->ArgNames({"starts"})

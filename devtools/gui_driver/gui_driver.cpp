@@ -263,7 +263,14 @@ void GUIDriver::onFrame() {
     }
     if (waitFrames_ > 0) {
         --waitFrames_;
-        if (waitFrames_ > 0 || !kept_.empty()) host_->requestFrames(1);
+        if (waitFrames_ > 0 || !kept_.empty()) {
+            host_->requestFrames(1);
+        } else if (folder_.hasEntry(commandName_)) {
+            // A command file that came during the wait woke the program for
+            // one of its frames: without an update of its own it would wait
+            // for whatever next changes on the screen, perhaps for ever.
+            host_->requestUpdate();
+        }
         return;
     }
     readCommandFile();

@@ -92,6 +92,37 @@ int32_t LogSearch::lowerBound(LogMatch position, bool wrap) const {
     return i;
 }
 
+bool LogSearch::rescanRows(int32_t first, int32_t last) {
+    if (pattern_.empty() || !owner_) return false;
+    bool changed = false;
+    for (int32_t r = std::max(first, 0); r <= last && r < scanned_; ++r) changed |= rescanRow(r);
+    if (!changed) return false;
+    ++generation_;
+    owner_->invalidate();
+    return true;
+}
+
+bool LogSearch::rescanRow(int32_t row) {
+    std::vector<LogMatch> fresh;
+    scanLogRows(owner_->rowSource(), row, row + 1, pattern_.view(), matchCase_, fresh);
+    const auto lo = std::lower_bound(matches_.begin(), matches_.end(), LogMatch{row, 0});
+    const auto hi = std::lower_bound(lo, matches_.end(), LogMatch{row + 1, 0});
+    if (std::equal(lo, hi, fresh.begin(), fresh.end())) return false;
+    const int32_t from = int32_t(lo - matches_.begin()), to = int32_t(hi - matches_.begin());
+    const int32_t grown = int32_t(fresh.size()) - (to - from);
+    const LogMatch was = current_ >= 0 ? matches_[size_t(current_)] : LogMatch{};
+    matches_.erase(lo, hi);
+    matches_.insert(matches_.begin() + from, fresh.begin(), fresh.end());
+    if (current_ >= to) {
+        current_ += grown;
+    } else if (current_ >= from) {
+        // The current match keeps its place when the row still has it.
+        const auto same = std::find(fresh.begin(), fresh.end(), was);
+        current_ = same != fresh.end() ? from + int32_t(same - fresh.begin()) : lowerBound(cursor_, true);
+    }
+    return true;
+}
+
 void LogSearch::dropMatches() {
     matches_.clear();
     scanned_ = 0;

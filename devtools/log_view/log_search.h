@@ -47,6 +47,10 @@ public:
     // The first match at or after a position; -1 without matches; with
     // wrap a position after the last match gives 0, else the count.
     int32_t lowerBound(LogMatch position, bool wrap) const;
+    // Rows [first, last] of those already scanned changed their text (a
+    // line written in pieces grew): their matches are found again. True
+    // when the matches changed.
+    bool rescanRows(int32_t first, int32_t last);
     // The log was cleared under the search: the matches go and the scan
     // starts again with the same pattern, the cursor at the top.
     void restart();
@@ -66,6 +70,7 @@ private:
     int32_t rowCount() const;
     void step(bool forward, bool wrap);
     int32_t scanFrom(int32_t from, int32_t to);
+    bool rescanRow(int32_t row);
     void scrollToCurrentOrCursor();
     void dropMatches();
 

@@ -234,6 +234,14 @@ void QVLogWidget::layoutChildren(LayoutPassContext& context, bool force, bool un
     if (search_.continueScan() && isSearchOpen()) searchBox_->invalidateLayout(1, false);
 }
 
+// A line written in pieces grows in place: its matches are found again.
+void QVLogWidget::itemsChanged(const ItemIndex& parent, const ItemRangeList& ranges) {
+    QVListViewVirtual::itemsChanged(parent, ranges);
+    bool changed = false;
+    for (const ItemRangeList::Pair& r : ranges.pairs()) changed |= search_.rescanRows(r.first, r.second);
+    if (changed && isSearchOpen()) searchBox_->invalidateLayout(1, false);
+}
+
 void QVLogWidget::onLayoutUpdated() {
     QVListViewVirtual::onLayoutUpdated();
     pinToNewest();
@@ -405,6 +413,8 @@ PropertyTable* logWidgetPropertyTable() {
     static PropertyTable table(listViewVirtualPropertyTable());
     static TableFillOnce filled;
     filled.run([] {
+        // A log has no main value of its own, unlike the list it is built on.
+        table.setCategory(PropertyTable::kCategoryNone);
         LOG_PROPERTY(wrap, "word-wrap", &QVLogWidget::setWordWrap, &QVLogWidget::getWordWrap, "Word Wrap",
                      "Wrap long lines in the log widget.");
         LOG_PROPERTY(colour, "colorize", &QVLogWidget::setColorize, &QVLogWidget::getColorize, "Colorize",

@@ -114,6 +114,7 @@ public:
     void resolveFontDescription(jx::FontDescription& out, const jx::FontDescription& inherited,
                                 const jx::FontDescription& own) override;
     void onRowPrepared(QVVirtualListRow* row) override;
+    void itemsChanged(const ItemIndex& parent, const ItemRangeList& ranges) override;
 
     // ---- the selection area ----
     jx::ImmutableString getSelectedText() override;

@@ -21,50 +21,58 @@ namespace qv {
 
 namespace {
 
-// One row of the figures: a caption on the left, the value on the right.
+// The figures stand in a list box, one row each: the caption on the left
+// and the value on the right, the values in one column.
 #define KMO_STATS_ROW(caption, id, initial)                                                                  \
-    "\t\t\tQVBoxLayout\n\t\t\t\taxis x\n\t\t\t\tQVLabel\n\t\t\t\t\ttext " caption                            \
-    "\n\t\t\t\tQVLabel\n\t\t\t\t\tid " id "\n\t\t\t\t\ttext " initial "\n\t\t\t\t\ttext-align right\n"
-#define KMO_STATS_SEPARATOR "\t\t\tQVSeparator\n"
+    "\t\t\t\tQVListRow\n\t\t\t\t\tQVLabel\n\t\t\t\t\t\ttext " caption                                        \
+    "\n\t\t\t\t\t\ttext-align left\n\t\t\t\t\tQVLabel\n\t\t\t\t\t\tid " id "\n\t\t\t\t\t\ttext " initial     \
+    "\n\t\t\t\t\t\ttext-align right\n"
+#define KMO_STATS_SEPARATOR "\t\t\t\tQVSeparator\n"
 
+// clang-format off
 // The glyphs U+F00D (close) and U+F054 (chevron) in UTF-8.
 constexpr const char kLayout[] =
     "QVWidget\n\tgravity all\n\tfont\n\t\tsize 11\n"
     "\tQVBoxLayout\n\t\taxis x\n\t\tspacing 10\n\t\tcross-axis-size available\n"
-    "\t\tQVBoxLayout\n\t\t\taxis y\n\t\t\tspacing 3\n\t\t\tcross-axis-size available\n" KMO_STATS_ROW(
-        "FPS", "text_fps", "60.000000") KMO_STATS_ROW("Frame (ms)", "text_frame_time", "16.700001")
-        KMO_STATS_SEPARATOR KMO_STATS_ROW("Draw Calls", "text_draw_calls", "120") KMO_STATS_ROW(
-            "Triangles", "text_triangles",
-            "100000") KMO_STATS_SEPARATOR KMO_STATS_ROW("Cmd Mem", "text_cmdlist_mem",
-                                                        "100kB / 200kB") KMO_STATS_ROW("VB Mem",
-                                                                                       "text_vb_mem",
-                                                                                       "100kB / 200kB")
-            KMO_STATS_ROW("IB Mem", "text_ib_mem", "100kB / 200kB") KMO_STATS_SEPARATOR KMO_STATS_ROW(
-                "DL Cache", "text_cacheon", "ON") KMO_STATS_ROW("Atlas Size", "atlas_size", "256 x 256")
-                KMO_STATS_ROW("Atlas Entries", "atlas_count", "1000") KMO_STATS_ROW(
-                    "Atlas % Full", "atlas_percent_full",
-                    "1000") "\t\tQVBoxLayout\n\t\t\tspacing 0\n"
-                            "\t\t\tQVToggleContainer\n\t\t\t\tid toggle_container\n\t\t\t\tgravity "
-                            "all\n\t\t\t\ttoggle drawer-left\n"
-                            "\t\t\t\tconnection CShowPlot1\n\t\t\t\tvalue 0\n"
-                            "\t\t\t\tQVWidget\n\t\t\t\t\tgravity all\n\t\t\t\t\tlp\n\t\t\t\t\t\tpref-width "
-                            "300\n"
-                            "\t\t\t\t\tQVWidget\n\t\t\t\t\t\tcss-class checkerboard-b\n\t\t\t\t\t\topacity "
-                            "0.241808\n"
-                            "\t\t\t\t\t\tgravity all\n"
-                            "\t\t\t\t\tQVWidget\n\t\t\t\t\t\tid plot_container\n\t\t\t\t\t\tgravity all\n"
-                            "\t\tQVBoxLayout\n\t\t\taxis y\n"
-                            "\t\t\tQVButton\n\t\t\t\tid close_button\n\t\t\t\tcss-class "
-                            "glyph-btn\n\t\t\t\ttext \xef\x80\x8d\n"
-                            "\t\t\t\tfont\n\t\t\t\t\tname DebugIcons\n\t\t\t\t\tsize "
-                            "12\n\t\t\t\tconsume-move 1\n"
-                            "\t\t\tQVBoxLayout\n\t\t\t\taxis y\n\t\t\t\tmain-axis-align end\n"
-                            "\t\t\t\tQVButton\n\t\t\t\t\tid show_plot_button\n\t\t\t\t\tcss-class glyph-btn\n"
-                            "\t\t\t\t\ttext \xef\x81\x94\n\t\t\t\t\tfont\n\t\t\t\t\t\tname "
-                            "DebugIcons\n\t\t\t\t\t\tsize 12\n"
-                            "\t\t\t\t\ttoggle-mode 1\n\t\t\t\t\ttoggle-on-down 1\n\t\t\t\t\tconnection "
-                            "CShowPlot1\n"
-                            "\t\t\t\t\tvalue 0\n\t\t\t\t\tconsume-move 1\n";
+    "\t\tQVBoxLayout\n\t\t\taxis y\n\t\t\tcross-axis-size available\n\t\t\tgravity left top\n"
+    "\t\t\tQVListBox\n\t\t\t\tgravity left top bottom\n\t\t\t\tcss-class unstyled\n"
+    "\t\t\t\tscroll-axis-x\n\t\t\t\t\tscrollbar off\n\t\t\t\t\talign start\n"
+    "\t\t\t\t\tadapt-content grow\n\t\t\t\t\tadapt-to-content min pref max\n"
+    "\t\t\t\tscroll-axis-y\n\t\t\t\t\tscrollbar off\n\t\t\t\t\talign start\n"
+    "\t\t\t\t\tadapt-content grow\n\t\t\t\t\tadapt-to-content pref max\n"
+    "\t\t\t\trow-spacing 3\n"
+    KMO_STATS_ROW("FPS", "text_fps", "60.000000")
+    KMO_STATS_ROW("Frame (ms)", "text_frame_time", "16.700001")
+    KMO_STATS_SEPARATOR
+    KMO_STATS_ROW("Draw Calls", "text_draw_calls", "120")
+    KMO_STATS_ROW("Triangles", "text_triangles", "100000")
+    KMO_STATS_SEPARATOR
+    KMO_STATS_ROW("Cmd Mem", "text_cmdlist_mem", "100kB / 200kB")
+    KMO_STATS_ROW("VB Mem", "text_vb_mem", "100kB / 200kB")
+    KMO_STATS_ROW("IB Mem", "text_ib_mem", "100kB / 200kB")
+    KMO_STATS_SEPARATOR
+    KMO_STATS_ROW("DL Cache", "text_cacheon", "ON")
+    KMO_STATS_ROW("Atlas Size", "atlas_size", "256 x 256")
+    KMO_STATS_ROW("Atlas Entries", "atlas_count", "1000")
+    KMO_STATS_ROW("Atlas % Full", "atlas_percent_full", "1000")
+    "\t\tQVBoxLayout\n\t\t\tspacing 0\n"
+    "\t\t\tQVToggleContainer\n\t\t\t\tid toggle_container\n\t\t\t\tgravity all\n"
+    "\t\t\t\ttoggle drawer-left\n\t\t\t\tconnection CShowPlot1\n\t\t\t\tvalue 0\n"
+    "\t\t\t\tQVWidget\n\t\t\t\t\tgravity all\n\t\t\t\t\tlp\n\t\t\t\t\t\tpref-width 300\n"
+    "\t\t\t\t\tQVWidget\n\t\t\t\t\t\tcss-class checkerboard-b\n\t\t\t\t\t\topacity 0.241808\n"
+    "\t\t\t\t\t\tgravity all\n"
+    "\t\t\t\t\tQVWidget\n\t\t\t\t\t\tid plot_container\n\t\t\t\t\t\tgravity all\n"
+    "\t\tQVBoxLayout\n\t\t\taxis y\n"
+    "\t\t\tQVButton\n\t\t\t\tid close_button\n\t\t\t\tcss-class glyph-btn\n"
+    "\t\t\t\ttext \xef\x80\x8d\n"
+    "\t\t\t\tfont\n\t\t\t\t\tname DebugIcons\n\t\t\t\t\tsize 12\n\t\t\t\tconsume-move 1\n"
+    "\t\t\tQVBoxLayout\n\t\t\t\taxis y\n\t\t\t\tmain-axis-align end\n"
+    "\t\t\t\tQVButton\n\t\t\t\t\tid show_plot_button\n\t\t\t\t\tcss-class glyph-btn\n"
+    "\t\t\t\t\ttext \xef\x81\x94\n"
+    "\t\t\t\t\tfont\n\t\t\t\t\t\tname DebugIcons\n\t\t\t\t\t\tsize 12\n"
+    "\t\t\t\t\ttoggle-mode 1\n\t\t\t\t\ttoggle-on-down 1\n\t\t\t\t\tconnection CShowPlot1\n"
+    "\t\t\t\t\tvalue 0\n\t\t\t\t\tconsume-move 1\n";
+// clang-format on
 
 #undef KMO_STATS_ROW
 #undef KMO_STATS_SEPARATOR

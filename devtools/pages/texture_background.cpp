@@ -5,6 +5,7 @@
 #include "ui/core/widget_event.h"
 #include "ui/editors/color_swatch.h"
 #include "ui/menus/menu_window.h"
+#include "ui/properties/enum_types.h"
 #include "ui/style/paint_props.h"
 #include "ui/text/text_area.h"
 #include "ui/widgets/windows/popup_window.h"
@@ -44,7 +45,7 @@ QVWidget* TextureBackgroundSource::createItemWidget(ItemIndex index, int32_t, QV
         layout = new QVBoxLayout(QVBoxLayout::kAxisX);
         preview = new TextureBackgroundPreview();
         text = new QVTextArea();
-        text->setTextAlign(0);
+        text->setTextAlign(int32_t(TextAlign::Left));
         text->setTextSelect(false);
         layout->insertChild(preview, 0, nullptr, 0);
         layout->insertChild(text, 0, nullptr, 0);

@@ -41,6 +41,13 @@ QVBoxLayout
 			id title
 			gravity left right top
 			adapt-to-content 0
+			font
+				size 20
+				bold 0
+				italic 0
+				underline 0
+				strikethrough 0
+				overline 0
 	QVBoxLayout
 		axis x
 		spacing 15

@@ -354,9 +354,13 @@ void PageViewports::onViewportPainted(DrawList* list, Viewport* viewport) {
     TextLinePainter lines(*list, root);
     lines.backgroundColour = 0xFF000000u;
     lines.setPosition(dpi.scaleLength(10), dpi.scaleLength(6) + box.y + box.height - rootContent.y);
-    lines.print("Viewport handle: %u", unsigned(viewport->id));
-    lines.print("Position: (%d , %d)", viewport->x, viewport->y);
-    lines.print("Size:     (%d x %d)", viewport->width, viewport->height);
+    printViewportInfo(lines, *viewport);
+}
+
+void printViewportInfo(TextLinePainter& lines, const Viewport& viewport) {
+    lines.print("Viewport handle: %u\n", unsigned(viewport.id));
+    lines.print("Position: (%d , %d)\n", viewport.x, viewport.y);
+    lines.print("Size:     (%d x %d)\n", viewport.width, viewport.height);
 }
 
 } // namespace qv

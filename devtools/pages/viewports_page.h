@@ -17,7 +17,12 @@ namespace qv {
 
 class DrawList;
 class Font;
+class TextLinePainter;
 struct Viewport;
+
+// The three info lines printed under a viewport's order badge: its handle,
+// screen position and size, each format ending in a newline.
+void printViewportInfo(TextLinePainter& lines, const Viewport& viewport);
 
 // The viewport creation flags as the tools name them.
 struct ViewportFlagRow {

@@ -281,7 +281,8 @@ void CompletionViewMenu::reposition() {
     QVMenuWindowDropDown* w = getOpenDropdown();
     if (!anchor_ || !w) return;
     anchor_->updateAnchor();
-    w->updatePlacement(true);
+    // At once: the documentation window is placed beside the new rectangle.
+    w->updatePlacement(false);
     placeDocWindow();
 }
 

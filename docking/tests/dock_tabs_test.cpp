@@ -156,5 +156,60 @@ TEST_F(DockTabsTest, SizesOfTheGroup) {
     EXPECT_EQ(size.minHeight, 30);
 }
 
+// With movable tabs the group's strip drags its tabs: along the strip they
+// reorder the windows, torn off it the window floats where it was dropped
+// and the group of one left gives its place to the other window.
+TEST_F(DockTabsTest, MovableTabsReorderAlongTheStripAndFloatWhenTornOff) {
+    QVDockTabContainer* tabs = group();
+    tabs->setMovableTabs(true);
+    tabs->setDetachableTabs(true);
+    auto* tab = tabs->getTabButtonOfPage(a);
+    WidgetPoint p = centreOf(tab);
+    press(p.x, p.y);
+    for (int32_t dx = 4; dx <= 100; dx += 4) move(p.x + dx, p.y);
+    EXPECT_EQ(a->parent, &tabs->contentRoot) << "along the strip the window stays in the group";
+    release(p.x + 100, p.y);
+    frames(1.0, 4);
+    EXPECT_EQ(tree(tabs), "tabs(B,A)");
+    EXPECT_TRUE(a->isDocked());
+
+    layoutTabs(tabs);
+    tab = tabs->getTabButtonOfPage(b);
+    p = centreOf(tab);
+    press(p.x, p.y);
+    for (int32_t dy = 4; dy <= 120; dy += 4) move(p.x + dy / 4, p.y - dy);
+    EXPECT_EQ(b->parent, &tabs->contentRoot) << "the window leaves at the drop";
+    release(p.x + 30, p.y - 120);
+    EXPECT_EQ(b->parent, root());
+    EXPECT_FALSE(b->isDocked());
+    EXPECT_EQ(b->getRect().x, p.x + 30) << "the window floats at the drop";
+    EXPECT_EQ(b->getRect().y, p.y - 120);
+    runUntil(1.0);
+    frames(1.0, 4);
+    EXPECT_EQ(a->parent, &container->contentLayout) << "the group of one gave its place to A";
+}
+
+// A release lost outside the window ends the strip's drag in the group's
+// next layout pass: the window still floats there, and the group of one
+// gives its place to the other window afterwards.
+TEST_F(DockTabsTest, ALostReleaseStillFloatsTheTornOffWindow) {
+    QVDockTabContainer* tabs = group();
+    tabs->setMovableTabs(true);
+    tabs->setDetachableTabs(true);
+    const WidgetPoint p = centreOf(tabs->getTabButtonOfPage(b));
+    press(p.x, p.y);
+    for (int32_t dy = 4; dy <= 120; dy += 4) move(p.x, p.y - dy);
+    WidgetSafePtrT<QVDockTabContainer> held(tabs);
+    ctx().pointerState.pressed[1] = false;
+    tabs->invalidateLayout(1, true);
+    root()->layoutWindowTree();
+    EXPECT_EQ(b->parent, root());
+    EXPECT_FALSE(b->isDocked());
+    EXPECT_TRUE(held) << "the group goes only after the pass";
+    runUntil(1.0);
+    frames(1.0, 4);
+    EXPECT_EQ(a->parent, &container->contentLayout);
+}
+
 } // namespace
 } // namespace qv::test

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -431,6 +432,147 @@ TEST_F(ApplyTest, AWindowTakenBackWhileItFadesOutStays) {
         EXPECT_EQ(windowOf("B"), b.get()) << c.back;
         EXPECT_FLOAT_EQ(b->opacity, 1.0f) << c.back;
     }
+}
+
+TEST_F(ApplyTest, APaneCaughtHalfWayGoesOnFromWhereItWas) {
+    // A | (B / C); "lean" drops C. Half way through C's contraction the
+    // first arrangement comes back, and half way through its expansion
+    // "lean" again: each time C goes on from the height it had.
+    const Panes panes = dockThree();
+    frames(1.0, 4);
+    root()->layoutWindowTree();
+    manager.saveCurrentWindowSetAs(jx::ImmutableString("first"));
+    store("lean", "D(M(L{d2}(W{iA},W{iB})))");
+    const int32_t full = panes.c->getRect().height;
+    auto heightOfC = [&] {
+        root()->layoutWindowTree();
+        QVWidget* c = windowOf("C");
+        return c ? c->getRect().height : -1;
+    };
+    const struct {
+        const char* before;
+        const char* there;
+        const char* back;
+        int32_t direction;
+        int32_t end;
+    } cases[] = {{nullptr, "lean", "first", 1, full}, {"lean", "first", "lean", -1, -1}};
+    for (const auto& step : cases) {
+        if (step.before) {
+            ASSERT_TRUE(manager.applyWindowSetById(QVID(step.before).value));
+            frames(2.0, 10);
+            ASSERT_EQ(heightOfC(), -1);
+        }
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(step.there).value));
+        for (int32_t i = 0; i < 6; ++i) frames(0.05, 1);
+        int32_t height = heightOfC();
+        ASSERT_GT(height, 0) << step.there;
+        ASSERT_LT(height, full) << step.there;
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(step.back).value));
+        for (int32_t i = 0; i < 30; ++i) {
+            frames(0.025, 1);
+            const int32_t now = heightOfC();
+            if (now < 0) break;
+            EXPECT_GE(step.direction * (now - height), -1) << step.back << " frame " << i;
+            height = now;
+        }
+        frames(1.0, 4);
+        EXPECT_EQ(heightOfC(), step.end) << step.back;
+    }
+    EXPECT_EQ(live(), "D(M(WA,WB))");
+}
+
+TEST_F(ApplyTest, SplitAndTabGroupTakeTurnsWithoutLeavingGroupsBehind) {
+    // A | (B / C), and B and C as one tab group, in turn: each time the
+    // docks are what the set says, one page of the group shows, and C is
+    // back in its pane afterwards.
+    const Panes panes = dockThree();
+    frames(1.0, 4);
+    root()->layoutWindowTree();
+    manager.saveCurrentWindowSetAs(jx::ImmutableString("split"));
+    const jx::Rect b0 = panes.b->getRect(), c0 = panes.c->getRect();
+    store("tabs", "D(M(L{d2}(W{iA},T{d2}(W{iB},W{iC}))))");
+    auto shown = [](QVWidget* w) { return w->getVisibility() == QVWidget::kVisible; };
+    for (int32_t round = 0; round < 3; ++round) {
+        ASSERT_TRUE(manager.applyWindowSetById(QVID("tabs").value));
+        frames(2.0, 20);
+        root()->layoutWindowTree();
+        EXPECT_EQ(live(), "D(M(WA,T0(WB,WC)))") << round;
+        EXPECT_NE(shown(panes.b), shown(panes.c)) << "one page shows, round " << round;
+        ASSERT_TRUE(manager.applyWindowSetById(QVID("split").value));
+        frames(2.0, 20);
+        root()->layoutWindowTree();
+        EXPECT_EQ(live(), "D(M(WA,Ly(WB,WC)))") << round;
+        EXPECT_TRUE(shown(panes.b) && shown(panes.c)) << round;
+        EXPECT_EQ(panes.b->getRect(), b0) << round;
+        EXPECT_EQ(panes.c->getRect(), c0) << round;
+    }
+}
+
+TEST_F(ApplyTest, ATabGroupLeftWithOnePageGoesWithoutTakingTheRebuildWithIt) {
+    // The group keeps one page and drops the others: the dropped pages go
+    // at once, the group dissolves around the page that stays while the
+    // rebuild still walks it, and the rebuild goes on without it.
+    const struct {
+        const char* from;
+        const char* to;
+        const char* live;
+    } cases[] = {
+        {"D(M(L{d2}(W{iA},T{d2}(W{iB},W{iC}))))", "D(M(L{d2}(W{iA},T{d1}(W{iB}))))", "D(M(WA,WB))"},
+        {"D(M(L{d2}(W{iA},T{d2}(W{iB},W{iC},W{iD}))))", "D(M(L{d2}(W{iA},T{d1}(W{iC}))))", "D(M(WA,WC))"},
+        {"D(M(L{d2}(W{iA},T{d2}(W{iB},W{iC}))))", "D(M(L{d2}(T{d1}(W{iB}),W{iA})))", "D(M(WB,WA))"},
+    };
+    int32_t k = 0;
+    for (const auto& c : cases) {
+        const std::string from = "from" + std::to_string(k), to = "to" + std::to_string(k);
+        ++k;
+        store(from.c_str(), c.from);
+        store(to.c_str(), c.to);
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(std::string_view(from)).value));
+        frames(2.0, 20);
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(std::string_view(to)).value));
+        frames(2.0, 20);
+        EXPECT_EQ(live(), c.live) << c.to;
+    }
+}
+
+TEST_F(ApplyTest, EachOfTenArrangementsAfterEachOtherEndsAsItSays) {
+    // Splits both ways, tab groups, columns and floating windows: applied
+    // one after another in every order, the docks end as the second set
+    // says (no group or split of the first left behind, none of its
+    // windows kept that the second drops).
+    const char* sets[] = {
+        "D(M(L{d2}(W{iA},L{a1,d2}(W{iB},W{iC}))))",
+        "D(M(L{d2}(W{iA},T{d2}(W{iB},W{iC}))))",
+        "D(M(L{a1,d2}(W{iA},W{iB},W{iC})))",
+        "D(M(L{d2}(T{d2}(W{iA},W{iB}),W{iC})))",
+        "W{iC,g5,r120:80:260:200},D(M(L{d2}(W{iA},W{iB})))",
+        "D(M(L{d2}(L{a1,d2}(W{iA},W{iB}),L{a1,d2}(W{iC},W{iD}))))",
+        "D(M(T{d2}(W{iA},W{iB},W{iC})))",
+        "D(M(L{a1,d2}(T{d2}(W{iA},W{iD}),L{d2}(W{iB},W{iC}))))",
+        "W{iA,g5,r40:40:200:150},W{iD,g5,r300:60:200:150},D(M(L{d2}(W{iB},W{iC})))",
+        "D(M(L{a1,d2}(W{iD},T{d2}(W{iC},W{iB},W{iA}))))",
+    };
+    const int32_t n = int32_t(std::size(sets));
+    auto id = [](int32_t i) { return QVID(std::string_view("set" + std::to_string(i))).value; };
+    for (int32_t i = 0; i < n; ++i) store(("set" + std::to_string(i)).c_str(), sets[i]);
+    for (int32_t x = 0; x < n; ++x)
+        for (int32_t y = 0; y < n; ++y) {
+            if (x == y) continue;
+            ASSERT_TRUE(manager.applyWindowSetById(id(x)));
+            frames(2.0, 20);
+            ASSERT_TRUE(manager.applyWindowSetById(id(y)));
+            frames(2.0, 20);
+            runUntil(clock.now + 0.01); // the messages of the frames
+            EXPECT_EQ(liveEssentials(), essentials(*manager.findWindowSet(id(y)))) << x << " then " << y;
+            // And every window outside a tab group shows, with a size.
+            root()->layoutWindowTree();
+            for (const WindowManager::OpenWindow& w : manager.openWindows()) {
+                if (!w.window || dockTabContainerOf(w.window)) continue;
+                EXPECT_EQ(w.window->getVisibility(), QVWidget::kVisible) << x << " then " << y;
+                EXPECT_GE(std::min(w.window->getRect().width, w.window->getRect().height), 10)
+                    << x << " then " << y;
+            }
+        }
 }
 
 } // namespace

@@ -148,8 +148,8 @@ TEST_F(MergeTest, TreesMergeIntoKeptNewAndRemovedNodes) {
          "D(M(W{iA}))", "D(M(L(WA,WB-)))"},
         {"a window only the target has is new in the target's place", "D(M(W{iB}))", "D(M(L(W{iA},W{iB})))",
          "D(M(L(WA+,WB)))"},
-        {"a dropped tab stays removed inside its group", "D(M(L(W{iA},T{d2}(W{iB},W{iC}))))",
-         "D(M(L(W{iA},W{iB})))", "D(M(L(WA,T(WB,WC-))))"},
+        {"a dropped tab goes, and its group with it, when one window of it stays",
+         "D(M(L(W{iA},T{d2}(W{iB},W{iC}))))", "D(M(L(W{iA},W{iB})))", "D(M(L(WA,WB,WC-)))"},
         {"a target without dock containers still gets both", "D(M(W{iA}))", "", "D(M(WA-))"},
         {"a floating window of the target is not in the docks", "D(M(W{iA}))", "W{iB}", "D(M(WA-))"},
         {"a strip only the target has is new in an outer wrapper", "D(M(W{iA}))", "D(L{a1}(W{iB},M(W{iA})))",
@@ -183,9 +183,12 @@ TEST_F(MergeTest, TidyingCollapsesPairsAndDissolvesEmptiedGroups) {
 
 TEST_F(MergeTest, RemovedNodesStayWhereTheirSurvivingContentWent) {
     const MergeCase cases[] = {
-        {"a dropped tab group moves to its heaviest survivor and keeps its removed windows",
+        {"a dropped tab group does not stay around the window that stays",
          "D(M(L(W{iA},T{d2}(W{iB},W{iC},W{iD}))))", "D(M(L(T{d2}(W{iA},W{iB}),W{iC})))",
-         "D(M(L(T(WA,WB+),T(WB-,WC,WD-))))"},
+         "D(M(L(T(WA,WB),WC,WD-)))"},
+        {"a dropped split does not go in among the pages of a new tab group",
+         "D(M(L(W{iA},L{a1}(W{iB},W{iC}))))", "D(M(L{d2}(W{iA},T{d2}(W{iB},W{iC}))))",
+         "D(M(L(WA,T(WB+,WC),L-(WB-))))"},
         {"a dropped split keeps the window that stays and the old copy of the one that left",
          "D(M(L(W{iA},L{a1}(W{iB},W{iC}))))", "D(M(L(W{iA},W{iB},W{iC})))", "D(M(L(WA,WB+,Ly(WB-,WC))))"},
         {"a split that turns keeps the old row as removed copies while the column grows",

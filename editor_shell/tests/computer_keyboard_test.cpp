@@ -153,6 +153,25 @@ TEST_F(KeyboardTest, TheStuckKeyScanReleasesKeysUpMeanwhile) {
     EXPECT_EQ(kb.heldCount(), 0);
 }
 
+// In the program the UI context emits a frame signal of its own, and the
+// platform's is never emitted.
+TEST_F(KeyboardTest, TheStuckKeyScanRunsOnTheFramesTheProgramEmits) {
+    jx::SlotList<> frames;
+    ctx().frameSignal = &frames;
+    ComputerKeyboard own;
+    own.setRuntime(&runtime);
+    own.setTarget(toggle);
+    host->keyboard = &own;
+    key(kA, true);
+    notes();
+    ctx().keyStates[kA].word = 0;
+    frames.emit();
+    EXPECT_EQ(notes(), std::vector<Note>{off(60)});
+    EXPECT_EQ(own.heldCount(), 0);
+    host->keyboard = &kb;
+    ctx().frameSignal = nullptr;
+}
+
 TEST_F(KeyboardTest, TheTargetTooltipNamesTheLayoutsKeys) {
     EXPECT_EQ(std::string(QVWidget::getTooltip(toggle).data()),
               "A..L notes, W..O sharps   Z/X octave +0   C/V velocity 100");

@@ -8,6 +8,7 @@
 
 #include "editor_shell/tests/preset_manager_fixture.h"
 #include "platform/file_dialog_request.h"
+#include "ui/core/drag_drop.h"
 
 namespace qv::test {
 namespace {
@@ -173,6 +174,51 @@ TEST_F(PresetBanksTest, ImportAsksForABankFileAndReportsWhatItRead) {
     }
     EXPECT_EQ(lib().data.banks[size_t(bank("Good"))].presets.size(), 2u);
     EXPECT_EQ(lib().data.banks[size_t(bank("Cut"))].presets.size(), 1u);
+}
+
+// Files dragged in from another program over the preset list are taken as
+// a copy and imported as IMPORT imports them, one bank each; a file no
+// format reads says so and makes nothing.
+TEST_F(PresetBanksTest, FilesDroppedFromAnotherProgramAreImported) {
+    buildLibrary();
+    const std::string good = tempHome() + "/Good.ostrelbank", other = tempHome() + "/Other.ostrelbank",
+                      notes = tempHome() + "/notes.txt";
+    writeBank(good);
+    writeBank(other);
+    presets_test::writeFile(notes, "a text");
+    const jx::Rect r = m().presetList.getRectInRoot();
+    const int32_t x = r.x + r.width / 2, y = r.y + r.height / 2;
+    struct Case {
+        std::vector<std::string> paths;
+        std::string status;
+        std::vector<std::string> banks;
+    };
+    const Case cases[] = {
+        {{good}, "imported into Good", {"Good"}},
+        {{notes}, "not imported: no format reads this file", {}},
+        {{notes, other}, "imported into Other", {"Other"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::vector<jx::ImmutableString> paths;
+        for (const std::string& p : c.paths) paths.emplace_back(jx::StringView(p));
+        const size_t banks = lib().data.banks.size();
+        core.postDragEnter(main, paths, x, y, 0);
+        core.drainInputQueue();
+        EXPECT_EQ(core.dropEffect, int32_t(kDropCopy));
+        EXPECT_EQ(lib().data.banks.size(), banks) << "a drag that only passes imports nothing";
+        core.postFileDrop(main, paths, x, y);
+        core.drainInputQueue();
+        EXPECT_EQ(status(), c.status);
+        EXPECT_EQ(lib().data.banks.size(), banks + c.banks.size());
+        for (const std::string& b : c.banks) {
+            ASSERT_GE(bank(b), 0) << b;
+            EXPECT_EQ(lib().data.banks[size_t(bank(b))].presets.size(), 2u) << b;
+        }
+        if (!c.banks.empty()) {
+            EXPECT_EQ(m().currentBank, bank(c.banks.back()));
+        }
+    }
 }
 
 TEST_F(PresetBanksTest, ACancelledOrOrphanedDialogChangesNothing) {

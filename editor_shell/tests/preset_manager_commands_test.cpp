@@ -187,6 +187,31 @@ TEST_F(PresetCommandsTest, PastingBesideARowOfAnotherBankTakesTheFirstFreeSlot) 
 
 // ---- delete and duplicate ----
 
+// A rebuild keeps the banks that were expanded, by id, even when the bank
+// indices move, and through a rebuild that finds no bank at all (a scan of
+// a folder that was away for a moment).
+TEST_F(PresetCommandsTest, ExpandedBanksStayExpandedThroughRebuilds) {
+    home.savePresetFile("Pads/Deep/Low");
+    buildLibrary();
+    const auto expanded = [&](const std::string& id) {
+        return bank(id) >= 0 && m().bankTree.isExpanded(m().bankSource.indexOfScope(bank(id)));
+    };
+    m().bankTree.setExpanded(m().bankSource.indexOfScope(bank("Pads")), true);
+    std::string error;
+    ASSERT_GE(lib().createBank(-1, "AAA", error), 0) << error; // sorts first: the indices move
+    m().refreshFromLibrary();
+    EXPECT_TRUE(expanded("Pads"));
+    EXPECT_FALSE(expanded("Keys"));
+    const qva::LibraryData kept = lib().data;
+    lib().data = qva::LibraryData();
+    m().refreshFromLibrary();
+    m().refreshFromLibrary();
+    lib().data = kept;
+    m().refreshFromLibrary();
+    EXPECT_TRUE(expanded("Pads"));
+    EXPECT_FALSE(expanded("Keys"));
+}
+
 TEST_F(PresetCommandsTest, DeletingPresetsSkipsFactoryPrograms) {
     buildLibrary();
     const int32_t factory = bank("Factory");

@@ -295,7 +295,7 @@ TEST_F(PresetManagerTest, EscClearsTheSearchThenCloses) {
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(manager()->getVisibility(), 0); // hidden by the next frame
     frame();
-    EXPECT_NE(manager()->getVisibility(), 0);
+    EXPECT_EQ(manager()->getVisibility(), QVWidget::kInvisible) << "it keeps its place";
     EXPECT_EQ(manager()->opacity, 1.0f);
 }
 
@@ -333,12 +333,20 @@ TEST_F(PresetManagerTest, TheShowAndHideAnimationsRunAQuarterSecond) {
     EXPECT_EQ(m.getVisibility(), 0); // still hiding
     runUntil(10.3);
     frame();
-    EXPECT_NE(m.getVisibility(), 0);
+    EXPECT_EQ(m.getVisibility(), QVWidget::kInvisible);
     EXPECT_EQ(m.opacity, 1.0f);
     const RenderTransform* t = m.getRenderTransform();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->scale, 1.0f);
     EXPECT_EQ(t->originY, 0.5f);
+    // The frame clock may lag the framework clock: hide animations that have
+    // not run out yet when the hide is over change nothing afterwards.
+    animationClock = 1;
+    animations.update();
+    EXPECT_EQ(m.opacity, 1.0f);
+    ASSERT_NE(m.getRenderTransform(), nullptr);
+    EXPECT_EQ(m.getRenderTransform()->scale, 1.0f);
+    EXPECT_EQ(m.getRenderTransform()->translateY, 0.0f);
     animations.abortAll();
     setCurrentAnimationManager(nullptr);
 }

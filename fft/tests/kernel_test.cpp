@@ -452,4 +452,204 @@ TEST(FftKernels, ForwardThenInverseScalesByRadix) {
     }
 }
 
+// ---- The written operation graphs, one rounding at a time ----
+
+struct Fc {
+    float re, im;
+};
+Fc operator+(Fc a, Fc b) {
+    return {a.re + b.re, a.im + b.im};
+}
+Fc operator-(Fc a, Fc b) {
+    return {a.re - b.re, a.im - b.im};
+}
+Fc minusI(Fc a, Fc b) { // a - i*b
+    return {a.re + b.im, a.im - b.re};
+}
+Fc plusI(Fc a, Fc b) { // a + i*b
+    return {a.re - b.im, a.im + b.re};
+}
+
+// How a kernel set rounds where the written forms differ between sets.
+struct Rounding {
+    bool cosFused;    // twiddle: fma(c, y.re, -(s*y.im)) ... instead of fma(-y.im, s, round(y.re*c)) ...
+    bool fusedRadix3; // the 1-lane radix-3 form: the product by h that lands in re (forward) / im (inverse)
+    bool avxRadix5;   // radix-5 Q2 = fma(-s1, B2, s2*B1) instead of fma(s2, B1, -(s1*B2))
+};
+
+Fc twistRef(Fc y, float c, float s, bool inv, const Rounding& k) {
+    using std::fma;
+    if (k.cosFused)
+        return inv ? Fc{fma(s, y.im, c * y.re), fma(c, y.im, -(s * y.re))}
+                   : Fc{fma(c, y.re, -(s * y.im)), fma(c, y.im, s * y.re)};
+    return inv ? Fc{fma(y.im, s, y.re * c), fma(-y.re, s, y.im * c)}
+               : Fc{fma(-y.im, s, y.re * c), fma(y.im, c, y.re * s)};
+}
+
+void radix3Ref(const Fc* x, Fc* y, bool inv, const Rounding& k) {
+    using std::fma;
+    const float h = std::bit_cast<float>(0x3F5DB3D7u);
+    const Fc s = x[1] + x[2], d = x[1] - x[2];
+    y[0] = x[0] + s;
+    const Fc mid{fma(-s.re, 0.5f, x[0].re), fma(-s.im, 0.5f, x[0].im)};
+    const float hr = h * d.re, hi = h * d.im;
+    if (k.fusedRadix3 && !inv) {
+        y[1] = {fma(d.im, h, mid.re), mid.im - hr};
+        y[2] = {fma(-d.im, h, mid.re), mid.im + hr};
+    } else if (k.fusedRadix3) {
+        y[1] = {mid.re - hi, fma(d.re, h, mid.im)};
+        y[2] = {mid.re + hi, fma(-d.re, h, mid.im)};
+    } else {
+        const Fc a{mid.re + hi, mid.im - hr}, b{mid.re - hi, mid.im + hr};
+        y[1] = inv ? b : a;
+        y[2] = inv ? a : b;
+    }
+}
+
+void radix5Ref(const Fc* x, Fc* y, bool inv, const Rounding& k) {
+    using std::fma;
+    const float c1 = std::bit_cast<float>(0x3E9E377Au), c2 = std::bit_cast<float>(0xBF4F1BBDu);
+    const float s1 = std::bit_cast<float>(0x3F737871u), s2 = std::bit_cast<float>(0x3F167918u);
+    const Fc a1 = x[1] + x[4], a2 = x[2] + x[3], b1 = x[1] - x[4], b2 = x[2] - x[3];
+    y[0] = (a1 + a2) + x[0];
+    const Fc p1{fma(a2.re, c2, fma(a1.re, c1, x[0].re)), fma(a2.im, c2, fma(a1.im, c1, x[0].im))};
+    const Fc p2{fma(a2.re, c1, fma(a1.re, c2, x[0].re)), fma(a2.im, c1, fma(a1.im, c2, x[0].im))};
+    const Fc q1{fma(s2, b2.re, s1 * b1.re), fma(s2, b2.im, s1 * b1.im)};
+    const Fc q2 = k.avxRadix5 ? Fc{fma(-s1, b2.re, s2 * b1.re), fma(-s1, b2.im, s2 * b1.im)}
+                              : Fc{fma(s2, b1.re, -(s1 * b2.re)), fma(s2, b1.im, -(s1 * b2.im))};
+    const Fc f[4] = {minusI(p1, q1), minusI(p2, q2), plusI(p2, q2), plusI(p1, q1)};
+    for (int p = 1; p <= 4; ++p) y[p] = inv ? f[4 - p] : f[p - 1];
+}
+
+void radix8Ref(const Fc* x, Fc* y, bool inv) {
+    using std::fma;
+    const float c8 = std::bit_cast<float>(0x3F3504F3u);
+    Fc a[4], b[4];
+    for (int q = 0; q < 4; ++q) {
+        a[q] = x[q] + x[q + 4];
+        b[q] = x[q] - x[q + 4];
+    }
+    const Fc e0 = a[0] + a[2], e1 = a[1] + a[3], d0 = a[0] - a[2], d1 = a[1] - a[3];
+    y[0] = e0 + e1;
+    y[4] = e0 - e1;
+    Fc u, u2, v, v2;
+    if (!inv) {
+        y[2] = minusI(d0, d1);
+        y[6] = plusI(d0, d1);
+        u = minusI(b[0], b[2]);
+        u2 = plusI(b[0], b[2]);
+        const Fc z = minusI(b[1], b[3]), z2 = plusI(b[1], b[3]);
+        v = {z.im + z.re, z.im - z.re};
+        v2 = {z2.im - z2.re, -(z2.im + z2.re)};
+    } else {
+        y[2] = plusI(d0, d1);
+        y[6] = minusI(d0, d1);
+        u = plusI(b[0], b[2]);
+        u2 = minusI(b[0], b[2]);
+        const Fc z = plusI(b[1], b[3]), z2 = minusI(b[1], b[3]);
+        v = {z.re - z.im, z.re + z.im};
+        v2 = {-(z2.re + z2.im), z2.re - z2.im};
+    }
+    y[1] = {fma(v.re, c8, u.re), fma(v.im, c8, u.im)};
+    y[5] = {fma(-v.re, c8, u.re), fma(-v.im, c8, u.im)};
+    y[3] = {fma(v2.re, c8, u2.re), fma(v2.im, c8, u2.im)};
+    y[7] = {fma(-v2.re, c8, u2.re), fma(-v2.im, c8, u2.im)};
+}
+
+void butterflyRef(uint32_t r, const Fc* x, Fc* y, bool inv, const Rounding& k) {
+    if (r == 2) {
+        y[0] = x[0] + x[1];
+        y[1] = x[0] - x[1];
+    } else if (r == 3) {
+        radix3Ref(x, y, inv, k);
+    } else if (r == 4) {
+        const Fc a0 = x[0] + x[2], a1 = x[0] - x[2], b0 = x[1] + x[3], b1 = x[1] - x[3];
+        y[0] = a0 + b0;
+        y[2] = a0 - b0;
+        y[1] = inv ? plusI(a1, b1) : minusI(a1, b1);
+        y[3] = inv ? minusI(a1, b1) : plusI(a1, b1);
+    } else if (r == 5) {
+        radix5Ref(x, y, inv, k);
+    } else {
+        radix8Ref(x, y, inv);
+    }
+}
+
+// One stage in single precision with the written roundings; group 0 is
+// multiplied by its row entries only for first-pass kernels.
+std::vector<cd> writtenPass(uint32_t r, uint64_t m, uint64_t l, bool inv, const std::vector<cd>& in,
+                            const Twiddles& tw, const Rounding& k, bool twiddleGroup0) {
+    std::vector<cd> out(in.size());
+    Fc x[8], y[8];
+    for (uint64_t j = 0; j < l; ++j)
+        for (uint64_t q = 0; q < m; ++q) {
+            for (uint32_t p = 0; p < r; ++p) {
+                const cd v = in[q + m * (j + l * p)];
+                x[p] = {float(v.real()), float(v.imag())};
+            }
+            butterflyRef(r, x, y, inv, k);
+            for (uint32_t p = 0; p < r; ++p) {
+                Fc v = y[p];
+                if (p > 0 && (j > 0 || twiddleGroup0))
+                    v = twistRef(v, tw.re[(p - 1) * l + j], tw.im[(p - 1) * l + j], inv, k);
+                out[q + m * (r * j + p)] = cd(v.re, v.im);
+            }
+        }
+    return out;
+}
+
+// Every member whose roundings are written out gives exactly the bits of
+// the written operation graph: the AVX2+FMA families and first-pass kernels
+// for every radix, and the portable families where they are fixed (radix 2
+// in both, radix 5 and 8 with the cosine-fused twiddle in both).
+TEST(FftKernels, MembersFollowTheWrittenRoundings) {
+    const bool avx2 = fft_test::cpuHasAvx2Fma();
+    const Rounding avx1{false, true, true}, avxVector{false, false, true};
+    const Rounding scalarOne{true, false, false}, scalarFour{false, false, false};
+    struct Case {
+        const char* name;
+        const FftKernel* table;
+        std::vector<uint32_t> radices;
+        std::vector<uint64_t> strides;
+        Rounding rounding;
+        bool avx2;
+    };
+    const std::vector<Case> cases = {
+        {"avx2 1-lane", qv::avx2KernelsAnyStride, {2, 3, 4, 5, 8}, {1, 3, 6}, avx1, true},
+        {"avx2 4-lane", qv::avx2KernelsStride4, {2, 3, 4, 5, 8}, {4, 12}, avxVector, true},
+        {"avx2 8-lane", qv::avx2KernelsStride8, {2, 3, 4, 5, 8}, {8, 16}, avxVector, true},
+        {"scalar one-lane", qv::scalarKernelsAnyStride, {2, 5, 8}, {1, 3, 6}, scalarOne, false},
+        {"scalar four-lane", qv::scalarKernelsStride4, {2}, {4, 8}, scalarFour, false},
+        {"scalar four-lane", qv::scalarKernelsStride4, {5, 8}, {4, 8}, scalarOne, false},
+    };
+    for (const Case& c : cases) {
+        if (c.avx2 && !avx2) continue;
+        for (uint32_t r : c.radices)
+            for (uint64_t m : c.strides)
+                for (uint64_t l : {1, 3})
+                    for (bool inverse : {false, true}) {
+                        const Flags f{inverse, false, false};
+                        SCOPED_TRACE(describe(c.name, r, m, l, f));
+                        const std::vector<cd> x = randomComplex(r * m * l, uint32_t(r * 100 + m * 10 + l));
+                        const Twiddles tw = makeTwiddles(r, l);
+                        EXPECT_TRUE(sameBits(runKernel(member(c.table, r, f), x, m, l, f, tw, 0),
+                                             writtenPass(r, m, l, inverse, x, tw, c.rounding, false)));
+                    }
+    }
+    if (!avx2) return;
+    const float entry0[2] = {0.6f, -0.8f};
+    for (const FftKernel* table : {qv::avx2FirstPassRadix4, qv::avx2FirstPassRadix8})
+        for (uint64_t l : {3, 8, 11})
+            for (bool inverse : {false, true}) {
+                const uint32_t r = table == qv::avx2FirstPassRadix4 ? 4 : 8;
+                const Flags f{inverse, false, false};
+                SCOPED_TRACE(describe("avx2 first-pass", r, 1, l, f));
+                const std::vector<cd> x = randomComplex(r * l, uint32_t(l + r));
+                const Twiddles tw = makeTwiddles(r, l, entry0);
+                EXPECT_TRUE(
+                    sameBits(runKernel(table[qv::firstPassPosition(inverse, false)], x, 1, l, f, tw, 0),
+                             writtenPass(r, 1, l, inverse, x, tw, avxVector, true)));
+            }
+}
+
 } // namespace

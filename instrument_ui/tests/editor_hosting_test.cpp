@@ -24,6 +24,7 @@
 #include "base/process_services.h"
 #include "base/virtual_file_system.h"
 #include "editor_shell/ost_root.h"
+#include "editor_shell/preset_manager.h"
 #include "editor_shell/scale_container.h"
 #include "editor_shell/status_strip.h"
 #include "editor_shell/zoom_panel.h"
@@ -361,6 +362,31 @@ TEST_F(EditorHosting, SharedResourcesLoadOncePerProcessUntilTheStop) {
     EXPECT_FALSE(qva::PluginApp::sharedResourcesLoaded());
 }
 
+// The start hook sets the text-rendering setting 2 of the UI context's
+// configuration: render mode 1 at every font size, where the setting 0
+// would give mode 2 below 144 (the 96 DPI of a plain screen); it is set
+// before the host starts, so a host that fails to start leaves it too.
+TEST_F(EditorHosting, TheStartHookDrawsTextInModeOneAtEverySize) {
+    struct FailingHost : TestHost {
+        using TestHost::TestHost;
+        bool start(qva::PluginApp&) override { return false; }
+    };
+    for (bool starts : {true, false}) {
+        qv::uiConfig().textRenderMode = 0;
+        ASSERT_EQ(qv::textRenderModeForSize(96), 2);
+        EditorLog log;
+        TestHost host(&runtime);
+        FailingHost failing(&runtime);
+        FakeApp app(starts ? static_cast<qva::PluginAppHost*>(&host) : &failing, &log);
+        app.initialize();
+        EXPECT_EQ(app.started(), starts);
+        EXPECT_EQ(qv::uiConfig().textRenderMode, 2) << starts;
+        EXPECT_EQ(qv::textRenderMode(), 1) << starts;
+        for (int32_t size : {12, 96, 143, 144, 288}) EXPECT_EQ(qv::textRenderModeForSize(size), 1) << size;
+        app.stop();
+    }
+}
+
 // The real editor, built by OstrelApp from the embedded resources.
 class OstrelEditor : public EditorHosting {
 protected:
@@ -619,6 +645,37 @@ TEST_F(OstrelEditor, AnIdleEditorRepaintsNothing) {
         app->onFrame();
     }
     EXPECT_GE(core.frameStats.listsTotal, 1u);
+}
+
+// The preset manager is built invisible and returns to invisible after a
+// close, keeping its place over the editor; the idle frames around it
+// paint nothing (AnIdleEditorRepaintsNothing covers the never-opened one).
+TEST_F(OstrelEditor, AHiddenPresetManagerCostsTheIdleFramesNothing) {
+    ASSERT_NE(ui, nullptr);
+    qv::OstRoot& root = *ui->root;
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            frame();
+            app->onFrame();
+        }
+    };
+    frames(30);
+    ASSERT_NE(root.presetManager, nullptr);
+    qv::PresetManager& m = *root.presetManager;
+    EXPECT_EQ(m.getVisibility(), QVWidget::kInvisible) << "built invisible";
+    root.togglePresetManager();
+    frames(30);
+    ASSERT_EQ(m.getVisibility(), QVWidget::kVisible);
+    root.togglePresetManager();
+    frames(30);
+    EXPECT_FALSE(m.isClosing());
+    EXPECT_EQ(m.getVisibility(), QVWidget::kInvisible) << "it keeps its place in the layout";
+    EXPECT_GT(m.getRect().height, 0);
+    Core& core = env.core();
+    core.resetFrameStats();
+    frames(180);
+    EXPECT_EQ(core.frameStats.frames, 180u);
+    EXPECT_EQ(core.frameStats.listsTotal, 0u);
 }
 
 TEST_F(OstrelEditor, TheStripsLeftSideIsThePresetBrowserFollowingTheRuntime) {

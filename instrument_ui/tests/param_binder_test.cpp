@@ -146,6 +146,38 @@ TEST_F(BinderTest, AKnobDragIsOneGestureEvenWhenTheReleaseHitsAPartInside) {
     EXPECT_EQ(binder.cachedValue(ostrel::kVolume), 0.25f);
 }
 
+// A part of a widget that takes the pointer's release for itself.
+class ReleaseTakingPart : public QVWidget {
+public:
+    bool onEvent(WidgetEvent& event) override {
+        return event.type == kEventMouseUp || event.type == kEventTouchUp ||
+               event.type == kEventTouchCancel || QVWidget::onEvent(event);
+    }
+};
+
+TEST_F(BinderTest, AReleaseThatAPartInsideHandlesItselfStillEndsTheGesture) {
+    struct Case {
+        uint32_t press, release;
+        double value;
+        const char* set;
+    };
+    for (const Case& c : {Case{kEventMouseDown, kEventMouseUp, 0.5, "s0.5"},
+                          Case{kEventTouchDown, kEventTouchUp, 0.25, "s0.25"},
+                          Case{kEventTouchDown, kEventTouchCancel, 0.75, "s0.75"}}) {
+        SCOPED_TRACE(eventTypeName(c.release));
+        auto* knob = bound<ParamKnob>(ostrel::kVolume);
+        QVWidget* part = place<ReleaseTakingPart>(knob, {5, 5, 10, 10});
+        send(knob, c.press);
+        knob->setValueDouble(c.value);
+        send(part, c.release);
+        EXPECT_EQ(edits(), (Words{"b", c.set, "e"}));
+        EXPECT_EQ(runtime.openGestures(), 0);
+        send(part, c.release);
+        EXPECT_EQ(edits(), Words{}) << "the gesture is closed";
+        delete knob;
+    }
+}
+
 TEST_F(BinderTest, RealPointerPressAndReleaseFrameTheGesture) {
     auto* knob = bound<ParamKnob>(ostrel::kAmpLevel);
     press(140, 80);

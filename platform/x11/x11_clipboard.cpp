@@ -74,6 +74,8 @@ bool X11Clipboard::start(const char* displayName, std::function<void()> screenCh
     if (display_) return true;
     Display* d = XOpenDisplay(displayName);
     if (!d) return false;
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    connection_.watch(d, [this] { wake(); });
     registerOwnDisplay(d);
     display_ = d;
     screenChanged_ = std::move(screenChanged);
@@ -100,7 +102,6 @@ bool X11Clipboard::start(const char* displayName, std::function<void()> screenCh
     }
     XSelectInput(d, root, PropertyChangeMask);
     XFlush(d);
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     stopping_ = false;
     thread_ = std::thread([this] { run(); });
     return true;
@@ -114,7 +115,7 @@ void X11Clipboard::stop() {
     }
     wake();
     if (thread_.joinable()) thread_.join();
-    XDestroyWindow(display_, window_);
+    if (!connection_.lost()) XDestroyWindow(display_, window_);
     unregisterOwnDisplay(display_);
     XCloseDisplay(display_);
     display_ = nullptr;
@@ -133,7 +134,7 @@ void X11Clipboard::wake() {
 }
 
 bool X11Clipboard::submit(const std::shared_ptr<Job>& job) {
-    if (!display_) return false;
+    if (!display_ || connection_.lost()) return false;
     std::unique_lock<std::mutex> lock(mutex_);
     if (stopping_) return false;
     jobs_.push_back(job);
@@ -211,20 +212,21 @@ void X11Clipboard::run() {
         }
         if (job) {
             current_ = job.get();
-            perform(*job);
+            if (!connection_.lost()) perform(*job);
             current_ = nullptr;
             std::lock_guard<std::mutex> lock(mutex_);
             job->done = true;
             cv_.notify_all();
             continue;
         }
-        while (XPending(d)) {
+        while (!connection_.lost() && XPending(d)) {
             XEvent ev;
             XNextEvent(d, &ev);
             handleEvent(ev);
         }
-        XFlush(d);
-        pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const bool lost = connection_.lost();
+        if (!lost) XFlush(d);
+        pollfd fds[2] = {{lost ? -1 : ConnectionNumber(d), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         poll(fds, 2, -1);
         if (fds[1].revents & POLLIN) {
             uint64_t v;
@@ -343,14 +345,16 @@ Time X11Clipboard::serverTime() {
 
 bool X11Clipboard::waitEvent(XEvent& ev, int32_t timeoutMs) {
     Display* d = display_;
-    if (XPending(d)) {
+    if (connection_.lost()) return false;
+    if (XPending(d) && !connection_.lost()) {
         XNextEvent(d, &ev);
         return true;
     }
+    if (connection_.lost()) return false;
     XFlush(d);
     pollfd fd{ConnectionNumber(d), POLLIN, 0};
     if (poll(&fd, 1, timeoutMs) <= 0) return false;
-    if (!XPending(d)) return false;
+    if (!XPending(d) || connection_.lost()) return false;
     XNextEvent(d, &ev);
     return true;
 }

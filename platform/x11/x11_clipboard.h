@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clipboard_bitmap.h"
+#include "platform/x11/x11_connection_loss.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -93,6 +94,8 @@ private:
     std::vector<std::string> targetNames();
 
     _XDisplay* display_ = nullptr;
+    // Lost with the server: the thread fails the jobs and only waits to stop.
+    ConnectionWatch connection_;
     unsigned long window_ = 0;
     int wakeFd_ = -1;
     int randrBase_ = -1;

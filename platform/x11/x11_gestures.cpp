@@ -19,10 +19,10 @@ public:
                  std::function<uint16_t(unsigned long)>& windowIndex, unsigned long window)
         : platform_(platform), windowIndex_(windowIndex), window_(window) {}
     void panBegin(int32_t x, int32_t y) override {
-        if (auto* p = at()) onManipulationBegin(p, index(p), x, y, 0);
+        if (auto* p = at()) onManipulationBegin(p, index(p), x, y, modifiers);
     }
     void pan(int32_t sx, int32_t sy) override {
-        if (auto* p = at()) onManipulationPan(p, index(p), sx, sy, 0);
+        if (auto* p = at()) onManipulationPan(p, index(p), sx, sy, modifiers);
     }
     void panEnd() override {
         if (auto* p = at()) onManipulationPanEnd(p, index(p));
@@ -39,6 +39,9 @@ public:
     void finished(int32_t x, int32_t y) override {
         if (auto* p = at()) onManipulationFinished(p, index(p), x, y);
     }
+
+    // The modifier bits of the gesture event being handled.
+    int32_t modifiers = 0;
 
 private:
     DetachedPlatform* at() { return platform_ ? platform_() : nullptr; }
@@ -61,6 +64,39 @@ struct X11Gestures::Window {
     ContentTransform transform;
     int32_t lastX = 0, lastY = 0;
 };
+
+int32_t X11Gestures::modifierBits(unsigned state) {
+    int32_t bits = 0;
+    if (state & Mod1Mask) bits |= 0x1;    // left Alt
+    if (state & ControlMask) bits |= 0x4; // left Ctrl
+    if (state & ShiftMask) bits |= 0x10;  // left Shift
+    if (state & Mod4Mask) bits |= 0x40;   // left Super
+    if (state & LockMask) bits |= 0x100;  // Caps Lock
+    return bits;
+}
+
+void X11Gestures::gesture(unsigned long window, int32_t phase, int32_t x, int32_t y, double dx, double dy,
+                          double scale, unsigned modifierState) {
+    Window* w = find(window);
+    if (!w) return;
+    w->lastX = x;
+    w->lastY = y;
+    w->sink.modifiers = modifierBits(modifierState);
+    double t = now();
+    if (phase == kBegin) {
+        w->state.input(t, x, y);
+        w->transform = ContentTransform{};
+        w->state.started(w->transform, x, y);
+        return;
+    }
+    w->transform.dx += float(dx);
+    w->transform.dy += float(dy);
+    if (scale > 0) w->transform.m11 = w->transform.m22 = float(scale);
+    if (phase == kEnd)
+        w->state.stopped(w->transform, t, x, y);
+    else
+        w->state.updated(w->transform, x, y);
+}
 
 X11Gestures::X11Gestures(Display* display, std::function<DetachedPlatform*()> platform,
                          std::function<uint16_t(unsigned long)> windowIndex)
@@ -124,30 +160,18 @@ bool X11Gestures::handleEvent(XEvent& ev) {
     bool swipe = type >= XI_GestureSwipeBegin && type <= XI_GestureSwipeEnd;
     if (!pinch && !swipe) return false; // other XInput events are the layer's
     if (!XGetEventData(display_, &ev.xcookie)) return true;
-    // Both gesture records start alike up to the deltas.
+    // Both gesture records start alike up to the deltas; the pinch's
+    // modifiers come after its scale and angle.
     const auto* g = static_cast<const XIGestureSwipeEvent*>(ev.xcookie.data);
     const auto* p = static_cast<const XIGesturePinchEvent*>(ev.xcookie.data);
-    if (Window* w = find(g->event)) {
-        int32_t x = int32_t(g->event_x), y = int32_t(g->event_y);
-        w->lastX = x;
-        w->lastY = y;
-        double t = now();
-        bool begin = type == XI_GesturePinchBegin || type == XI_GestureSwipeBegin;
-        bool end = type == XI_GesturePinchEnd || type == XI_GestureSwipeEnd;
-        if (begin) {
-            w->state.input(t, x, y);
-            w->transform = ContentTransform{};
-            w->state.started(w->transform, x, y);
-        } else {
-            w->transform.dx += float(g->delta_x);
-            w->transform.dy += float(g->delta_y);
-            if (pinch && p->scale > 0) w->transform.m11 = w->transform.m22 = float(p->scale);
-            if (end)
-                w->state.stopped(w->transform, t, x, y);
-            else
-                w->state.updated(w->transform, x, y);
-        }
-    }
+    bool begin = type == XI_GesturePinchBegin || type == XI_GestureSwipeBegin;
+    bool end = type == XI_GesturePinchEnd || type == XI_GestureSwipeEnd;
+    gesture(g->event,
+            begin ? kBegin
+            : end ? kEnd
+                  : kUpdate,
+            int32_t(g->event_x), int32_t(g->event_y), g->delta_x, g->delta_y, pinch ? p->scale : 0.0,
+            unsigned(pinch ? p->mods.effective : g->mods.effective));
     XFreeEventData(display_, &ev.xcookie);
     return true;
 }

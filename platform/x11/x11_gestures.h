@@ -31,6 +31,15 @@ public:
     // Gesture events (true: consumed); pointer motion counts as touch-pad
     // input after a gesture.
     bool handleEvent(_XEvent& ev);
+    // One gesture event of a window, as handleEvent reads it: the pointer
+    // in client pixels, the finger motion since the last event, the pinch
+    // scale since the start (0 for a swipe) and the X modifier state.
+    enum Phase : int32_t { kBegin = 0, kUpdate = 1, kEnd = 2 };
+    void gesture(unsigned long window, int32_t phase, int32_t x, int32_t y, double dx, double dy,
+                 double scale, unsigned modifierState);
+    // The platform's modifier bits of an X modifier state (sides unknown:
+    // the left keys).
+    static int32_t modifierBits(unsigned modifierState);
     // The seconds clock the state machines use.
     static double now();
 

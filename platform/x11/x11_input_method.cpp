@@ -4,7 +4,9 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <clocale>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/detached_platform.h"
@@ -34,10 +36,23 @@ X11InputMethod::~X11InputMethod() {
     if (im_) XCloseIM(im_);
 }
 
-bool X11InputMethod::open() {
-    if (im_) return true;
+// Input method servers take the locales of the user's environment, never
+// the C locale a program starts in: the input method is opened in the
+// environment's character type, and the program's own is restored after.
+_XIM* X11InputMethod::openInUserLocale() {
+    const char* now = setlocale(LC_CTYPE, nullptr);
+    const std::string saved = now ? now : "C";
+    const bool plain = saved == "C" || saved == "POSIX";
+    if (plain && (!setlocale(LC_CTYPE, "") || !XSupportsLocale())) setlocale(LC_CTYPE, saved.c_str());
     XSetLocaleModifiers("");
     XIM im = XOpenIM(display_, nullptr, nullptr, nullptr);
+    if (plain) setlocale(LC_CTYPE, saved.c_str());
+    return im;
+}
+
+bool X11InputMethod::open() {
+    if (im_) return true;
+    XIM im = openInUserLocale();
     if (!im) return false;
     XIMStyles* styles = nullptr;
     bool callbacks = false;
@@ -157,7 +172,10 @@ bool X11InputMethod::filterEvent(XEvent& ev) {
     if (c && c->ic) {
         if (ev.type == FocusIn) XSetICFocus(c->ic);
         if (ev.type == FocusOut) XUnsetICFocus(c->ic);
-        if (key) applySpot(*c);
+        // A commit comes as a key press without a key code: moving the
+        // spot there, a round trip to the server before the text is
+        // looked up, lost the committed text now and then.
+        if (key && ev.xkey.keycode != 0) applySpot(*c);
     }
     // Every event: the input method's own protocol travels in events too.
     if (XFilterEvent(&ev, None)) return true;

@@ -51,6 +51,7 @@ public:
 private:
     Context* context(unsigned long window, bool create);
     void applySpot(Context& c);
+    _XIM* openInUserLocale();
 
     _XDisplay* display_;
     std::function<DetachedPlatform*()> platform_;

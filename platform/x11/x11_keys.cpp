@@ -1,5 +1,6 @@
 #include "platform/x11/x11_keys.h"
 
+#include <X11/X.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
@@ -7,6 +8,7 @@
 
 namespace qv::platform::x11 {
 
+// The keypad's navigation keys (Num Lock off) are the keys they name.
 int32_t keySymToKey(uint64_t ks) {
     if (ks >= XK_a && ks <= XK_z) return kKeyA + int32_t(ks - XK_a);
     if (ks >= XK_A && ks <= XK_Z) return kKeyA + int32_t(ks - XK_A);
@@ -27,26 +29,36 @@ int32_t keySymToKey(uint64_t ks) {
     case XK_space:
         return kKeySpace;
     case XK_Prior:
+    case XK_KP_Prior:
         return kKeyPageUp;
     case XK_Next:
+    case XK_KP_Next:
         return kKeyPageDown;
     case XK_End:
+    case XK_KP_End:
         return kKeyEnd;
     case XK_Home:
+    case XK_KP_Home:
         return kKeyHome;
     case XK_Left:
+    case XK_KP_Left:
         return kKeyLeft;
     case XK_Up:
+    case XK_KP_Up:
         return kKeyUp;
     case XK_Right:
+    case XK_KP_Right:
         return kKeyRight;
     case XK_Down:
+    case XK_KP_Down:
         return kKeyDown;
     case XK_Print:
         return kKeyPrint;
     case XK_Insert:
+    case XK_KP_Insert:
         return kKeyInsert;
     case XK_Delete:
+    case XK_KP_Delete:
         return kKeyDelete;
     case XK_KP_Decimal:
     case XK_period:
@@ -254,6 +266,30 @@ uint32_t keySymToCodePoint(uint64_t ks) {
     }
     if (ks >= XK_KP_0 && ks <= XK_KP_9) return uint32_t('0' + ks - XK_KP_0);
     return 0;
+}
+
+int32_t reconcileModifiers(int32_t tracked, unsigned xState) {
+    struct Family {
+        unsigned mask;
+        int32_t left, right;
+    };
+    static constexpr Family kFamilies[] = {
+        {ShiftMask, detached::kModLeftShift, detached::kModRightShift},
+        {ControlMask, detached::kModLeftCtrl, detached::kModRightCtrl},
+        {Mod1Mask | Mod5Mask, detached::kModLeftAlt, detached::kModRightAlt},
+        {Mod4Mask, detached::kModLeftSuper, detached::kModRightSuper},
+    };
+    for (const Family& f : kFamilies) {
+        if (!(xState & f.mask))
+            tracked &= ~(f.left | f.right);
+        else if (!(tracked & (f.left | f.right)))
+            tracked |= f.left;
+    }
+    if (xState & LockMask)
+        tracked |= detached::kModCapsLock;
+    else
+        tracked &= ~detached::kModCapsLock;
+    return tracked;
 }
 
 int32_t modifierBitOfKey(int32_t key) {

@@ -70,6 +70,12 @@ uint32_t keyToVirtualKeyCharacter(int32_t key);
 uint32_t keySymToCodePoint(uint64_t keySym);
 // The modifier bit a modifier key sets (left and right apart); 0 otherwise.
 int32_t modifierBitOfKey(int32_t key);
+// The modifier bits tracked from key events, brought in line with the
+// modifier state an X event carries (a pointer event over a window that
+// does not have the keyboard, whose key events went elsewhere): a held
+// modifier the bits lack is added as its left key, a released one is
+// cleared on both sides. Alt is Mod1 or Mod5 (AltGr), Super is Mod4.
+int32_t reconcileModifiers(int32_t tracked, unsigned xState);
 // UTF-8 bytes of a code point into out (at most 4); answers the count.
 int32_t encodeUtf8(uint32_t codePoint, uint8_t* out);
 

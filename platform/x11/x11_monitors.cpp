@@ -47,6 +47,7 @@ bool X11Monitors::open(const char* displayName, int32_t dpi) {
     dpi_ = dpi;
     if (!display_) {
         display_ = XOpenDisplay(displayName);
+        if (display_) connection_.watch(display_);
         registerOwnDisplay(display_);
     }
     return display_ != nullptr;
@@ -97,7 +98,7 @@ std::vector<MonitorRecord> X11Monitors::list() {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_ = false;
     std::vector<MonitorRecord> out;
-    if (!display_) return out;
+    if (!display_ || connection_.lost()) return out;
     Display* d = display_;
     Window root = DefaultRootWindow(d);
     WorkArea area;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/window_layer.h"
+#include "platform/x11/x11_connection_loss.h"
 
 struct _XDisplay;
 
@@ -41,6 +42,7 @@ public:
 
 private:
     _XDisplay* display_ = nullptr;
+    ConnectionWatch connection_; // lost: no monitors are listed
     int32_t dpi_ = 96;
     std::mutex mutex_;
     bool pending_ = false;

@@ -28,11 +28,13 @@ public:
     void platformSetWindowSize(BackendViewport* viewport, uint64_t packedSize) override {
         renderer_.platformSetWindowSize(viewport, packedSize);
     }
+    // Nothing is drawn or shown once the server is gone: the windows went
+    // with it, and the driver's requests on the dead connection only fail.
     void drawViewport(BackendViewport* viewport, uint64_t nativeHandle) override {
-        renderer_.drawViewport(viewport, nativeHandle);
+        if (!layer_.connectionLost()) renderer_.drawViewport(viewport, nativeHandle);
     }
     void presentViewport(BackendViewport* viewport, uint64_t nativeHandle, bool sync) override {
-        renderer_.presentViewport(viewport, nativeHandle, sync);
+        if (!layer_.connectionLost()) renderer_.presentViewport(viewport, nativeHandle, sync);
     }
     void endFrame() override { renderer_.endFrame(); }
 

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/x11_connection_loss.h"
 #include "platform/x11/x11_cursor_image.h"
 #include "platform/x11/x11_file_dialog.h"
 #include "platform/x11/x11_keys.h"
@@ -89,6 +90,7 @@ int nonFatalErrorHandler(Display* display, XErrorEvent* error) {
 // Installs the handler: chained keeps the one installed before and hands
 // it the errors of other connections.
 void installErrorHandler(bool chained) {
+    installIOErrorHandler(chained);
     XErrorHandler previous = XSetErrorHandler(nonFatalErrorHandler);
     std::lock_guard<std::mutex> lock(gErrorMutex);
     if (previous == nonFatalErrorHandler) return;
@@ -115,6 +117,11 @@ void unregisterOwnDisplay(_XDisplay* display) {
     std::erase(gOwnDisplays, display);
 }
 
+bool isOwnDisplay(_XDisplay* display) {
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    return std::find(gOwnDisplays.begin(), gOwnDisplays.end(), display) != gOwnDisplays.end();
+}
+
 namespace {
 int32_t dpiOfResources(const char* rms) {
     int32_t dpi = 96;
@@ -138,6 +145,8 @@ int32_t queryScreenDpi(const char* displayName) {
     XInitThreads();
     Display* display = XOpenDisplay(displayName);
     if (!display) return 0;
+    ConnectionWatch watch;
+    watch.watch(display);
     registerOwnDisplay(display);
     XrmInitialize();
     int32_t dpi = screenDpiOf(display);
@@ -147,6 +156,7 @@ int32_t queryScreenDpi(const char* displayName) {
 }
 
 bool restoreHostErrorHandler() {
+    restoreHostIOErrorHandler();
     XErrorHandler previous;
     {
         std::lock_guard<std::mutex> lock(gErrorMutex);
@@ -185,7 +195,10 @@ X11WindowLayer::X11WindowLayer() = default;
 
 X11WindowLayer::~X11WindowLayer() {
     services_.close();
-    if (display_) {
+    if (display_ && connection_.lost()) {
+        unregisterOwnDisplay(display_);
+        XCloseDisplay(display_);
+    } else if (display_) {
         for (Cursor& c : cursors_)
             if (c) XFreeCursor(display_, c);
         if (hiddenCursor_) XFreeCursor(display_, hiddenCursor_);
@@ -203,6 +216,11 @@ X11WindowLayer::~X11WindowLayer() {
 
 bool X11WindowLayer::open(const char* displayName, std::string& error, bool chainErrorHandler) {
     XInitThreads();
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        error = "Cannot create the window loop's wake-up descriptor.";
+        return false;
+    }
     display_ = XOpenDisplay(displayName);
     if (!display_) {
         const char* name = displayName ? displayName : std::getenv("DISPLAY");
@@ -211,8 +229,14 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
         return false;
     }
     displayName_ = DisplayString(display_);
+    connection_.watch(display_, [this] {
+        uint64_t one = 1;
+        ssize_t n = write(wakeFd_, &one, sizeof one);
+        (void)n;
+    });
     registerOwnDisplay(display_);
     installErrorHandler(chainErrorHandler);
+    hosted_ = chainErrorHandler;
     screen_ = DefaultScreen(display_);
     root_ = RootWindow(display_, screen_);
     Bool supported = False;
@@ -237,14 +261,6 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
     chooseVisuals();
     wmDelete_ = atom("WM_DELETE_WINDOW");
     wmProtocols_ = atom("WM_PROTOCOLS");
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0) {
-        error = "Cannot create the window loop's wake-up descriptor.";
-        unregisterOwnDisplay(display_);
-        XCloseDisplay(display_);
-        display_ = nullptr;
-        return false;
-    }
     services_.open(this, display_, screenDpi_, [this] { return platform(); });
     return true;
 }
@@ -303,12 +319,13 @@ int32_t X11WindowLayer::pumpEvents(int32_t timeoutMs) {
     int32_t handled = 0;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        while (XPending(display_)) {
+        while (!connection_.lost() && XPending(display_)) {
             XEvent ev;
             XNextEvent(display_, &ev);
             handleEvent(ev);
             ++handled;
         }
+        if (connection_.lost()) return handled;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return handled;
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};
@@ -333,16 +350,22 @@ bool X11WindowLayer::getMessage(WindowMessage& out) {
             if (next != Clock::time_point::max())
                 timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1);
         }
-        if (XPending(display_)) {
+        if (connection_.lost()) {
+            reportConnectionLoss();
+        } else if (XPending(display_)) {
             XEvent ev;
             XNextEvent(display_, &ev);
             handleEvent(ev);
             continue;
+        } else {
+            XFlush(display_);
         }
-        XFlush(display_);
-        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        // A lost connection's descriptor stays readable: only the wake-up
+        // descriptor is waited on then.
+        const bool lost = connection_.lost();
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {lost ? -1 : ConnectionNumber(display_), POLLIN, 0}};
         poll(fds, 2, timeout);
-        if (fds[1].revents & POLLIN) {
+        if (fds[0].revents & POLLIN) {
             uint64_t v;
             ssize_t n = read(wakeFd_, &v, sizeof v);
             (void)n;
@@ -351,16 +374,33 @@ bool X11WindowLayer::getMessage(WindowMessage& out) {
 }
 
 int X11WindowLayer::connectionFd() const {
-    return display_ ? ConnectionNumber(display_) : -1;
+    return display_ && !connection_.lost() ? ConnectionNumber(display_) : -1;
+}
+
+void X11WindowLayer::reportConnectionLoss() {
+    if (lossReported_) return;
+    lossReported_ = true;
+    // In a host's process the host removes the editor; nothing closes here.
+    if (hosted_) return;
+    DetachedPlatform* p = platform();
+    EventQueue* q = queue();
+    if (!p || !q) return;
+    uint16_t index = 0xFFFF;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (X11Window* w = find(Window(p->getMainWindow()))) index = w->index;
+    }
+    if (index != 0xFFFF) postSimpleEvent(*q, index, detached::kCloseEvent);
 }
 
 void X11WindowLayer::handlePendingEvents() {
-    while (XPending(display_)) {
+    if (connection_.lost()) return;
+    while (!connection_.lost() && XPending(display_)) {
         XEvent ev;
         XNextEvent(display_, &ev);
         handleEvent(ev);
     }
-    XFlush(display_);
+    if (!connection_.lost()) XFlush(display_);
 }
 
 bool X11WindowLayer::takePendingMessage(WindowMessage& out) {
@@ -552,6 +592,16 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
         windows_[w] = rec;
     }
     applyNormalHints(w, rec, 0, 0, 0, 0);
+    if (!rec.hosted) {
+        // Until the UI names it, and in a dark frame where the manager
+        // draws one (the UI is dark whatever the desktop's theme).
+        setTitle(w, "New Window");
+        if (rec.frameKind == 3) {
+            static const char kDark[] = "dark";
+            XChangeProperty(display_, w, atom("_GTK_THEME_VARIANT"), atom("UTF8_STRING"), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(kDark), int(sizeof kDark - 1));
+        }
+    }
     selectInput2(w);
     if (undecorated) applyDecorations(w, false);
     if (p.windowFlags & kWindowNoTaskBarIcon) setNetState(w, "_NET_WM_STATE_SKIP_TASKBAR", true);
@@ -575,9 +625,15 @@ void X11WindowLayer::destroyWindow(NativeWindow window) {
         windows_.erase(it);
         timers_.killAll(window);
     }
+    if (focus_ == w) focus_ = 0;
+    if (connection_.lost()) {
+        // Gone with the server: only the records go.
+        if (dragWindow_ == w) dragWindow_ = 0;
+        if (capture_ == w) capture_ = 0;
+        return;
+    }
     if (dragWindow_ == w) endDrag();
     if (capture_ == w) releaseCapture();
-    if (focus_ == w) focus_ = 0;
     services_.windowDestroyed(w);
     // A child whose host window is gone went with it; the error of the
     // second destroy is ours and not fatal.
@@ -679,24 +735,26 @@ void X11WindowLayer::showState(NativeWindow window, int32_t state) {
         break;
     case 1:
     case 2:
+        // Minimised by a request that no manager carried out: shown now.
+        if (rec->mode == 1 && rec->mapped) changeMode(*rec, 0);
         XMapRaised(display_, w);
         break;
     case 3:
     case 4:
         XIconifyWindow(display_, w, screen_);
-        rec->mode = 1;
+        changeMode(*rec, 1);
         break;
     case 5:
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", true);
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", true);
         XMapRaised(display_, w);
-        rec->mode = 2;
+        changeMode(*rec, 2);
         break;
     case 6:
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", false);
         setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
         XMapRaised(display_, w);
-        rec->mode = 0;
+        changeMode(*rec, 0);
         break;
     default:
         break;
@@ -763,8 +821,15 @@ bool X11WindowLayer::setFullscreen(NativeWindow window, bool on) {
     if (windowManagerPresent() && rec->mapped) {
         setNetState(w, "_NET_WM_STATE_FULLSCREEN", on);
     } else if (on) {
-        XMoveResizeWindow(display_, w, 0, 0, unsigned(DisplayWidth(display_, screen_)),
-                          unsigned(DisplayHeight(display_, screen_)));
+        // The whole monitor the window is on, not the whole screen.
+        const std::vector<MonitorRecord> list = services_.monitors();
+        const MonitorRecord* m = monitorNearestRect(list, rec->x, rec->y, rec->width, rec->height);
+        if (m)
+            XMoveResizeWindow(display_, w, m->x, m->y, unsigned(std::max(1, m->width)),
+                              unsigned(std::max(1, m->height)));
+        else
+            XMoveResizeWindow(display_, w, 0, 0, unsigned(DisplayWidth(display_, screen_)),
+                              unsigned(DisplayHeight(display_, screen_)));
     }
     if (!on)
         XMoveResizeWindow(display_, w, rec->savedX, rec->savedY, unsigned(rec->savedW),
@@ -781,9 +846,17 @@ void X11WindowLayer::setTopMost(NativeWindow window, bool on) {
     XFlush(display_);
 }
 
+// Brought to the front, and given the keyboard unless it takes none (a
+// popup, a window made not activatable).
 void X11WindowLayer::raise(NativeWindow window) {
     if (!isWindow(window)) return;
     XRaiseWindow(display_, Window(window));
+    bool takesFocus = true;
+    if (XWMHints* hints = XGetWMHints(display_, Window(window))) {
+        if (hints->flags & InputHint) takesFocus = hints->input != False;
+        XFree(hints);
+    }
+    if (takesFocus) activate(window);
     XFlush(display_);
 }
 
@@ -1255,6 +1328,46 @@ void X11WindowLayer::handleConfigure(XEvent& event, X11Window& w) {
     if (changed) postSizeMove(w);
 }
 
+void X11WindowLayer::noteActivity(const X11Window& w) {
+    if (DetachedPlatform* p = platform()) p->noteWindowActivity(w.index);
+}
+
+bool X11WindowLayer::readManagedState(X11Window& w, XId window) {
+    if (w.hosted) return false;
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool hidden = false, vertical = false, horizontal = false;
+    if (XGetWindowProperty(display_, window, atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count; ++i) {
+            Atom a = reinterpret_cast<Atom*>(data)[i];
+            hidden |= a == atom("_NET_WM_STATE_HIDDEN");
+            vertical |= a == atom("_NET_WM_STATE_MAXIMIZED_VERT");
+            horizontal |= a == atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        }
+    if (data) XFree(data);
+    data = nullptr;
+    Atom wmState = atom("WM_STATE");
+    if (XGetWindowProperty(display_, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count >= 1)
+        hidden |= reinterpret_cast<unsigned long*>(data)[0] == IconicState;
+    if (data) XFree(data);
+    // Iconified without a manager to say so: minimised until mapped again.
+    int32_t mode = hidden || (w.mode == 1 && !w.mapped) ? 1 : vertical && horizontal ? 2 : 0;
+    return changeMode(w, mode);
+}
+
+bool X11WindowLayer::changeMode(X11Window& w, int32_t mode) {
+    if (mode == w.mode) return false;
+    w.mode = mode;
+    if (!w.fullscreen) postSizeMove(w);
+    return true;
+}
+
 // A hosted child hands the keys its UI does not claim to the host window:
 // the press decides, and its repeats and release follow it.
 bool X11WindowLayer::forwardKey(XEvent& event, X11Window& w, bool down, bool repeat) {
@@ -1517,7 +1630,10 @@ void X11WindowLayer::handleInput2(XEvent& ev) {
 void X11WindowLayer::handleDeviceEvent(int evtype, const void* deviceEvent) {
     const auto* d = static_cast<const XIDeviceEvent*>(deviceEvent);
     X11Window* w = find(d->event);
-    if (!w || !w->enabled) return;
+    if (!w) return;
+    noteActivity(*w);
+    if (!w->enabled) return;
+    modifiers_ = reconcileModifiers(modifiers_, unsigned(d->mods.effective));
     EventQueue* q = queue();
     int32_t x = int32_t(std::lround(d->event_x)), y = int32_t(std::lround(d->event_y));
     switch (evtype) {
@@ -1570,6 +1686,8 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
     X11Window* w = find(ev.xany.window);
     if (!w) return;
     EventQueue* q = queue();
+    if (ev.type == Expose || ev.type == ButtonPress || ev.type == ButtonRelease || ev.type == MotionNotify)
+        noteActivity(*w);
     switch (ev.type) {
     case KeyPress:
         handleKey(ev, true);
@@ -1579,11 +1697,13 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         break;
     case ButtonPress:
     case ButtonRelease:
+        modifiers_ = reconcileModifiers(modifiers_, ev.xbutton.state);
         if (w->enabled)
             pointerButton(*w, ev.xbutton.window, ev.xbutton.x, ev.xbutton.y, ev.xbutton.button,
                           ev.type == ButtonPress);
         break;
     case MotionNotify:
+        modifiers_ = reconcileModifiers(modifiers_, ev.xmotion.state);
         if (w->enabled)
             pointerMotion(*w, ev.xmotion.window, ev.xmotion.x, ev.xmotion.y, ev.xmotion.x_root,
                           ev.xmotion.y_root);
@@ -1606,6 +1726,11 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         break;
     case MapNotify:
         w->mapped = true;
+        // Shown again after being minimised: the manager's state says which.
+        if (w->mode == 1) {
+            w->mode = 0;
+            if (!readManagedState(*w, ev.xmap.window)) postSizeMove(*w);
+        }
         if (DetachedPlatform* p = platform()) p->setWindowVisible(w->index, true);
         break;
     case UnmapNotify:
@@ -1632,6 +1757,10 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
     case FocusOut:
         if (focus_ == ev.xfocus.window) focus_ = 0;
         if (q) postFocusChangedEvent(*q, w->index, 0);
+        break;
+    case PropertyNotify:
+        if (ev.xproperty.atom == atom("_NET_WM_STATE") || ev.xproperty.atom == atom("WM_STATE"))
+            readManagedState(*w, ev.xproperty.window);
         break;
     case ClientMessage:
         // Closing is the UI's decision: the window stays.

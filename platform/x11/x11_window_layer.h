@@ -17,6 +17,7 @@
 #include "platform/detached_platform.h"
 #include "platform/window_layer.h"
 #include "platform/window_timers.h"
+#include "platform/x11/x11_connection_loss.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_services.h"
 
@@ -40,6 +41,7 @@ int32_t dpiFromResource(const char* value);
 // connection go to the host's handler.
 void registerOwnDisplay(_XDisplay* display);
 void unregisterOwnDisplay(_XDisplay* display);
+bool isOwnDisplay(_XDisplay* display);
 // The screen DPI (Xft.dpi) of a display asked afresh over a short
 // connection; 0 when the display cannot be opened (null: $DISPLAY).
 int32_t queryScreenDpi(const char* displayName);
@@ -99,9 +101,15 @@ public:
     // descriptor and the wake-up descriptor that posted messages make
     // readable; the X events already received, and one posted message at
     // a time (false when none), without waiting.
+    // -1 once the connection is lost.
     int connectionFd() const;
     int wakeFd() const { return wakeFd_; }
     void handlePendingEvents();
+    // The X server went away (any thread): the layer makes no more requests
+    // on the connection; its own loop asks the main window to close once
+    // (not in a host's process, where the host removes the editor) and
+    // then serves posted messages and timers alone.
+    bool connectionLost() const { return connection_.lost(); }
     bool takePendingMessage(WindowMessage& out);
     // Timers handed to the driver of the loop: called with the period for
     // a start and 0 for a stop; none set: the layer's own loop runs them.
@@ -247,6 +255,14 @@ private:
     void applyDecorations(XId window, bool decorated);
     void chooseVisuals();
     void handleConfigure(_XEvent& ev, X11Window& w);
+    // The window's state as its manager keeps it (_NET_WM_STATE, WM_STATE):
+    // maximised or minimised by the user as well as by a request.
+    // A window painted or under the pointer counts as visible.
+    void noteActivity(const X11Window& w);
+    // True when the mode changed (and was reported).
+    bool readManagedState(X11Window& w, XId window);
+    // Sets the window mode; a change is reported. True when it changed.
+    bool changeMode(X11Window& w, int32_t mode);
     void postSizeMove(X11Window& w);
     void refreshHostedPositions();
     void setNetState(XId window, const char* state, bool on);
@@ -261,7 +277,14 @@ private:
     void updateTextArea(unsigned long window);
     EventQueue* queue();
 
+    // Reports the loss once: the main window's close request, as the
+    // window manager's close button makes it (window thread).
+    void reportConnectionLoss();
+
     _XDisplay* display_ = nullptr;
+    ConnectionWatch connection_;
+    bool lossReported_ = false;
+    bool hosted_ = false; // opened in a host's process (chained handlers)
     int screen_ = 0;
     XId root_ = 0;
     int32_t screenDpi_ = 96;

@@ -168,10 +168,19 @@ TEST(PresetWellLayout, TheNameSitsAtTheStylesFactors) {
     EXPECT_FLOAT_EQ(l.limit, 430.5f);   // w - 0.25 h
     EXPECT_STREQ(presetFieldStyle().fontFamily, "DejaVu Sans Mono");
 
+    // The minimum width and the minimum height are two limits: a well of
+    // 440 x 38 draws at a minimum of 40 x 0 and not at 441 x 0 or 0 x 40.
     PresetFieldStyle small = presetFieldStyle();
-    small.f11 = 40;
     well.wellStyle = &small;
-    EXPECT_FALSE(well.layout().drawn);
+    struct Case {
+        float minWidth, minHeight;
+        bool drawn;
+    };
+    for (Case c : {Case{40, 0, true}, Case{440, 38, true}, Case{441, 0, false}, Case{0, 40, false}}) {
+        small.f11 = c.minWidth;
+        small.f12 = c.minHeight;
+        EXPECT_EQ(well.layout().drawn, c.drawn) << c.minWidth << " x " << c.minHeight;
+    }
     well.wellStyle = nullptr;
     EXPECT_FALSE(well.layout().drawn);
 }

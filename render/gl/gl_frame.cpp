@@ -58,8 +58,117 @@ uint32_t RendererGL::pageCapacity(const DrawContext& context, uint32_t page) con
     return static_cast<const gl::PageBuffers*>(f.pageBufferSets[page])->capacity;
 }
 
+namespace {
+
+// Blend factors under which an opaque source replaces the target: the
+// source times one (one, or its alpha of one) plus the target times zero
+// (zero, or one minus that alpha), for colour and alpha.
+bool replacesTarget(const uint32_t codes[4]) {
+    const auto one = [](uint32_t c) { return c == kBlendOne || c == kBlendSrcAlpha; };
+    const auto zero = [](uint32_t c) { return c == kBlendZero || c == kBlendOneMinusSrcAlpha; };
+    return one(codes[0]) && zero(codes[1]) && one(codes[2]) && zero(codes[3]);
+}
+
+// Blend factors under which a source of zero alpha leaves the target as
+// it is: the colour times its alpha (or zero) plus the target's times one
+// minus it (or one), and the target's alpha likewise kept.
+bool zeroAlphaKeepsTarget(const uint32_t codes[4]) {
+    const auto byAlpha = [](uint32_t c) { return c == kBlendSrcAlpha || c == kBlendZero; };
+    const auto keeps = [](uint32_t c) { return c == kBlendOneMinusSrcAlpha || c == kBlendOne; };
+    return byAlpha(codes[0]) && keeps(codes[1]) && keeps(codes[3]);
+}
+
+bool wholePixel(float v) {
+    return std::fabs(v) < 16777216.0f && v == std::floor(v);
+}
+
+// One quad of a batch (corners 0 and 2 facing each other, 1 and 3 the
+// other two) when it is an opaque rectangle of one colour over the white
+// texel (u, v) with its edges on whole pixels.
+bool solidQuad(const float* p, const float* t, const uint32_t* c, float u, float v, int32_t rect[4]) {
+    if (c[0] >> 24 != 0xFF) return false;
+    for (int i = 0; i < 4; ++i)
+        if (c[i] != c[0] || t[2 * i] != u || t[2 * i + 1] != v || !wholePixel(p[2 * i]) ||
+            !wholePixel(p[2 * i + 1]))
+            return false;
+    const bool corners = p[0] != p[4] && p[1] != p[5] &&
+                         ((p[2] == p[0] && p[3] == p[5] && p[6] == p[4] && p[7] == p[1]) ||
+                          (p[2] == p[4] && p[3] == p[1] && p[6] == p[0] && p[7] == p[5]));
+    if (!corners) return false;
+    rect[0] = int32_t(std::min(p[0], p[4]));
+    rect[1] = int32_t(std::min(p[1], p[5]));
+    rect[2] = int32_t(std::max(p[0], p[4]));
+    rect[3] = int32_t(std::max(p[1], p[5]));
+    return true;
+}
+
+} // namespace
+
+void RendererGL::findSolidRects(DrawContext& context) {
+    const ViewportFrame& f = context.frame();
+    solidRects_.assign(f.batchCount, SolidRect{});
+    if (f.currentIndexBuffer >= f.indexBuffers.size()) return;
+    const IndexBuffer& ib = f.indexBuffers[f.currentIndexBuffer];
+    // The two triangles of a quad whose corners go round it.
+    static constexpr uint16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+    for (uint32_t k = 0; k < f.batchCount; ++k) {
+        const GpuBatch& b = f.batches[k];
+        if (b.kind != kBatchColorTexture || b.texture != context.atlasPageTexture() || b.roundedClip != 0 ||
+            b.stencilMode != 0 || b.vertexCount != 4 || b.indexCount != 6 || !replacesTarget(b.blend) ||
+            b.page >= f.pageCount)
+            continue;
+        const VertexPage& page = f.pages[b.page];
+        if (!page.positions || !page.texcoords || !page.colors || b.firstVertex + 4 > page.used ||
+            !ib.indices || b.firstIndex + 6 > ib.used ||
+            std::memcmp(ib.indices + b.firstIndex, kQuad, sizeof kQuad) != 0)
+            continue;
+        const uint32_t at = b.firstVertex;
+        int32_t r[4];
+        if (solidQuad(page.positions + size_t(at) * 2, page.texcoords + size_t(at) * 2, page.colors + at,
+                      context.halfTexelX(), context.halfTexelY(), r))
+            solidRects_[k] = {r[0], r[1], r[2], r[3], page.colors[at]};
+    }
+}
+
+bool RendererGL::cutScissorToClip(const RoundedClip& clip, const uint32_t blend[4], uint32_t kind) {
+    const float edges[4] = {clip.cx - clip.hw, clip.cy - clip.hh, clip.cx + clip.hw, clip.cy + clip.hh};
+    for (int i = 0; i < 4; ++i)
+        if (clip.radii[i] != 0.0f || !wholePixel(edges[i])) return false;
+    // Outside, the source's alpha is made zero; a dash is discarded.
+    if (kind != kBatchDashed && !zeroAlphaKeepsTarget(blend)) return false;
+    const DamageRect rect{int32_t(edges[0]) - scissorOriginX_, int32_t(edges[1]) - scissorOriginY_,
+                          int32_t(edges[2] - edges[0]), int32_t(edges[3] - edges[1])};
+    const DamageRect cut = rect.intersected({scissor_[0], scissor_[1], scissor_[2], scissor_[3]});
+    gl_.Scissor(cut.x, cut.y, std::max(0, cut.width), std::max(0, cut.height));
+    ++counters_.scissoredClips;
+    return true;
+}
+
+bool RendererGL::clearSolidRect(const ViewportFrame& f, const GpuBatch& b) {
+    // A clear knows no clip mask: neither a batch drawn through one nor a
+    // mask being drawn into the stencil plane is a clear.
+    if (drawingStencil_ || stencilOn_) return false;
+    const size_t k = size_t(&b - f.batches.data());
+    if (k >= solidRects_.size() || solidRects_[k].x1 <= solidRects_[k].x0) return false;
+    const SolidRect& s = solidRects_[k];
+    // The vertices' pixels less the pass's origin are the target's. Only a
+    // clear of the whole target is the driver's fast one: a part is cleared
+    // by drawing, through programs of its own.
+    const DamageRect cut =
+        DamageRect{s.x0 - scissorOriginX_, s.y0 - scissorOriginY_, s.x1 - s.x0, s.y1 - s.y0}.intersected(
+            {scissor_[0], scissor_[1], scissor_[2], scissor_[3]});
+    GLint target[4] = {};
+    gl_.GetIntegerv(GL_VIEWPORT, target);
+    if (!(cut == DamageRect{target[0], target[1], target[2], target[3]})) return false;
+    clearRect(s.colour, cut);
+    ++counters_.draws;
+    ++counters_.clears;
+    return true;
+}
+
 void RendererGL::uploadFrame(DrawContext& context) {
     ViewportFrame& f = context.frame();
+    findSolidRects(context);
     const uint32_t maxVertices = context.config().maxBatchVertices;
     std::vector<float> pairs;
     for (uint32_t p = 0; p < f.pageCount; ++p) {
@@ -234,6 +343,7 @@ void RendererGL::setScissor(int32_t x, int32_t y, int32_t w, int32_t h, float sc
     }
     // Rows count from the top of the target (see the header).
     gl_.Scissor(r[0], r[1], r[2], r[3]);
+    std::memcpy(scissor_, r, sizeof r);
 }
 
 void RendererGL::installLayerTargets(DrawContextConfig& config) {
@@ -266,6 +376,9 @@ void RendererGL::bindPage(const gl::PageBuffers& page, bool dashed) {
 
 void RendererGL::drawBatches(DrawContext& context, uint32_t first, uint32_t end, uint8_t layer, float scale) {
     ViewportFrame& f = context.frame();
+    // The stencil plane holds no mask of these batches yet.
+    stencilFirst_ = kNoStencilStart;
+    stencilCount_ = 0;
     const uint32_t layerCount = uint32_t(f.offscreenLayers.size());
     uint32_t cursor = 0;
     for (uint32_t k = first; k < end && k < f.batchCount; ++k) {
@@ -290,10 +403,93 @@ void RendererGL::drawBatches(DrawContext& context, uint32_t first, uint32_t end,
         }
         drawBatch(context, f.batches[k], scale);
     }
+    endStencilClip();
+}
+
+bool RendererGL::attachStencil() {
+    GLint box[4] = {0, 0, 0, 0};
+    gl_.GetIntegerv(GL_VIEWPORT, box);
+    const int32_t w = box[0] + box[2], h = box[1] + box[3];
+    if (w <= 0 || h <= 0) return false;
+    if (!stencilBuffer_) gl_.GenRenderbuffers(1, &stencilBuffer_);
+    if (!stencilBuffer_) return false;
+    if (w > stencilWidth_ || h > stencilHeight_) {
+        stencilWidth_ = std::max(stencilWidth_, w);
+        stencilHeight_ = std::max(stencilHeight_, h);
+        gl_.BindRenderbuffer(GL_RENDERBUFFER, stencilBuffer_);
+        gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, stencilWidth_, stencilHeight_);
+        gl_.BindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    gl_.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencilBuffer_);
+    if (gl_.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    gl_.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    return false;
+}
+
+void RendererGL::applyStencilClip(DrawContext& context, const GpuBatch& b, float scale) {
+    ViewportFrame& f = context.frame();
+    GLint target = 0;
+    gl_.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    const bool same = stencilTarget_ == GLuint(target) && stencilFirst_ == b.stencilStart &&
+                      stencilCount_ == b.stencilCount;
+    if (!same) {
+        // The window's own framebuffer has no stencil plane: drawn unclipped.
+        if (target == 0 || b.stencilStart + uint64_t(b.stencilCount) > f.stencilBatchCount ||
+            !attachStencil()) {
+            endStencilClip();
+            return;
+        }
+        gl_.Enable(GL_STENCIL_TEST);
+        gl_.StencilMask(0xFF);
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.ClearStencil(0);
+        gl_.Clear(GL_STENCIL_BUFFER_BIT);
+        gl_.Enable(GL_SCISSOR_TEST);
+        gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        gl_.StencilFunc(GL_ALWAYS, 1, 0xFF);
+        gl_.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        drawingStencil_ = true;
+        for (uint32_t i = 0; i < b.stencilCount; ++i)
+            drawBatch(context, f.stencilBatches[b.stencilStart + i], scale);
+        drawingStencil_ = false;
+        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl_.StencilMask(0);
+        stencilTarget_ = GLuint(target);
+        stencilFirst_ = b.stencilStart;
+        stencilCount_ = b.stencilCount;
+    } else if (!stencilOn_) {
+        gl_.Enable(GL_STENCIL_TEST);
+    }
+    gl_.StencilFunc(GL_EQUAL, 1, 0xFF);
+    gl_.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    stencilOn_ = true;
+}
+
+void RendererGL::endStencilClip() {
+    if (!stencilOn_) return;
+    gl_.Disable(GL_STENCIL_TEST);
+    gl_.StencilMask(0xFF);
+    stencilOn_ = false;
+}
+
+void RendererGL::releaseStencil() {
+    if (stencilBuffer_) gl_.DeleteRenderbuffers(1, &stencilBuffer_);
+    stencilBuffer_ = 0;
+    stencilWidth_ = stencilHeight_ = 0;
+    stencilTarget_ = 0;
+    stencilFirst_ = kNoStencilStart;
+    stencilCount_ = 0;
+    stencilOn_ = false;
 }
 
 void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale) {
     ViewportFrame& f = context.frame();
+    if (!drawingStencil_) {
+        if (b.stencilCount && b.stencilStart != kNoStencilStart)
+            applyStencilClip(context, b, scale);
+        else
+            endStencilClip();
+    }
     setScissor(b.scissor[0], b.scissor[1], b.scissor[2], b.scissor[3], scale);
     bindBlend(b.blend);
     uint32_t kind = b.kind;
@@ -358,6 +554,10 @@ void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale)
         vertexDirty_ = pixelDirty_ = true;
         break;
     }
+    case kBatchStencil:
+        // A clip mask: only its coverage counts (colour writes are off).
+        kind = kBatchColorTexture;
+        break;
     case kBatchDashed: {
         float p[3];
         std::memcpy(p, b.kindData, 12);
@@ -369,7 +569,10 @@ void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale)
     default:
         return;
     }
-    if (b.roundedClip != 0 && b.roundedClip <= f.roundedClips.size() && cellProgram(group + 2, kind)) {
+    if (b.roundedClip != 0 && b.roundedClip <= f.roundedClips.size() &&
+        cutScissorToClip(f.roundedClips[b.roundedClip - 1], b.blend, kind)) {
+        // The scissor is the clip.
+    } else if (b.roundedClip != 0 && b.roundedClip <= f.roundedClips.size() && cellProgram(group + 2, kind)) {
         const RoundedClip& clip = f.roundedClips[b.roundedClip - 1];
         const float extent[4] = {clip.cx, clip.cy, clip.hw, clip.hh};
         std::memcpy(pixelConstants_ + 16, extent, 16);
@@ -390,6 +593,7 @@ void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale)
         ++counters_.skippedDraws;
         return;
     }
+    if (clearSolidRect(f, b)) return;
     bindPage(*page, dashed);
     if (boundIndex_ != indices->buffer) {
         gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->buffer);

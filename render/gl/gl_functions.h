@@ -17,6 +17,15 @@ namespace qv::gl {
     X(PFNGLVIEWPORTPROC, Viewport)                                                                           \
     X(PFNGLSCISSORPROC, Scissor)                                                                             \
     X(PFNGLCOLORMASKPROC, ColorMask)                                                                         \
+    X(PFNGLSTENCILFUNCPROC, StencilFunc)                                                                     \
+    X(PFNGLSTENCILOPPROC, StencilOp)                                                                         \
+    X(PFNGLSTENCILMASKPROC, StencilMask)                                                                     \
+    X(PFNGLCLEARSTENCILPROC, ClearStencil)                                                                   \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                                                           \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                                                     \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                                                           \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                                                     \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                                             \
     X(PFNGLCLEARCOLORPROC, ClearColor)                                                                       \
     X(PFNGLCLEARPROC, Clear)                                                                                 \
     X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                                                         \

@@ -200,6 +200,7 @@ void RendererGL::destroyPipeline() {
     if (blurProgram_) gl_.DeleteProgram(blurProgram_);
     if (blurSampler_) gl_.DeleteSamplers(1, &blurSampler_);
     blurProgram_ = blurSampler_ = 0;
+    releaseStencil();
 }
 
 GLuint RendererGL::sampler(uint32_t key) {

@@ -38,6 +38,7 @@ class DrawContext;
 struct DrawContextConfig;
 class ImageBuffer;
 struct GpuBatch;
+struct RoundedClip;
 
 namespace gl {
 
@@ -280,6 +281,12 @@ public:
     struct Counters {
         uint32_t draws = 0, programChanges = 0, blendChanges = 0, samplerChanges = 0, textureChanges = 0,
                  bufferBinds = 0, skippedDraws = 0;
+        // Of the draws, the batches of opaque one-colour rectangles on whole
+        // pixels, cleared instead of drawn.
+        uint32_t clears = 0;
+        // Batches under a clip that is a rectangle on whole pixels, drawn with
+        // the scissor cut to it instead of the clipping programs.
+        uint32_t scissoredClips = 0;
     };
     const Counters& counters() const { return counters_; }
     void resetCounters() { counters_ = Counters{}; }
@@ -312,6 +319,12 @@ private:
     void uploadFrame(DrawContext& context);
     void drawBatches(DrawContext& context, uint32_t first, uint32_t end, uint8_t layer, float scale);
     void drawBatch(DrawContext& context, const GpuBatch& batch, float scale);
+    // Clip shapes: the batch's clip mask goes into the stencil plane of the
+    // bound target, and the batch draws only where the mask covers.
+    void applyStencilClip(DrawContext& context, const GpuBatch& batch, float scale);
+    bool attachStencil();
+    void endStencilClip();
+    void releaseStencil();
     void drawLayers(DrawContext& context, float scale);
     // Clears and draws again the parts (in the layer's pixels) of layer
     // `index` in its target.
@@ -319,6 +332,21 @@ private:
                         const std::vector<DamageRect>& parts, float scale);
     void drawLayerBlur(DrawContext& context, uint32_t layerIndex);
     void setScissor(int32_t x, int32_t y, int32_t w, int32_t h, float scale);
+    // The frame's batches that are one opaque rectangle of one colour over
+    // the white texel with its edges on whole pixels. One that covers the
+    // whole target within its scissor (a window's or a layer's background)
+    // is cleared instead of drawn: the same pixels, which a software
+    // rasteriser fills many times faster. Found while the vertices are at
+    // hand.
+    void findSolidRects(DrawContext& context);
+    bool clearSolidRect(const ViewportFrame& frame, const GpuBatch& batch);
+    // A clip of square corners with its edges on whole pixels covers each
+    // pixel centre wholly or not at all: where the blend leaves the target
+    // as it is for a source made transparent, the scissor is cut to it and
+    // the batch drawn without the clipping program (on a software
+    // rasteriser a program compiled at its first use, and dearer per
+    // pixel). False, nothing changed, for any other clip.
+    bool cutScissorToClip(const RoundedClip& clip, const uint32_t blend[4], uint32_t kind);
     void bindPage(const gl::PageBuffers& page, bool dashed);
     void drawDamaged(DrawContext& context, const gl::ViewportRecord& record);
     void noteDamage(const std::vector<DamageRect>& drawn, bool whole);
@@ -393,12 +421,30 @@ private:
     bool boundDashed_ = false;
     GLuint boundIndex_ = 0;
     GLenum lastBlend_[4] = {};
+    // One stencil plane, grown to the largest target it was attached to
+    // (attachments of a framebuffer may be larger than its colour plane).
+    GLuint stencilBuffer_ = 0;
+    int32_t stencilWidth_ = 0, stencilHeight_ = 0;
+    // The mask now in the stencil plane: target, first and count.
+    GLuint stencilTarget_ = 0;
+    uint32_t stencilFirst_ = 0xFFFFFFFF, stencilCount_ = 0;
+    bool stencilOn_ = false, drawingStencil_ = false;
 
     // Blur.
     GLuint blurProgram_ = 0, blurBlock_ = 0, blurSampler_ = 0;
     bool blurUnavailable_ = false;
     int32_t scissorOriginX_ = 0, scissorOriginY_ = 0;
     bool backdropPass_ = false;
+    // The last scissor setScissor gave GL {left, top, width, height}.
+    int32_t scissor_[4] = {};
+    // Per batch of the frame being drawn: the opaque rectangle of one
+    // colour it is (in the vertices' pixels; none when x1 <= x0) and its
+    // colour (red low byte).
+    struct SolidRect {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        uint32_t colour = 0;
+    };
+    std::vector<SolidRect> solidRects_;
 
     // Frame buffers of the draw context's index buffers.
     std::vector<gl::IndexRecord> indexRecords_;

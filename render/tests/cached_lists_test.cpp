@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "render/draw_context.h"
@@ -123,6 +124,153 @@ TEST(CachedLists, ClearingTheListDropsItsCache) {
     ASSERT_EQ(vf.batchCount, 1u);
     EXPECT_FLOAT_EQ(f.positions(vf.batches[0])[0].x, 100);
     f.end();
+}
+
+// A renderer that makes GPU meshes: CPU arrays standing in for buffers.
+struct MeshMaker {
+    struct Mesh {
+        MeshRequest request;
+        std::vector<MeshPoint> positions;
+        std::vector<uint32_t> colors;
+        std::vector<uint8_t> indices;
+        uint32_t index(uint32_t k) const {
+            uint32_t v = 0;
+            std::memcpy(&v, indices.data() + k * request.indexSize, request.indexSize);
+            return v;
+        }
+    };
+    std::vector<Mesh*> made;
+    std::vector<void*> deleted;
+    static void* create(void* u, const MeshRequest& r, uint32_t, MeshPiece* out) {
+        auto* m = new Mesh{r, std::vector<MeshPoint>(r.vertexCount), std::vector<uint32_t>(r.vertexCount),
+                           std::vector<uint8_t>(size_t(r.indexCount) * r.indexSize)};
+        *out = MeshPiece{m->positions.data(), m->colors.data(), m->indices.data()};
+        static_cast<MeshMaker*>(u)->made.push_back(m);
+        return m;
+    }
+    static void destroy(void* u, void* m) { static_cast<MeshMaker*>(u)->deleted.push_back(m); }
+    ~MeshMaker() {
+        for (Mesh* m : made) delete m;
+    }
+    void install(DrawContext& c) {
+        RendererCallbacks cb = c.callbacks();
+        cb.user = this;
+        cb.createTexture = nullptr;
+        cb.deleteTexture = nullptr;
+        cb.updateTexture = nullptr;
+        cb.queryLimits = nullptr;
+        cb.detach = nullptr;
+        cb.renderBatches = nullptr;
+        cb.createMesh = &create;
+        cb.deleteBuffer = &destroy;
+        c.setRendererCallbacks(cb);
+    }
+};
+
+// With a renderer that makes meshes, a cached list goes to one GPU mesh and
+// its colour fills and strokes are drawn as index ranges of it; a list
+// without paint fills keeps only those ranges, one with them keeps its CPU
+// pieces for the paint fills.
+TEST(CachedLists, ColourGeometryIsDrawnFromTheUploadedMesh) {
+    for (const bool withPaint : {false, true}) {
+        SCOPED_TRACE(withPaint ? "with a gradient fill" : "colour only");
+        CacheFixture f;
+        MeshMaker maker;
+        maker.install(*f.context);
+        f.panel.beginPath();
+        f.panel.rect(0, 0, 10, 10);
+        f.panel.fillColor(0xFF0000FF, 0);
+        f.panel.beginPath();
+        f.panel.rect(20, 0, 10, 10);
+        f.panel.fillColor(0xFF00FF00, 0);
+        if (withPaint) {
+            const PaintHandle g = f.panel.linearGradient(0, 0, 10, 0, 0xFF000000, 0xFFFFFFFF);
+            f.panel.beginPath();
+            f.panel.rect(40, 0, 10, 10);
+            f.panel.fillPaint(g, 0);
+        }
+        f.replay(0, 1);
+        f.end();
+        ASSERT_EQ(maker.made.size(), 1u) << "uploaded once, after the first build";
+        const MeshMaker::Mesh& mesh = *maker.made[0];
+        EXPECT_EQ(mesh.request.indexSize, 2u);
+        EXPECT_EQ(mesh.request.vertexCount, withPaint ? 12u : 8u);
+        // One colour per mesh, written to each of its vertices; indices
+        // count from the mesh's own first vertex.
+        EXPECT_EQ(mesh.colors[0], 0xFF0000FFu);
+        EXPECT_EQ(mesh.colors[7], 0xFF00FF00u);
+        EXPECT_GE(mesh.index(6), 4u);
+        EXPECT_EQ(f.context->counter(kStatResident), uint32_t(f.cache()->gpuBytes));
+        EXPECT_EQ(f.cache()->meshesDropped, !withPaint);
+        EXPECT_EQ(f.cache()->meshes.empty(), !withPaint);
+
+        ViewportFrame& vf = f.replay(5, 1);
+        ASSERT_EQ(vf.batchCount, withPaint ? 2u : 1u);
+        const GpuBatch& b = vf.batches[0];
+        EXPECT_EQ(b.kind, uint32_t(kBatchRetainedMesh));
+        RetainedMeshData d;
+        std::memcpy(&d, b.kindData, sizeof d);
+        EXPECT_EQ(d.mesh, maker.made[0]);
+        EXPECT_EQ(d.firstIndex, 0u);
+        EXPECT_EQ(d.indexCount, 12u) << "the two adjacent colour ranges make one batch";
+        EXPECT_EQ(d.transform[4], 5.0f);
+        if (withPaint) {
+            EXPECT_EQ(vf.batches[1].kind, uint32_t(kBatchGradient));
+        }
+        f.end();
+        EXPECT_EQ(f.context->counter(kStatRebuilds), 1u);
+
+        f.panel.clear();
+        EXPECT_EQ(maker.deleted, std::vector<void*>{maker.made[0]})
+            << "the list's clearing gives the mesh up";
+        EXPECT_EQ(f.context->counter(kStatResident), 0u);
+    }
+}
+
+// At shutdown the renderer still deletes the meshes of lists that live on.
+TEST(CachedLists, ReleasingTheTexturesDeletesTheCachedMeshes) {
+    CacheFixture f;
+    MeshMaker maker;
+    maker.install(*f.context);
+    f.panel.beginPath();
+    f.panel.circle(20, 20, 10);
+    f.panel.fillColor(0xFF0000FF, 0);
+    f.replay(0, 1);
+    f.end();
+    ASSERT_EQ(maker.made.size(), 1u);
+    f.context->releaseAllTextures();
+    EXPECT_EQ(maker.deleted, std::vector<void*>{maker.made[0]});
+    EXPECT_EQ(f.cache()->gpuMesh, nullptr);
+}
+
+// Upload on its own: 32-bit indices past 65536 vertices in all; a renderer
+// that makes no mesh leaves the pieces as they were.
+TEST(CachedLists, UploadPicksTheIndexSizeAndSurvivesARefusal) {
+    GeometryCache cache;
+    const float identity[6] = {1, 0, 0, 1, 0, 0};
+    std::vector<MeshPoint> points(40000, MeshPoint{1, 2});
+    const uint16_t tri[3] = {0, 1, 2};
+    const uint32_t white = 0xFFFFFFFF;
+    cache.beginItem(identity);
+    cache.appendMesh(points.data(), uint32_t(points.size()), &white, 1, tri, 3);
+    cache.appendMesh(points.data(), uint32_t(points.size()), &white, 1, tri, 3);
+    RendererCallbacks none;
+    EXPECT_FALSE(cache.upload(none));
+    EXPECT_EQ(cache.gpuMesh, nullptr);
+    MeshMaker maker;
+    RendererCallbacks cb;
+    cb.user = &maker;
+    cb.createMesh = &MeshMaker::create;
+    ASSERT_TRUE(cache.upload(cb));
+    const MeshMaker::Mesh& mesh = *maker.made[0];
+    EXPECT_EQ(mesh.request.indexSize, 4u);
+    EXPECT_EQ(mesh.index(3), 40000u) << "the second mesh's indices start past the first's vertices";
+    EXPECT_EQ(cache.meshes[1].firstIndex, 3u);
+    EXPECT_EQ(cache.gpuBytes, int32_t(4 * 6 + 12 * 80000));
+    EXPECT_EQ(cache.dropCpuMeshes(), size_t(2 * (40000 * 8 + 6)));
+    ASSERT_EQ(cache.itemRanges.size(), 1u);
+    EXPECT_EQ(cache.itemRanges[0].indexCount, 6u);
+    EXPECT_EQ(cache.dropCpuMeshes(), 0u);
 }
 
 } // namespace

@@ -267,6 +267,43 @@ TEST(GpuBatches, DrawnFramesKeepThePoolsSteady) {
     }
 }
 
+// After a frame that needed many pages and a long index buffer, the surplus
+// stays for 120 frame boundaries in a row (the big frame's own among them,
+// since the frame before used far less), then goes back: the
+// pools keep one and a half times the last frame's blocks plus two, the idle
+// index buffer shrinks to half again its last use plus 32.
+TEST(GpuBatches, PoolsShrinkAfter120FramesOfExcess) {
+    DrawContextConfig config = DrawContextConfig::processDefaults();
+    config.maxBatchVertices = 64;
+    ReplayFixture f(&config);
+    const ViewportFrame& vf = f.context->frame();
+    auto blocks = [](const BlockPool& pool) {
+        return std::count_if(pool.blocks.begin(), pool.blocks.end(), [](uintptr_t b) { return b != 0; });
+    };
+    for (int i = 0; i < 100; ++i) f.list.fillRect(float(i), 0, 1, 1, 0xFFFFFFFF);
+    f.frame();
+    const long big8 = blocks(vf.pool8), big4 = blocks(vf.pool4);
+    ASSERT_GE(big8, 14);
+    const uint32_t poolBytes = f.context->counter(kStatPoolBytes);
+    const uint32_t indexBytes = f.context->counter(kStatIndexBytes);
+    ASSERT_GE(vf.indexBuffers[0].capacity, 600u);
+    f.list.clear();
+    for (int i = 0; i < 118; ++i) f.frame();
+    EXPECT_EQ(blocks(vf.pool8), big8) << "nothing is given back before 120 frames";
+    EXPECT_EQ(f.context->counter(kStatPoolBytes), poolBytes);
+    f.frame();
+    EXPECT_EQ(blocks(vf.pool8), 5) << "2 in use: 2 + 1 + 2 kept";
+    EXPECT_EQ(blocks(vf.pool4), 3) << "1 in use: 1 + 0 + 2 kept";
+    EXPECT_EQ(vf.pool8.inUse, 2u);
+    EXPECT_EQ(f.context->counter(kStatPoolBytes),
+              poolBytes - uint32_t(big8 - 5) * 64 * 8 - uint32_t(big4 - 3) * 64 * 4);
+    for (const IndexBuffer& ib : vf.indexBuffers) EXPECT_LE(ib.capacity, 32u);
+    EXPECT_LT(f.context->counter(kStatIndexBytes), indexBytes);
+    // The kept blocks serve a big frame again.
+    for (int i = 0; i < 100; ++i) f.list.fillRect(float(i), 0, 1, 1, 0xFFFFFFFF);
+    EXPECT_EQ(f.frame().size(), 7u);
+}
+
 // The knob panel with a faded value arc over the last row of knobs, so the
 // drawing alpha reaches tessellated and cached meshes alike.
 void recordPanel(DrawList& list, ImageRef cap) {

@@ -330,6 +330,56 @@ TEST_F(PianoRollMouseTest, ClickAndHold) {
     EXPECT_EQ(doc().notes.size(), 1u);
 }
 
+// As the program runs the roll: frames come on the UI context's own
+// signal, one after input and otherwise only when something is due (a
+// message of the queue); a pointer held still brings none of its own.
+TEST_F(PianoRollMouseTest, HeldPointerFunctionsAndAutoScrollWakeTheFramesTheyNeed) {
+    jx::SlotList<> frames;
+    ctx().frameSignal = &frames;
+    int32_t frameCount = 0;
+    const double offset = ctx().clock - clock.now;
+    auto idleUntil = [&](double until) {
+        for (double due = queue.nextDueTime(); due <= until; due = queue.nextDueTime()) {
+            runUntil(due);
+            ctx().clock = due + offset;
+            frames.emit();
+            ++frameCount;
+        }
+        runUntil(until);
+        ctx().clock = until + offset;
+    };
+    // A note just drawn and held still turns into a slide note.
+    later();
+    double now = ctx().clock - offset;
+    runUntil(now);
+    press(at(70, 4 * kStep).x, at(70, 0).y);
+    frames.emit();
+    idleUntil(now + 0.5);
+    ASSERT_EQ(doc().notes.size(), 1u);
+    EXPECT_EQ(doc().notes[0].flags & 3, 1) << frameCount << " frames";
+    EXPECT_EQ(statuses.back(), "Slide note");
+    release(at(70, 4 * kStep).x, at(70, 0).y);
+
+    // A note dragged to the right edge and held there scrolls the view on
+    // (over a pattern 64 bars long).
+    add(40, 64 * seq::kPrWholeNote, kStep);
+    const jx::Rect area = roll->noteAreaRect;
+    later();
+    now = ctx().clock - offset;
+    runUntil(now);
+    press(at(70, 4 * kStep).x + 2, at(70, 0).y);
+    move(area.x + area.width - 2, at(70, 0).y);
+    frames.emit(); // the frame the move's input wakes
+    const double scrolled = roll->scrollTime;
+    frameCount = 0;
+    idleUntil(now + 0.5);
+    EXPECT_GE(frameCount, 20);
+    const double step = 0.35 * (roll->dp(12) - 2) / roll->zoomX;
+    EXPECT_GT(roll->scrollTime - scrolled, 20 * step);
+    release(area.x + area.width - 2, at(70, 0).y);
+    ctx().frameSignal = nullptr;
+}
+
 TEST_F(PianoRollMouseTest, StretchNeverBelowFivePercent) {
     add(60, 4 * kStep, 4 * kStep, true);
     add(62, 8 * kStep, 4 * kStep, true);

@@ -12,6 +12,8 @@
 #include "sequencing/piano_roll.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/text/edit_field.h"
+#include "ui/widgets/context_managers.h"
+#include "ui/widgets/windows/tooltip.h"
 
 namespace qv::test {
 namespace {
@@ -627,7 +629,8 @@ TEST_F(PianoRollTest, TooltipsAndStatus) {
     } rows[] = {{0, "Piano roll menu"},
                 {1, "Tools (right-click: chord progression, middle-click: riff machine)"},
                 {2, "Snap to grid (right-click: default note length)"},
-                {3, nullptr},
+                {3, "Snap to scale"},
+                {5, "Undo / redo last edit"},
                 {4, "Chord stamp"},
                 {6, "Draw"},
                 {18, "Ghost channel panel"}};
@@ -995,6 +998,70 @@ TEST_F(PianoRollPaintTest, OddColourBytesStayInThePalette) {
     roll->targetControl = 1;
     paintWith(0xFFFFFFFFu, 0xFF000000u);
     EXPECT_GT(countColour(roll->noteColors[200 & 15]), 0u);
+}
+
+// The toolbar's buttons are parts of the one roll widget: its tooltip
+// follows the button under the pointer as it would follow widgets.
+TEST_F(PianoRollTest, ToolbarTooltipsFollowThePointerFromButtonToButton) {
+    TooltipManager tips{&queue};
+    tips.attach(&ctx());
+    roll->setRect({0, 0, 900, 500});
+    layout();
+    auto centre = [&](size_t button) {
+        const jx::Rect r = roll->toolbarButtons[button].rect;
+        return WidgetPoint{r.x + r.width / 2, r.y + r.height / 2};
+    };
+    auto text = [&] {
+        return tips.currentTooltip() ? std::string(tips.currentTooltip()->getText().sv()) : "";
+    };
+    double t = 100;
+    auto moveAt = [&](double at, WidgetPoint p) {
+        t = at;
+        runUntil(t);
+        move(p.x, p.y);
+    };
+    // From the note area onto "Draw": after the show delay.
+    moveAt(t, {roll->noteAreaRect.x + 40, roll->noteAreaRect.y + 40});
+    runUntil(t + 2);
+    EXPECT_EQ(text(), "");
+    moveAt(t + 2, centre(6));
+    moveAt(t + 0.5, {centre(6).x + 1, centre(6).y});
+    runUntil(t + 0.49);
+    EXPECT_EQ(text(), "") << "not before the show delay";
+    runUntil(t + 0.5);
+    EXPECT_EQ(text(), "Draw");
+    QVTooltip* first = tips.currentTooltip();
+    // On to "Paint" and "Snap to scale": after the switch delay, the same tooltip.
+    const struct {
+        size_t button;
+        const char* text;
+    } steps[] = {{7, "Paint"}, {3, "Snap to scale"}, {0, "Piano roll menu"}};
+    for (const auto& step : steps) {
+        moveAt(t + 1, centre(step.button));
+        runUntil(t + 0.01);
+        EXPECT_EQ(text(), step.text);
+        EXPECT_EQ(tips.currentTooltip(), first);
+    }
+    // Between two buttons it hides after the hide delay.
+    const jx::Rect before = roll->toolbarButtons[5].rect;
+    moveAt(t + 1, {before.x + before.width + 3, before.y + before.height / 2});
+    ASSERT_EQ(roll->hoverButton, -1);
+    runUntil(t + 0.2);
+    EXPECT_EQ(tips.currentTooltip(), nullptr);
+    // Out of the roll from a button: no button stays lit.
+    moveAt(t + 1, centre(6));
+    ASSERT_EQ(roll->hoverButton, 6);
+    moveAt(t + 1, {950, 550});
+    EXPECT_EQ(roll->hoverButton, -1);
+    runUntil(t + 0.2);
+    ASSERT_EQ(tips.currentTooltip(), nullptr);
+    // Straight from outside onto "Paint": after the show delay.
+    moveAt(t + 2, centre(7));
+    runUntil(t + 0.99);
+    EXPECT_EQ(text(), "");
+    runUntil(t + 1.0);
+    EXPECT_EQ(text(), "Paint");
+    tips.detach();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // thread runs the detached back end over the framework, whose application
 // plays the instrument through the audio host. On a display the UI thread
 // draws the window through OpenGL on a connection of its own.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -97,7 +98,14 @@ void startSignalThread() {
 
 } // namespace
 
+// The start allocates in bursts on several threads (the GL driver's
+// shader compiler, texture storage, the style sheets): each thread's heap
+// grows in steps of the pad, one mprotect call each, some 2,600 calls with
+// glibc's 128 KiB. Pages are still taken only when touched.
+constexpr int kHeapGrowthPad = 32 << 20;
+
 int main(int argc, char** argv) {
+    mallopt(M_TOP_PAD, kHeapGrowthPad);
     ostrel::StandaloneOptions options;
     std::string error;
     if (!ostrel::parseCommandLine(argc, argv, options, error)) {

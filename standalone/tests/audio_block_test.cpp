@@ -59,6 +59,7 @@ TEST_F(AudioBlock, ABlockLargerThanTheStreamIsNotProcessed) {
     host->onAudioBlock(in, out);
     EXPECT_EQ(out.channel(0)[0], 0.0f);
     EXPECT_EQ(out.channel(1)[599], 0.0f);
+    EXPECT_FALSE(out.dirty()) << "the silence written is no longer stale";
 }
 
 TEST_F(AudioBlock, ANoteFromTheMidiInputSoundsInTheNextBlockAsTheRuntimeRendersIt) {

@@ -105,6 +105,7 @@ TEST(StandaloneLifecycle, StartOnceFramesCapTheWaitStopOnceAndWriteTheFiles) {
     app.initialize();
     ASSERT_TRUE(app.started());
     EXPECT_EQ(app.runtime, &host.runtime());
+    EXPECT_NE(host.runtime().processor(), nullptr);
     app.initialize(); // a second start does nothing
     qv::Core& core = qv::ProcessEnv::instance().core();
     core.wakeTimeout = qv::Core::kNoWakeTimeout;
@@ -113,6 +114,7 @@ TEST(StandaloneLifecycle, StartOnceFramesCapTheWaitStopOnceAndWriteTheFiles) {
     app.stop();
     EXPECT_FALSE(app.started());
     EXPECT_EQ(app.runtime, nullptr);
+    EXPECT_EQ(host.runtime().processor(), nullptr) << "the runtime is released at the stop";
     EXPECT_FALSE(host.audioHost().running());
     EXPECT_TRUE(exists(folder.instrument() + "/state.qva"));
     EXPECT_TRUE(exists(folder.instrument() + "/audio.qva"));

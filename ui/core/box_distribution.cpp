@@ -219,6 +219,13 @@ void applyGapDragAdjustment(ChildAxisSizes& s, const BoxLayoutContext& c, uint32
 double childLayoutValue(const QVWidget* child, int32_t gapDrag) {
     double v = 0;
     if (gapDrag == QVBoxLayout::kGapDragOff) return 0;
+    // While the box animates its layout the child's own value is its entry
+    // index and the animation keeps the real one.
+    if (child->parentData.type() == jx::kVariantInt)
+        if (const auto* box =
+                jx::typedObjectCast<QVBoxLayout>(static_cast<const jx::TypedObject*>(child->parent));
+            box && box->layoutAnimation)
+            return box->layoutAnimation->getChildLayoutValue(child);
     if (child->parentData.tryGetDouble(v)) return v;
     return gapDrag == QVBoxLayout::kGapDragAdaptive ? 1.0 : 0.0;
 }

@@ -92,6 +92,19 @@ double QVBoxLayout::getChildAnimationProgress(const QVWidget* child) const {
     return progress;
 }
 
+bool QVBoxLayout::getChildAnimationState(const QVWidget* child, WidgetAnimationLayout::State& state) const {
+    state = WidgetAnimationLayout::State{};
+    if (!layoutAnimation) return false;
+    state = layoutAnimation->getChildState(child);
+    return true;
+}
+
+bool QVBoxLayout::getAnimatedChildRect(const QVWidget* child, bool& removing) const {
+    double progress = 1.0;
+    removing = false;
+    return layoutAnimation && layoutAnimation->getChildProgressAndRemoving(child, removing, progress);
+}
+
 void QVBoxLayout::showChildAnimated(QVWidget* child, bool startCollapsed, int32_t easing, double duration) {
     if (!child || child->parent != this) return;
     AnimationManager* manager = layoutAnimationManager_ ? layoutAnimationManager_ : animationManagerIfAny();
@@ -207,10 +220,14 @@ void QVBoxLayout::setAxis(int32_t axis) {
     writeFlowDirection();
 }
 
-void QVBoxLayout::seedLayoutValue(QVWidget* child) const {
+void QVBoxLayout::seedLayoutValue(QVWidget* child) {
     const int32_t mode = getDragResize();
-    if (mode == kGapDragOff) return;
-    child->parentData.setDouble(mode == kGapDragAdaptive ? 1.0 : 0.0);
+    const double seed = mode == kGapDragAdaptive ? 1.0 : 0.0;
+    if (layoutAnimation && child->parent == this) {
+        if (!layoutAnimation->hasTrack(child)) layoutAnimation->onChildInserted(child, seed);
+        return;
+    }
+    if (mode != kGapDragOff) child->parentData.setDouble(seed);
 }
 
 void QVBoxLayout::setDragResize(int32_t mode) {
@@ -225,8 +242,24 @@ void QVBoxLayout::setDragResize(int32_t mode) {
         else
             addClass(kClassGapDrag);
     }
-    for (QVWidget* c = firstChild(); c; c = c->nextSibling())
-        c->parentData.setDouble(mode == kGapDragAdaptive ? 1.0 : 0.0);
+    const double seed = mode == kGapDragAdaptive ? 1.0 : 0.0;
+    if (layoutAnimation) {
+        layoutAnimation->setAllLayoutValues(seed);
+        return;
+    }
+    for (QVWidget* c = firstChild(); c; c = c->nextSibling()) c->parentData.setDouble(seed);
+}
+
+void QVBoxLayout::setChildLayoutValue(QVWidget* child, double value) {
+    if (!child || child->parent != this) return;
+    if (layoutAnimation) {
+        if (layoutAnimation->setChildLayoutValue(child, value)) invalidateLayout(3, true);
+        return;
+    }
+    double current = 0;
+    if (child->parentData.tryGetDouble(current) && current == value) return;
+    child->parentData.setDouble(value);
+    invalidateLayout(3, true);
 }
 
 double QVBoxLayout::getChildWeight(const QVWidget* child) const {
@@ -435,24 +468,40 @@ bool QVBoxLayout::onComputedStyleChanged(const css::ComputedStyle* style) {
 // ---- children ----
 
 void QVBoxLayout::insertChild(QVWidget* child, int32_t relation, QVWidget* reference, InvokeInfo info) {
-    if (child) seedLayoutValue(child);
+    if (replacing_ || !child) {
+        QVWidgetArrayBased::insertChild(child, relation, reference, info);
+        return;
+    }
+    // While a layout animation runs the new child's value goes to its entry.
+    if (!layoutAnimation) seedLayoutValue(child);
     QVWidgetArrayBased::insertChild(child, relation, reference, info);
-    if (layoutAnimation && child && child->parent == this) layoutAnimation->onChildInserted(child);
+    if (layoutAnimation && child->parent == this) seedLayoutValue(child);
 }
 
 void QVBoxLayout::removeChild(QVWidget* child, InvokeInfo info) {
-    if (layoutAnimation && child && child->parent == this) layoutAnimation->onChildRemoved(child);
+    if (!replacing_ && layoutAnimation && child && child->parent == this)
+        layoutAnimation->onChildRemoved(child);
     QVWidgetArrayBased::removeChild(child, info);
 }
 
 void QVBoxLayout::replaceChild(QVWidget* newChild, QVWidget* oldChild, InvokeInfo info) {
-    if (!newChild || !oldChild || oldChild->parent != this) {
+    if (!newChild || !oldChild || oldChild->parent != this || newChild == oldChild) {
         QVWidgetArrayBased::replaceChild(newChild, oldChild, info);
         return;
     }
-    const jx::Variant kept = oldChild->parentData;
+    if (!layoutAnimation) {
+        const jx::Variant kept = oldChild->parentData;
+        QVWidgetArrayBased::replaceChild(newChild, oldChild, info);
+        if (newChild->parent == this) newChild->parentData = kept;
+        return;
+    }
+    // The new child takes over the old child's entry, and with it the
+    // value the box keeps for it.
+    if (newChild->parent == this) layoutAnimation->onChildRemoved(newChild);
+    replacing_ = true;
     QVWidgetArrayBased::replaceChild(newChild, oldChild, info);
-    if (newChild->parent == this) newChild->parentData = kept;
+    replacing_ = false;
+    if (newChild->parent == this && layoutAnimation) layoutAnimation->onChildReplaced(newChild, oldChild);
 }
 
 void QVBoxLayout::deleteAllChildren() {

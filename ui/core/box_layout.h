@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ui/core/box_distribution.h"
+#include "ui/core/layout_animation.h"
 #include "ui/core/widget_array_based.h"
 
 namespace jx {
@@ -16,7 +17,6 @@ class Logger;
 namespace qv {
 
 class QVNode;
-class WidgetAnimationLayout;
 class AnimationManager;
 
 class QVBoxLayout : public QVWidgetArrayBased {
@@ -156,11 +156,20 @@ public:
     // True pauses the running animation, false resumes it.
     void setLayoutAnimationRunning(bool paused);
     double getChildAnimationProgress(const QVWidget* child) const;
+    // The layout animation's state record for a child; false (and the
+    // record of a child without a track) when no animation runs.
+    bool getChildAnimationState(const QVWidget* child, WidgetAnimationLayout::State& state) const;
+    // Whether the running layout animation has a track for the child;
+    // `removing` tells whether that track hides it.
+    bool getAnimatedChildRect(const QVWidget* child, bool& removing) const;
 
     // Lays out at the current size (each side clamped to 0..30000).
     void relayoutAtSize();
     // A child's weight with gap dragging on, 0 with it off.
     double getChildWeight(const QVWidget* child) const;
+    // Stores a child's weight or dragged size (in the layout animation's
+    // entry while one runs) and lays out again when it changed.
+    void setChildLayoutValue(QVWidget* child, double value);
     QVWidget* firstVisibleChild() const;
     QVWidget* nextVisibleChild(const QVWidget* child) const;
     QVWidget* previousVisibleChild(const QVWidget* child) const;
@@ -191,8 +200,10 @@ private:
     void setField(uint32_t shift, uint32_t mask, int32_t value, int32_t level);
     void setBit(uint32_t bit, bool on, int32_t level);
     void writeFlowDirection();
-    void seedLayoutValue(QVWidget* child) const;
+    void seedLayoutValue(QVWidget* child);
     AnimationManager* layoutAnimationManager_ = nullptr;
+    // Set while replaceChild hands the old child's entry to the new one.
+    bool replacing_ = false;
 };
 
 // Where QVBoxLayout's class table comes from (installed by the property

@@ -429,6 +429,11 @@ void Core::processInputQueue() {
     cursorKind = keptKind;
     cursorData = keptData;
     cursorViewport = keptViewport;
+    finishContextFrames(quitContexts);
+}
+
+void Core::finishContextFrames(uint32_t quits) {
+    quitContexts = quits;
     allQuit = !contexts.empty() && quitContexts == contexts.size();
     if (forcedFrames > 0) {
         nextWaitMs = 0;
@@ -437,7 +442,10 @@ void Core::processInputQueue() {
     for (WidgetContext* ctx : contexts)
         if (ctx->forcedFrames > 0) --ctx->forcedFrames;
     if (continuousRepaint) nextWaitMs = 0;
-    // The focused widget's text-input rectangle.
+    updateTextInputRect();
+}
+
+void Core::updateTextInputRect() {
     textInputRectValid = false;
     for (WidgetContext* ctx : contexts) {
         QVWidget* f = ctx->focused;
@@ -516,6 +524,7 @@ void Core::dispatchInputEvent(const InputRecord& r) {
             pointerPressed(ctx, v, root, r, ctrlShift);
         else if (root)
             pointerReleased(ctx, root, r, ctrlShift);
+        ctx->findPointerTarget();
         break;
     case kPointerMove:
         recordInputContext(ctx, v);
@@ -690,7 +699,7 @@ void Core::releaseHeldKeys(WidgetContext* ctx, QVViewportRoot* root) {
         if (!ks.isPressed()) continue;
         const KeyState stored = ks;
         ks = KeyState();
-        if (k >= key::kGamepadFirst) ctx->cancelGamepadRepeat(k);
+        if (k >= key::kGamepadFirst) ctx->gamepadButtonChanged(k, false);
         modifiers = applyModifierKey(ctx, k, false, modifiers);
         if (root)
             root->handleKey(k, false, stored.word & 0xFF, false, stored.raw, stored.character,
@@ -784,12 +793,8 @@ void Core::dispatchKey(WidgetContext* ctx, const InputRecord& r) {
     if (QVWidget::getFocusVisible() && r.pressed && r.key == key::kEsc && r.modifiers == 0 &&
         !ctx->config.alwaysShowFocusVisible)
         QVWidget::setFocusVisible(false);
-    if (r.key >= key::kGamepadFirst && r.key <= key::kGamepadLast && !r.repeat) {
-        if (r.pressed)
-            ctx->scheduleGamepadRepeat(r.key, ctx->clock + ctx->config.gamepadRepeatStartDelay);
-        else
-            ctx->cancelGamepadRepeat(r.key);
-    }
+    if (r.key >= key::kGamepadFirst && r.key <= key::kGamepadLast && !r.repeat)
+        ctx->gamepadButtonChanged(r.key, r.pressed);
     if (r.pressed && ctx->focused) {
         const uint32_t command =
             findStandardShortcut(shortcutKeyFor(r.key, character), uint32_t(r.modifiers));

@@ -272,6 +272,11 @@ struct Core {
 
     // ---- the frame ----
     void processInputQueue();
+    // The end of a frame, after every UI context's update (quits: how many
+    // of them asked to quit): the quit counts, the forced and continuous
+    // frames in nextWaitMs, and the focused text field's input rectangle.
+    // Whoever runs the contexts' updates calls it.
+    void finishContextFrames(uint32_t quits);
     void drainInputQueue();
     void dispatchInputEvent(const InputRecord& record);
     void removeViewportEvents(Viewport* v);
@@ -295,6 +300,7 @@ struct Core {
     void resetOnShutdown();
 
 private:
+    void updateTextInputRect();
     // The drain's walk: the record being dispatched, and whether removing a
     // viewport's records took that record out of the queue.
     bool draining_ = false;

@@ -11,6 +11,7 @@
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"
+#include "ui/core/widget_factory_registry.h"
 
 namespace qv {
 
@@ -315,7 +316,7 @@ QVWidget* QVDragHandlerWidget::getEventParent() const {
 
 namespace {
 
-// The label of the drag image keeps its text.
+// The label of the drag image where no label class is registered.
 class DragLabel : public QVWidget {
     QVOBJECT(DragLabel, QVWidget)
 public:
@@ -324,49 +325,38 @@ public:
     jx::ImmutableString text;
 };
 
+QVWidget* createRegistered(std::string_view type, QVWidget* (*fallback)()) {
+    const WidgetFactoryEntry* entry = processWidgetFactories().findFactory(type);
+    QVWidget* w = entry && entry->create ? entry->create() : nullptr;
+    return w ? w : fallback();
+}
+
 } // namespace
 
-QVDragInfoTextWidget::QVDragInfoTextWidget() {
-    cssClassText = jx::ImmutableString("badge");
-    icon = new QVWidget();
-    icon->cssClassText = jx::ImmutableString("drag-icon drag-move");
-    label = new DragLabel();
+QVDragInfoTextWidget::QVDragInfoTextWidget() : QVBoxLayout(kAxisX) {
+    flags2 &= ~kSubclassOption;
+    setCssClass(jx::ImmutableString("badge"));
+    icon = createRegistered("QVIcon", []() { return new QVWidget(); });
+    icon->setCssClass(jx::ImmutableString("drag-icon drag-move"));
+    label = createRegistered("QVLabel", []() -> QVWidget* { return new DragLabel(); });
     label->setText(jx::ImmutableString("Move"));
-    insertChild(icon, 0, nullptr, 0);
-    insertChild(label, 0, nullptr, 0);
+    addChild(icon, 0, nullptr, 0);
+    addChild(label, 0, nullptr, 0);
     updateEffect();
 }
 
 void QVDragInfoTextWidget::updateEffect() {
-    if (effect == kDropCopy || effect == kDropMove) {
-        const bool copy = effect == kDropCopy;
-        icon->cssClassText = jx::ImmutableString(copy ? "drag-icon drag-copy" : "drag-icon drag-move");
-        label->setText(jx::ImmutableString(copy ? "Copy" : "Move"));
-        label->setVisibility(kVisible);
-        setOpacity(0.8f);
-    } else {
-        icon->cssClassText = jx::ImmutableString("drag-icon drag-forbidden");
-        label->setVisibility(kGone);
-        setOpacity(0.5f);
-    }
+    const bool shown = effect == kDropCopy || effect == kDropMove;
+    const char* classes = effect == kDropCopy   ? "drag-icon drag-copy"
+                          : effect == kDropMove ? "drag-icon drag-move"
+                                                : "drag-icon drag-forbidden";
+    icon->setCssClass(jx::ImmutableString(classes));
+    if (shown) label->setText(jx::ImmutableString(effect == kDropCopy ? "Copy" : "Move"));
+    label->setVisibility(shown ? kVisible : kGone);
+    setOpacity(shown ? 0.8f : 0.5f);
     PreferredSize pref;
     calculatePreferredSize(pref, AvailableSize{});
     setRect({rect.x, rect.y, pref.prefWidth, pref.prefHeight});
-}
-
-void QVDragInfoTextWidget::calculatePreferredSize(PreferredSize& out, AvailableSize available) {
-    // The children side by side.
-    QVWidget::calculatePreferredSize(out, available);
-    int32_t width = 0, height = 0;
-    for (QVWidget* child = firstChild(); child; child = child->nextSibling()) {
-        if (child->getVisibility() == kGone) continue;
-        PreferredSize c;
-        child->calculatePreferredSize(c, available);
-        width += c.prefWidth;
-        height = std::max(height, c.prefHeight);
-    }
-    out.prefWidth = std::max(out.prefWidth, width);
-    out.prefHeight = std::max(out.prefHeight, height);
 }
 
 bool QVDragInfoTextWidget::onEvent(WidgetEvent& e) {

@@ -11,6 +11,7 @@
 
 #include "base/immutable_string.h"
 #include "base/message_queue.h"
+#include "ui/core/box_layout.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_listener.h"
 
@@ -103,15 +104,16 @@ private:
     void closeOwnViewport();
 };
 
-// The standard drag image: an icon and a "Move" or "Copy" label following
-// the drop effect.
-class QVDragInfoTextWidget : public QVWidget {
-    QVOBJECT(QVDragInfoTextWidget, QVWidget)
+// The standard drag image: a "badge" box of an icon and a "Move" or "Copy"
+// label following the drop effect. The icon and the label are the
+// registered "QVIcon" and "QVLabel" classes (plain widgets where the
+// process registered none).
+class QVDragInfoTextWidget : public QVBoxLayout {
+    QVOBJECT(QVDragInfoTextWidget, QVBoxLayout)
 public:
     QVDragInfoTextWidget();
     void updateEffect();
     bool onEvent(WidgetEvent& event) override;
-    void calculatePreferredSize(PreferredSize& out, AvailableSize available) override;
 
     int32_t effect = kDropMove;
     QVWidget* icon = nullptr;

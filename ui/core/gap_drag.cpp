@@ -231,14 +231,6 @@ bool beginGapDrag(QVBoxLayout* box, WidgetPoint point, QVWidget* gapChild, bool 
     return true;
 }
 
-void setChildLayoutValue(QVBoxLayout* box, QVWidget* child, double value) {
-    if (!box || !child) return;
-    double current = 0;
-    if (child->parentData.tryGetDouble(current) && current == value) return;
-    child->parentData.setDouble(value);
-    box->invalidateLayout(3, true);
-}
-
 void applyGapDrag(QVBoxLayout* box, QVWidget* gapChild, WidgetPoint point, int32_t grabOffset, bool touch) {
     if (!dragEnabled(box) || !gapChild || gapChild->parent != box) return;
     QVWidget* second = box->nextVisibleChild(gapChild);
@@ -258,7 +250,7 @@ void applyGapDrag(QVBoxLayout* box, QVWidget* gapChild, WidgetPoint point, int32
         std::clamp(mainOf(box, point) - grabOffset - p.probe.firstRect.mainPos, min1, max1);
 
     if (box->getDragResize() == QVBoxLayout::kGapDragFixed) {
-        if (double(wanted) != S1) setChildLayoutValue(box, gapChild, double(wanted));
+        if (double(wanted) != S1) box->setChildLayoutValue(gapChild, double(wanted));
     } else {
         const double w1 = childLayoutValue(gapChild, p.context.gapDrag);
         const double w2 = childLayoutValue(second, p.context.gapDrag);
@@ -297,8 +289,8 @@ void applyGapDrag(QVBoxLayout* box, QVWidget* gapChild, WidgetPoint point, int32
                     r1 = evaluate(next);
                 }
                 const double nw1 = p.probe.firstWeight, nw2 = p.probe.secondWeight;
-                if (move1) setChildLayoutValue(box, gapChild, nw1);
-                if (move2) setChildLayoutValue(box, second, nw2);
+                if (move1) box->setChildLayoutValue(gapChild, nw1);
+                if (move2) box->setChildLayoutValue(second, nw2);
             }
         }
     }

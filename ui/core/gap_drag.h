@@ -53,9 +53,6 @@ void clearGapHover();
 bool stepGapHighlight();
 void paintGapHighlight(QVBoxLayout* box, DrawList& painter);
 
-// A child's weight or fixed size; invalidates the box's layout on a change.
-void setChildLayoutValue(QVBoxLayout* box, QVWidget* child, double value);
-
 // The box's hooks: the hit test (true: the box itself is hit), the cursor
 // (false: the box has none of its own here), the events and the layout
 // pass's highlight step, and the box's destruction.

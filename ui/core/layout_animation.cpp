@@ -11,11 +11,14 @@ WidgetAnimationLayout::WidgetAnimationLayout(QVBoxLayout* box, AnimationManager&
     : WidgetAnimationObject(box), box_(box), clock_(clock) {
     buildLayoutContext(context_, box);
     const int32_t s = context_.spacing;
+    const bool keepsValues = context_.gapDrag != QVBoxLayout::kGapDragOff;
     for (QVWidget* c = box->firstChild(); c; c = c->nextSibling()) {
         Entry e;
         e.child = c;
         e.gone = c->getVisibility() == QVWidget::kGone;
         e.extent = e.gone ? 0.0 : double((context_.axis == 0 ? c->rect.width : c->rect.height) + s);
+        e.layoutValue = keepsValues ? childLayoutValue(c, context_.gapDrag) : 0.0;
+        c->parentData.setInt(int32_t(entries_.size()));
         entries_.push_back(e);
     }
 }
@@ -26,9 +29,10 @@ double WidgetAnimationLayout::now() const {
 }
 
 int32_t WidgetAnimationLayout::entryOf(const QVWidget* child) const {
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].child == child) return int32_t(i);
-    return -1;
+    if (!child || child->parentData.type() != jx::kVariantInt) return -1;
+    const int32_t i = child->parentData.getInt();
+    if (i < 0 || size_t(i) >= entries_.size() || entries_[size_t(i)].child != child) return -1;
+    return i;
 }
 
 double WidgetAnimationLayout::fractionOf(const Track& t, double time) const {
@@ -45,17 +49,28 @@ double WidgetAnimationLayout::progressOf(const Track& t, double time) const {
 }
 
 double WidgetAnimationLayout::extentAt(const Track& t, double f) const {
-    const double target = t.targetExtent == kNoTarget ? t.startExtent : t.targetExtent;
-    return t.startExtent + f * (target - t.startExtent);
+    const double s = t.startExtent;
+    const double e = t.targetExtent == kNoTarget ? s : t.targetExtent;
+    const double a = t.sampleFraction, x = t.sampleExtent;
+    if (a == kNoTarget || std::fabs(a - 1.0) <= 1e-9) return s + f * (e - s);
+    // Piecewise linear through the sample, so a re-planned track goes on
+    // from where it was.
+    if (a >= 0.1 && a <= 1.0) return f < a ? s + (x - s) * f / a : x + (e - x) * (f - a) / (1.0 - a);
+    if (a < 0.1) return f < a ? x + (a - f) * (s - e) : x + (e - x) * (f - a) / (1.0 - a);
+    if (f > a) return x + (f - a) * (e - s);
+    if (f >= 1.0) return e + (x - e) * (f - 1.0) / (a - 1.0);
+    return s + f * (e - s);
 }
 
-double WidgetAnimationLayout::preferredExtent(QVWidget* child) const {
+WidgetAnimationLayout::Sizes WidgetAnimationLayout::childSizes(QVWidget* child) const {
     PreferredSize ps;
     child->calculateLayoutConstraints(ps, context_.childConstraint);
-    ChildAxisSizes s;
-    deriveChildSizes(s, ps, context_, rotateGravity(child->getGravity(), context_.axis),
-                     childLayoutValue(child, context_.gapDrag));
-    return double(s.mainPref + context_.spacing);
+    ChildAxisSizes a;
+    const uint32_t g = rotateGravity(child->getGravity(), context_.axis);
+    deriveChildSizes(a, ps, context_, g, childLayoutValue(child, context_.gapDrag));
+    const double s = context_.spacing;
+    return {double(a.mainMin) + s, double(a.mainPref) + s, double(std::max(a.mainMax, a.mainPref)) + s,
+            childMayGrow(context_, g)};
 }
 
 void WidgetAnimationLayout::animateChild(QVWidget* child, double duration, int32_t easing, bool removing,
@@ -64,10 +79,11 @@ void WidgetAnimationLayout::animateChild(QVWidget* child, double duration, int32
     if (clock_.instantDepth() > 0) duration = 0;
     int32_t e = entryOf(child);
     if (e < 0) {
-        onChildInserted(child);
-        e = entryOf(child);
+        if (child->parent != box_) return;
+        e = onChildInserted(child, childLayoutValue(child, context_.gapDrag));
     }
     const double t = now();
+    sample(t);
     Entry& entry = entries_[size_t(e)];
     double extent = entry.extent;
     double startProgress = fromZero ? 0.0 : 1.0;
@@ -94,6 +110,7 @@ void WidgetAnimationLayout::animateChild(QVWidget* child, double duration, int32
     tracks_.push_back(track);
     entry.track = int32_t(tracks_.size() - 1);
     ++activeTracks_;
+    changed_ = true;
 }
 
 int32_t WidgetAnimationLayout::findTrack(const QVWidget* child) const {
@@ -105,6 +122,7 @@ void WidgetAnimationLayout::setTrackStart(int32_t track, double startTime, doubl
     if (track < 0 || size_t(track) >= tracks_.size()) return;
     tracks_[size_t(track)].start = startTime;
     tracks_[size_t(track)].startProgress = std::clamp(startProgress, 0.0, 1.0);
+    changed_ = true;
 }
 
 void WidgetAnimationLayout::setTrackExtents(int32_t track, double capturedExtent, double targetExtent) {
@@ -113,6 +131,8 @@ void WidgetAnimationLayout::setTrackExtents(int32_t track, double capturedExtent
     t.startExtent = std::max(capturedExtent, 0.0);
     t.targetFixed = targetExtent != kNoTarget;
     t.targetExtent = t.targetFixed ? std::max(targetExtent, 0.0) : t.removing ? 0.0 : kNoTarget;
+    t.sampleExtent = t.sampleFraction = kNoTarget;
+    changed_ = true;
 }
 
 double WidgetAnimationLayout::evaluateTrack(int32_t track, double time) const {
@@ -127,34 +147,89 @@ double WidgetAnimationLayout::evaluateTrackExtent(int32_t track, double time) co
 }
 
 void WidgetAnimationLayout::cancelChild(QVWidget* child) {
-    const int32_t e = entryOf(child);
+    cutTrack(entryOf(child));
+}
+
+void WidgetAnimationLayout::cutTrack(int32_t e) {
     if (e < 0 || entries_[size_t(e)].track < 0) return;
     tracks_[size_t(entries_[size_t(e)].track)].entry = -1;
     entries_[size_t(e)].track = -1;
     --activeTracks_;
+    changed_ = true;
 }
 
-void WidgetAnimationLayout::onChildInserted(QVWidget* child) {
-    if (entryOf(child) >= 0) return;
+int32_t WidgetAnimationLayout::onChildInserted(QVWidget* child, double layoutValue) {
+    if (!child) return -1;
+    if (const int32_t known = entryOf(child); known >= 0) return known;
     Entry e;
     e.child = child;
     e.gone = child->getVisibility() == QVWidget::kGone;
-    for (Entry& free : entries_) {
-        if (!free.child) {
-            free = e;
-            return;
-        }
+    e.layoutValue = layoutValue;
+    int32_t index = int32_t(entries_.size());
+    if (!freeEntries_.empty()) {
+        index = freeEntries_.back();
+        freeEntries_.pop_back();
+        entries_[size_t(index)] = e;
+    } else {
+        entries_.push_back(e);
     }
-    entries_.push_back(e);
+    child->parentData.setInt(index);
+    return index;
 }
 
 bool WidgetAnimationLayout::onChildRemoved(QVWidget* child) {
     const int32_t e = entryOf(child);
     if (e < 0) return false;
     cancelChild(child);
+    child->parentData.clear();
     entries_[size_t(e)] = Entry{};
     entries_[size_t(e)].gone = true;
+    freeEntries_.push_back(e);
     return true;
+}
+
+void WidgetAnimationLayout::onChildReplaced(QVWidget* newChild, QVWidget* oldChild) {
+    if (!newChild || !oldChild) return;
+    // The old child may have left the box already, its layout value cleared.
+    int32_t e = entryOf(oldChild);
+    for (size_t i = 0; e < 0 && i < entries_.size(); ++i)
+        if (entries_[i].child == oldChild) e = int32_t(i);
+    if (e < 0) return;
+    cutTrack(e);
+    oldChild->parentData.setInt(-1);
+    Entry& entry = entries_[size_t(e)];
+    entry.child = newChild;
+    entry.gone = newChild->getVisibility() == QVWidget::kGone;
+    newChild->parentData.setInt(e);
+}
+
+double WidgetAnimationLayout::getChildLayoutValue(const QVWidget* child) const {
+    const int32_t e = entryOf(child);
+    return e < 0 ? 0.0 : entries_[size_t(e)].layoutValue;
+}
+
+bool WidgetAnimationLayout::setChildLayoutValue(QVWidget* child, double value) {
+    const int32_t e = entryOf(child);
+    if (e < 0 || entries_[size_t(e)].layoutValue == value) return false;
+    entries_[size_t(e)].layoutValue = value;
+    return true;
+}
+
+void WidgetAnimationLayout::setAllLayoutValues(double value) {
+    for (Entry& e : entries_) e.layoutValue = value;
+}
+
+// The children get their values back; with gap dragging off the box keeps
+// none for them.
+void WidgetAnimationLayout::returnLayoutValues() {
+    const bool keepsValues = box_->getDragResize() != QVBoxLayout::kGapDragOff;
+    for (Entry& e : entries_) {
+        if (!e.child || entryOf(e.child) < 0) continue;
+        if (keepsValues)
+            e.child->parentData.setDouble(e.layoutValue);
+        else
+            e.child->parentData.clear();
+    }
 }
 
 bool WidgetAnimationLayout::hasTrack(const QVWidget* child) const {
@@ -172,6 +247,16 @@ bool WidgetAnimationLayout::getChildProgressAndRemoving(const QVWidget* child, b
     removing = t.removing;
     progress = progressOf(t, now());
     return true;
+}
+
+bool WidgetAnimationLayout::getChildProgress(const QVWidget* child, double& progress) const {
+    bool removing = false;
+    return getChildProgressAndRemoving(child, removing, progress);
+}
+
+bool WidgetAnimationLayout::isChildRemoving(const QVWidget* child, bool& removing) const {
+    double progress = 1.0;
+    return getChildProgressAndRemoving(child, removing, progress);
 }
 
 WidgetAnimationLayout::State WidgetAnimationLayout::getChildState(const QVWidget* child) const {
@@ -197,23 +282,134 @@ double WidgetAnimationLayout::extentOf(const QVWidget* child) const {
     return e < 0 ? 0.0 : entries_[size_t(e)].extent;
 }
 
+void WidgetAnimationLayout::rebuildOrder() {
+    order_.resize(tracks_.size());
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = int32_t(i);
+    std::stable_sort(order_.begin(), order_.end(), [&](int32_t a, int32_t b) {
+        return tracks_[size_t(a)].end() < tracks_[size_t(b)].end();
+    });
+}
+
+// Each running track with a target remembers where it is, so that new
+// targets continue from there. Sampling again at the same time changes
+// nothing: the extent passes through the last sample.
+void WidgetAnimationLayout::sample(double time) {
+    for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+        Track& t = tracks_[size_t(*it)];
+        if (t.entry < 0 || t.targetExtent == kNoTarget) continue;
+        const double f = fractionOf(t, time);
+        const double x = extentAt(t, f);
+        t.sampleFraction = f;
+        t.sampleExtent = x;
+    }
+}
+
+void WidgetAnimationLayout::retire(Track& t) {
+    Entry& e = entries_[size_t(t.entry)];
+    e.extent = extentAt(t, 1.0);
+    e.track = -1;
+    t.entry = -1;
+    --activeTracks_;
+    if (!t.removing || !e.child) return;
+    e.gone = true;
+    e.extent = 0;
+    QVWidget* child = e.child;
+    child->setVisibility(QVWidget::kGone);
+    if (t.endAction == kEndRemove) WidgetAnimations::removeAfterAnimations(child);
+    if (t.endAction == kEndDelete) WidgetAnimations::deleteAfterAnimations(child);
+}
+
 void WidgetAnimationLayout::advance(double time) {
-    for (Track& t : tracks_) {
-        if (t.entry < 0 || time < t.start + t.duration) continue;
-        Entry& e = entries_[size_t(t.entry)];
-        e.extent = extentAt(t, 1.0);
-        e.track = -1;
-        t.entry = -1;
-        --activeTracks_;
-        if (!t.removing || !e.child) continue;
-        e.gone = true;
-        e.extent = 0;
-        QVWidget* child = e.child;
-        child->setVisibility(QVWidget::kGone);
-        if (t.endAction == kEndRemove) WidgetAnimations::removeAfterAnimations(child);
-        if (t.endAction == kEndDelete) WidgetAnimations::deleteAfterAnimations(child);
+    if (changed_) {
+        rebuildOrder();
+        changed_ = false;
+        sample(time);
+    }
+    size_t first = 0;
+    while (first < order_.size() && tracks_[size_t(order_[first])].entry < 0) ++first;
+    if (first < order_.size() && time >= tracks_[size_t(order_[first])].end()) {
+        sample(time);
+        for (size_t i = first; i < order_.size(); ++i) {
+            Track& t = tracks_[size_t(order_[i])];
+            if (t.entry < 0) continue;
+            if (time < t.end()) break;
+            retire(t);
+        }
     }
     current_ = time;
+}
+
+// The extent the track's child gets in a room by the box's static rules,
+// among the children that still take room when the track ends.
+double WidgetAnimationLayout::targetInRoom(int32_t track, double room,
+                                           const std::vector<Sizes>& sizes) const {
+    const Track& k = tracks_[size_t(track)];
+    double sumPref = 0, shrinkable = 0, capacity = 0;
+    int32_t count = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (e.gone) continue;
+        if (e.track >= 0) {
+            const Track& t = tracks_[size_t(e.track)];
+            if (t.removing || t.end() > k.end() || (t.end() == k.end() && e.track > track)) continue;
+        }
+        const Sizes& z = sizes[i];
+        sumPref += z.pref;
+        shrinkable += z.pref - z.min;
+        if (z.mayGrow) capacity += growRoom(z, room);
+        ++count;
+    }
+    const Sizes& z = sizes[size_t(k.entry)];
+    if (context_.distribution == QVBoxLayout::kDistributeEqual ||
+        context_.distribution == QVBoxLayout::kDistributeEqualAvailable)
+        return count > 0 ? std::max(room, 0.0) / count : 0.0;
+    if (sumPref > room) {
+        if (shrinkable <= 0) return z.pref;
+        return std::max(z.pref - (sumPref - room) * (z.pref - z.min) / shrinkable, z.min);
+    }
+    if (!z.mayGrow || capacity <= 0) return z.pref;
+    return z.pref + std::min(room - sumPref, capacity) * growRoom(z, room) / capacity;
+}
+
+// Targets of the growing tracks, from the one that ends last: each gets
+// the room its end leaves after the tracks that end later.
+void WidgetAnimationLayout::computeTargets(const std::vector<Sizes>& sizes) {
+    const double total = double(context_.availableMain) + context_.spacing;
+    for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+        Track& k = tracks_[size_t(*it)];
+        if (k.entry < 0 || k.removing || k.targetFixed) continue;
+        double room = roomAt(k.end(), total);
+        for (auto later = order_.rbegin(); later != it; ++later) {
+            const Track& t = tracks_[size_t(*later)];
+            if (t.entry < 0 || t.end() <= k.end()) continue;
+            room -= extentAt(t, fractionOf(t, k.end()));
+        }
+        k.targetExtent = targetInRoom(*it, room, sizes);
+    }
+}
+
+double WidgetAnimationLayout::roomAt(double time, double total) const {
+    const int32_t d = context_.distribution;
+    if (d != QVBoxLayout::kDistributeAvailable && d != QVBoxLayout::kDistributeGravity &&
+        d != QVBoxLayout::kDistributeEqualAvailable)
+        return total;
+    const auto* outerBox = box_ ? jx::typedObjectCast<QVBoxLayout>(box_->parent) : nullptr;
+    const WidgetAnimationLayout* outer = outerBox ? outerBox->layoutAnimation : nullptr;
+    if (!outer || outer->context_.axis != context_.axis || outer->entryOf(box_) < 0) return total;
+    // The same moment on the outer animation's clock.
+    const double outerTime = time + startTime() + pausedTotal_ - outer->startTime() - outer->pausedTotal_;
+    const int16_t* pad = box_->padding;
+    const int32_t padding = context_.axis == 0 ? pad[0] + pad[2] : pad[1] + pad[3];
+    return outer->extentAtTime(box_, outerTime) - outer->context_.spacing - padding + context_.spacing;
+}
+
+double WidgetAnimationLayout::extentAtTime(const QVWidget* child, double time) const {
+    const int32_t e = entryOf(child);
+    if (e < 0) return 0;
+    const Entry& entry = entries_[size_t(e)];
+    if (entry.track < 0) return entry.extent;
+    const Track& t = tracks_[size_t(entry.track)];
+    return extentAt(t, fractionOf(t, time));
 }
 
 double WidgetAnimationLayout::layoutStep(const BoxLayoutContext& context) {
@@ -221,22 +417,27 @@ double WidgetAnimationLayout::layoutStep(const BoxLayoutContext& context) {
     advance(now());
     const double spacing = context.spacing;
     const double total = double(context.availableMain) + spacing;
+    std::vector<Sizes> sizes(entries_.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        e.gone = !e.child || (e.track < 0 && e.child->getVisibility() == QVWidget::kGone);
+        if (!e.gone) sizes[i] = childSizes(e.child);
+    }
+    computeTargets(sizes);
     double animated = 0;
     std::vector<size_t> still;
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];
-        e.gone = !e.child || (e.track < 0 && e.child->getVisibility() == QVWidget::kGone);
         if (e.gone) {
             e.extent = 0;
             continue;
         }
         if (e.track >= 0) {
-            Track& t = tracks_[size_t(e.track)];
-            if (!t.removing && !t.targetFixed) t.targetExtent = preferredExtent(e.child);
+            const Track& t = tracks_[size_t(e.track)];
             e.extent = extentAt(t, fractionOf(t, current_));
             animated += e.extent;
         } else {
-            e.extent = preferredExtent(e.child);
+            e.extent = sizes[i].pref;
             still.push_back(i);
         }
     }
@@ -294,6 +495,7 @@ void WidgetAnimationLayout::onAnimationUpdate(double) {
 
 void WidgetAnimationLayout::onAnimationStop(bool) {
     if (!box_) return;
+    returnLayoutValues();
     if (box_->layoutAnimation == this) box_->layoutAnimation = nullptr;
     box_->invalidateLayout(3, true);
 }

@@ -4,6 +4,7 @@
 // while anything animates; each animated child has a track with its own
 // duration and easing, and a retargeted track continues from where the
 // child is.
+#include <algorithm>
 #include <vector>
 
 #include "base/easing.h"
@@ -33,11 +34,24 @@ public:
     void animateChild(QVWidget* child, double duration, int32_t easing, bool removing, bool fromZero,
                       int32_t endAction);
     void cancelChild(QVWidget* child);
-    void onChildInserted(QVWidget* child);
+    // Children coming and going while the animation runs. While it exists a
+    // child's own layout value holds its entry index; the value the box
+    // keeps for the child (its weight or dragged size) lives in the entry.
+    int32_t onChildInserted(QVWidget* child, double layoutValue);
     bool onChildRemoved(QVWidget* child);
+    // The new child takes the old child's entry and layout value.
+    void onChildReplaced(QVWidget* newChild, QVWidget* oldChild);
+    // The value the box keeps for a child of the box (0 without an entry).
+    double getChildLayoutValue(const QVWidget* child) const;
+    // Answers whether the value changed.
+    bool setChildLayoutValue(QVWidget* child, double value);
+    void setAllLayoutValues(double value);
     bool hasTrack(const QVWidget* child) const;
     int32_t getActiveTrackCount() const { return activeTracks_; }
+    // Without a track these answer false with progress 1 and removing false.
     bool getChildProgressAndRemoving(const QVWidget* child, bool& removing, double& progress) const;
+    bool getChildProgress(const QVWidget* child, double& progress) const;
+    bool isChildRemoving(const QVWidget* child, bool& removing) const;
     State getChildState(const QVWidget* child) const;
     // The extents for the current time under the box's new context; answers the total main extent.
     double layoutStep(const BoxLayoutContext& context);
@@ -75,6 +89,7 @@ private:
         int32_t track = -1;
         bool gone = false;
         double extent = 0;
+        double layoutValue = 0;
     };
     struct Track {
         jx::EasingFunction easing = nullptr;
@@ -85,24 +100,54 @@ private:
         int32_t endAction = kEndNone;
         double startExtent = 0, targetExtent = kNoTarget;
         // A target written from outside holds; otherwise a showing track
-        // follows the child's preferred extent.
+        // follows the child's preferred extent fitted to the room.
         bool targetFixed = false;
+        // A point on the way (eased fraction, extent) taken when other
+        // tracks changed; the extent continues through it to the target.
+        double sampleExtent = kNoTarget, sampleFraction = kNoTarget;
+        double end() const { return start + duration; }
+    };
+    // A child's main sizes (spacing included) for the targets.
+    struct Sizes {
+        double min = 0, pref = 0, max = 0;
+        bool mayGrow = false;
     };
 
     int32_t entryOf(const QVWidget* child) const;
     double fractionOf(const Track& t, double time) const;
     double progressOf(const Track& t, double time) const;
     double extentAt(const Track& t, double fraction) const;
-    double preferredExtent(QVWidget* child) const;
+    Sizes childSizes(QVWidget* child) const;
     double now() const;
     void advance(double time);
+    void sample(double time);
+    void rebuildOrder();
+    void retire(Track& track);
+    // How far a child may grow in a room.
+    static double growRoom(const Sizes& sizes, double room) {
+        return std::max(std::min(std::max(sizes.pref + 1, room), sizes.max) - sizes.pref, 0.0);
+    }
+    void computeTargets(const std::vector<Sizes>& sizes);
+    // The room (spacing included) the box will have at a time on this
+    // animation's clock: an outer box animating along the same axis gives
+    // this box its own extent then; otherwise the room of now.
+    double roomAt(double time, double total) const;
+    // A child's extent at a time on this animation's clock.
+    double extentAtTime(const QVWidget* child, double time) const;
+    double targetInRoom(int32_t track, double room, const std::vector<Sizes>& sizes) const;
+    void returnLayoutValues();
+    void cutTrack(int32_t entry);
 
     QVBoxLayout* box_;
     AnimationManager& clock_;
     BoxLayoutContext context_;
     std::vector<Entry> entries_;
+    std::vector<int32_t> freeEntries_;
     std::vector<Track> tracks_;
+    // Track indexes by end time (ties by index).
+    std::vector<int32_t> order_;
     double current_ = 0;
+    bool changed_ = false;
     double pausedAt_ = 0, pausedTotal_ = 0;
     bool paused_ = false;
     int32_t activeTracks_ = 0;

@@ -6,9 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
+#include "base/animation_manager.h"
+#include "base/message_queue.h"
+#include "base/wake_up.h"
 #include "ui/core/core.h"
+#include "ui/core/kinetic_scroller.h"
 #include "ui/core/viewport_root.h"
+#include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"
 
 namespace qv {
@@ -362,6 +368,9 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
     linkFirst(id, isLive(owner) ? owner->id : 0);
     restack(id);
     v->platformCreated = true;
+    // Animations started while the window is placed, hosted and settled
+    // finish at once: the platform window shows it in its final look.
+    std::optional<InstantAnimationScope> instant(std::in_place);
 
     // The tear-off of a window being dragged follows the pointer.
     const bool follow = context_ && context_->pointerState.pressed[1] && context_->captured &&
@@ -398,6 +407,7 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
         }
     }
     sizeRoot(v);
+    WidgetAnimations::finishAnimationsOf(window);
 
     // Hosting.
     auto* baseWindow = jx::typedObjectCast<QVBaseWindow>(window);
@@ -413,7 +423,9 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
         v->root->insertChild(window, 0, nullptr, 0);
     }
     if (follow && context_) {
-        // The pointer and the press are now the new root's.
+        // The pointer and the press are now the new root's. The drag origin
+        // is the captured widget's own position, which moving its window
+        // leaves as it was.
         context_->pressPositionInRoot.x -= windowInRoot.x;
         context_->pressPositionInRoot.y -= windowInRoot.y;
         context_->pointerPositionInRoot.x -= windowInRoot.x;
@@ -437,10 +449,18 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
         v->root->syncWindowSettings();
     }
 
-    // Settle before showing.
+    // Settle before showing: due messages and animation steps first, so
+    // what they change is laid out and styled too.
+    WidgetSafePtrT<QVWidget> alive(window);
+    if (MessageQueue* queue = currentMessageQueue()) queue->processMessages();
+    if (AnimationManager* animations = animationManagerIfAny()) animations->update();
+    if (context_ && context_->kineticScrollPool) context_->kineticScrollPool->update(context_->frameDelta());
+    if (!isLive(v) || !v->root) return nullptr;
+    if (!alive) baseWindow = nullptr;
     QVWidget::settleBeforeShow(v->root, nullptr, false);
     v->root->resolveStyle();
     v->root->layoutWindowTree();
+    instant.reset();
     if (isMenuTraceEnabled())
         std::fprintf(stderr, "[menu-trace] viewport vp%d settled before show: %d,%d %dx%d (fb %dx%d)\n",
                      v->id, v->x, v->y, v->width, v->height, v->frameWidth, v->frameHeight);
@@ -474,6 +494,8 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
 
 void ViewportManager::markForClose(Viewport* v) {
     if (!isLive(v)) return;
+    // A sleeping UI thread must come round to sweep (or quit) soon.
+    requestWakeUp();
     if (v->id == activeId_) {
         if (context_) context_->quitRequested = true;
         return;
@@ -489,6 +511,7 @@ void ViewportManager::destroyViewport(Viewport* v) {
     if (!isLive(v)) return;
     if (v->id == activeId_) {
         if (context_) context_->quitRequested = true;
+        requestWakeUp();
         return;
     }
     destroyLinkedViewports(v);

@@ -257,6 +257,10 @@ public:
     void rehoverUnderStillPointer();
     // The cursor of the pointer target; false when no widget takes the pointer.
     bool pointerCursor(CursorRecord& cursor);
+    // The cursor of the pointer target (the captured, else the hovered
+    // widget, or the nearest ancestor that could be hit) into the core's
+    // cursor fields; after every pointer button and in the frame update.
+    void findPointerTarget();
     // Lets go of the pointer capture (a drop ended the drag).
     void releaseCapture();
     // The first widget from the captured (else hovered) widget up that could be hit.
@@ -300,6 +304,12 @@ public:
     std::vector<GamepadRepeat> gamepadRepeats;
     void scheduleGamepadRepeat(int32_t key, double due);
     void cancelGamepadRepeat(int32_t key);
+    // A gamepad button went down or up (not on a repeat): its repeats start
+    // gamepadRepeatStartDelay after the press and end with the release. A
+    // UI context that keeps the repeats itself installs the keeper; without
+    // one this context's own schedule keeps them.
+    void gamepadButtonChanged(int32_t key, bool pressed);
+    jx::Function<void(int32_t, bool)> gamepadRepeatKeeper;
 
     // ---- window registry signals ----
     jx::SlotList<QVWidget*, const WidgetEvent&, bool&> eventHook;

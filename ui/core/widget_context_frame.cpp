@@ -39,6 +39,16 @@ void WidgetContext::cancelGamepadRepeat(int32_t key) {
                          gamepadRepeats.end());
 }
 
+void WidgetContext::gamepadButtonChanged(int32_t key, bool pressed) {
+    if (gamepadRepeatKeeper) {
+        gamepadRepeatKeeper(key, pressed);
+    } else if (pressed) {
+        scheduleGamepadRepeat(key, clock + config.gamepadRepeatStartDelay);
+    } else {
+        cancelGamepadRepeat(key);
+    }
+}
+
 QVWidget* WidgetContext::pointerTargetShown() const {
     for (QVWidget* w = captured ? captured : hovered; w; w = w->parent)
         if (couldBeHit(w)) return w;
@@ -111,6 +121,20 @@ void WidgetContext::releaseCapture() {
     setCurrent(previous);
 }
 
+void WidgetContext::findPointerTarget() {
+    if (!core) return;
+    if (QVWidget* shown = pointerTargetShown()) {
+        const CursorInfo ci = QVWidget::resolveCursor(shown);
+        core->cursorKind = ci.kind;
+        core->cursorData = ci.cursor;
+        core->cursorViewport = viewports ? viewports->getViewportOfWidget(shown) : nullptr;
+    } else {
+        core->cursorKind = 0;
+        core->cursorData = nullptr;
+        core->cursorViewport = viewports ? viewports->getActiveViewport() : nullptr;
+    }
+}
+
 void WidgetContext::frameUpdate() {
     // Gamepad repeats that are due.
     if (core && viewports)
@@ -124,19 +148,7 @@ void WidgetContext::frameUpdate() {
     upkeepHover();
     upkeepFocus();
     rehoverUnderStillPointer();
-    // The cursor of the pointer target.
-    if (core) {
-        if (QVWidget* shown = pointerTargetShown()) {
-            const CursorInfo ci = QVWidget::resolveCursor(shown);
-            core->cursorKind = ci.kind;
-            core->cursorData = ci.cursor;
-            core->cursorViewport = viewports ? viewports->getViewportOfWidget(shown) : nullptr;
-        } else {
-            core->cursorKind = 0;
-            core->cursorData = nullptr;
-            core->cursorViewport = viewports ? viewports->getActiveViewport() : nullptr;
-        }
-    }
+    findPointerTarget();
     if (viewports) {
         viewports->destroyRequested();
         viewports->announcedFocusedViewport = viewports->focusedViewport();

@@ -114,7 +114,7 @@ struct RunningStates {
 };
 
 // The pseudo-elements of one pass, in paint order (smaller order first,
-// ::before on a tie): the box, then the content in the style's colour, the
+// ::before on a tie): their boxes and content in the style's colour, the
 // text colour of the props when it sets none.
 void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
                      const css::ComputedStyle* after, int sign, uint32_t textColor,
@@ -135,7 +135,8 @@ void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
             const float width = s->width >= 0 ? s->width : 12.0f;
             r = {w->stylePaddingLeft, 0, roundAway(double(width) * w->scale), w->rect.height};
         }
-        css::paintCSSBox(L, r, *s, i + 1, images, w->scale);
+        // The icon painter paints the pseudo-element's box at its own place
+        // and size, then its content.
         if (!s->colorSet) {
             css::ComputedStyle* coloured = scratchStyles().copyOf(*s);
             coloured->color = textColor;
@@ -252,6 +253,9 @@ void QVWidget::paintWithLayerCache(DrawList& L, PaintProps& P) {
         layer.clear();
         layer.contentKey = key;
         layer.layerFlags = 1;
+        // Painted under a scaled, rotated or skewed parent, the layer's
+        // painters draw as they would in a transformed list.
+        layer.transformMark = L.transformMark >= 0 ? 0 : -1;
         paintBoxAndChildren(layer, P);
     }
     L.drawLayer(layerHandle);
@@ -405,7 +409,12 @@ void QVWidget::paintChildren(DrawList& L, PaintProps& P) {
     const jx::Rect cull{C.x - d, C.y - d, C.width + 2 * d, C.height + 2 * d};
     const WidgetPoint t = getChildTranslation();
     for (QVWidget* c = P.firstChild ? P.firstChild : firstChild(); c; c = c->nextSibling()) {
-        if (c->rect.width <= 0 || c->rect.height <= 0) continue;
+        if (c->rect.width <= 0 || c->rect.height <= 0) {
+            // Nothing of it is drawn; a repaint it asked for is answered,
+            // or the layout pass would find it dirty again every frame.
+            c->flags &= ~(kDirty | kDirtyDescendant);
+            continue;
+        }
         PaintProps cp = P;
         cp.firstChild = nullptr;
         if (P.noCulling || c->getRenderTransform()) {

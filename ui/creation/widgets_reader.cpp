@@ -8,6 +8,7 @@
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/properties/class_tables.h"
 
 namespace qv {
 
@@ -41,6 +42,9 @@ bool isTwoValueArray(QVNode* node) {
 } // namespace
 
 void installWidgetCreation() {
+    // Registrations and the layout containers' child attributes take the
+    // class tables the widgets answer.
+    installPropertyTables();
     // Every widget's onInflate starts from the base attributes.
     QVWidget::inflateBaseAttributesHook = &inflateBaseAttributes;
     // Activating widgets fill themselves from resource text through the reader.

@@ -180,6 +180,13 @@ bool CSSParser::parseAnimationLonghand(uint8_t property) {
         return finishDeclaration();
     }
     uint16_t id = kNoId;
+    if (peekIdent("initial") || peekIdent("unset")) {
+        // One item of initial values.
+        consume();
+        const AnimationEntry initial;
+        addDeclaration(property, StyleValue::integer(sheet->addAnimations({&initial, 1})));
+        return finishDeclaration();
+    }
     bool timingError = false;
     readAnimationList(property, id, timingError);
     if (timingError)

@@ -220,6 +220,7 @@ int CSSParser::parseGradientFunction() {
 }
 
 bool CSSParser::parseTextShadow() {
+    if (wholeValueKeywordFor({kPropTextShadow})) return finishDeclaration();
     if (peekIdent("none")) {
         consume();
         addDeclaration(kPropTextShadow, StyleValue::integer(kNoId));
@@ -338,6 +339,8 @@ bool CSSParser::parseBackgroundShorthand() {
 }
 
 bool CSSParser::parseBackgroundImage() {
+    // The gradient and the extra layers take the keyword with the image.
+    if (wholeValueKeywordFor({kPropImage, kPropGradient, kPropExtraLayers})) return finishDeclaration();
     if (const int g = parseGradientFunction(); g >= 0) {
         if (g == 1) {
             addDeclaration(kPropImage, keyword(kKeywordNone));

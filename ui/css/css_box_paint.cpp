@@ -276,6 +276,9 @@ void installBoxPainter() {
                              ImageFragmentTable* images,
                              float scale) { paintBox(list, box, style, images, scale); };
     installedIconPainter = &paintGeneratedContent;
+    installedPaintPropsFiller = [](const ComputedStyle& style, PaintProps& props, float scale) {
+        style.fillPaintProps(props, scale);
+    };
     ++boxPainterCacheGeneration;
 }
 

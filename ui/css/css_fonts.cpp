@@ -174,6 +174,7 @@ bool CSSParser::parseFontStretch() {
 }
 
 bool CSSParser::parseFontFeatureSettings() {
+    if (wholeValueKeywordFor({kPropFeatures})) return finishDeclaration();
     std::vector<FontFeatureRecord> list;
     list.reserve(4);
     while (!atValueEnd()) {
@@ -193,6 +194,7 @@ bool CSSParser::parseFontFeatureSettings() {
 }
 
 bool CSSParser::parseFontVariant() {
+    if (wholeValueKeywordFor({kPropFeatures})) return finishDeclaration();
     std::vector<FontFeatureRecord> list;
     while (!atValueEnd()) {
         const CSSToken t = consume();

@@ -3,6 +3,7 @@
 // primitives, reports, component values and parse-time variables, calc(),
 // the box shorthands and background position and size, and colours.
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -113,6 +114,10 @@ public:
     // right, bottom, left (border-radius: the corners from top-left).
     bool parseBoxShorthand(const uint8_t sides[4], bool slashAllowed);
     int readBoxValues(StyleValue* out, int& count, int maximum, bool slashAllowed);
+    StyleValue wholeValueKeyword();
+    // A whole value of inherit, initial or unset pushed for every id; false
+    // (nothing consumed) for any other value.
+    bool wholeValueKeywordFor(std::initializer_list<uint8_t> ids);
     bool parseBackgroundPosition();
     bool parseBackgroundSize();
     PositionComponent readPositionComponent(bool& needsVariable, bool& matched);

@@ -147,14 +147,23 @@ bool CSSParser::parseTransitionLonghand(uint8_t property) {
         addDeclaration(property, StyleValue::integer(0xFFFF));
         return finishDeclaration();
     }
+    if (peekIdent("initial") || peekIdent("unset")) {
+        // One item of initial values: all, no duration, ease, no delay.
+        consume();
+        const TransitionEntry initial;
+        addDeclaration(property, StyleValue::integer(sheet->addTransitions({&initial, 1})));
+        return finishDeclaration();
+    }
     std::vector<TransitionEntry> list;
     bool store = true, invalid = false;
     auto addTargets = [&list](const PropertyTargets& t) {
         if (!t.count) return;
         TransitionEntry& first = appendDefaultTransition(list);
         first.property = t.ids[0];
+        // A copy: appending may move the list's items.
+        const TransitionEntry model = first;
         for (uint8_t i = 1; i < t.count; ++i) {
-            TransitionEntry copy = first;
+            TransitionEntry copy = model;
             copy.property = t.ids[i];
             appendDefaultTransition(list) = copy;
         }

@@ -25,6 +25,7 @@ public:
     };
     static constexpr uint32_t kMaxRelevantBits = 4;
 
+    EngineVariantSet() = default;
     explicit EngineVariantSet(EngineStyleContext* owner);
 
     // Keeps the bits, takes the lowest four as variant bits and sizes the
@@ -46,6 +47,8 @@ public:
     bool fontDiffers = false;
     bool fontSizeAnimated = false;
     int32_t refCount = 0;
+    // The node's handle in its context's node store (0xFFFF: none).
+    uint16_t handle = 0xFFFF;
     uint32_t creationGeneration = 0;
     // The element's chain state when the node was made.
     uint32_t chainState = 0;

@@ -263,6 +263,16 @@ void setPaused(CSSAnimationInstance& inst, bool pause) {
     }
 }
 
+// Whether an animated widget is on screen: no hidden or fully transparent
+// widget on its way up, and its topmost ancestor is not a subtree taken
+// out of its tree (one that was added to a parent once and has none now).
+bool isShownForAnimation(const QVWidget& widget) {
+    if (!widget.isVisibleInTree()) return false;
+    const QVWidget* top = &widget;
+    while (top->parent) top = top->parent;
+    return !(top->flags2 & QVWidget::kWasAdded);
+}
+
 } // namespace
 
 // ---- values without a context ----
@@ -420,7 +430,7 @@ double CSSAnimationInstance::keyframeOffset(int frame) const {
 
 void CSSAnimationInstance::step(double x, bool now) {
     if (!keyframes || frameCount == 0 || finished) return;
-    if (widget && !widget->isVisibleInTree()) {
+    if (widget && !isShownForAnimation(*widget)) {
         if (!suspended && !paused) {
             suspended = 1;
             pausedElapsed = manager ? manager->now() - startTime() : 0.0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "base/logger.h"
 #include "base/process_services.h"
@@ -25,31 +26,18 @@ namespace {
 
 std::atomic<bool> gStoreFullWarned{false};
 
-ComputedStyle* allocRecord(CascadeState& st) {
-    if (st.liveRecords >= st.handleLimit) return nullptr;
-    std::unique_ptr<ComputedStyle> r;
-    if (!st.freeRecords.empty()) {
-        r = std::move(st.freeRecords.back());
-        st.freeRecords.pop_back();
-    } else {
-        r = std::make_unique<ComputedStyle>();
-    }
-    initComputedStyle(*r);
-    r->poolIndex = uint16_t(st.liveRecords);
-    ++st.liveRecords;
-    return r.release();
+// Whether a record is the slot of its handle in the context's store.
+bool fromStore(CascadeState& st, const ComputedStyle* record) {
+    return record && st.styleRecords.inUse(record->poolIndex) &&
+           &st.styleRecords.at(record->poolIndex) == record;
 }
 
 void releaseRecord(CascadeState& st, EngineStyleContext& c, const ComputedStyle* record) {
     auto* r = const_cast<ComputedStyle*>(record);
-    if (!r || r == st.fallbackRecord.get() || --r->refCount > 0) return;
+    if (!fromStore(st, r) || --r->refCount > 0) return;
     if (r->ownsTransitions) c.recordListAllocatorFree(const_cast<TransitionEntry*>(r->transitions));
     if (r->ownsAnimations) c.recordListAllocatorFree(const_cast<AnimationEntry*>(r->animations));
-    --st.liveRecords;
-    if (st.freeRecords.size() < 256)
-        st.freeRecords.emplace_back(r);
-    else
-        delete r;
+    c.freeComputedStyle(r->poolIndex);
 }
 
 } // namespace
@@ -87,17 +75,71 @@ EngineVariantSet* EngineStyleContext::fallbackNode() {
     return st.fallbackNode.get();
 }
 
+ComputedStyle* EngineStyleContext::allocateComputedStyle() {
+    auto& store = cascade_->styleRecords;
+    const uint16_t handle = store.allocate();
+    if (handle == store.kNone) return nullptr;
+    ComputedStyle& record = store.at(handle);
+    initComputedStyle(record);
+    record.poolIndex = handle;
+    styleRecordCount = store.count();
+    return &record;
+}
+
+void EngineStyleContext::freeComputedStyle(uint16_t handle) {
+    auto& store = cascade_->styleRecords;
+    if (!store.inUse(handle)) return;
+    initComputedStyle(store.at(handle));
+    store.free(handle);
+    styleRecordCount = store.count();
+}
+
+EngineVariantSet* EngineStyleContext::allocateStyleNode() {
+    auto& store = cascade_->styleNodes;
+    const uint16_t handle = store.allocate();
+    if (handle == store.kNone) return nullptr;
+    EngineVariantSet* node = &store.at(handle);
+    std::destroy_at(node);
+    std::construct_at(node, this);
+    node->handle = handle;
+    node->creationGeneration = generation;
+    styleNodeCount = store.count();
+    return node;
+}
+
+void EngineStyleContext::freeStyleNode(uint16_t handle) {
+    auto& store = cascade_->styleNodes;
+    if (!store.inUse(handle)) return;
+    EngineVariantSet* node = &store.at(handle);
+    std::destroy_at(node);
+    std::construct_at(node);
+    store.free(handle);
+    styleNodeCount = store.count();
+}
+
+uint32_t EngineStyleContext::liveStyleRecords() const {
+    return cascade_->styleRecords.count();
+}
+
+uint32_t EngineStyleContext::liveStyleNodes() const {
+    return cascade_->styleNodes.count();
+}
+
 void EngineStyleContext::releaseStyleNode(EngineVariantSet* set) {
     CascadeState& st = *cascade_;
-    if (!set || set == st.fallbackNode.get() || --set->refCount > 0) return;
-    for (uint32_t k = 0; k < set->variantCount; ++k) releaseRecord(st, *this, set->variantAt(k));
-    set->releaseExtension(this);
+    if (!set || set->context != this || set == st.fallbackNode.get() || --set->refCount > 0) return;
     releaseStyleNode(set->beforeSet);
     releaseStyleNode(set->afterSet);
-    --st.liveNodes;
-    styleNodeCount = st.liveNodes;
-    styleRecordCount = st.liveRecords;
-    delete set;
+    set->beforeSet = set->afterSet = nullptr;
+    for (uint32_t k = 0; k < set->variantCount; ++k) {
+        releaseRecord(st, *this, set->variantAt(k));
+        set->setVariant(k, nullptr);
+    }
+    set->releaseExtension(this);
+    const uint16_t handle = set->handle;
+    set->handle = HandleStore<EngineVariantSet>::kNone;
+    set->context = nullptr;
+    freeStyleNode(handle);
 }
 
 void EngineStyleContext::releaseWidgetStyle(CssNode& node) {
@@ -107,7 +149,8 @@ void EngineStyleContext::releaseWidgetStyle(CssNode& node) {
 }
 
 void EngineStyleContext::limitStoresForTesting(uint32_t handles) {
-    cascade_->handleLimit = std::min(handles, CascadeState::kMaxHandles);
+    cascade_->styleRecords.setLimit(handles);
+    cascade_->styleNodes.setLimit(handles);
 }
 
 void EngineStyleContext::resetMatchCache() {
@@ -328,12 +371,6 @@ StyleValue EngineStyleContext::resolveValue(const StyleSheet* sheet, StyleValue 
 
 // ---- the element update ----
 
-ComputedStyle* EngineStyleContext::allocCascadeRecord() {
-    ComputedStyle* r = allocRecord(*cascade_);
-    styleRecordCount = cascade_->liveRecords;
-    return r;
-}
-
 namespace {
 
 // The state bits of variant index k.
@@ -359,13 +396,9 @@ uint64_t appliedMask(const std::vector<const MatchedRule*>& rules, uint32_t bits
 // null when a store is full.
 EngineVariantSet* EngineStyleContext::buildVariantSet(const std::vector<const MatchedRule*>& rules,
                                                       const ComputedStyle* parent, const CssNode* element) {
-    CascadeState& st = *cascade_;
-    if (st.liveNodes >= st.handleLimit) return nullptr;
-    auto* set = new EngineVariantSet(this);
-    ++st.liveNodes;
-    styleNodeCount = st.liveNodes;
+    EngineVariantSet* set = allocateStyleNode();
+    if (!set) return nullptr;
     set->refCount = 1;
-    set->creationGeneration = generation;
     uint32_t relevant = 0;
     for (const MatchedRule* r : rules) relevant |= r->requirement; // every record, not the first 64
     set->setRelevantStateBits(relevant);
@@ -383,9 +416,15 @@ EngineVariantSet* EngineStyleContext::buildVariantSet(const std::vector<const Ma
             releaseStyleNode(set);
             return nullptr;
         }
-        if (!reuse && k > 0 && set->variants[0] && style->equals(*set->variants[0])) {
-            releaseRecordOf(style);
-            style = const_cast<ComputedStyle*>(set->variants[0]);
+        // A cascaded record equal to an earlier variant's goes back; the
+        // variants share the earlier one.
+        for (uint32_t j = 0; j < k && !reuse; ++j) {
+            const ComputedStyle* earlier = set->variantAt(j);
+            if (earlier && style->equals(*earlier)) {
+                releaseRecordOf(style);
+                style = const_cast<ComputedStyle*>(earlier);
+                reuse = earlier;
+            }
         }
         ++style->refCount;
         set->setVariant(k, style);
@@ -399,18 +438,49 @@ void EngineStyleContext::releaseRecordOf(ComputedStyle* record) {
     releaseRecord(*cascade_, *this, record);
 }
 
+namespace {
+
+// Bit (name & 63) of the type, class and id names of a rule's sibling
+// source (the compound before its subject); false when that compound
+// names none, so that any earlier sibling may count.
+bool sourceNameBits(const MatchedRule& r, uint64_t& bits) {
+    const StyleSheet& sheet = *r.sheet;
+    if (r.rule >= sheet.rules.size() || sheet.rules[r.rule].selector >= sheet.selectors.size()) return false;
+    const SelectorRecord& sel = sheet.selectors[sheet.rules[r.rule].selector];
+    if (sel.compoundCount < 2) return false;
+    const size_t k = size_t(sel.firstCompound) + sel.compoundCount - 2;
+    if (k >= sheet.compounds.size()) return false;
+    const CompoundSelector& c = sheet.compounds[k];
+    bool named = false;
+    for (size_t i = c.firstSimple;
+         i < size_t(c.firstSimple) + c.simpleCount && i < sheet.simpleSelectors.size(); ++i) {
+        const SimpleSelector& simple = sheet.simpleSelectors[i];
+        const uint8_t kind = simple.kind();
+        if (simple.negated() || kind < kSimpleType || kind > kSimpleId || !simple.value) continue;
+        bits |= bloomBit(simple.value);
+        named = true;
+    }
+    return named;
+}
+
+} // namespace
+
 void EngineStyleContext::noteStateDependents(EngineVariantSet& set, const CssNode& node,
                                              const std::vector<const MatchedRule*>& own) {
     set.descendantStateMask = descendantStateBits(node);
     bool later = false;
     set.siblingStateBits = siblingStateBits(node, later);
     if (later) set.marks |= StyleVariantSet::kGeneralSiblingRules;
-    bool previous = false, all = false;
+    bool previous = false, all = false, anySibling = false;
+    uint64_t names = 0;
     for (const MatchedRule* r : own) {
         if (!r->siblingStates) continue;
         set.siblingTakenMask |= r->siblingStates;
         (r->subjectCombinator == kCombinatorLater ? all : previous) = true;
+        if (!sourceNameBits(*r, names)) anySibling = true;
     }
+    // Only earlier siblings with one of these names hand their states on.
+    set.siblingSelectorKey = anySibling ? 0 : names;
     if (all)
         set.marks |= StyleVariantSet::kDependsOnAllPreceding;
     else if (previous)

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/css/engine_variant_set.h"
+#include "ui/css/handle_store.h"
 #include "ui/css/id_hash_map.h"
 #include "ui/css/style_engine.h"
 #include "ui/style/computed_style.h"
@@ -16,12 +18,10 @@ class EngineStyleContext;
 class EngineVariantSet;
 
 struct CascadeState {
-    static constexpr uint32_t kMaxHandles = 65535;
-    // Handles each store hands out (kMaxHandles; tests lower it).
-    uint32_t handleLimit = kMaxHandles;
-    std::vector<std::unique_ptr<ComputedStyle>> freeRecords;
-    std::vector<std::unique_ptr<EngineVariantSet>> freeNodes;
-    uint32_t liveRecords = 0, liveNodes = 0;
+    // The computed styles and the style nodes of the context, 256 slots
+    // each from the start.
+    HandleStore<ComputedStyle> styleRecords{HandleStore<ComputedStyle>::kFirstSegment};
+    HandleStore<EngineVariantSet> styleNodes{HandleStore<EngineVariantSet>::kFirstSegment};
     // Nodes by sharing key: elements with equal keys match the same rules
     // under the same ancestors and siblings.
     std::unordered_map<uint64_t, EngineVariantSet*> sharing;

@@ -190,7 +190,7 @@ bool sideDrawn(uint8_t style, float width) {
 ComputedStyle* EngineStyleContext::cascadeVariant(const MatchedRule* const* rules, size_t count,
                                                   uint32_t stateBits, const ComputedStyle* parent,
                                                   const CssNode* element) {
-    ComputedStyle* s = allocCascadeRecord();
+    ComputedStyle* s = allocateComputedStyle();
     if (!s) return nullptr;
     ListSlot transitionSlots[4], animationSlots[8];
     std::bitset<128> important, current, explicitCurrent;

@@ -137,9 +137,22 @@ public:
     StyleValue cachedValue(uint16_t slot, size_t declaration, const StyleSheet* sheet, StyleValue value);
     void resetValueCache();
     float convertLength(float n, uint8_t unit) const;
+    // The record and node stores: a cleared slot (a record with the
+    // initial values and its handle as `poolIndex`; a node with its handle,
+    // this context and the current generation), null when the store is
+    // full. Freeing clears the slot; the handle is the next one handed out.
+    ComputedStyle* allocateComputedStyle();
+    EngineVariantSet* allocateStyleNode();
+    void freeComputedStyle(uint16_t handle);
+    void freeStyleNode(uint16_t handle);
+    // Drops one reference to a node of this context; at none, its
+    // pseudo-element nodes, its records' references (a record without
+    // references gives back its transition and animation lists) and its
+    // extension go, and its slot is freed.
     void releaseStyleNode(EngineVariantSet* set);
-    ComputedStyle* allocCascadeRecord();
     void releaseRecordOf(ComputedStyle* record);
+    uint32_t liveStyleRecords() const;
+    uint32_t liveStyleNodes() const;
     void noteStateDependents(EngineVariantSet& set, const CssNode& node,
                              const std::vector<const MatchedRule*>& own);
     EngineVariantSet* buildVariantSet(const std::vector<const MatchedRule*>& rules,

@@ -374,6 +374,9 @@ void EngineStyleContext::reloadImagesForScale() {
     ++imageGeneration;
     ++boxPainterCacheGeneration;
     CSSBitmapCache::forgetOwner(&images);
+    // Images the table owns (the bitmap cache's composites) were made at the
+    // old scale: they go with their atlas regions and textures.
+    images.dropUnshared();
     const uint16_t dpi = imageDpiForScale(rasterScale);
     std::vector<uint32_t> reload;
     for (size_t i = 0; i < imageRegistrations.size(); ++i) {

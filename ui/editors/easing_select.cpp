@@ -4,6 +4,7 @@
 
 #include "base/node_tree.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/properties/box_layout_properties.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/enum_tables.h"
 #include "ui/properties/property_detail.h"
@@ -109,7 +110,7 @@ void QVEasingSelect::onInflate(const ResourceNode* info) {
 }
 
 PropertyTable* easingSelectPropertyTable() {
-    static PropertyTable table(QVBoxLayout().getProperties());
+    static PropertyTable table(boxLayoutPropertyTable());
     static TableFillOnce filled;
     filled.run([] {
         table.setCategory(PropertyTable::kCategoryChoice);

@@ -2,10 +2,13 @@
 // once from a copy of its base class's table.
 #include "ui/editors/number_edit_properties.h"
 
+#include <type_traits>
+
 #include "ui/editors/number_dropdown.h"
 #include "ui/editors/number_edit.h"
 #include "ui/editors/number_range.h"
 #include "ui/editors/number_slider.h"
+#include "ui/properties/box_layout_properties.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/compound_values.h"
 #include "ui/properties/enum_tables.h"
@@ -55,7 +58,9 @@ constexpr const char* kRangeOwner = "QVNumberEditRangeT<ValueT>";
 
 template <class V> void fillFieldTable(PropertyTable& table) {
     using F = QVNumberEditT<V>;
-    table.setCategory(PropertyTable::kCategoryNumber);
+    // The integer field's main value is an integer, the floating one's a number.
+    table.setCategory(std::is_integral_v<V> ? PropertyTable::kCategoryChoice
+                                            : PropertyTable::kCategoryNumber);
     NUMBER_PROPERTY(clamp, "clamp", &F::setClamp, &F::getClamp, kNumberEditOwner);
     table.addProperty(&describeProperty(clamp, "Value Clamp", "Set the min, max clamp."));
     NUMBER_PROPERTY(range, "drag-range", &F::setDragRange, &F::getDragRange, kNumberEditOwner);
@@ -96,6 +101,7 @@ template <class V> void setRangeOf(QVNumberEditRangeT<V>* pair, const jx::RangeT
 
 template <class V> void fillRangeTable(PropertyTable& table) {
     using P = QVNumberEditRangeT<V>;
+    table.setCategory(PropertyTable::kCategoryNumber);
     NUMBER_PROPERTY(range, "range", &setRangeOf<V>, &rangeOf<V>, kRangeOwner);
     table.addProperty(&describeProperty(range, "Value Range", "Set the value range min, max."));
     NUMBER_PROPERTY(format, "format-str", &P::setFormatStr, &P::getFormatStr, kRangeOwner);
@@ -150,7 +156,7 @@ template <class V> PropertyTable* fieldTable() {
 }
 
 template <class V> PropertyTable* rangeTable() {
-    static PropertyTable table(QVBoxLayout().getProperties());
+    static PropertyTable table(boxLayoutPropertyTable());
     static TableFillOnce filled;
     filled.run([] { fillRangeTable<V>(table); });
     return &table;

@@ -461,7 +461,9 @@ void QVSVGWidget::onPaint(DrawList& painter, PaintProps& props) {
     LayerPool* pool = LayerPool::current();
     if (!pool) return;
     if (layer == kNone) {
-        layer = pool->allocate(2);
+        // The drawing is recorded once and replayed every frame: its list
+        // keeps its tessellated geometry (culled, geometry-cached).
+        layer = pool->allocate(3);
         dirty = true;
     }
     if (!pool->isLive(layer)) return;

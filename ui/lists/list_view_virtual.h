@@ -27,6 +27,9 @@ public:
     QVVirtualListRow();
     ~QVVirtualListRow() override;
     ItemIndex getItemIndex() override { return item; }
+    // A change of the row's size (a cell's style arriving, its text
+    // changing) reaches the row engine, which places every row itself.
+    int32_t onLayoutInvalidated(int32_t level) override;
 
     ItemIndex item;
     uint32_t itemFlags = 0;
@@ -78,6 +81,8 @@ public:
     int64_t appliedScrollY = 0;
     int32_t pendingScrollDelta = 0;
     int32_t lastViewportHeight = 0;
+    // The paddings the realised rows were placed with.
+    int32_t lastPadTop = 0, lastPadBottom = 0;
     uint16_t columnGeneration = 0xFFFF;
     bool relayoutAll = false;
     bool inListBoxLayout = false;
@@ -139,6 +144,8 @@ public:
     void selectRow(int32_t row, SelectReason reason);
     void setValue(int32_t row) override;
     int32_t getValue() const override;
+    // The value is the first selected row, an integer.
+    uint32_t getValueType(QVID) const override { return 4; }
     bool activateItem(const ItemIndex& item, int32_t count);
     bool scrollItemIntoView(const ItemIndex& item, int32_t marginTop = 0, int32_t marginBottom = 0);
     bool scrollToCurrentItem();

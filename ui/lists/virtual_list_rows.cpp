@@ -31,6 +31,11 @@ struct ListBoxPush {
 QVVirtualListRow::QVVirtualListRow() = default;
 QVVirtualListRow::~QVVirtualListRow() = default;
 
+int32_t QVVirtualListRow::onLayoutInvalidated(int32_t level) {
+    const int32_t up = QVListRow::onLayoutInvalidated(level);
+    return level > 1 ? std::max(up, 2) : up;
+}
+
 // ---- binding and recycling (the view's side) ----
 
 QVVirtualListRow* QVListViewVirtual::obtainRow(const ItemIndex& item) {
@@ -300,11 +305,17 @@ void QVListViewVirtualContainer::layoutPass() {
     const Geometry g = geometry();
     int64_t f = g.P - appliedScrollY;
     if (firstChild()) {
-        if (f == 0 && !relayoutAll) return;
+        const bool paddingChanged = g.padTop != lastPadTop || g.padBottom != lastPadBottom;
+        if (f == 0 && !relayoutAll && !paddingChanged) return;
         const int32_t m = anchorMode();
-        if (g.V != lastViewportHeight && lastViewportHeight > 0 &&
-            (m == kAnchorBottom || (m == kAnchorKeep && layoutFromBottom)))
+        const bool keepBottom = m == kAnchorBottom || (m == kAnchorKeep && layoutFromBottom);
+        if (g.V != lastViewportHeight && lastViewportHeight > 0 && keepBottom)
             rowOffset += g.V - lastViewportHeight;
+        // Padding that changed since the rows were placed (the list's own
+        // style arriving after its first pass) moves them with it: the top
+        // padding pushes them down, or the bottom one up where the list
+        // keeps its bottom in place.
+        if (paddingChanged) rowOffset += keepBottom ? lastPadBottom - g.padBottom : g.padTop - lastPadTop;
         QVWidget* last = lastChild();
         const int64_t span = int64_t(last->rect.y) + last->rect.height - firstChild()->rect.y;
         if (std::llabs(f) > span) {
@@ -325,6 +336,8 @@ void QVListViewVirtualContainer::layoutPass() {
     atBottom = after.P >= owner->scrollInfo().yMax - g.padBottom;
     relayoutAll = false;
     lastViewportHeight = g.V;
+    lastPadTop = g.padTop;
+    lastPadBottom = g.padBottom;
 }
 
 void QVListViewVirtualContainer::rebuildFromEstimate(const Geometry& g) {

@@ -166,7 +166,7 @@ bool QVEditableComboBox::onChangedEvent(WidgetEvent& e) {
                 w->list.syncRows();
                 w->setCurrentRow(0, true);
             }
-            w->updatePlacement(true);
+            w->updatePlacement(false);
         }
         if (!limitToList) {
             const bool more = sendEndChange && getOpenDropdown();

@@ -120,6 +120,9 @@ bool QVMenuWindow::filterPointerUp(const WidgetEvent& e) {
 
 void QVMenuWindow::filterGlobalEvent(QVWidget* target, const WidgetEvent& e, bool& handled) {
     if (isDyingInTree(this) || isClosing() || !parent) return;
+    // The player's pointer, wheel or keys in the menu: the list is theirs to scroll.
+    if (e.type >= kEventMouseDown && e.type <= kEventKeyPressed && target && containsWidget(target))
+        keepCurrentShown_ = false;
     if (e.type < kEventMouseDown || e.type > kEventMenu) return;
     if (e.type == kEventMouseDown) {
         if (auto* button = jx::typedObjectCast<QVMenuButton>(target);

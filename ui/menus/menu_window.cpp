@@ -60,6 +60,10 @@ QVMenuWindow::QVMenuWindow(QVWidget* anchor, QVID menuId, int32_t options) : QVP
     list.addClass(QVID("menu-list"));
     insertChild(&list, 0, nullptr, 1);
     list.setRect(getContentRect());
+    for (QVMenuScrollArrow* a : {&arrowUp_, &arrowDown_}) {
+        a->setVisibility(kGone);
+        insertChild(a, 0, nullptr, 1);
+    }
     list.setHandlerFunction([this](QVListViewVirtual*, ItemIndex item, bool) { onItemClicked(item); });
     flags |= kIgnoreDirectInput;
 }
@@ -69,6 +73,8 @@ QVMenuWindow::~QVMenuWindow() {
     list.setSourceAndRoot(nullptr, ItemIndex::invalid(), nullptr);
     submenuItem_.release();
     openSubmenu_.set(nullptr);
+    for (QVMenuScrollArrow* a : {&arrowUp_, &arrowDown_})
+        if (a->parent == this) removeChild(a, 1);
     if (list.parent == this) removeChild(&list, 1);
 }
 
@@ -169,7 +175,18 @@ int32_t QVMenuWindow::getRowCount() const {
 void QVMenuWindow::setCurrentItemWithReason(const ItemIndex& item, SelectReason reason, bool scroll) {
     WidgetSafePtrT<QVWidget> alive(this);
     list.selectItem(item, reason);
-    if (alive && scroll) list.scrollToCurrentItem();
+    if (!alive || !scroll) return;
+    // Until the player moves in the menu, every layout pass keeps the row
+    // shown: a menu still being placed, or whose rows are still taking
+    // their heights, scrolls only as far as its final rows need.
+    keepCurrentShown_ = true;
+    if (isShowing()) showCurrentRow();
+}
+
+void QVMenuWindow::showCurrentRow() {
+    // Clear of the scroll arrows, which cover the list's ends while rows lie beyond them.
+    const int32_t a = getDpi().scaleLength(kScrollArrowHeight);
+    list.scrollItemIntoView(getCurrentItem(), a, a);
 }
 
 void QVMenuWindow::setCurrentItem(const ItemIndex& item, bool scroll) {
@@ -223,6 +240,8 @@ void QVMenuWindow::onMessageReceived(Message& message) {
         closeSubmenu();
     else if (id == kCloseFirstMenu)
         close();
+    else if (id == scrollArrowMessageId())
+        scrollByArrow(arrowScrolling_, getDpi().scaleLength(kScrollStep));
 }
 
 bool QVMenuWindow::onCurrentChanged(WidgetEvent& e) {
@@ -450,14 +469,17 @@ int32_t QVMenuWindow::submenuRowOffset() const {
 }
 
 void QVMenuWindow::updatePlacement(bool keep) {
-    (void)keep;
+    // A submenu whose first row moved jumps to line up with its anchor row
+    // again; otherwise a kept placement glides to its new rectangle.
+    bool moved = false;
     if (getParentMenuWindow() && !(settings & kHostedByRoot)) {
         const int32_t offset = submenuRowOffset();
+        moved = offset != placedRowOffset_;
         placement().crossOffset = -offset;
         placedRowOffset_ = offset;
     }
     placingMenu_ = true;
-    QVPopupWindow::updateRect(false);
+    QVPopupWindow::updateRect(keep && !moved);
     placingMenu_ = false;
 }
 
@@ -504,6 +526,7 @@ void QVMenuWindow::layoutChildren(LayoutPassContext& context, bool force, bool u
         updatePlacement(true);
     }
     QVPopupWindow::layoutChildren(context, force, underTransform);
+    if (keepCurrentShown_ && isShowing() && !(flags & kDying)) showCurrentRow();
     if (getParentMenuWindow() && !(flags & kDying) && !(settings & kHostedByRoot) &&
         submenuRowOffset() != placedRowOffset_)
         updatePlacement(false);

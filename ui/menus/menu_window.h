@@ -1,6 +1,7 @@
 #pragma once
-// QVMenuWindow: the popup that shows a menu. Its only child is a virtual
-// list view over an item source (normally a MenuItemSource). It opens
+// QVMenuWindow: the popup that shows a menu. Its child is a virtual list
+// view over an item source (normally a MenuItemSource), with two scroll
+// arrows over the list's ends for a menu taller than its room. It opens
 // beside an anchor, follows the pointer and the keys, opens submenus after
 // a hover delay, reports a chosen item as a Click that travels through the
 // parent menus to the anchor, and closes itself and its parent menus. While
@@ -30,6 +31,27 @@ struct MenuShowRequest {
     bool passInputThrough = false;
 };
 
+class QVMenuWindow;
+
+// One of the two arrows a menu taller than its room shows over the top and
+// the bottom of its list while rows lie beyond that end: the list scrolls
+// towards it while the pointer rests on it, and a press scrolls a page.
+class QVMenuScrollArrow : public QVWidget {
+    QVOBJECT(QVMenuScrollArrow, QVWidget)
+
+public:
+    // direction -1: the arrow above the list, +1 below it.
+    QVMenuScrollArrow(QVMenuWindow* menu, int32_t direction);
+    QVID getCssTypeId(QVID& out) override;
+    jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
+    bool onEvent(WidgetEvent& event) override;
+    void onHoverChanged(bool hovered, bool touch) override;
+    void onPaint(DrawList& painter, PaintProps& props) override;
+
+    QVMenuWindow* menu;
+    int32_t direction;
+};
+
 class QVMenuWindow : public QVPopupWindow, public MessageHandler {
     QVOBJECT(QVMenuWindow, QVPopupWindow)
 
@@ -53,6 +75,8 @@ public:
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     bool onEvent(WidgetEvent& event) override;
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
+    // After the list's layout (and its scrolling): the scroll arrows.
+    void onLayoutUpdated() override { updateScrollArrows(); }
     void onRemovedFromParent(InvokeInfo info) override;
     void onDie() override;
     int32_t onLayoutInvalidated(int32_t level) override;
@@ -94,6 +118,21 @@ public:
     void setFitContent(bool on) { fitContent_ = on; }
     int32_t getWidestWidth() const { return widestWidth_; }
 
+    // ---- scroll arrows (menu_scroll_arrows.cpp) ----
+    // Design pixels of an arrow's height and of one scroll step (a step
+    // every kScrollStepSeconds while the pointer rests on an arrow).
+    static constexpr int32_t kScrollArrowHeight = 14;
+    static constexpr int32_t kScrollStep = 6;
+    static constexpr double kScrollStepSeconds = 0.03;
+    static QVID scrollArrowMessageId() { return QVID("ScrollArrowStep"); }
+    // Shows each arrow while rows lie beyond its end of the list.
+    void updateScrollArrows();
+    // Scrolls the list by a step towards direction (-1 up, +1 down, 0
+    // stops), and keeps scrolling while an arrow holds the pointer.
+    void scrollByArrow(int32_t direction, int32_t pixels);
+    void setArrowScrolling(int32_t direction);
+    QVMenuScrollArrow* scrollArrow(int32_t direction) { return direction < 0 ? &arrowUp_ : &arrowDown_; }
+
     // ---- dismissal and pointer hand-over (menu_dismissal.cpp) ----
     // In the menu chain, or inside a submenu whose chain holds this menu.
     bool containsWidget(const QVWidget* widget) const;
@@ -117,7 +156,10 @@ private:
     bool filterPointerUp(const WidgetEvent& event);
     void movePressUnderPointer(const WidgetEvent& event);
     bool pointerInRowNotSelectable(const QVWidget* widget);
+    void showCurrentRow();
 
+    QVMenuScrollArrow arrowUp_{this, -1}, arrowDown_{this, 1};
+    int32_t arrowScrolling_ = 0;
     WidgetSafePtrT<QVWidget> openSubmenu_;
     ItemRef submenuItem_;
     int32_t placedRowOffset_ = 0;
@@ -132,6 +174,8 @@ private:
     bool keepShortcuts_ = false;
     bool replacePending_ = false;
     bool placingMenu_ = false;
+    // The current row, scrolled to, stays shown until the player moves in the menu.
+    bool keepCurrentShown_ = false;
 
     friend struct MenuWindowAccess;
 };

@@ -7,8 +7,8 @@ namespace qv {
 
 // Built on first use (a call from inside the fill gets the partly filled table).
 PropertyTable* boxLayoutPropertyTable();
-// Makes QVBoxLayout::getProperties answer boxLayoutPropertyTable (done at
-// start-up whenever the property layer is linked in).
+// Makes QVBoxLayout::getProperties answer boxLayoutPropertyTable (through
+// installPropertyTables at start-up).
 void installBoxLayoutPropertyTable();
 
 } // namespace qv

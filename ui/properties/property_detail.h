@@ -164,7 +164,11 @@ public:
     virtual std::optional<V> getValue(const PropertyContext& context, bool display) const = 0;
     virtual void setValue(const PropertyContext& context, const V& value) const = 0;
 
-    void getValueText(const PropertyContext&, jx::ImmutableString& out, bool) const override { out.clear(); }
+    // Compounds have no text of their own: their parts are reached through
+    // their sub-properties.
+    void getValueText(const PropertyContext&, jx::ImmutableString& out, bool) const override {
+        out.clearForReuse();
+    }
     void getValueVariant(const PropertyContext&, jx::Variant& out, bool) const override { out.clear(); }
     bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const override {
         if constexpr (CompoundFromVariant<V>::kDefined) {
@@ -239,7 +243,7 @@ public:
     void getValueText(const PropertyContext& context, jx::ImmutableString& out, bool display) const override {
         const std::optional<V> v = getValue(context, display);
         if (!v) {
-            out.clear();
+            out.clearForReuse();
             return;
         }
         if constexpr (std::is_enum_v<V>)

@@ -3,6 +3,7 @@
 #include "ui/core/widget.h"
 #include "ui/properties/box_layout_properties.h"
 #include "ui/properties/build_guard.h"
+#include "ui/properties/class_tables.h"
 #include "ui/properties/widget_properties.h"
 
 namespace qv {
@@ -27,11 +28,10 @@ void installWidgetPropertyTable() {
     setWidgetPropertyTableSource(&widgetPropertyTable);
 }
 
-namespace {
-// Any program that uses the class tables links this file, and from then on
-// QVWidget's getProperties answers the root table (and QVBoxLayout's its own).
-const bool kWidgetTableInstalled = (installWidgetPropertyTable(), installBoxLayoutPropertyTable(), true);
-} // namespace
+void installPropertyTables() {
+    installWidgetPropertyTable();
+    installBoxLayoutPropertyTable();
+}
 
 QVWidget* findLayoutContainer(QVWidget* widget) {
     if (!widget || !widget->parent) return nullptr;

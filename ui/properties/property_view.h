@@ -12,8 +12,8 @@ class QVWidget;
 // The QVWidget class's table, filled once on first use (thread-safe; a call
 // from inside the fill gets the partly filled table).
 PropertyTable* widgetPropertyTable();
-// Makes QVWidget::getProperties answer widgetPropertyTable (done at start-up
-// whenever this layer is linked in; callable again after a test replaced it).
+// Makes QVWidget::getProperties answer widgetPropertyTable (callable again
+// after a test replaced it).
 void installWidgetPropertyTable();
 
 struct PropertyView {

@@ -8,11 +8,11 @@
 namespace qv {
 
 void intToText(int32_t value, jx::ImmutableString& out) {
-    if (!jx::ImmutableString::setFormatted(out, "%d", value)) out.clear();
+    if (!jx::ImmutableString::setFormatted(out, "%d", value)) out.clearForReuse();
 }
 
 void numberToText(double value, jx::ImmutableString& out) {
-    if (!jx::ImmutableString::setFormatted(out, "%.4g", value)) out.clear();
+    if (!jx::ImmutableString::setFormatted(out, "%.4g", value)) out.clearForReuse();
 }
 
 void colorToText(jx::Color value, jx::ImmutableString& out) {

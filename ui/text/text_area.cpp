@@ -251,9 +251,9 @@ void QVTextArea::keepTopLineOnLineHeight(int32_t a, bool scroll) {
 }
 
 WidgetPoint QVTextArea::scrollChainBy(int32_t dy) {
-    WidgetPoint delta{0, dy};
-    QVWidget::scrollAncestorsBy(this, delta);
-    return delta;
+    // An ancestor that scrolls by rows of its own (a tree or virtual list)
+    // may take the whole delta first.
+    return QVWidget::applyScrollDelta(this, 0, dy);
 }
 
 // ---- text ----

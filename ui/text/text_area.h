@@ -76,7 +76,30 @@ struct TextAreaHighlight {
 };
 static_assert(sizeof(TextAreaHighlight) == 8);
 
-struct TextAreaBaseStyle {
+// One style of a highlight layer. colour 0 keeps a run's colour; the
+// background is filled behind the range when its alpha is not 0; the
+// decoration is taken over when its low four bits are not 0; each non-zero
+// code of fontBits (weight, style, stretch) replaces the area's.
+struct TextAreaStyle {
+    uint32_t colour = 0;
+    uint32_t background = 0;
+    uint32_t decorationFlags = 0;
+    uint32_t decorationColour = 0;
+    float decorationThickness = 0;
+    uint32_t fontBits = 0;
+    Font* font = nullptr; // one reference held, made on demand
+};
+
+// A highlight layer: sorted, non-overlapping ranges in one style.
+struct TextAreaRunStyle {
+    std::vector<TextAreaRange> ranges;
+    TextAreaStyle style;
+
+    // Appends the matches of one word; whether anything matched.
+    bool addMatches(jx::StringView display, jx::StringView word);
+};
+
+struct TextAreaBaseStyle : TextAreaRunStyle {
     static constexpr uint32_t kColour = 0xFF000000u;
     static constexpr uint32_t kBackground = 0xC800FFFFu;
     static constexpr uint32_t kDecorationFlags = 1;
@@ -85,9 +108,10 @@ struct TextAreaBaseStyle {
     static constexpr uint32_t kNoGeneration = 0xFFFFFFFFu;
 
     uint32_t generation = kNoGeneration;
-    std::vector<TextAreaRange> ranges;
-    Font* font = nullptr; // one reference held, made on demand
 
+    TextAreaBaseStyle() { style = {kColour, kBackground, kDecorationFlags, 0, 0, kFontBits, nullptr}; }
+    TextAreaBaseStyle(const TextAreaBaseStyle&) = delete;
+    TextAreaBaseStyle& operator=(const TextAreaBaseStyle&) = delete;
     ~TextAreaBaseStyle() { dropFont(); }
     void reset() {
         generation = kNoGeneration;
@@ -97,8 +121,18 @@ struct TextAreaBaseStyle {
     // Follows the top of the text entry stack; rebuilds when its generation changed.
     void update(jx::StringView display);
     void buildRanges(jx::StringView display, jx::StringView pattern);
-    // Appends the matches of one word; whether anything matched.
-    bool addMatches(jx::StringView display, jx::StringView word);
+};
+
+// One stretch of uniformly styled text for painting; it runs from start
+// (a byte offset of the display text) to the next run's start. The font
+// is the area's, one of its variants or a layer's: no reference held.
+struct StyleRun {
+    Font* font = nullptr;
+    uint32_t colour = 0;
+    uint32_t decorationFlags = 0;
+    uint32_t decorationColour = 0;
+    float decorationThickness = 0;
+    int32_t start = 0;
 };
 
 class QVTextArea : public QVWidget, public TextSelectSource {
@@ -171,6 +205,11 @@ public:
     // first use; the area's font when it cannot be made. No reference added.
     Font* variantFont(int32_t index);
     void dropVariantFonts();
+    // The style runs of [a, b): the base style cut by the formatted runs,
+    // then by the context highlight's ranges (which win inside them).
+    void resolveStyleRuns(int32_t a, int32_t b, const StyleRun& base, std::vector<StyleRun>& out);
+    // The style of a formatted run over the base style.
+    StyleRun formattedRunStyle(const FormattedRun& run, const StyleRun& base);
     // The area's font (one reference more), render mode and tab width.
     void initDrawParams(TextDrawParams& p) const;
     bool isPointOnText(WidgetPoint p);

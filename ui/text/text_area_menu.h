@@ -14,6 +14,7 @@
 namespace qv {
 
 class QVWidget;
+struct StyleRun;
 
 struct TextAreaMenuItem {
     enum : uint32_t { kDisabled = 0x20, kHidden = 0x40 };
@@ -42,9 +43,14 @@ inline TextAreaMenuMakers& textAreaMenuMakers() {
 }
 
 // The UI context's text-area record: the context menu's items (empty until
-// the first menu fills them).
+// the first menu fills them) and the scratch every text area of the
+// context paints with (style runs, a line's byte-to-glyph map and the
+// first byte of each glyph), reused from paint to paint.
 struct TextAreaMenuState {
     std::vector<TextAreaMenuItem> items;
+    std::vector<StyleRun> styleRuns[2];
+    std::vector<int32_t> glyphMap;
+    std::vector<int32_t> glyphFirstByte;
 };
 // The calling thread's record, made on first use; null without a context.
 TextAreaMenuState* textAreaMenuState();

@@ -197,7 +197,7 @@ void QVLinkButton::onInflate(const ResourceNode* info) {
     if (info && info->node && info->logger) {
         const jx::ImmutableString uri = info->node->readString("uri", *info->logger);
         if (!uri.empty()) setUri(uri);
-        if (info->node->readBool("visited", false, *info->logger)) setVisited(true);
+        setVisited(info->node->readBool("visited", getVisited(), *info->logger));
     }
     QVButton::onInflate(info);
 }

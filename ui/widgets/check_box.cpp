@@ -35,6 +35,9 @@ QVLabeledControl::QVLabeledControl() {
     layout.setGravity(kGravityLeft | kGravityRight | kGravityTop | kGravityBottom);
     layout.setCrossAxisAlign(QVBoxLayout::kAlignCenter);
     layout.setMainAxisAlign(QVBoxLayout::kMainStart);
+    // A press between the control and its label is the control's, never
+    // the start of a text selection across widgets.
+    layout.flags2 &= ~uint32_t(kSubclassOption);
     layout.setRectInMargins(getContentRect());
 }
 

@@ -52,6 +52,11 @@ public:
     bool isAttachedMode() const { return attachedMode_ != 0; }
     // Drops a pending "show".
     void cancelShow();
+    // A widget whose tooltip depends on the part of it under the pointer
+    // (a toolbar it draws itself) tells that the part changed while the
+    // pointer rests on it: the tooltip switches, shows or hides as when
+    // the pointer moves from one widget to another.
+    void tooltipChangedUnderPointer(QVWidget* widget);
     // A tooltip being destroyed lets go of the manager.
     void forget(QVTooltip* tooltip);
 
@@ -62,6 +67,8 @@ public:
 private:
     void onWidgetEvent(QVWidget* target, const WidgetEvent& event, bool& handled);
     void onPointerMove();
+    // The pointer came to another tooltip widget (none: away from all).
+    void pointAt(QVWidget* widget);
     QVWidget* tooltipWidgetUnderPointer() const;
     void scheduleHide();
     void showFor(QVWidget* widget);

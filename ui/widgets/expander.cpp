@@ -38,7 +38,7 @@ QVExpander::QVExpander() {
     sectionLayout.addClass(QVID("section-layout"));
     container.addClass(QVID("section-container"));
     container.setGravity(kAllSides);
-    sectionLayout.flags |= kParentBackground;
+    sectionLayout.flags2 |= kParentBackground;
     sectionLayout.setGravity(kAllSides);
     sectionLayout.setCrossAxisSize(2);
     sectionLayout.setMainAxisAlign(0);

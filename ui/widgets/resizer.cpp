@@ -10,7 +10,7 @@
 namespace qv {
 
 QVResizer::QVResizer() {
-    flags &= ~kParentBackground;
+    flags2 &= ~uint32_t(kParentBackground);
 }
 
 int32_t QVResizer::hitTest(WidgetPoint point, bool touch) {

@@ -2,6 +2,7 @@
 // The "scale" property of the scale containers: a double shown with four
 // significant digits ("%.4g") that takes only numbers.
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "ui/properties/property_detail.h"
@@ -17,10 +18,10 @@ public:
         : Base(jx::ImmutableString("scale"), setter, getter, ownerClassName) {}
     void getValueText(const PropertyContext& context, jx::ImmutableString& out, bool display) const override {
         const std::optional<double> v = this->getValue(context, display);
-        if (!v) return out.clear();
+        if (!v) return out.clearForReuse();
         char text[32];
         std::snprintf(text, sizeof text, "%.4g", *v);
-        out = jx::ImmutableString(text);
+        out.assign(jx::StringView(text, std::strlen(text)));
     }
     bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const override {
         const uint32_t t = in.type();

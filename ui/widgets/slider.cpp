@@ -282,7 +282,11 @@ bool QVSlider::onKey(WidgetEvent& event) {
 
 bool QVSlider::onEvent(WidgetEvent& event) {
     const bool isKey = event.type >= kEventKeyDown && event.type <= kEventKeyPressed;
-    if (isKey && getFocusedWidget() == this) {
+    // While focus is always shown, Enter has no editing mode to switch and
+    // every key goes to the value.
+    const WidgetContext* context = WidgetContext::current();
+    const bool focusAlwaysShown = context && context->config.alwaysShowFocusVisible;
+    if (isKey && !focusAlwaysShown && getFocusedWidget() == this) {
         const bool editing = widgetState & kStateKeyEditing;
         if (event.isFocusNavigationKey() && !editing) return false;
         if (event.type == kEventKeyDown && event.key == key::kEnter) {

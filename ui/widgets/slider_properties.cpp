@@ -49,11 +49,14 @@ void QVSlider::onInflate(const ResourceNode* info) {
     if (!info || !info->node || !info->logger) return QVWidget::onInflate(info);
     QVNode& node = *info->node;
     jx::Logger& logger = *info->logger;
-    const int32_t axis = int32_t(readEnumAttribute<uint32_t>(&node, "axis", uint32_t(getAxis()),
-                                                             EnumNames<LayoutAxis>::table(), logger));
-    setAxis(axis);
-    // A slider stretches along its axis unless the node gives a gravity.
-    setGravity(axis == 0 ? (kGravityLeft | kGravityRight) : (kGravityTop | kGravityBottom));
+    // Exactly "x" (also what an absent key reads as) is horizontal, any
+    // other text vertical; a slider stretches along its axis unless the
+    // node gives a gravity.
+    const jx::ImmutableString axis = node.readStringInto("axis", jx::ImmutableString("x"), logger);
+    if (!axis.empty()) {
+        setAxis(axis.sv() == "x" ? 0 : 1);
+        setGravity(getAxis() == 0 ? (kGravityLeft | kGravityRight) : (kGravityTop | kGravityBottom));
+    }
     if (QVNode* r = node.getNodeByPath("range")) {
         const jx::RangeD now = getRange();
         setRange({double(r->readFloat("min", float(now.min), logger)),

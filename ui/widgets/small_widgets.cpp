@@ -21,6 +21,8 @@ namespace {
 constexpr double kFadeSeconds = 0.2;
 constexpr int32_t kEmptyStackSize = 50;
 constexpr int32_t kLargeMaximum = 10000;
+constexpr uint32_t kAllSides =
+    QVWidget::kGravityLeft | QVWidget::kGravityRight | QVWidget::kGravityTop | QVWidget::kGravityBottom;
 
 void fade(QVWidget* widget, float from, float to, bool deleteAfter) {
     auto* a = new WidgetAnimationOpacity(widget, from, to, deleteAfter);
@@ -31,6 +33,10 @@ void fade(QVWidget* widget, float from, float to, bool deleteAfter) {
 QV_CSS_TYPE_NAMED(QVBox)
 
 // ---- QVStack ----
+
+QVStack::QVStack() {
+    setGravity(kAllSides);
+}
 
 void QVStack::placeChildren() {
     const jx::Rect content = getContentRect();
@@ -66,6 +72,11 @@ void QVStack::calculateContentPreferredSize(PreferredSize& out, AvailableSize av
 
 // ---- QVSeparator ----
 
+QVSeparator::QVSeparator() {
+    flags |= kIgnoreInput;
+    updateAxisClass();
+}
+
 QV_CSS_TYPE_NAMED(QVSeparator)
 
 int32_t QVSeparator::getAxis() const {
@@ -97,6 +108,10 @@ void QVSeparator::updateAxisClass() {
 
 // ---- QVBackdrop ----
 
+QVBackdrop::QVBackdrop() {
+    setGravity(kAllSides);
+}
+
 QV_CSS_TYPE_NAMED(QVBackdrop)
 
 void QVBackdrop::onAddedToParent(InvokeInfo info) {
@@ -122,6 +137,7 @@ PropertyTable* progressSpinnerPropertyTable() {
     static PropertyTable table(widgetPropertyTable());
     static TableFillOnce filled;
     filled.run([] {
+        table.setCategory(PropertyTable::kCategoryOnOff);
         static PropertyDetailT<decltype(&QVProgressSpinner::setSpeed), decltype(&QVProgressSpinner::getSpeed)>
             speed(jx::ImmutableString("speed"), &QVProgressSpinner::setSpeed, &QVProgressSpinner::getSpeed,
                   "QVProgressSpinner");

@@ -20,6 +20,8 @@ class QVStack : public QVWidget {
     QVOBJECT(QVStack, QVWidget)
 
 public:
+    // Fills its parent on every side.
+    QVStack();
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     void onResized(WidgetSize oldSize) override;
     int32_t onLayoutInvalidated(int32_t level) override;
@@ -34,6 +36,8 @@ class QVSeparator : public QVWidget {
     QVOBJECT(QVSeparator, QVWidget)
 
 public:
+    // A line that takes no input, classed by its axis from the start.
+    QVSeparator();
     QVID getCssTypeId(QVID& out) override;
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     void onAddedToParent(InvokeInfo info) override;
@@ -53,6 +57,8 @@ class QVBackdrop : public QVWidget {
     QVOBJECT(QVBackdrop, QVWidget)
 
 public:
+    // Follows its parent's size on every side.
+    QVBackdrop();
     QVID getCssTypeId(QVID& out) override;
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     void onAddedToParent(InvokeInfo info) override;

@@ -74,6 +74,11 @@ void QVSwitch::placeParts() {
     fill.setRect({content.x, content.y, x + w / 2 - content.x, content.height});
 }
 
+void QVSwitch::onInflate(const ResourceNode* info) {
+    InstantAnimationScope instant;
+    QVWidget::onInflate(info);
+}
+
 void QVSwitch::onResized(WidgetSize oldSize) {
     QVWidget::onResized(oldSize);
     position = getValue() ? 1.0f : 0.0f;

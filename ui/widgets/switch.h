@@ -30,6 +30,8 @@ public:
     void setValue(int32_t value) override;
     int32_t getValue() const override;
     void calculatePreferredSize(PreferredSize& out, AvailableSize available) override;
+    // Reads its attributes without animating: a switch written on starts on.
+    void onInflate(const ResourceNode* info) override;
 
     // Moves the thumb to the value's end: at once without animate, in an
     // instant scope or when it is there already; else as a 0.2 s slide.

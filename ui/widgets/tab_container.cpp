@@ -178,6 +178,8 @@ QV_CSS_TYPE_NAMED(QVTabContainer)
 QVTabContainer::QVTabContainer() {
     tabBar.setIsGroupRoot(true);
     tabBar.groupId = tabGroup();
+    // A press on the strip between tabs never starts a text selection.
+    tabBar.flags2 &= ~uint32_t(kSubclassOption);
     setGravity(kAllSides);
     rootLayout.setGravity(kAllSides);
     rootLayout.setRectInMargins(getContentRect());

@@ -225,16 +225,32 @@ void TooltipManager::onPointerMove() {
             cancelShow();
             scheduleHide();
         }
-    } else if (w) {
-        deleteAllMessages();
-        const double sinceClose = current_ ? 0.0 : now() - lastCloseTime_;
-        const bool quick = lastTooltipWidget_ || (followMouse() && sinceClose < config.tooltipGapGraceTime);
-        postMessageDelayed(kShowMessage, new TTMsgParam(w),
-                           quick ? config.tooltipSwitchDelay : config.tooltipShowDelay);
     } else {
+        pointAt(w);
+    }
+    lastTooltipWidget_.set(w);
+}
+
+void TooltipManager::pointAt(QVWidget* w) {
+    if (!w) {
         cancelShow();
         scheduleHide();
+        return;
     }
+    const UIConfig& config = configOf(context_);
+    deleteAllMessages();
+    const double sinceClose = current_ ? 0.0 : now() - lastCloseTime_;
+    const bool quick = lastTooltipWidget_ || (followMouse() && sinceClose < config.tooltipGapGraceTime);
+    postMessageDelayed(kShowMessage, new TTMsgParam(w),
+                       quick ? config.tooltipSwitchDelay : config.tooltipShowDelay);
+}
+
+void TooltipManager::tooltipChangedUnderPointer(QVWidget* widget) {
+    if (!context_ || !widget || attachedMode_ || context_->captured) return;
+    QVWidget* hovered = context_->hovered;
+    if (!hovered || (hovered != widget && !QVWidget::isAncestorOf(widget, hovered))) return;
+    QVWidget* w = tooltipWidgetUnderPointer();
+    pointAt(w);
     lastTooltipWidget_.set(w);
 }
 

@@ -58,13 +58,18 @@ protected:
         top.paintRoot(list(), props);
         ASSERT_TRUE(capture());
     }
-    // Frames until the trace's highest column stands at 1 kHz (false after 30 s).
+    // Frames until the trace's highest column stands at 1 kHz at the tone's
+    // level, -6 dB within the window's scalloping (false after 30 s). The
+    // first transforms after the tone starts see a window only partly filled
+    // with it and stand a few dB lower; a loaded machine may paint one of
+    // those after the tone is already in its column.
     bool runUntilTheToneShows() {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < limit) {
             paintFrame();
             if (HasFatalFailure()) return false;
-            if (peakColumn() >= 0 && std::abs(peakColumn() - expectedColumn()) <= 2 && peakLevel() > -9)
+            if (peakColumn() >= 0 && std::abs(peakColumn() - expectedColumn()) <= 2 &&
+                std::abs(peakLevel() + 6.0f) <= 1.5f)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -101,7 +106,8 @@ protected:
 
 TEST_F(SpectrumOnGL, ShowsTheToneOverTheGridAndTheKeysAlongTheBottom) {
     ASSERT_EQ(attachVisualizers(&top, &tap), 1);
-    ASSERT_TRUE(runUntilTheToneShows()) << "peak column " << peakColumn() << ", want " << expectedColumn();
+    ASSERT_TRUE(runUntilTheToneShows()) << "peak column " << peakColumn() << ", want " << expectedColumn()
+                                        << "; level " << (peakColumn() >= 0 ? peakLevel() : -1000.0f);
     EXPECT_NEAR(peakLevel(), -6.0f, 1.5f) << "within the window's scalloping";
     const jx::Rect plot = view->root.getPlotRect();
     const int32_t x1k = plot.x + int32_t(std::lround(view->root.valueToPixelX(1000.0, plot) - plot.x));

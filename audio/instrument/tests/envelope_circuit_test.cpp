@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -148,6 +149,45 @@ TEST(EnvelopeCircuit, PerSampleInputsAndFailedSamples) {
         EXPECT_EQ(filt[i], env.lastFilter());
     }
     EXPECT_EQ(env.consecutiveFailures(), 3);
+}
+
+// Sustain with the gate held: the decay paths pull each timing capacitor
+// down to its level transistor's base, which the level input drives through
+// the potentiometer's Thevenin resistance. The filter channel's base also
+// has 150 kOhm to -10 V, so its sustain sits below the loudness channel's
+// and goes below rest at level 0; at level 10 V both bases lie above what
+// the attack reaches and nothing decays.
+TEST(EnvelopeCircuit, LevelInputsSetTheSustainLimits) {
+    for (const double c : {0.0, 0.5, 1.0}) {
+        EnvelopeCircuit env;
+        env.setInternalRate(kRate);
+        EnvelopeCircuit::Inputs& in = env.inputs();
+        in.loudnessAttack = in.filterAttack = 1.0;
+        in.loudnessDecay = in.filterDecay = 1.0 / 10000.0;
+        in.loudnessLevelVoltage = in.filterLevelVoltage = 10.0 * c;
+        const double gl = 1.0 / (c * (1.0 - c) * 4700.0 + 4700.0);
+        const double gf = 1.0 / (c * (1.0 - c) * 10000.0 + 4700.0);
+        in.loudnessLevelConductance = gl;
+        in.filterLevelConductance = gf;
+        const Trace r = play(env, 3.5, 66150); // 1.5 s
+        const double loudPeak = *std::max_element(r.loud.begin(), r.loud.end());
+        const double filtPeak = *std::max_element(r.filt.begin(), r.filt.end());
+        const double loud = r.loud.back(), filt = r.filt.back();
+        const double filterBase = (10.0 * c * gf - 10.0 / 150e3) / (gf + 1.0 / 150e3);
+        if (c < 1.0) {
+            EXPECT_NEAR(loud, 10.0 * c, 0.1) << c;
+            EXPECT_NEAR(filt, filterBase, 0.1) << c;
+            EXPECT_LT(loud, loudPeak - 0.5) << c;
+            EXPECT_LT(filt, filtPeak - 0.5) << c;
+        } else {
+            EXPECT_GT(loud, 7.0);
+            EXPECT_GT(filt, 7.0);
+            EXPECT_NEAR(loud, loudPeak, 0.01);
+            EXPECT_NEAR(filt, filtPeak, 0.01);
+            EXPECT_LT(nodeVoltage(env, "B17"), nodeVoltage(env, "B10") - 0.5);
+        }
+        EXPECT_EQ(env.engine().stats.failedSamples, 0u) << c;
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -450,6 +452,24 @@ TEST(CircuitSettler, AheadOfPrepareKeepsEverySample) {
         EXPECT_EQ(std::memcmp(ahead.data(), reference.data(), ahead.size() * sizeof(float)), 0) << c.rate;
         EXPECT_NE(reference[reference.size() / 2], 0.0f);
     }
+}
+
+// The settling thread carries its own name, not its starter's.
+TEST(CircuitSettler, ThreadIsNamedForWhatItDoes) {
+    const auto named = [] {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            if (name == CircuitSettler::kCircuitSettlerThreadName) return true;
+        }
+        return false;
+    };
+    ASSERT_FALSE(named());
+    CircuitSettler settler(37700.0); // no other test's rate
+    // The name is its first act; settling takes far longer than a look.
+    bool seen = false;
+    while (!seen && !settler.done()) seen = named();
+    EXPECT_TRUE(seen);
 }
 
 TEST(CircuitSettler, StoppedUnfinishedLeavesPrepareToSettleInPlace) {

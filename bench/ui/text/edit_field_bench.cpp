@@ -9,34 +9,19 @@
 #include <random>
 #include <string>
 
-#include "base/font_registry.h"
 #include "base/message_queue.h"
 #include "base/virtual_file_system.h"
+#include "bench/ui/text/bench_font.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "ui/core/widget_context.h"
 #include "ui/text/edit_field.h"
-#include "ui/text/fonts/font_renderer_stb.h"
 
 namespace {
 
-std::string fontPath() {
-    for (const char* p :
-         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"})
-        if (std::ifstream(p).good()) return p;
-    return {};
-}
-
 struct Setup {
     Setup() {
-        if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
-        const std::string path = fontPath();
-        if (path.empty()) return;
-        registry.addRenderer(new qv::FontRendererSTB());
-        registry.addFont("DejaVu Sans", 5u | (1u << 5) | (5u << 7), jx::StringView(path), 0);
-        registry.setDefaultFont("DejaVu Sans", 12);
-        current = &registry;
-        qv::QVWidget::fontRegistrySource = [] { return current; };
+        if (!font.open()) return;
         qv::setCurrentMessageQueue(&queue);
         std::mt19937 random(121);
         const char* words[] = {"the",    "filter",     "cutoff", "resonance",   "envelope",
@@ -61,10 +46,9 @@ struct Setup {
         field.setRect({0, 0, 600, 400});
         field.ensureFonts();
     }
-    static inline qv::FontRegistry* current = nullptr;
     qv::ScopedWidgetContext scope;
     qv::MessageQueue queue;
-    qv::FontRegistry registry;
+    qv::bench::BenchFont font;
     std::string text;
     bool ok = false;
 };

@@ -8,36 +8,21 @@
 #include <random>
 #include <string>
 
-#include "base/font_registry.h"
 #include "base/virtual_file_system.h"
+#include "bench/ui/text/bench_font.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "ui/core/widget.h"
-#include "ui/text/fonts/font_renderer_stb.h"
 #include "ui/text/style_edit.h"
 #include "ui/text/text_draw.h"
 
 namespace {
 
-std::string fontPath() {
-    for (const char* p :
-         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"})
-        if (std::ifstream(p).good()) return p;
-    return {};
-}
-
 struct Setup {
     Setup() {
-        if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
-        const std::string path = fontPath();
-        if (path.empty()) return;
-        registry.addRenderer(new qv::FontRendererSTB());
-        registry.addFont("DejaVu Sans", 5u | (1u << 5) | (5u << 7), jx::StringView(path), 0);
-        registry.setDefaultFont("DejaVu Sans", 12);
-        description = registry.defaultFont();
+        if (!font.open()) return;
+        description = font.registry.defaultFont();
         description.fillDefaults();
-        current = &registry;
-        qv::QVWidget::fontRegistrySource = [] { return current; };
         std::mt19937 random(121);
         const char* words[] = {"the",    "filter",     "cutoff", "resonance",   "envelope",
                                "voice",  "oscillator", "drift",  "a",           "of",
@@ -60,8 +45,7 @@ struct Setup {
         doc.setVisibleSize(600, 400);
         doc.setFont(description);
     }
-    static inline qv::FontRegistry* current = nullptr;
-    qv::FontRegistry registry;
+    qv::bench::BenchFont font;
     jx::FontDescription description;
     std::string text;
     bool ok = false;

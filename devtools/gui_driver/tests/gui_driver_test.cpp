@@ -325,6 +325,29 @@ TEST_F(GUIDriverTest, WaitKeepsTheRestForTheFrameAfterIt) {
     }
 }
 
+// A command sent while a WAIT runs found the program awake for a wait
+// frame: the wait's last frame asks for the update that reads it (an idle
+// program has no other), and a wait with nothing after it asks for none.
+TEST_F(GUIDriverTest, ACommandSentDuringAWaitIsReadInTheUpdateAfterIt) {
+    ASSERT_NE(GUIDriver::createIfRequested(), nullptr);
+    for (const bool sent : {true, false}) {
+        SCOPED_TRACE(sent);
+        send("WAIT 3\n");
+        frame();
+        EXPECT_EQ(response(), "OK\n");
+        if (sent) send("QUERY_FOCUSED\n");
+        const int updates = host.updateRequests;
+        frame();
+        frame();
+        EXPECT_EQ(host.updateRequests, updates) << "the wait asks for frames, not updates";
+        frame();
+        EXPECT_EQ(host.updateRequests, updates + (sent ? 1 : 0));
+        EXPECT_EQ(response(), "OK\n");
+        frame();
+        EXPECT_EQ(response(), sent ? "OK none\n" : "OK\n");
+    }
+}
+
 TEST_F(GUIDriverTest, QuitEndsTheFileAndCountsTheRest) {
     ASSERT_NE(GUIDriver::createIfRequested(), nullptr);
     send("quit\nQUERY_FOCUSED\n# note\nframe\n");

@@ -13,6 +13,7 @@
 #include "devtools/inspector/tests/property_fixtures.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget_context.h"
+#include "ui/properties/class_tables.h"
 #include "ui/properties/number_limits.h"
 
 namespace qv::test {
@@ -515,9 +516,10 @@ TEST_F(PropertyTreeTest, ASharedLaterDescriptorKeepsOnlyTheCommonPart) {
 namespace qv::test {
 namespace {
 
-// The framework's own tables: box layouts in a box layout and a plain
-// widget beside them, in every mode.
+// The framework's own tables, installed as at start-up: box layouts in a
+// box layout and a plain widget beside them, in every mode.
 TEST(PropertyTreeRealTables, BoxLayoutsAndAPlainWidgetStayInStep) {
+    installPropertyTables();
     ScopedWidgetContext scoped;
     QVBoxLayout parent{QVBoxLayout::kAxisY};
     QVBoxLayout a, b;

@@ -220,6 +220,37 @@ TEST_F(LogSearchTest, ClearingTheLogRestartsTheScanOnLaterRowsWithTheSameText) {
     EXPECT_EQ(matches(), (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
 }
 
+TEST_F(LogSearchTest, ALineWrittenInPiecesIsSearchedAgainAsItGrows) {
+    LOG_VIEW_NEEDS_FONTS();
+    using Matches = std::vector<std::pair<int32_t, int32_t>>;
+    write(jx::kLogInfo, "ab ");
+    jx::LogRecord piece{{}, jx::ImmutableString("x a"), -1, -1, jx::kLogInfo};
+    sink.writePartial(piece, true);
+    write(jx::kLogInfo, "ab");
+    deliver();
+    makeLog();
+    find("ab");
+    frames();
+    ASSERT_EQ(matches(), (Matches{{0, 0}, {2, 0}}));
+    search().next(true);
+    ASSERT_EQ(search().current(), 1);
+    const int32_t before = search().generation();
+    // The piece completes a match across its start and adds another.
+    piece.text = jx::ImmutableString("b ab");
+    sink.writePartial(piece, true);
+    deliver();
+    frames();
+    EXPECT_EQ(matches(), (Matches{{0, 0}, {1, 2}, {1, 5}, {2, 0}}));
+    EXPECT_NE(search().generation(), before);
+    EXPECT_EQ(search().current(), 3) << "the current match stays the same match";
+    const std::vector<TextAreaHighlight> lit = highlightsOf(1);
+    ASSERT_EQ(lit.size(), 2u) << "the grown row is lit anew";
+    EXPECT_EQ(lit[0].start, 2u);
+    EXPECT_EQ(lit[1].start, 5u);
+    search().previous(true);
+    EXPECT_EQ(search().current(), 2) << "stepping reaches the new matches";
+}
+
 TEST_F(LogSearchTest, AScrollThatNeverLandsGivesUpAfterSixtyRetries) {
     LOG_VIEW_NEEDS_FONTS();
     writeInfo(3);

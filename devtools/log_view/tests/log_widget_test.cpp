@@ -11,6 +11,7 @@
 #include "log_view_fixture.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/properties/property_base.h"
 
 namespace qv::test {
 namespace {
@@ -208,6 +209,7 @@ TEST_F(LogWidget, ResourceTextAppliesThroughTheSetters) {
     PropertyTable* table = fresh->getProperties();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table, logWidgetPropertyTable());
+    EXPECT_EQ(table->category(), PropertyTable::kCategoryNone); // not the list's choice
     EXPECT_EQ(std::string(fresh->getClassName()), "QVLogWidget");
     QVID css;
     EXPECT_EQ(fresh->getCssTypeId(css), QVID("QVLogWidget"));

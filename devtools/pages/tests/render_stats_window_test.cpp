@@ -12,6 +12,8 @@
 #include "devtools/resources/debug_icon_font.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "ui/lists/list_box.h"
+#include "ui/lists/lists_library.h"
 #include "ui/style/style_context.h"
 #include "ui/text/fonts/font_renderer_stb.h"
 #include "ui/text/label.h"
@@ -28,6 +30,7 @@ class RenderStatsWindowTest : public StandardWidgetsTest {
 protected:
     RenderStatsWindowTest() {
         registerTextWidgetClasses(processWidgetFactories());
+        registerListWidgets(processWidgetFactories());
         fontsOpen = fonts.open();
     }
     ~RenderStatsWindowTest() override {
@@ -202,6 +205,38 @@ TEST_F(RenderStatsWindowTest, LabelsFollowTheRecordOnly) {
     window->recordFrame(stats, 0.05);
     EXPECT_EQ(text(RenderStatsWindow::kFrameTime), "50.00");
     EXPECT_EQ(text(RenderStatsWindow::kCache), "ON");
+}
+
+// The figures are rows of an unstyled list box: captions on the left,
+// values on the right and in one column, whatever the captions' widths.
+TEST_F(RenderStatsWindowTest, TheFiguresAreListRowsWithTheirValuesInOneColumn) {
+    if (!fontsOpen) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    ASSERT_NE(open(), nullptr);
+    root()->layoutWindowTree();
+    const QVListBox* list = nullptr;
+    int32_t valueX = -1, captionX = -1;
+    for (int i = 0; i < RenderStatsWindow::kLabelCount; ++i) {
+        QVLabel* value = window->labels[i];
+        ASSERT_NE(value, nullptr) << i;
+        QVWidget* row = value->parent;
+        ASSERT_NE(jx::typedObjectCast<QVListRow>(row), nullptr) << i << ": the value is not in a list row";
+        auto* caption = jx::typedObjectCast<QVLabel>(row->firstChild());
+        ASSERT_TRUE(caption && caption != value) << i;
+        EXPECT_EQ(caption->getTextAlign(), 1) << i << ": captions align left";
+        EXPECT_EQ(value->getTextAlign(), 3) << i << ": values align right";
+        const QVListBox* in = nullptr;
+        for (QVWidget* w = row->parent; w && !in; w = w->parent) in = jx::typedObjectCast<QVListBox>(w);
+        ASSERT_NE(in, nullptr) << i;
+        EXPECT_TRUE(!list || in == list) << i << ": one list holds every figure";
+        list = in;
+        const jx::Rect v = value->getRectInRoot(), c = caption->getRectInRoot();
+        if (valueX < 0) valueX = v.x, captionX = c.x;
+        EXPECT_EQ(v.x, valueX) << i << " (" << caption->getText().sv() << "): the values stand in one column";
+        EXPECT_EQ(c.x, captionX) << i;
+        EXPECT_GE(v.x, c.x + c.width) << i << ": the value starts right of its caption";
+    }
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->hasClass(QVID("unstyled")));
 }
 
 TEST_F(RenderStatsWindowTest, AtlasFigures) {

@@ -31,8 +31,10 @@
 #include "ui/lists/lists_library.h"
 #include "ui/menus/menu_window.h"
 #include "ui/menus/menus_library.h"
+#include "ui/properties/enum_types.h"
 #include "ui/text/label.h"
 #include "ui/text/tests/label_test_support.h"
+#include "ui/text/text_area.h"
 #include "ui/widgets/slider.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
@@ -362,6 +364,10 @@ TEST_F(TexturesPageTest, TheChooserRowsShowTheirOwnBackgrounds) {
         EXPECT_EQ(preview->kind, row);
         EXPECT_EQ(preview->colour, 0xFF00FF00u);
         EXPECT_EQ(text(w->lastChild()), names[row]);
+        auto* label = jx::typedObjectCast<QVTextArea>(w->lastChild());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getTextAlign(), int32_t(TextAlign::Left)) << "not left to the menu's style";
+        EXPECT_FALSE(label->getTextSelect());
         EXPECT_EQ(source.createItemWidget(item, 0, w, nullptr, extra), w) << "reused";
         delete w;
     }

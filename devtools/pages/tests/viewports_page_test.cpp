@@ -7,6 +7,7 @@
 #include <string>
 
 #include "devtools/pages/tests/page_paint_fixture.h"
+#include "devtools/pages/text_line_painter.h"
 #include "devtools/pages/viewport_test_windows.h"
 #include "devtools/pages/viewports_page.h"
 #include "ui/core/viewport_root.h"
@@ -78,6 +79,12 @@ TEST_F(ViewportsPage, APlainTestWindowAtThePagesPlace) {
     EXPECT_NE(v, main);
     EXPECT_EQ(v->flags & 0xFFu, 0u);
     EXPECT_EQ(window->getWidget(QVID("title"))->getText().sv(), "Viewport Window");
+    // The title field sets its text large and plain.
+    const QVWidget* title = window->getWidget(QVID("title"));
+    EXPECT_EQ(title->fontDescription.size(), 20.0);
+    EXPECT_EQ(title->fontDescription.weightCode(), 5u);
+    EXPECT_EQ(title->fontDescription.style(), jx::FontDescription::kStyleNormal);
+    EXPECT_EQ(title->stateWord & (QVWidget::kUnderline | QVWidget::kOverline | QVWidget::kStrikethrough), 0u);
     EXPECT_EQ(window->getText().sv(), "Test Window");
     EXPECT_EQ(window->getWidget(QVID("flags_text"))->getText().sv(), "");
     EXPECT_EQ(v->frameWidth, 550);
@@ -268,6 +275,23 @@ TEST_F(ViewportsPage, BadgesNumberTheViewportsInZOrder) {
     EXPECT_EQ(paths[1].colour, 0xFFFFFFFFu);
     EXPECT_FLOAT_EQ(paths[1].width, 1.5f);
     EXPECT_EQ(recording.glyphs().size(), 4u) << "the number and three lines";
+}
+
+TEST_F(ViewportsPage, TheInfoLinesEndInANewline) {
+    if (!fontsOpen) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    Viewport v;
+    v.id = 7;
+    v.x = -20, v.y = 35;
+    v.width = 640, v.height = 480;
+    RecordingList recording;
+    TextLinePainter lines(recording.list, page);
+    printViewportInfo(lines, v);
+    ASSERT_EQ(lines.lines().size(), 3u);
+    EXPECT_EQ(lines.lines()[0].text, "Viewport handle: 7\n");
+    EXPECT_EQ(lines.lines()[1].text, "Position: (-20 , 35)\n");
+    EXPECT_EQ(lines.lines()[2].text, "Size:     (640 x 480)\n");
+    EXPECT_GT(lines.lines()[1].y, lines.lines()[0].y) << "one line per call";
+    EXPECT_GT(lines.lines()[2].y, lines.lines()[1].y);
 }
 
 TEST_F(ViewportsPage, PaintingTheBadgesKeepsThePagesFontThroughGlyphCacheUpdates) {

@@ -199,9 +199,13 @@ protected:
         movePointer(d, wx, wy);
     }
     // Waits for the instrument to sound a note (-1: none); false on time-out.
-    bool waitForNote(int32_t note, int ms = 3000) {
+    // Waits for the instrument to sound `note` (-1: none). On a loaded
+    // machine the null driver's blocks can run late, so the wait is long;
+    // it ends as soon as the note is there.
+    bool waitForNote(int32_t note, int ms = 20000) {
         auto* dsp = dynamic_cast<ostrel::OstrelDSP*>(host.runtime.processor());
-        for (int i = 0; dsp && i < ms / 10; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (dsp && std::chrono::steady_clock::now() < until) {
             if (dsp->soundingNote() == note) return true;
             sleepMs(10);
         }

@@ -415,12 +415,16 @@ TEST_F(PlayerView, AFaderDraggedThroughTheDriverShowsItsValueInABubbleUntilRelea
             const uint32_t edge = during.rgb(b.rect.x + b.rect.width / 2, b.rect.y);
             check(channelDistance(edge, 0x5b6674) <= 40, name + "the bubble has no #5b6674 edge", during,
                   "player_readout");
+            // The glyphs' cores carry the text colour; the lettering's width
+            // is that of every lit pixel, so that a thin stroke between two
+            // pixel rows (the minus sign) counts as well.
             const InkBox text =
                 inkIn(during, inner, [](uint32_t p) { return channelDistance(p, 0xe6ebee) <= 60; });
+            const InkBox lit = inkIn(during, inner, [](uint32_t p) { return brightness(p) > 3 * 60; });
             const double advance = 11 * 0.602;
-            check(std::fabs(text.width() - advance * double(value.size())) <= 1.5 * advance &&
-                      text.height() >= 6 && text.height() <= 12,
-                  name + "the bubble's lettering is " + std::to_string(text.width()) + " x " +
+            check(std::fabs(lit.width() - advance * double(value.size())) <= 1.5 * advance &&
+                      text.width() > 0 && text.height() >= 6 && text.height() <= 12,
+                  name + "the bubble's lettering is " + std::to_string(lit.width()) + " x " +
                       std::to_string(text.height()) + " px for \"" + value + "\"",
                   during, "player_readout");
             driveAt("MOUSE_UP", x, y);

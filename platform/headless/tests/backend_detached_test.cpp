@@ -52,6 +52,46 @@ TEST(BackendDetached, CapabilitiesBecomeCoreFeatureFlags) {
     EXPECT_EQ(b.stop(), 0);
 }
 
+// A window belongs to the monitor it overlaps most, else to the nearest
+// one: not simply to the one under its origin, nor to the primary.
+TEST(BackendDetached, AWindowsMonitorIsTheOneItOverlapsMostElseTheNearest) {
+    MonitorRecord left, right, below;
+    left.handle = 1;
+    left.width = 1920;
+    left.height = 1080;
+    left.primary = true;
+    right.handle = 2;
+    right.x = 1920;
+    right.width = 1280;
+    right.height = 1024;
+    below.handle = 3;
+    below.y = 1080;
+    below.width = 1920;
+    below.height = 1080;
+    const std::vector<MonitorRecord> monitors{left, right, below};
+    struct Case {
+        const char* what;
+        int32_t x, y, width, height;
+        uint64_t monitor;
+    };
+    const Case cases[] = {
+        {"inside the primary", 100, 100, 800, 600, 1},
+        {"origin on the primary, mostly on the right", 1800, 100, 800, 600, 2},
+        {"straddling the primary and the right one, more on the primary", 1500, 100, 800, 600, 1},
+        {"straddling the primary and the one below, mostly below", 200, 900, 400, 600, 3},
+        {"off every monitor, to the far right", 4000, 200, 300, 200, 2},
+        {"off every monitor, nearer the one below than the right one", 2100, 1500, 300, 200, 3},
+        {"above every monitor", 2000, -900, 300, 200, 2},
+        {"an empty window on the right one", 2000, 50, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        const MonitorRecord* m = monitorNearestRect(monitors, c.x, c.y, c.width, c.height);
+        ASSERT_NE(m, nullptr) << c.what;
+        EXPECT_EQ(m->handle, c.monitor) << c.what;
+    }
+    EXPECT_EQ(monitorNearestRect({}, 0, 0, 10, 10), nullptr);
+}
+
 TEST(BackendDetached, PlatformCallbacksAnswerFromTheWindowLayer) {
     HeadlessWindowLayer layer;
     PlatformCallbacks c = platformCallbacks(&layer);

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace qv::platform::x11::xtest {
 
@@ -16,6 +18,16 @@ bool gRedirectFailed = false;
 int redirectError(Display*, XErrorEvent* e) {
     if (e->error_code == BadAccess) gRedirectFailed = true;
     return 0;
+}
+
+// Errors on the manager's own connection: a window can go between the
+// event that names it and the request that answers it; a manager goes on.
+// Errors of the other connections go to the handler that was there.
+std::atomic<Display*> gManagerDisplay{nullptr};
+XErrorHandler gOtherErrors = nullptr;
+int managerError(Display* d, XErrorEvent* e) {
+    if (d == gManagerDisplay.load()) return 0;
+    return gOtherErrors ? gOtherErrors(d, e) : 0;
 }
 
 Display* dpy(void* d) {
@@ -53,6 +65,8 @@ bool MiniWindowManager::start(const std::string& displayName) {
         display_ = nullptr;
         return false;
     }
+    gManagerDisplay = d;
+    if (XErrorHandler was = XSetErrorHandler(managerError); was != managerError) gOtherErrors = was;
     check_ = XCreateSimpleWindow(d, root_, -10, -10, 1, 1, 0, 0, 0);
     Window check = check_;
     Atom checkAtom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
@@ -95,6 +109,7 @@ void MiniWindowManager::stop() {
         XSync(d, False);
         XCloseDisplay(d);
         display_ = nullptr;
+        gManagerDisplay = nullptr;
     }
 }
 
@@ -128,6 +143,14 @@ void MiniWindowManager::applyGeometry(unsigned long window) {
         XMoveResizeWindow(d, window, 0, 0, unsigned(sw), unsigned(sh));
     else
         XMoveResizeWindow(d, window, m->x, m->y, unsigned(m->width), unsigned(m->height));
+}
+
+void MiniWindowManager::setWmState(unsigned long window, long state) {
+    Display* d = dpy(display_);
+    Atom wmState = XInternAtom(d, "WM_STATE", False);
+    long value[2] = {state, 0};
+    XChangeProperty(d, window, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value),
+                    2);
 }
 
 void MiniWindowManager::changeState(unsigned long window, long action, unsigned long state) {
@@ -172,6 +195,7 @@ void MiniWindowManager::handle(void* event) {
             windows_.push_back({w, a.x, a.y, a.width, a.height, false, false});
         }
         XMapWindow(d, w);
+        setWmState(w, NormalState);
         // States written before mapping take effect now.
         Atom type;
         int format;
@@ -215,6 +239,11 @@ void MiniWindowManager::handle(void* event) {
             ++stateMessages_;
             changeState(c.window, c.data.l[0], static_cast<unsigned long>(c.data.l[1]));
             changeState(c.window, c.data.l[0], static_cast<unsigned long>(c.data.l[2]));
+        } else if (c.message_type == XInternAtom(d, "WM_CHANGE_STATE", False) && c.data.l[0] == IconicState &&
+                   managed(c.window)) {
+            // Iconified: unmapped until the client maps it again.
+            XUnmapWindow(d, c.window);
+            setWmState(c.window, IconicState);
         } else if (c.message_type == XInternAtom(d, "_NET_ACTIVE_WINDOW", False)) {
             ++activeMessages_;
             XRaiseWindow(d, c.window);

@@ -3,7 +3,8 @@
 // root's children, announces itself through _NET_SUPPORTING_WM_CHECK and
 // _NET_SUPPORTED, maps and configures windows as asked (no frames), and
 // honours _NET_WM_STATE (full screen, maximised, above, skip-taskbar,
-// modal) and _NET_ACTIVE_WINDOW client messages. It runs on a thread with
+// modal), WM_CHANGE_STATE (iconify: unmapped, WM_STATE iconic until mapped
+// again) and _NET_ACTIVE_WINDOW client messages. It runs on a thread with
 // a connection of its own.
 #include <atomic>
 #include <mutex>
@@ -31,6 +32,7 @@ private:
     void run();
     void handle(void* event);
     void changeState(unsigned long window, long action, unsigned long state);
+    void setWmState(unsigned long window, long state);
     void applyGeometry(unsigned long window);
 
     struct Managed {

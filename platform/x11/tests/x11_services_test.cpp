@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "platform/clipboard_bitmap.h"
+#include "platform/x11/tests/other_program_drag.h"
 #include "platform/x11/tests/x11_test_support.h"
 #include "platform/x11/x11_dnd.h"
 #include "platform/x11/x11_file_dialog.h"
+#include "platform/x11/x11_gestures.h"
 #include "platform/x11/x11_input_method.h"
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_selection.h"
@@ -41,6 +43,7 @@
 using namespace qv::platform;
 using namespace qv::platform::x11;
 using qv::platform::x11::xtest::OtherClipboardOwner;
+using qv::platform::x11::xtest::OtherProgramDrag;
 using qv::platform::x11::xtest::runWithDisplay;
 using qv::platform::x11::xtest::X11LayerTest;
 using qv::platform::x11::xtest::XvfbServer;
@@ -330,22 +333,30 @@ TEST_F(X11ServicesTest, ClipboardImagesBecomeCheckedBitmapFiles) {
     EXPECT_EQ(layer_.services().readClipboardBitmap().format, 0);
 }
 
+namespace {
+
+// A monitor of the root window's screen at (x, 0), set on the server; the
+// caller deletes it by its name and frees the record.
+XRRMonitorInfo* setVirtualMonitor(Display* d, const char* name, int x, int width, int height, bool primary) {
+    XRRMonitorInfo* m = XRRAllocateMonitor(d, 0);
+    m->name = XInternAtom(d, name, False);
+    m->x = x;
+    m->width = width;
+    m->height = height;
+    m->mwidth = m->mheight = 200;
+    m->primary = primary ? True : False;
+    XRRSetMonitor(d, DefaultRootWindow(d), m);
+    return m;
+}
+
+} // namespace
+
 TEST_F(X11ServicesTest, MonitorsListThePrimaryFirstWithTheirWorkAreas) {
     Display* d = XOpenDisplay(XvfbServer::instance().display().c_str());
     ASSERT_NE(d, nullptr);
     Window root = DefaultRootWindow(d);
-    XRRMonitorInfo* left = XRRAllocateMonitor(d, 0);
-    left->name = XInternAtom(d, "KMO-LEFT", False);
-    left->width = 640;
-    left->height = 1024;
-    left->mwidth = left->mheight = 200;
-    XRRMonitorInfo* right = XRRAllocateMonitor(d, 0);
-    *right = *left;
-    right->name = XInternAtom(d, "KMO-RIGHT", False);
-    right->x = 640;
-    right->primary = True;
-    XRRSetMonitor(d, root, left);
-    XRRSetMonitor(d, root, right);
+    XRRMonitorInfo* left = setVirtualMonitor(d, "KMO-LEFT", 0, 640, 1024, false);
+    XRRMonitorInfo* right = setVirtualMonitor(d, "KMO-RIGHT", 640, 640, 1024, true);
     long area[4] = {0, 40, 1280, 984};
     Atom workArea = XInternAtom(d, "_NET_WORKAREA", False);
     XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace,
@@ -502,75 +513,15 @@ TEST_F(X11ServicesTest, TheDetailTextStandsBelowTheMessage) {
 
 namespace {
 
-// The source side of a drag from another program, on its own connection.
-struct DragSource {
-    Display* d;
-    Window w;
-    std::string list;
-    Atom position, status, enter, drop, finished, leave, selection, uriList, action;
-    explicit DragSource(std::string uris, const char* actionName = "XdndActionMove") : list(std::move(uris)) {
-        d = XOpenDisplay(XvfbServer::instance().display().c_str());
-        w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-        auto a = [&](const char* n) { return XInternAtom(d, n, False); };
-        position = a("XdndPosition");
-        status = a("XdndStatus");
-        enter = a("XdndEnter");
-        drop = a("XdndDrop");
-        finished = a("XdndFinished");
-        leave = a("XdndLeave");
-        selection = a("XdndSelection");
-        uriList = a("text/uri-list");
-        action = a(actionName);
-        XSetSelectionOwner(d, selection, w, CurrentTime);
-        XSync(d, False);
-    }
-    ~DragSource() {
-        XDestroyWindow(d, w);
-        XCloseDisplay(d);
-    }
-    void send(Window to, Atom type, long l1, long l2, long l3, long l4) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = to;
-        ev.xclient.message_type = type;
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = long(w);
-        ev.xclient.data.l[1] = l1;
-        ev.xclient.data.l[2] = l2;
-        ev.xclient.data.l[3] = l3;
-        ev.xclient.data.l[4] = l4;
-        XSendEvent(d, to, False, NoEventMask, &ev);
-        XFlush(d);
-    }
-    // Serves the file list until a message of type comes; its data.
-    bool waitFor(Atom type, XClientMessageEvent& out) {
-        auto end = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < end) {
-            XEvent ev;
-            if (!nextEvent(d, ev)) continue;
-            if (ev.type == SelectionRequest) {
-                XSelectionRequestEvent& req = ev.xselectionrequest;
-                XChangeProperty(d, req.requestor, req.property, uriList, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
-                answerSelectionRequest(d, ev, req.property);
-            } else if (ev.type == ClientMessage && ev.xclient.message_type == type) {
-                out = ev.xclient;
-                return true;
-            }
-        }
-        return false;
-    }
-    // Enter with the given types, two positions over (x, y) of the target.
-    bool enterAndMove(Window target, std::vector<Atom> types, XClientMessageEvent& lastStatus) {
-        while (types.size() < 3) types.push_back(0);
-        send(target, enter, 5L << 24, long(types[0]), long(types[1]), long(types[2]));
-        for (int i = 0; i < 2; ++i) {
-            send(target, position, 0, long((60 + 30 + i) << 16 | (70 + 40)), CurrentTime, long(action));
-            if (!waitFor(status, lastStatus)) return false;
-        }
-        return true;
-    }
-};
+// Enter with the given types and two positions over (90, 110) of the screen
+// with the action; the last XdndStatus in lastStatus.
+bool enterAndMove(OtherProgramDrag& s, Window target, std::vector<Atom> types, Atom action,
+                  XClientMessageEvent& lastStatus) {
+    s.enter(target, std::move(types));
+    for (int i = 0; i < 2; ++i)
+        if (!s.moveTo(target, 60 + 30 + i, 70 + 40, action, lastStatus)) return false;
+    return true;
+}
 
 } // namespace
 
@@ -589,15 +540,15 @@ TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
         std::string path = "/tmp/\xD0\xB1\xD0\xB0\xD0\xBD\xD0\xBA 1.kmob";
         std::promise<XClientMessageEvent> statusPromise, finishedPromise;
         std::thread source([&] {
-            DragSource s("file:///tmp/%D0%B1%D0%B0%D0%BD%D0%BA%201.kmob\r\n", c.action);
+            OtherProgramDrag s(XvfbServer::instance().display(),
+                               "file:///tmp/%D0%B1%D0%B0%D0%BD%D0%BA%201.kmob\r\n");
             std::vector<Atom> types;
-            if (c.withText) types.push_back(XInternAtom(s.d, "UTF8_STRING", False));
-            types.push_back(s.uriList);
+            if (c.withText) types.push_back(s.atom("UTF8_STRING"));
+            types.push_back(s.uriListType());
             XClientMessageEvent status{}, finished{};
-            s.enterAndMove(Window(win), types, status);
+            enterAndMove(s, Window(win), types, s.atom(c.action), status);
             statusPromise.set_value(status);
-            s.send(Window(win), s.drop, 0, CurrentTime, 0, 0);
-            s.waitFor(s.finished, finished);
+            s.dropOn(Window(win), finished);
             finishedPromise.set_value(finished);
         });
         auto finished = finishedPromise.get_future();
@@ -631,11 +582,10 @@ TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
     drain();
     std::promise<bool> over;
     std::thread source([&] {
-        DragSource s("");
+        OtherProgramDrag s(XvfbServer::instance().display(), "");
         XClientMessageEvent status{}, finished{};
-        s.enterAndMove(Window(win), {XInternAtom(s.d, "UTF8_STRING", False)}, status);
-        s.send(Window(win), s.drop, 0, CurrentTime, 0, 0);
-        over.set_value(s.waitFor(s.finished, finished) && (status.data.l[1] & 1) && (finished.data.l[1] & 1));
+        enterAndMove(s, Window(win), {s.atom("UTF8_STRING")}, s.atom("XdndActionMove"), status);
+        over.set_value(s.dropOn(Window(win), finished) && (status.data.l[1] & 1) && (finished.data.l[1] & 1));
     });
     auto result = over.get_future();
     EXPECT_TRUE(
@@ -659,11 +609,10 @@ TEST_F(X11ServicesTest, ADropListPastItsLimitDeliversNothing) {
     drain();
     std::promise<bool> over;
     std::thread source([&] {
-        DragSource s(list);
+        OtherProgramDrag s(XvfbServer::instance().display(), list);
         XClientMessageEvent status{}, finished{};
-        s.enterAndMove(Window(win), {s.uriList}, status);
-        s.send(Window(win), s.drop, 0, CurrentTime, 0, 0);
-        over.set_value(s.waitFor(s.finished, finished));
+        enterAndMove(s, Window(win), {s.uriListType()}, s.atom("XdndActionMove"), status);
+        over.set_value(s.dropOn(Window(win), finished));
     });
     auto result = over.get_future();
     EXPECT_TRUE(
@@ -914,4 +863,79 @@ TEST_F(X11ServicesTest, GestureEventsJoinTheWindowsPointerSelection) {
     EXPECT_TRUE(pinch);
     EXPECT_TRUE(swipe);
     EXPECT_TRUE(motion); // the layer's own pointer events are kept
+}
+
+// Pans and pinches carry the modifier keys held while they run (a held
+// Ctrl turns a pan into a zoom in many views).
+TEST_F(X11ServicesTest, GesturesCarryTheModifiersHeldDuringThem) {
+    struct Bits {
+        unsigned state;
+        int32_t bits;
+    };
+    for (const Bits& b :
+         {Bits{0, 0}, Bits{ShiftMask, 0x10}, Bits{ControlMask, 0x4}, Bits{Mod1Mask, 0x1},
+          Bits{Mod4Mask, 0x40}, Bits{LockMask, 0x100}, Bits{ControlMask | ShiftMask | Mod2Mask, 0x14}})
+        EXPECT_EQ(X11Gestures::modifierBits(b.state), b.bits) << b.state;
+
+    NativeWindow win = openWindow(6);
+    X11Gestures gestures(
+        layer_.display(), [this] { return platform_.get(); }, [](unsigned long) { return uint16_t(6); });
+    if (!gestures.available()) GTEST_SKIP() << "the server has no touch-pad gestures";
+    gestures.attach(win);
+    drain();
+    gestures.gesture(win, X11Gestures::kBegin, 40, 30, 0, 0, 0, ControlMask);
+    gestures.gesture(win, X11Gestures::kUpdate, 41, 30, 6, -3, 0, ControlMask | ShiftMask);
+    gestures.gesture(win, X11Gestures::kUpdate, 42, 30, 2, 0, 0, 0);
+    gestures.gesture(win, X11Gestures::kEnd, 42, 30, 0, 0, 0, 0);
+    auto events = drain();
+    auto pads = only<detached::TouchPadEvent>(events, detached::kTouchPadEvent);
+    ASSERT_EQ(pads.size(), 4u);
+    EXPECT_EQ(pads[0]->subtype, 0);
+    EXPECT_EQ(pads[0]->x, 40);
+    EXPECT_EQ(pads[0]->modifiers, 0x4);
+    EXPECT_EQ(pads[1]->subtype, 1);
+    EXPECT_EQ(pads[1]->stepX, 6);
+    EXPECT_EQ(pads[1]->stepY, -3);
+    EXPECT_EQ(pads[1]->modifiers, 0x14);
+    EXPECT_EQ(pads[2]->subtype, 1);
+    EXPECT_EQ(pads[2]->modifiers, 0);
+    EXPECT_EQ(pads[3]->subtype, 2);
+    gestures.detach(win);
+}
+
+// Without a window manager, full screen covers the monitor the window is
+// on, not the whole screen of all monitors.
+TEST_F(X11ServicesTest, FullScreenWithoutAManagerCoversTheWindowsMonitor) {
+    Display* d = XOpenDisplay(XvfbServer::instance().display().c_str());
+    ASSERT_NE(d, nullptr);
+    Window root = DefaultRootWindow(d);
+    XRRMonitorInfo* left = setVirtualMonitor(d, "KMO-FS-LEFT", 0, 640, 1024, true);
+    XRRMonitorInfo* right = setVirtualMonitor(d, "KMO-FS-RIGHT", 640, 640, 800, false);
+    XSync(d, False);
+    NativeWindow w = openWindow(7, 200, 150);
+    layer_.setClientPosition(w, 700, 100);
+    XSync(layer_.display(), False);
+    ASSERT_TRUE(pumpUntil([&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(layer_.display(), Window(w), &a) && a.x == 700;
+    }));
+    ASSERT_TRUE(layer_.setFullscreen(w, true));
+    XWindowAttributes a{};
+    EXPECT_TRUE(pumpUntil([&] {
+        return XGetWindowAttributes(layer_.display(), Window(w), &a) && a.width == 640 && a.height == 800;
+    })) << a.x
+        << "," << a.y << " " << a.width << "x" << a.height;
+    EXPECT_EQ(a.x, 640);
+    EXPECT_EQ(a.y, 0);
+    ASSERT_TRUE(layer_.setFullscreen(w, false));
+    EXPECT_TRUE(pumpUntil([&] {
+        return XGetWindowAttributes(layer_.display(), Window(w), &a) && a.width == 200 && a.x == 700;
+    }));
+    layer_.destroyWindow(w);
+    XRRDeleteMonitor(d, root, left->name);
+    XRRDeleteMonitor(d, root, right->name);
+    XRRFreeMonitors(left);
+    XRRFreeMonitors(right);
+    XSync(d, False);
+    XCloseDisplay(d);
 }

@@ -165,6 +165,109 @@ TEST_F(X11LayerTest, CtrlCGivesTheKeyAndBothCharacters) {
     layer_.destroyWindow(w);
 }
 
+// With Num Lock off the keypad moves the caret like the keys it names;
+// with it on it types digits.
+TEST_F(X11LayerTest, KeypadKeysAreTheirNavigationKeysWithoutNumLock) {
+    struct Case {
+        KeySym sym;
+        int32_t key;
+    };
+    const Case cases[] = {
+        {XK_KP_Home, kKeyHome},     {XK_KP_End, kKeyEnd},       {XK_KP_Prior, kKeyPageUp},
+        {XK_KP_Next, kKeyPageDown}, {XK_KP_Left, kKeyLeft},     {XK_KP_Right, kKeyRight},
+        {XK_KP_Up, kKeyUp},         {XK_KP_Down, kKeyDown},     {XK_KP_Insert, kKeyInsert},
+        {XK_KP_Delete, kKeyDelete}, {XK_KP_1, kKeyNumPad0 + 1}, {XK_KP_Decimal, kKeyPeriod},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keySymToKey(c.sym), c.key) << XKeysymToString(c.sym);
+
+    // Pressed on the keyboard: Xvfb starts with Num Lock off.
+    NativeWindow w = openWindow(4);
+    const KeySym pressed[] = {XK_KP_End, XK_KP_Left, XK_KP_Prior, XK_KP_Delete};
+    for (KeySym sym : pressed) {
+        key(sym, true);
+        key(sym, false);
+    }
+    std::vector<int32_t> downs;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (downs.size() < 4 && std::chrono::steady_clock::now() < deadline) {
+        XSync(layer_.display(), False);
+        layer_.pumpEvents(10);
+        auto events = drain();
+        for (auto* k : only<detached::KeyEvent>(events, detached::kKeyEvent))
+            if (k->down) downs.push_back(k->key);
+    }
+    EXPECT_EQ(downs, (std::vector<int32_t>{kKeyEnd, kKeyLeft, kKeyPageUp, kKeyDelete}));
+    layer_.destroyWindow(w);
+}
+
+// A window without the keyboard (a plug-in's editor while the host has
+// the focus) hears no key events: the modifiers its pointer events carry
+// come from the pointer events' own state.
+TEST(X11Keys, PointerStateCorrectsTheTrackedModifiers) {
+    using namespace detached;
+    struct Case {
+        int32_t tracked;
+        unsigned state;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {0, ShiftMask, kModLeftShift},
+        {kModRightShift, ShiftMask, kModRightShift},
+        {kModLeftShift | kModRightCtrl, 0, 0},
+        {kModLeftCtrl, ControlMask | Mod1Mask, kModLeftCtrl | kModLeftAlt},
+        {kModRightAlt, Mod5Mask, kModRightAlt},
+        {0, Mod4Mask | LockMask, kModLeftSuper | kModCapsLock},
+        {kModCapsLock | kModLeftShift, ShiftMask | Mod2Mask, kModLeftShift},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reconcileModifiers(c.tracked, c.state), c.expected) << c.tracked << " " << c.state;
+}
+
+TEST_F(X11LayerTest, PointerInputWithoutTheKeyboardCarriesTheHeldModifiers) {
+    NativeWindow w = openWindow(6, 200, 150);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    // Another program has the keyboard while Shift and Ctrl go down.
+    Display* d = layer_.display();
+    Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 700, 500, 100, 100, 0, 0, 0);
+    XMapWindow(d, other);
+    XSync(d, False);
+    XSetInputFocus(d, other, RevertToParent, CurrentTime);
+    XSync(d, False);
+    layer_.pumpEvents(10);
+    drain();
+    key(XK_Shift_L, true);
+    key(XK_Control_L, true);
+    int screen = DefaultScreen(d);
+    int32_t seen = -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int step = 0; seen != (detached::kModLeftShift | detached::kModLeftCtrl) &&
+                       std::chrono::steady_clock::now() < deadline;
+         ++step) {
+        XTestFakeMotionEvent(d, screen, rec.x + 20 + step % 50, rec.y + 30, CurrentTime);
+        XSync(d, False);
+        layer_.pumpEvents(10);
+        auto events = drain();
+        for (auto* m : only<detached::MouseEvent>(events, detached::kMouseEvent)) seen = m->modifiers;
+    }
+    EXPECT_EQ(seen, detached::kModLeftShift | detached::kModLeftCtrl);
+    key(XK_Control_L, false);
+    key(XK_Shift_L, false);
+    XTestFakeMotionEvent(d, screen, rec.x + 80, rec.y + 40, CurrentTime);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (seen != 0 && std::chrono::steady_clock::now() < deadline) {
+        XTestFakeMotionEvent(d, screen, rec.x + 81, rec.y + 40, CurrentTime);
+        XSync(d, False);
+        layer_.pumpEvents(10);
+        auto events = drain();
+        for (auto* m : only<detached::MouseEvent>(events, detached::kMouseEvent)) seen = m->modifiers;
+    }
+    EXPECT_EQ(seen, 0);
+    XDestroyWindow(d, other);
+    layer_.destroyWindow(w);
+}
+
 TEST_F(X11LayerTest, RightModifiersAreReportedAsTheRightKeys) {
     NativeWindow w = openWindow(1);
     struct Case {
@@ -597,3 +700,47 @@ TEST(X11Program, ModalCreateDisablesTheOthersUntilItIsGone) {
 }
 
 } // namespace
+
+// A window the last visibility report called hidden is visible again as
+// soon as it is painted or the pointer moves over it, before any poll.
+TEST_F(X11LayerTest, PaintOrPointerOverAHiddenWindowReportsItVisible) {
+    struct Case {
+        const char* what;
+        void (*act)(Display* d, Window w, const X11Window& rec);
+    };
+    const Case cases[] = {
+        {"painted", [](Display* d, Window w, const X11Window&) { XClearArea(d, w, 0, 0, 0, 0, True); }},
+        {"pointer over it",
+         [](Display* d, Window, const X11Window& rec) {
+             XTestFakeMotionEvent(d, DefaultScreen(d), rec.x + 40, rec.y + 30, CurrentTime);
+             XTestFakeMotionEvent(d, DefaultScreen(d), rec.x + 42, rec.y + 31, CurrentTime);
+         }},
+    };
+    Display* d = layer_.display();
+    uint16_t index = 12;
+    for (const Case& c : cases) {
+        ++index;
+        XTestFakeMotionEvent(d, DefaultScreen(d), 1200, 1000, CurrentTime);
+        ASSERT_TRUE(platform_->createWindow(index, 0, 50, 60, 200, 150, 96, 2, nullptr)) << c.what;
+        NativeWindow w = platform_->slot(index).window;
+        layer_.showState(w, 1);
+        X11Window rec;
+        for (int i = 0; i < 250 && layer_.windowRecord(w, rec) && !rec.mapped; ++i) layer_.pumpEvents(20);
+        settle();
+        platform_->setWindowVisible(index, false);
+        auto hidden = drain();
+        ASSERT_EQ(only<detached::VisibilityEvent>(hidden, detached::kVisibilityEvent).size(), 1u) << c.what;
+        c.act(d, Window(w), rec);
+        bool shown = false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!shown && std::chrono::steady_clock::now() < deadline) {
+            XSync(d, False);
+            layer_.pumpEvents(10);
+            auto events = drain();
+            for (auto* e : only<detached::VisibilityEvent>(events, detached::kVisibilityEvent))
+                shown = e->visible == 1 && e->window == index;
+        }
+        EXPECT_TRUE(shown) << c.what;
+        EXPECT_EQ(platform_->slot(index).visible, 1) << c.what;
+    }
+}

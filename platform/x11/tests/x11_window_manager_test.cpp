@@ -1,6 +1,10 @@
 // The X layer with a window manager on the display: window states go to
 // the manager as client messages and come back as placements.
 #include <algorithm>
+#include <chrono>
+#include <functional>
+
+#include <unistd.h>
 
 #include "platform/x11/tests/mini_wm.h"
 #include "platform/x11/tests/x11_test_support.h"
@@ -139,6 +143,63 @@ TEST_F(X11ManagedTest, StatesOfUnmappedWindowsAreWrittenForTheManagerToReadAtMap
     layer_.destroyWindow(w);
 }
 
+// The user maximises and minimises through the manager (its title bar, a
+// pager) as well as through requests: the window mode follows either way,
+// and each change reaches the UI as a size-move event.
+TEST_F(X11ManagedTest, WindowModeFollowsWhatTheManagerDid) {
+    NativeWindow w = openWindow(5, 200, 150);
+    Display* other = XOpenDisplay(XvfbServer::instance().display().c_str());
+    ASSERT_NE(other, nullptr);
+    auto maximiseFromOutside = [&](bool on) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = Window(w);
+        ev.xclient.message_type = XInternAtom(other, "_NET_WM_STATE", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = on ? 1 : 0;
+        ev.xclient.data.l[1] = long(XInternAtom(other, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        ev.xclient.data.l[2] = long(XInternAtom(other, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        ev.xclient.data.l[3] = 2;
+        XSendEvent(other, DefaultRootWindow(other), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &ev);
+        XFlush(other);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int32_t mode;
+        bool visible;
+    };
+    const Step steps[] = {
+        {"maximised by the user", [&] { maximiseFromOutside(true); }, 2, true},
+        {"minimised by a request", [&] { layer_.showState(w, 3); }, 1, false},
+        {"shown again, still maximised", [&] { layer_.showState(w, 1); }, 2, true},
+        {"restored by the user", [&] { maximiseFromOutside(false); }, 0, true},
+        {"minimised again", [&] { layer_.showState(w, 4); }, 1, false},
+        {"shown again", [&] { layer_.showState(w, 1); }, 0, true},
+    };
+    int32_t reported = 0;
+    for (const Step& step : steps) {
+        step.act();
+        NativeWindowInfo info;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            XSync(layer_.display(), False);
+            layer_.pumpEvents(10);
+            auto events = drain();
+            for (auto* e : only<detached::SizeMoveEvent>(events, detached::kSizeMoveEvent))
+                reported = e->windowMode;
+            layer_.queryWindow(w, info);
+        } while ((info.mode != step.mode || reported != step.mode || info.visible != step.visible) &&
+                 std::chrono::steady_clock::now() < deadline);
+        EXPECT_EQ(info.mode, step.mode) << step.what;
+        EXPECT_EQ(reported, step.mode) << step.what;
+        EXPECT_EQ(info.visible, step.visible) << step.what;
+    }
+    XCloseDisplay(other);
+    layer_.destroyWindow(w);
+}
+
 TEST_F(X11ManagedTest, ActivationIsAskedOfTheManager) {
     NativeWindow a = openWindow(3, 100, 100);
     NativeWindow b = openWindow(4, 100, 100);
@@ -154,6 +215,31 @@ TEST_F(X11ManagedTest, ActivationIsAskedOfTheManager) {
     EXPECT_EQ(layer_.activeWindow(), b);
     layer_.destroyWindow(a);
     layer_.destroyWindow(b);
+}
+
+// Raising a window brings it to the front with the keyboard; a window
+// that takes no focus only comes to the front.
+TEST_F(X11ManagedTest, RaisingAWindowActivatesItUnlessItTakesNoFocus) {
+    NativeWindow a = openWindow(3, 100, 100);
+    NativeWindow b = openWindow(4, 100, 100);
+    NativeWindow popup = openWindow(5, 60, 40, 96, kWindowPopup | kWindowNoActivate);
+    layer_.activate(a);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (layer_.activeWindow() != a && std::chrono::steady_clock::now() < deadline) settle();
+    ASSERT_EQ(layer_.activeWindow(), a);
+    int before = wm_.activeMessages();
+    layer_.raise(b);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (layer_.activeWindow() != b && std::chrono::steady_clock::now() < deadline) settle();
+    EXPECT_EQ(layer_.activeWindow(), b);
+    EXPECT_EQ(wm_.activeMessages(), before + 1);
+    layer_.raise(popup);
+    settleManaged();
+    EXPECT_EQ(wm_.activeMessages(), before + 1);
+    EXPECT_EQ(layer_.activeWindow(), b);
+    layer_.destroyWindow(popup);
+    layer_.destroyWindow(b);
+    layer_.destroyWindow(a);
 }
 
 // What a manager reads of the windows: hints and properties.
@@ -227,6 +313,53 @@ TEST_F(X11HintsTest, WindowRequestsLandInTheirProperties) {
     layer_.destroyWindow(owner);
 }
 
+// Every window the platform makes has a title until the UI names it; a
+// window the manager frames asks for its dark frame. Popups and hosted
+// children are no managed windows and get neither.
+TEST_F(X11HintsTest, NewWindowsAreNamedAndFramedDark) {
+    auto text = [&](NativeWindow w, const char* name) {
+        Display* d = layer_.display();
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        std::string out;
+        if (XGetWindowProperty(d, Window(w), XInternAtom(d, name, False), 0, 64, False, AnyPropertyType,
+                               &type, &format, &count, &after, &data) == Success &&
+            data && format == 8)
+            out.assign(reinterpret_cast<char*>(data), count);
+        if (data) XFree(data);
+        return out;
+    };
+    NativeWindow host = openWindow(0, 300, 200);
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        bool hosted;
+        const char* title;
+        const char* variant;
+    };
+    const Case cases[] = {
+        {"system frame", 0, false, "New Window", "dark"},
+        {"custom frame", kWindowNoDecoration, false, "New Window", "dark"},
+        {"popup", kWindowPopup | kWindowNoDecoration, false, "New Window", ""},
+        {"translucent overlay", kWindowNoDecoration | kWindowTransparency, false, "New Window", ""},
+        {"hosted child", kWindowChild, true, "", ""},
+    };
+    uint16_t index = 1;
+    for (const Case& c : cases) {
+        NativeWindow w = openWindow(index++, 120, 90, 96, c.flags, c.hosted ? host : 0);
+        ASSERT_NE(w, 0u) << c.what;
+        EXPECT_EQ(text(w, "_NET_WM_NAME"), c.title) << c.what;
+        EXPECT_EQ(text(w, "WM_NAME"), c.title) << c.what;
+        EXPECT_EQ(text(w, "_GTK_THEME_VARIANT"), c.variant) << c.what;
+        layer_.setTitle(w, "Named");
+        EXPECT_EQ(text(w, "_NET_WM_NAME"), "Named") << c.what;
+        layer_.destroyWindow(w);
+    }
+    layer_.destroyWindow(host);
+}
+
 TEST_F(X11HintsTest, ClickThroughWindowsLetThePointerPass) {
     NativeWindow below = openWindow(3, 200, 150);
     NativeWindow glass = openWindow(4, 200, 150);
@@ -254,3 +387,41 @@ TEST_F(X11HintsTest, ClickThroughWindowsLetThePointerPass) {
 }
 
 } // namespace
+
+namespace {
+
+bool viewable(Display* d, Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+} // namespace
+
+// A window can go before the manager answers its map request; the manager
+// takes the error its answer gets and goes on, even where nothing else in
+// the process has replaced Xlib's handler, which ends the process.
+TEST(MiniWindowManagerTest, AWindowGoneBeforeItsAnswerLeavesTheManagerRunning) {
+    XvfbServer& server = XvfbServer::instance();
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    const XErrorHandler before = XSetErrorHandler(nullptr);
+    {
+        MiniWindowManager wm;
+        ASSERT_TRUE(wm.start(server.display()));
+        Display* d = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(d, nullptr);
+        for (int i = 0; i < 50; ++i) {
+            const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+            XMapWindow(d, gone);
+            XDestroyWindow(d, gone);
+        }
+        const Window kept = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(d, kept);
+        XSync(d, False);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!viewable(d, kept) && std::chrono::steady_clock::now() < until) usleep(5000);
+        EXPECT_TRUE(viewable(d, kept));
+        XDestroyWindow(d, kept);
+        XCloseDisplay(d);
+    }
+    XSetErrorHandler(before);
+}

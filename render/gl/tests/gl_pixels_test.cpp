@@ -61,6 +61,74 @@ TEST_F(GLTest, RoundedClipsCoverTheirShapeWithASmoothEdge) {
     }
 }
 
+// A clip of square corners on whole pixels covers each pixel wholly or not
+// at all: the scissor is cut to it instead of drawing through the clipping
+// program, with the same pixels. Any other clip keeps the program.
+TEST_F(GLTest, ASquareClipOnWholePixelsIsTheScissor) {
+    struct Case {
+        float x, y, w, h, radius, outer;
+        bool scissored;
+        const char* what;
+    } const cases[] = {
+        {4, 6, 20, 16, 0, 64, true, "on whole pixels"},
+        {4, 6, 20, 16, 0, 12, true, "cut by an outer clip"},
+        {4.5f, 6, 20, 16, 0, 64, false, "an edge through pixel centres"},
+        {4, 6, 20, 16, 4, 64, false, "round corners"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewport.clearColor = 0xFF000000;
+        list().clear();
+        list().save();
+        list().clipRect(0, 0, c.outer, c.outer);
+        list().pushClipRoundedRect(c.x, c.y, c.w, c.h, c.radius, c.radius, c.radius, c.radius);
+        list().fillRect(0, 0, 40, 40, 0xFFFFFFFF);
+        list().popClipRoundedRect();
+        list().restore();
+        renderer.resetCounters();
+        ASSERT_TRUE(capture());
+        EXPECT_EQ(renderer.counters().scissoredClips, c.scissored ? 1u : 0u);
+        if (!c.scissored) {
+            EXPECT_TRUE(near(at(10, 10), {255, 255, 255, 255}, 0));
+            continue;
+        }
+        const int right = int(std::min(c.x + c.w, c.outer)), bottom = int(std::min(c.y + c.h, c.outer));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const bool inside = x >= 4 && x < right && y >= 6 && y < bottom;
+                const int v = inside ? 255 : 0;
+                ASSERT_TRUE(near(at(x, y), {v, v, v, 255}, 0)) << x << ", " << y;
+            }
+    }
+}
+
+TEST_F(GLTest, AClipShapeKeepsWhatItCoversAndCutsTheRest) {
+    setSize(64, 64);
+    viewport.clearColor = 0xFF000000;
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        list().clear();
+        list().beginClipShape(0);
+        list().beginPath();
+        list().circle(20, 20, 12);
+        list().fillColor(0xFFFFFFFF, 0);
+        list().applyClipShape();
+        list().fillRect(0, 0, 64, 64, 0xFF00FF00);
+        list().endClipShape();
+        // Drawn after the clip ended: whole again.
+        list().fillRect(48, 48, 8, 8, 0xFF0000FF);
+        ASSERT_TRUE(capture());
+        EXPECT_TRUE(near(at(20, 20), {0, 255, 0, 255})) << "inside the circle";
+        EXPECT_TRUE(near(at(12, 20), {0, 255, 0, 255}));
+        EXPECT_TRUE(near(at(20, 20 - 8), {0, 255, 0, 255}));
+        EXPECT_TRUE(near(at(4, 4), {0, 0, 0, 255})) << "outside the circle, inside its box";
+        EXPECT_TRUE(near(at(40, 20), {0, 0, 0, 255})) << "right of the circle";
+        EXPECT_TRUE(near(at(30, 50), {0, 0, 0, 255})) << "below it";
+        EXPECT_TRUE(near(at(52, 52), {255, 0, 0, 255})) << "after the clip";
+        EXPECT_TRUE(near(at(45, 52), {0, 0, 0, 255}));
+    }
+}
+
 TEST_F(GLTest, AntiAliasedStrokeFadesOverItsFringe) {
     viewport.clearColor = 0xFF000000;
     // A 2-pixel line centred on the pixel centres of row 20: its edges run
@@ -347,6 +415,55 @@ TEST_F(GLTest, TexelsThatFollowTheBlocksAreTheTexture) {
     EXPECT_TRUE(near(at(18, 18), {0, 0, 220, 255}, 1));
     for (int x = 30; x < 32; ++x) EXPECT_TRUE(near(at(x, 5), {0, 200, 0, 255}, 8)) << "column " << x;
     context->releaseTexture(texture);
+}
+
+// An opaque one-colour rectangle on whole pixels that covers the target
+// within its clip is cleared instead of drawn, with the pixels the draw
+// gives; any other batch is drawn.
+TEST_F(GLTest, AnOpaqueRectOverTheWholeTargetIsClearedToItsDrawnPixels) {
+    struct Scene {
+        float x, y, w, h, clip;
+        uint32_t colour;
+        bool cleared;
+        const char* what;
+    } const scenes[] = {
+        {0, 0, 64, 48, 64, 0xFF403020, true, "the target's size"},
+        {-8, -4, 80, 60, 64, 0xFF403020, true, "beyond the target"},
+        {0, 0, 64, 48, 40, 0xFF403020, false, "cut by a clip"},
+        {0, 0, 63, 48, 64, 0xFF403020, false, "short of the target"},
+        {0, 0, 64, 47.5f, 64, 0xFF403020, false, "an edge inside pixels"},
+        {0, 0, 64, 48, 64, 0xF0403020, false, "translucent"},
+    };
+    for (const Scene& s : scenes) {
+        SCOPED_TRACE(s.what);
+        viewport.clearColor = 0xFF000000;
+        list().clear();
+        list().save();
+        list().clipRect(0, 0, s.clip, s.clip);
+        list().fillRect(s.x, s.y, s.w, s.h, s.colour);
+        list().restore();
+        // A second batch (a clip of its own), drawn over it.
+        list().save();
+        list().clipRect(0, 0, 20, 20);
+        list().fillRect(4, 4, 12, 8, 0xFF0000FF);
+        list().restore();
+        renderer.resetCounters();
+        ASSERT_TRUE(capture());
+        EXPECT_EQ(renderer.counters().draws, 2u);
+        EXPECT_EQ(renderer.counters().clears, s.cleared ? 1u : 0u);
+        const uint32_t c = s.colour;
+        const int a = int(c >> 24), r = int(c & 0xFF) * a / 255, g = int(c >> 8 & 0xFF) * a / 255,
+                  b = int(c >> 16 & 0xFF) * a / 255;
+        EXPECT_TRUE(near(at(0, 0), {r, g, b, 255}, a == 255 ? 0 : 1)) << "the rectangle's corner";
+        EXPECT_TRUE(near(at(30, 20), {r, g, b, 255}, a == 255 ? 0 : 1));
+        EXPECT_TRUE(near(at(4, 4), {255, 0, 0, 255}, 0)) << "the batch after it";
+        EXPECT_TRUE(near(at(15, 11), {255, 0, 0, 255}, 0));
+        EXPECT_TRUE(near(at(16, 11), {r, g, b, 255}, a == 255 ? 0 : 1));
+        const bool full = s.w >= 64 && s.clip >= 64;
+        EXPECT_TRUE(
+            near(at(63, 47), full && s.h >= 48 ? test::Rgba{r, g, b, 255} : test::Rgba{0, 0, 0, 255}, 0))
+            << "the far corner";
+    }
 }
 
 TEST_F(GLTest, EffectLayerAtHalfOpacityComposites) {

@@ -389,6 +389,24 @@ TEST_F(CoreTest, FrameKeepsTheCursorAndQuitState) {
     EXPECT_EQ(core.cursorKind, 0);
 }
 
+// A press shows the cursor of the widget it captured before the frame runs.
+TEST_F(CoreTest, APointerButtonRefreshesTheCursor) {
+    class Pointer : public QVWidget {
+    public:
+        CursorInfo getCursor() override { return {7, nullptr}; }
+    };
+    place<Pointer>(root(), {0, 0, 50, 50});
+    core.cursorKind = 0;
+    press(10, 10);
+    EXPECT_EQ(core.cursorKind, 7);
+    EXPECT_EQ(core.cursorViewport, main);
+    release(10, 10);
+    core.cursorKind = 9;
+    press(80, 80);
+    EXPECT_EQ(core.cursorKind, 0);
+    EXPECT_EQ(core.cursorViewport, main);
+}
+
 // Records which viewport-root input reached the touch and drag hooks.
 class HookServices : public WidgetServices {
 public:

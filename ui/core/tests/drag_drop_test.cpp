@@ -7,6 +7,7 @@
 #include "ui/core/base_window.h"
 #include "ui/core/drag_drop.h"
 #include "ui/core/touch_input.h"
+#include "ui/core/widget_factory_registry.h"
 
 namespace qv::test {
 namespace {
@@ -206,6 +207,63 @@ TEST_F(DragTest, ImageFeedbackFollowsWhatTheTargetAccepts) {
     EXPECT_EQ(image->label->getVisibility(), QVWidget::kGone);
     EXPECT_EQ(image->icon->cssClassText.sv(), "drag-icon drag-forbidden");
     EXPECT_FLOAT_EQ(image->opacity, 0.5f);
+}
+
+// Stand-ins for the icon and label classes the standard widgets register.
+class BadgeIcon : public QVWidget {
+    QVOBJECT(BadgeIcon, QVWidget)
+public:
+    void calculatePreferredSize(PreferredSize& out, AvailableSize) override {
+        out.prefWidth = out.maxWidth = 16;
+        out.prefHeight = out.maxHeight = 16;
+    }
+};
+class BadgeLabel : public BadgeIcon {
+    QVOBJECT(BadgeLabel, BadgeIcon)
+public:
+    void setText(const jx::ImmutableString& t) override { text = t; }
+    jx::ImmutableString getText() const override { return text; }
+    void calculatePreferredSize(PreferredSize& out, AvailableSize a) override {
+        BadgeIcon::calculatePreferredSize(out, a);
+        out.prefWidth = out.maxWidth = 40;
+    }
+    jx::ImmutableString text;
+};
+
+TEST_F(DragTest, DragImageIsABadgeBoxOfTheRegisteredIconAndLabel) {
+    WidgetFactoryRegistry& registry = processWidgetFactories();
+    registry.registerFactory(
+        "QVIcon", []() -> QVWidget* { return new BadgeIcon; }, BadgeIcon::staticTypeId(), 0, nullptr);
+    registry.registerFactory(
+        "QVLabel", []() -> QVWidget* { return new BadgeLabel; }, BadgeLabel::staticTypeId(), 1, nullptr);
+    QVDragInfoTextWidget image;
+    const std::vector<const char*> names = image.typeNameChain();
+    const std::vector<std::string> chain(names.begin(), names.end());
+    EXPECT_EQ(chain, (std::vector<std::string>{"TypedObject", "QVWidget", "QVWidgetArrayBased", "QVBoxLayout",
+                                               "QVDragInfoTextWidget"}));
+    jx::ImmutableString cssType;
+    EXPECT_EQ(image.getCssTypeName(cssType).sv(), "QVBoxLayout");
+    EXPECT_TRUE(image.hasClass(QVID("badge")));
+    EXPECT_FALSE(image.flags2 & QVWidget::kSubclassOption);
+    ASSERT_NE(jx::typedObjectCast<BadgeIcon>(image.icon), nullptr);
+    ASSERT_NE(jx::typedObjectCast<BadgeLabel>(image.label), nullptr);
+    EXPECT_EQ(image.firstChild(), image.icon);
+    EXPECT_EQ(image.icon->nextSibling(), image.label);
+    // The classes reach the style matcher, not only the class text.
+    EXPECT_TRUE(image.icon->hasClass(QVID("drag-move")));
+    EXPECT_EQ(image.getRect().width, 16 + 5 + 40); // side by side, the box's default spacing between
+    WidgetEvent none(kEventCustom);
+    none.refId = QVID("DropEffect-None").value;
+    EXPECT_TRUE(image.onEvent(none));
+    EXPECT_TRUE(image.icon->hasClass(QVID("drag-forbidden")));
+    EXPECT_FALSE(image.icon->hasClass(QVID("drag-move")));
+    EXPECT_EQ(image.getRect().width, 16);
+    WidgetEvent copy(kEventCustom);
+    copy.refId = QVID("DropEffect-Copy").value;
+    EXPECT_TRUE(image.onEvent(copy));
+    EXPECT_TRUE(image.icon->hasClass(QVID("drag-copy")));
+    EXPECT_EQ(image.label->getText().sv(), "Copy");
+    EXPECT_EQ(image.getRect().width, 16 + 5 + 40); // side by side, the box's default spacing between
 }
 
 TEST(DragEffects, AgreedEffectAndFeedbackRule) {

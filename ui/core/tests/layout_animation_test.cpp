@@ -192,3 +192,216 @@ TEST_F(LayoutAnimationTest, WeightsShareTheAnimatedExtentsOfGrowingChildren) {
     EXPECT_EQ(c->rect.width, 29);
     EXPECT_EQ(c->rect.x + c->rect.width, 200);
 }
+
+// While the animation runs each child's own layout value names its entry and
+// the box's weights live in the entries; the children get them back when it
+// ends.
+TEST_F(LayoutAnimationTest, WeightsLiveInTheEntriesAndComeBackAtTheEnd) {
+    box.setDragResize(QVBoxLayout::kGapDragAdaptive);
+    box.setChildLayoutValue(kids[0], 2.0);
+    box.setChildLayoutValue(kids[1], 3.0);
+    WidgetAnimationLayout* anim = box.ensureLayoutAnimation(&manager);
+    ASSERT_NE(anim, nullptr);
+    for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(kids[i]->parentData.type(), jx::kVariantInt);
+        EXPECT_EQ(kids[i]->parentData.getInt(), i);
+    }
+    EXPECT_EQ(anim->getChildLayoutValue(kids[0]), 2.0);
+    EXPECT_EQ(box.getChildWeight(kids[1]), 3.0);
+    box.setChildLayoutValue(kids[1], 5.0);
+    EXPECT_EQ(anim->getChildLayoutValue(kids[1]), 5.0);
+    EXPECT_FALSE(anim->setChildLayoutValue(kids[1], 5.0));
+    EXPECT_EQ(kids[1]->parentData.getInt(), 1);
+    box.animateChildVisibility(kids[0], WidgetAnimationLayout::kEndNone, kLinear, 0.5);
+    frame(0.6);
+    box.relayoutAtSize();
+    EXPECT_EQ(box.layoutAnimation, nullptr);
+    ASSERT_EQ(kids[1]->parentData.type(), jx::kVariantDouble);
+    EXPECT_EQ(kids[1]->parentData.getDouble(), 5.0);
+    EXPECT_EQ(box.getChildWeight(kids[0]), 2.0);
+}
+
+// A gap-drag mode change while animating reseeds the entries; with gap
+// dragging off the children keep no value once the animation is over.
+TEST_F(LayoutAnimationTest, AModeChangeReseedsTheEntries) {
+    box.setDragResize(QVBoxLayout::kGapDragAdaptive);
+    box.setChildLayoutValue(kids[0], 4.0);
+    WidgetAnimationLayout* anim = box.ensureLayoutAnimation(&manager);
+    ASSERT_NE(anim, nullptr);
+    box.setDragResize(QVBoxLayout::kGapDragFixed);
+    EXPECT_EQ(anim->getChildLayoutValue(kids[0]), 0.0);
+    EXPECT_EQ(kids[0]->parentData.getInt(), 0);
+    box.setDragResize(QVBoxLayout::kGapDragOff);
+    box.stopLayoutAnimation();
+    EXPECT_TRUE(kids[0]->parentData.isNone());
+    EXPECT_TRUE(kids[1]->parentData.isNone());
+}
+
+// Children inserted while the animation runs take a free entry with the
+// seed value; a replacement takes over the old child's entry and value.
+TEST_F(LayoutAnimationTest, InsertedAndReplacedChildrenTakeEntries) {
+    box.setDragResize(QVBoxLayout::kGapDragAdaptive);
+    box.setChildLayoutValue(kids[1], 3.0);
+    WidgetAnimationLayout* anim = box.ensureLayoutAnimation(&manager);
+    ASSERT_NE(anim, nullptr);
+    QVWidget* first = kids[0];
+    box.removeChild(first, 0);
+    EXPECT_TRUE(first->parentData.isNone());
+    auto* fresh = new QVWidget;
+    box.insertChild(fresh, 0, nullptr, 0);
+    EXPECT_EQ(fresh->parentData.getInt(), 0); // the removed child's entry
+    EXPECT_EQ(box.getChildWeight(fresh), 1.0);
+    EXPECT_EQ(anim->onChildInserted(fresh, 9.0), 0); // known: unchanged
+    EXPECT_EQ(box.getChildWeight(fresh), 1.0);
+
+    box.showChildAnimated(kids[1], false, kLinear, 1.0);
+    ASSERT_TRUE(anim->hasTrack(kids[1]));
+    auto* successor = new QVWidget;
+    QVWidget* old = kids[1];
+    box.replaceChild(successor, old, 0);
+    EXPECT_EQ(successor->parent, &box);
+    EXPECT_EQ(successor->parentData.getInt(), 1);
+    EXPECT_EQ(box.getChildWeight(successor), 3.0);
+    EXPECT_FALSE(anim->hasTrack(successor));
+    EXPECT_EQ(anim->getActiveTrackCount(), 0);
+    EXPECT_EQ(anim->findTrack(old), -1);
+    EXPECT_EQ(old->parent, nullptr);
+    box.stopLayoutAnimation();
+    EXPECT_EQ(successor->parentData.getDouble(), 3.0);
+    EXPECT_EQ(fresh->parentData.getDouble(), 1.0);
+    delete first;
+    delete old;
+}
+
+// The box answers for its children's animation: none without one, the
+// track's state and direction while one runs.
+TEST_F(LayoutAnimationTest, TheBoxForwardsItsChildrensAnimationState) {
+    WidgetAnimationLayout::State state;
+    bool removing = true;
+    EXPECT_FALSE(box.getChildAnimationState(kids[0], state));
+    EXPECT_FALSE(state.hasTrack);
+    EXPECT_FALSE(box.getAnimatedChildRect(kids[0], removing));
+    EXPECT_FALSE(removing);
+    ASSERT_NE(box.ensureLayoutAnimation(&manager), nullptr);
+    box.animateChildVisibility(kids[0], WidgetAnimationLayout::kEndNone, kLinear, 1.0);
+    frame(0.25);
+    ASSERT_TRUE(box.getChildAnimationState(kids[0], state));
+    EXPECT_TRUE(state.hasTrack);
+    EXPECT_TRUE(state.removing);
+    EXPECT_DOUBLE_EQ(state.progress, 0.75);
+    EXPECT_TRUE(box.getAnimatedChildRect(kids[0], removing));
+    EXPECT_TRUE(removing);
+    ASSERT_TRUE(box.getChildAnimationState(kids[1], state));
+    EXPECT_FALSE(state.hasTrack);
+    EXPECT_FALSE(box.getAnimatedChildRect(kids[1], removing));
+    // The animation's own queries, with and without a track.
+    WidgetAnimationLayout* anim = box.layoutAnimation;
+    double progress = 0;
+    EXPECT_TRUE(anim->getChildProgress(kids[0], progress));
+    EXPECT_DOUBLE_EQ(progress, 0.75);
+    EXPECT_TRUE(anim->isChildRemoving(kids[0], removing));
+    EXPECT_TRUE(removing);
+    EXPECT_FALSE(anim->getChildProgress(kids[1], progress));
+    EXPECT_EQ(progress, 1.0);
+    removing = true;
+    EXPECT_FALSE(anim->isChildRemoving(kids[1], removing));
+    EXPECT_FALSE(removing);
+}
+
+namespace {
+
+QVWidget* addChild(QVBoxLayout& box, int32_t minWidth, bool gone) {
+    auto* c = new QVWidget;
+    LayoutParams lp;
+    lp.prefWidth = 100;
+    lp.minWidth = minWidth;
+    c->setLayoutParams(lp);
+    c->setGravity(15);
+    if (gone) c->setVisibility(QVWidget::kGone);
+    box.insertChild(c, 0, nullptr, 0);
+    return c;
+}
+
+} // namespace
+
+// A child shown into a box too small for every preferred size grows
+// towards the size the static layout will give it, not past it, so the
+// end of the animation shows no jump.
+TEST_F(LayoutAnimationTest, AGrowingChildAimsAtItsShareOfTheRoom) {
+    box.deleteAllChildren();
+    QVWidget* a = addChild(box, 50, false);
+    QVWidget* b = addChild(box, 50, false);
+    QVWidget* c = addChild(box, 50, true);
+    box.relayoutAtSize();
+    ASSERT_NE(box.ensureLayoutAnimation(&manager), nullptr);
+    box.showChildAnimated(c, false, kLinear, 1.0);
+    frame(0.5);
+    // The static layout shrinks all three to 66.67: half-way is 33.
+    EXPECT_EQ(c->rect.width, 33);
+    EXPECT_EQ(a->rect.width + b->rect.width + c->rect.width, 200);
+    frame(0.5);
+    EXPECT_NEAR(c->rect.width, 67, 1);
+    const int32_t settled = a->rect.width;
+    frame(5.5);
+    box.relayoutAtSize();
+    EXPECT_EQ(box.layoutAnimation, nullptr);
+    EXPECT_NEAR(a->rect.width, settled, 1);
+}
+
+// A track re-planned because another child starts to grow goes on from
+// where it is: a sample keeps its extent continuous.
+TEST_F(LayoutAnimationTest, ARePlannedTrackContinuesFromWhereItIs) {
+    box.deleteAllChildren();
+    QVWidget* a = addChild(box, 0, false);
+    QVWidget* b = addChild(box, 0, true);
+    QVWidget* c = addChild(box, 0, true);
+    box.relayoutAtSize();
+    ASSERT_NE(box.ensureLayoutAnimation(&manager), nullptr);
+    box.showChildAnimated(b, false, kLinear, 1.0);
+    frame(0.5);
+    EXPECT_EQ(b->rect.width, 50);
+    box.showChildAnimated(c, false, kLinear, 1.0);
+    box.relayoutAtSize();
+    EXPECT_EQ(b->rect.width, 50);
+    // b now aims at 83.3 (c will still take 33.3 when b ends) and reaches it.
+    frame(0.25);
+    EXPECT_EQ(b->rect.width, 67);
+    frame(0.25);
+    EXPECT_NEAR(b->rect.width, 83, 1);
+    EXPECT_NEAR(a->rect.width, 83, 1);
+    frame(0.5);
+    EXPECT_EQ(c->rect.width, 67);
+    EXPECT_EQ(a->rect.width + b->rect.width + c->rect.width, 200);
+}
+
+// A box that grows inside a box animating along the same axis aims its own
+// growing child at the room it will have when both end, so at the end the
+// child needs no jump to its static size.
+TEST_F(LayoutAnimationTest, ANestedGrowingBoxAimsAtItsRoomAtTheEnd) {
+    box.deleteAllChildren();
+    addChild(box, 10, false);
+    auto* inner = new QVBoxLayout(QVBoxLayout::kAxisX);
+    inner->setSpacing(0);
+    inner->setDistribution(QVBoxLayout::kDistributeAvailable);
+    inner->setGravity(15);
+    inner->setVisibility(QVWidget::kGone);
+    box.insertChild(inner, 0, nullptr, 0);
+    QVWidget* fixed = addChild(*inner, 100, false);
+    fixed->setGravity(0);
+    QVWidget* c = addChild(*inner, 10, true);
+    box.relayoutAtSize();
+    WidgetAnimationLayout* outer = box.ensureLayoutAnimation(&manager);
+    ASSERT_NE(outer, nullptr);
+    box.showChildAnimated(inner, false, kLinear, 1.0);
+    outer->setTrackExtents(outer->findTrack(inner), 0, 150);
+    ASSERT_NE(inner->ensureLayoutAnimation(&manager), nullptr);
+    inner->showChildAnimated(c, false, kLinear, 1.0);
+    // Linear tracks: a quarter of the way is a quarter of the end size.
+    for (int32_t quarter = 1; quarter <= 4; ++quarter) {
+        frame(0.25);
+        inner->relayoutAtSize();
+        EXPECT_NEAR(inner->rect.width, 150 * quarter / 4, 1) << "quarter " << quarter;
+        EXPECT_NEAR(c->rect.width, 50 * quarter / 4, 1) << "quarter " << quarter;
+    }
+    EXPECT_EQ(fixed->rect.width, 100);
+}

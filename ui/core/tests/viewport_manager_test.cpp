@@ -2,7 +2,12 @@
 
 #include <cstdlib>
 
+#include "base/animation_manager.h"
+#include "base/message_queue.h"
+#include "base/tests/test_backend.h"
 #include "input_fixture.h"
+#include "ui/core/kinetic_scroller.h"
+#include "ui/core/widget_animation.h"
 
 namespace qv::test {
 namespace {
@@ -276,6 +281,122 @@ TEST_F(ViewportManagerTest, DraggingAWindowMovesThePlatformWindowBeyondTheThresh
 
 // A window torn off while its content holds the pointer: the platform
 // window moves with the pointer at the same point of the window.
+// Starts a one-second fade-in whenever it is inserted somewhere.
+class FadingWindow : public QVBaseWindow {
+public:
+    void onAddedToParent(InvokeInfo info) override {
+        QVBaseWindow::onAddedToParent(info);
+        animationManager().startAnimation(new WidgetAnimationOpacity(this, 0.001f, 1.0f, false), 0, 1.0);
+    }
+};
+
+// Notes whether the viewport was shown when its message came.
+class ShowProbe : public MessageHandler {
+public:
+    ShowProbe(RecordingBackend& b) : MessageHandler(currentMessageQueue()), backend(b) {}
+    void onMessageReceived(Message&) override {
+        delivered = true;
+        shownBefore = backend.count("show vp" + std::to_string(expectedId)) > 0;
+    }
+    RecordingBackend& backend;
+    uint16_t expectedId = 0;
+    bool delivered = false, shownBefore = false;
+};
+
+TEST_F(ViewportManagerTest, ANewViewportSettlesAnimationsAndMessagesBeforeShow) {
+    double clock = 0;
+    AnimationManager manager(&clock);
+    MessageQueue queue;
+    setCurrentAnimationManager(&manager);
+    setCurrentMessageQueue(&queue);
+    auto* running = place<QVBaseWindow>(main->root, {10, 10, 100, 80});
+    animationManager().startAnimation(new WidgetAnimationOpacity(running, 0.001f, 1.0f, false), 0, 1.0);
+    ASSERT_NE(WidgetAnimations::findAnimation(running), nullptr);
+    ShowProbe probe(backend);
+    probe.postMessage(QVID("probe"));
+    Viewport* a = vm.createViewportForWindow(running, 0, main, nullptr);
+    ASSERT_NE(a, nullptr);
+    // A window's running animations end before it moves into its viewport.
+    EXPECT_EQ(WidgetAnimations::findAnimation(running), nullptr);
+    EXPECT_TRUE(probe.delivered);
+    EXPECT_FALSE(probe.shownBefore);
+    // One started while the window is hosted finishes at once.
+    auto* fading = new FadingWindow();
+    fading->setRect({0, 0, 120, 90});
+    Viewport* b = vm.createViewportForWindow(fading, 0, nullptr, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(WidgetAnimations::findAnimation(fading), nullptr);
+    EXPECT_FLOAT_EQ(fading->opacity, 1.0f);
+    EXPECT_EQ(manager.instantDepth(), 0);
+    setCurrentMessageQueue(nullptr);
+    setCurrentAnimationManager(nullptr);
+}
+
+// A fling that notes each of its frames and whether the viewport was shown by then.
+class ProbeScroller : public KineticScroller {
+public:
+    explicit ProbeScroller(RecordingBackend& b) : backend(b) {}
+    int32_t state() const override { return kFlinging; }
+    void beginDrag() override {}
+    bool dragBy(WidgetPoint, int32_t) override { return false; }
+    void fling(double) override {}
+    void endDrag() override {}
+    void stop() override {}
+    void animateScrollBy(int32_t, int32_t, bool, double, double) override {}
+    void animateScrollTo(int32_t, int32_t) override {}
+    void revealWidget(QVWidget*, int32_t, int32_t, double) override {}
+    void zoomByWheel(float, float, WidgetPoint) override {}
+    void beginPinch(WidgetPoint) override {}
+    bool pinchZoom(double, double, double, WidgetPoint) override { return false; }
+    void step() override {
+        ++steps;
+        for (const std::string& call : backend.calls)
+            if (call.rfind("show ", 0) == 0) ++stepsAfterShow;
+    }
+    void reset() override {}
+    RecordingBackend& backend;
+    int32_t steps = 0, stepsAfterShow = 0;
+};
+
+TEST_F(ViewportManagerTest, ANewViewportStepsFlingsBeforeShow) {
+    KineticScrollPool pool;
+    pool.installScrollers([this] { return std::make_unique<ProbeScroller>(backend); });
+    ctx().kineticScrollPool = &pool;
+    auto* list = place<QVWidget>(main->root, {0, 0, 50, 50});
+    auto* fling = static_cast<ProbeScroller*>(pool.acquire(list));
+    ASSERT_NE(fling, nullptr);
+    auto* w = new QVBaseWindow();
+    w->setRect({0, 0, 120, 90});
+    Viewport* v = vm.createViewportForWindow(w, 0, nullptr, nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(backend.count("show vp" + std::to_string(v->id)), 1);
+    EXPECT_EQ(fling->steps, 1);
+    EXPECT_EQ(fling->stepsAfterShow, 0);
+    pool.releaseAll();
+    ctx().kineticScrollPool = nullptr;
+}
+
+TEST_F(ViewportManagerTest, MarkingForCloseWakesTheUIThread) {
+    kmo_test::BoundBackend bound;
+    Viewport* popup = open({10, 10, 50, 50}, main);
+    ASSERT_NE(popup, nullptr);
+    struct Case {
+        Viewport* viewport;
+        bool quits;
+    };
+    for (const Case& c : {Case{popup, false}, Case{main, true}}) {
+        resetWakeFlags();
+        const int before = bound.backend.wakes.load();
+        vm.markForClose(c.viewport);
+        EXPECT_EQ(bound.backend.wakes.load(), before + 1) << "viewport " << c.viewport->id;
+        EXPECT_TRUE(wakePendingFlag());
+        EXPECT_EQ(ctx().quitRequested, c.quits);
+        EXPECT_EQ(c.viewport->closeRequested, !c.quits);
+    }
+    ctx().quitRequested = false;
+    resetWakeFlags();
+}
+
 TEST_F(ViewportManagerTest, ATornOffWindowKeepsItsGrabPoint) {
     auto* w = place<QVBaseWindow>(root(), {100, 60, 200, 150});
     auto* body = place<RecordingWidget>(w, {0, 0, 200, 150});
@@ -288,6 +409,11 @@ TEST_F(ViewportManagerTest, ATornOffWindowKeepsItsGrabPoint) {
     EXPECT_EQ(backend.count("beginMove vp" + std::to_string(v->id)), 1);
     EXPECT_EQ(backend.lastMoveGrab.x, 34);
     EXPECT_EQ(backend.lastMoveGrab.y, 15);
+    // The press now lies in the new root; the grabbed widget sees the same point.
+    EXPECT_EQ(QVWidget::getDragOrigin().x, 30);
+    EXPECT_EQ(QVWidget::getDragOrigin().y, 10);
+    EXPECT_EQ(ctx().pressPositionInRoot.x, 30);
+    EXPECT_EQ(ctx().pressPositionInRoot.y, 10);
     release(134, 75);
 }
 

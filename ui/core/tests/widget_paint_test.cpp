@@ -29,10 +29,18 @@ void recordBox(DrawList&, const jx::Rect&, const css::ComputedStyle&, int32_t pa
     static const char* names[] = {"box", "before", "after"};
     if (gLog) gLog->push_back(names[part]);
 }
+// Pseudo-elements are painted by the icon painter alone (it paints their
+// boxes); the test styles name the part in their content code point.
+void recordIcon(DrawList&, const jx::Rect&, const css::ComputedStyle& style, uint32_t, int32_t,
+                ImageFragmentTable*, float, jx::StringView, const jx::FontDescription&, int32_t) {
+    static const char* names[] = {"box", "before", "after"};
+    if (gLog) gLog->push_back(names[style.contentCodepoint % 3]);
+}
 
 struct Variants : StyleVariantSet {
     css::ComputedStyle style, before, after;
     bool hasBefore = false, hasAfter = false;
+    Variants() { before.contentCodepoint = 1, after.contentCodepoint = 2; }
     const css::ComputedStyle* computedStyleFor(uint32_t) const override { return &style; }
     const css::ComputedStyle* pseudoStyleFor(int32_t part, uint32_t) const override {
         if (part == 1) return hasBefore ? &before : nullptr;
@@ -66,9 +74,11 @@ protected:
         LayerPool::setCurrent(&pool);
         gLog = &log;
         css::installedBoxPainter = &recordBox;
+        css::installedIconPainter = &recordIcon;
     }
     ~WidgetPaintTest() override {
         css::installedBoxPainter = nullptr;
+        css::installedIconPainter = nullptr;
         gLog = nullptr;
         pool.releaseAll();
         LayerPool::setCurrent(nullptr);
@@ -190,6 +200,40 @@ TEST_F(WidgetPaintTest, ChildrenOutsideTheWidenedClipAreSkipped) {
     EXPECT_EQ(log, (std::vector<std::string>{"near"}));
 }
 
+// A widget without a size paints nothing, so nothing it asks to repaint
+// may keep the window drawing: after one frame the tree settles, visible
+// or not, with children or not.
+TEST_F(WidgetPaintTest, ADirtyWidgetWithoutASizeLetsTheTreeSettle) {
+    for (const int32_t visibility : {QVWidget::kVisible, QVWidget::kInvisible}) {
+        SCOPED_TRACE(visibility);
+        QVWidget root;
+        root.setRect({0, 0, 100, 100});
+        auto* empty = new QVWidget;
+        root.insertChild(empty, 0, nullptr, 0);
+        auto* inner = new Painted("inner");
+        empty->insertChild(inner, 0, nullptr, 0);
+        inner->setRect({0, 0, 10, 10});
+        empty->setVisibility(visibility);
+        inner->invalidate();
+        empty->invalidate();
+        for (int frame = 0; frame < 3; ++frame) {
+            root.layoutWindowTree();
+            paint(root);
+        }
+        root.layoutWindowTree();
+        EXPECT_FALSE(root.flags & (QVWidget::kDirty | QVWidget::kDirtyDescendant));
+        EXPECT_TRUE(log.empty());
+        // Once it has a size it is painted, children and all.
+        empty->setVisibility(QVWidget::kVisible);
+        empty->setRect({0, 0, 50, 50});
+        root.layoutWindowTree();
+        EXPECT_TRUE(root.flags & (QVWidget::kDirty | QVWidget::kDirtyDescendant));
+        paint(root);
+        EXPECT_EQ(log, (std::vector<std::string>{"inner"}));
+        log.clear();
+    }
+}
+
 TEST_F(WidgetPaintTest, FocusRingOnlyWhileFocusIsShown) {
     QVWidget::StyleDefaults& d = QVWidget::builtInStyleDefaults();
     const QVWidget::StyleDefaults saved = d;
@@ -231,6 +275,28 @@ TEST_F(WidgetPaintTest, CachedLayerIsReplayedWhileItsKeyHolds) {
     EXPECT_EQ(QVWidget::layerRecordCount, before + 3);
     w.setLayerCached(false);
     EXPECT_EQ(w.layerHandle, kNoHandle);
+}
+
+// A cached layer recorded under a transformed parent list starts marked, so
+// its painters draw as in a transformed list (the box painter then fills
+// paths instead of device-aligned rectangles); under a plain one, unmarked.
+TEST_F(WidgetPaintTest, CachedLayerTakesItsParentsTransformMark) {
+    struct MarkProbe : QVWidget {
+        int seen = 99;
+        void onPaint(DrawList& l, PaintProps&) override { seen = l.transformMark; }
+    };
+    for (const bool scaled : {true, false}) {
+        SCOPED_TRACE(scaled ? "scaled parent" : "plain parent");
+        MarkProbe w;
+        w.setRect({0, 0, 40, 40});
+        w.setLayerCached(true);
+        list.clear();
+        if (scaled) list.scale(2, 2);
+        paint(w);
+        ASSERT_NE(w.layerHandle, kNoHandle);
+        EXPECT_EQ(w.seen, scaled ? 0 : -1);
+        w.setLayerCached(false);
+    }
 }
 
 TEST_F(WidgetPaintTest, ScrolledBoxPaintsItsChildrenTranslated) {

@@ -15,6 +15,7 @@
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/box_layout_properties.h"
+#include "ui/properties/class_tables.h"
 #include "ui/properties/property_view.h"
 #include "ui/properties/widget_properties.h"
 
@@ -100,6 +101,9 @@ public:
 class WidgetsReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // As at start-up: widget creation (with the class tables) before
+        // the registrations.
+        installWidgetCreation();
         WidgetFactoryRegistry& factories = processWidgetFactories();
         registerWidgetFactories(factories);
         if (!factories.findFactory("TraceWidget")) factories.registerClass<TraceWidget>("TraceWidget", 4);
@@ -521,6 +525,16 @@ TEST_F(WidgetsReaderTest, NewWidgetsGoToTheContentRootAndAreThenPlacedByGravity)
     EXPECT_EQ(inner->firstChild()->id, QVID("b")) << "at the back";
     EXPECT_EQ(inner->lastChild()->id, QVID("c"));
     EXPECT_EQ(inner->firstChild()->getRect(), (jx::Rect{150, 80, 50, 20})) << "placed by the parent's hook";
+}
+
+TEST(WidgetCreation, InstallingItInstallsTheRootAndBoxLayoutTables) {
+    setWidgetPropertyTableSource(nullptr);
+    setBoxLayoutPropertyTableSource(nullptr);
+    ScopedWidgetContext scoped;
+    EXPECT_EQ(QVWidget().getProperties(), nullptr);
+    installWidgetCreation();
+    EXPECT_EQ(QVWidget().getProperties(), widgetPropertyTable());
+    EXPECT_EQ(QVBoxLayout().getProperties(), boxLayoutPropertyTable());
 }
 
 TEST_F(WidgetsReaderTest, RegisteredTypesCarryTheirClassTables) {

@@ -101,6 +101,21 @@ TEST(Cascade, VariablesCalcAndUnits) {
     EXPECT_NEAR(gs.paddingBottom, 7.559f, 1e-3);
 }
 
+// Fallbacks of undefined variables are followed for at most eight steps.
+TEST(Cascade, AVarFallbackChainEndsAfterEightSteps) {
+    auto chain = [](int n) {
+        std::string s = "5px";
+        for (int i = n; i > 0; --i) s = "var(--m" + std::to_string(i) + ", " + s + ")";
+        return s;
+    };
+    Styled s;
+    s.sheet("a { padding-top: " + chain(8) + " } b { padding-top: " + chain(9) + " }");
+    CssNode& a = s.add(nullptr, "a");
+    EXPECT_EQ(s.style(a).paddingTop, 5.0f);
+    CssNode& b = s.add(nullptr, "b");
+    EXPECT_EQ(s.style(b).paddingTop, 0.0f); // applied as "unset"
+}
+
 TEST(Cascade, TransitionAndAnimationLists) {
     Styled s;
     s.sheet("a { transition-duration: 200ms } "
@@ -118,6 +133,82 @@ TEST(Cascade, TransitionAndAnimationLists) {
     ASSERT_EQ(cs.transitionCount, 2);
     EXPECT_EQ(cs.transitions[1].duration, 2000);
     EXPECT_EQ(cs.ownsTransitions, 0); // the shorthand's list is shared
+}
+
+// "inherit" takes the parent's shadow layers (box and text) and border image; without a
+// parent it leaves the initial none.
+TEST(Cascade, ShadowsAndBorderImagesInherit) {
+    Styled s;
+    s.sheet(".p { box-shadow: 1px 2px red, inset 0 0 3px blue; border-image: url(frame.png) 30 } "
+            ".n { box-shadow: 4px 4px } .c { box-shadow: INHERIT; border-image: inherit } "
+            ".p { text-shadow: 1px 1px red } .c { text-shadow: none } .c.t { text-shadow: inherit } "
+            ".c.u { text-shadow: unset } .c.i { text-shadow: Initial }");
+    CssNode& p = s.add(nullptr, "w", {"p"});
+    const ComputedStyle& ps = s.style(p);
+    ASSERT_EQ(ps.boxShadowCount, 2);
+    ASSERT_NE(ps.borderImage, nullptr);
+    CssNode& c = s.add(&p, "w", {"c"});
+    const ComputedStyle& cs = s.style(c, 0, &ps);
+    EXPECT_EQ(cs.boxShadowCount, 2);
+    EXPECT_EQ(cs.boxShadows, ps.boxShadows);
+    EXPECT_EQ(cs.borderImage, ps.borderImage);
+    CssNode& t = s.add(&p, "w", {"c", "t"});
+    const ComputedStyle& ts = s.style(t, 0, &ps);
+    EXPECT_EQ(ts.textShadowCount, 1);
+    EXPECT_EQ(ts.textShadows, ps.textShadows);
+    // "unset" leaves text-shadow to the parent (its set flag clear), "initial" sets none.
+    const struct {
+        const char* cls;
+        uint8_t set;
+    } keywords[] = {{"u", 0}, {"i", 1}};
+    for (const auto& k : keywords) {
+        CssNode& n = s.add(&p, "w", {"c", k.cls});
+        const ComputedStyle& ns = s.style(n, 0, &ps);
+        EXPECT_EQ(ns.textShadowCount, 0) << k.cls;
+        EXPECT_EQ(ns.textShadowSet, k.set) << k.cls;
+    }
+    CssNode& orphan = s.add(nullptr, "w", {"n", "c"});
+    const ComputedStyle& os = s.style(orphan);
+    EXPECT_EQ(os.boxShadowCount, 0);
+    EXPECT_EQ(os.borderImage, nullptr);
+}
+
+// A background image of inherit takes the parent's gradient and extra
+// layers as well as its first image; initial clears all three.
+TEST(Cascade, BackgroundImageInheritsGradientAndLayers) {
+    Styled s;
+    s.sheet(
+        ".g { background-image: linear-gradient(red, blue) } .l { background-image: url(a.png), url(b.png) } "
+        ".c { background-image: inherit } .c.i { background-image: initial }");
+    for (const char* parentClass : {"g", "l"}) {
+        CssNode& p = s.add(nullptr, "w", {parentClass});
+        const ComputedStyle& ps = s.style(p);
+        CssNode& c = s.add(&p, "w", {"c"});
+        const ComputedStyle& cs = s.style(c, 0, &ps);
+        EXPECT_EQ(cs.backgroundImage, ps.backgroundImage) << parentClass;
+        EXPECT_EQ(cs.hasGradient, ps.hasGradient) << parentClass;
+        EXPECT_EQ(cs.gradientStops, ps.gradientStops) << parentClass;
+        EXPECT_EQ(cs.backgroundLayerCount, ps.backgroundLayerCount) << parentClass;
+        CssNode& i = s.add(&p, "w", {"c", "i"});
+        const ComputedStyle& is = s.style(i, 0, &ps);
+        EXPECT_EQ(is.backgroundImage, 0u) << parentClass;
+        EXPECT_EQ(is.hasGradient, 0) << parentClass;
+        EXPECT_EQ(is.backgroundLayerCount, 0) << parentClass;
+    }
+}
+
+TEST(Cascade, TransformInheritsEveryChannel) {
+    Styled s;
+    s.sheet(
+        ".p { transform: translate(10px, 5px) scale(2) rotate(30deg) skew(4deg) } .c { transform: inherit }");
+    CssNode& p = s.add(nullptr, "w", {"p"});
+    const ComputedStyle& ps = s.style(p);
+    CssNode& c = s.add(&p, "w", {"c"});
+    const ComputedStyle& cs = s.style(c, 0, &ps);
+    const float want[6] = {10, 5, 2, 2, 30, 4};
+    const float got[6] = {cs.translateX, cs.translateY, cs.scaleX, cs.scaleY, cs.rotate, cs.skewX};
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(cs.translateXIsPercent, 0);
 }
 
 TEST(Cascade, UnmatchedElementsGetInitialValuesAndSiblingsShare) {
@@ -177,6 +268,23 @@ TEST(Cascade, StateRulesBecomeVariants) {
     EXPECT_EQ(hovered->borderTopWidth, 1.0f);
     EXPECT_EQ(hovered->borderTopColor, 0xFFFF0000u);
     EXPECT_TRUE(set->has(qv::StyleVariantSet::kHasBorderWidths));
+}
+
+// Variants whose cascades come out equal hold one record, whichever
+// earlier variant it was first made for.
+TEST(Cascade, EqualVariantsShareOneRecord) {
+    Styled s;
+    s.sheet("w { color: red } w:hover { color: blue } w:focus { color: blue }");
+    CssNode& w = s.add(nullptr, "w");
+    s.context.updateWidgetStyle(w, nullptr);
+    const qv::StyleVariantSet* set = w.styleVariants;
+    ASSERT_EQ(set->stateMask(), 0x4000u | 0x4u);
+    const ComputedStyle* focused = set->computedStyleFor(0x4);
+    EXPECT_EQ(focused->color, 0xFFFF0000u);
+    EXPECT_NE(set->computedStyleFor(0), focused);
+    EXPECT_EQ(set->computedStyleFor(0x4000), focused);
+    EXPECT_EQ(set->computedStyleFor(0x4004), focused);
+    EXPECT_EQ(s.context.liveStyleRecords(), 2u);
 }
 
 TEST(Cascade, SiblingStatesMarkSourceAndTarget) {
@@ -244,6 +352,71 @@ TEST(Cascade, TheDarkSchemeRestylesAtTheNextPass) {
     EXPECT_EQ(s.style(c).color, 0xFF996633u);
     s.context.setColorScheme(2);
     EXPECT_EQ(s.style(c).color, 0xFFFFFFFFu);
+}
+
+TEST(CascadeStores, ElementsTakeTheirNodesAndRecordsFromTheHandleStores) {
+    Styled s;
+    s.sheet("w { color: red } w:hover { color: blue } w::before { content: 'x' }");
+    CssNode& w = s.add(nullptr, "w");
+    s.style(w);
+    auto* node = dynamic_cast<qv::css::EngineVariantSet*>(w.styleVariants);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(node->handle, 0xFFFF);
+    EXPECT_EQ(node->context, &s.context);
+    EXPECT_EQ(node->creationGeneration, s.context.generation);
+    ASSERT_NE(node->beforeSet, nullptr);
+    EXPECT_NE(node->beforeSet->handle, 0xFFFF);
+    EXPECT_NE(node->variants[0]->poolIndex, 0xFFFF);
+    EXPECT_EQ(s.context.liveStyleNodes(), 2u);   // the element's and its ::before
+    EXPECT_EQ(s.context.liveStyleRecords(), 3u); // two states, and the pseudo-element's
+    EXPECT_EQ(s.context.styleRecordCount, 3u);   // what the compaction threshold follows
+    EXPECT_EQ(s.context.styleNodeCount, 2u);
+    // A node of another context is left alone.
+    EngineStyleContext other;
+    other.releaseStyleNode(node);
+    EXPECT_EQ(s.context.liveStyleNodes(), 2u);
+    // The element's release and the sharing table's give everything back.
+    s.context.releaseWidgetStyle(w);
+    s.context.clearStyleCaches(true);
+    EXPECT_EQ(s.context.liveStyleNodes(), 0u);
+    EXPECT_EQ(s.context.liveStyleRecords(), 0u);
+}
+
+TEST(CascadeStores, AFreedHandleComesBackAndRecordsNeverMove) {
+    EngineStyleContext c;
+    std::vector<ComputedStyle*> records;
+    for (int i = 0; i < 700; ++i) { // over three segments
+        records.push_back(c.allocateComputedStyle());
+        ASSERT_NE(records.back(), nullptr);
+        records.back()->color = uint32_t(i);
+    }
+    for (int i = 0; i < 700; ++i) {
+        EXPECT_EQ(records[size_t(i)]->poolIndex, i);
+        EXPECT_EQ(records[size_t(i)]->color, uint32_t(i)); // growth moved nothing
+    }
+    c.freeComputedStyle(300);
+    ComputedStyle* again = c.allocateComputedStyle();
+    EXPECT_EQ(again, records[300]);
+    EXPECT_EQ(again->poolIndex, 300);
+    EXPECT_TRUE(again->equals(qv::css::kInitialComputedStyle)); // cleared
+    auto* node = c.allocateStyleNode();
+    ASSERT_NE(node, nullptr);
+    const uint16_t handle = node->handle;
+    node->refCount = 1;
+    node->chainState = 9;
+    c.releaseStyleNode(node);
+    EXPECT_EQ(c.liveStyleNodes(), 0u);
+    auto* next = c.allocateStyleNode();
+    EXPECT_EQ(next, node);
+    EXPECT_EQ(next->handle, handle);
+    EXPECT_EQ(next->chainState, 0u);
+    EXPECT_EQ(next->context, &c);
+    c.freeStyleNode(handle);
+    c.freeStyleNode(handle); // twice: nothing more
+    EXPECT_EQ(c.liveStyleNodes(), 0u);
+    c.limitStoresForTesting(701);
+    EXPECT_NE(c.allocateComputedStyle(), nullptr);
+    EXPECT_EQ(c.allocateComputedStyle(), nullptr); // full
 }
 
 } // namespace

@@ -203,6 +203,20 @@ TEST_F(KeyframesTest, HiddenWidgetsStopAdvancingAndResumeWhenPainted) {
     EXPECT_NEAR(shown().outlineWidth, 3.0f, 1e-4);
 }
 
+TEST_F(KeyframesTest, ASubtreeTakenOutOfItsTreeStopsAdvancing) {
+    sheetText("@keyframes k { from { outline-width: 0 } to { outline-width: 10px } }");
+    start(named("k", 1000));
+    advance(0.2);
+    root.flags2 |= QVWidget::kWasAdded; // the root was added to a parent once and has none now
+    advance(0);
+    EXPECT_TRUE(instance()->suspended);
+    advance(5.0);
+    root.flags2 &= ~QVWidget::kWasAdded; // back in a tree whose root was never added
+    state()->restartPending();
+    advance(0.1);
+    EXPECT_NEAR(shown().outlineWidth, 3.0f, 1e-4);
+}
+
 TEST_F(KeyframesTest, SeventeenChangingPropertiesDropTheLast) {
     std::string text = "@keyframes k { to { color: #fff; ";
     const char* names[] = {"column-rule-color",

@@ -4,6 +4,7 @@
 #include "base/font_registry.h"
 #include "base/text_id.h"
 #include "sheet_text_support.h"
+#include "ui/css/css_tables.h"
 
 using namespace qv::css;
 using qv::css::testing::SheetParse;
@@ -456,6 +457,11 @@ TEST(Transitions, Longhands) {
     list = transitionsOf(e, "transition-property: foo, opacity", 106);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].property, 71);
+    SheetParse sh;
+    list = transitionsOf(sh, "transition-property: padding, color, gap", 106);
+    const uint8_t expanded[] = {0, 1, 2, 3, 50, 12, 13};
+    ASSERT_EQ(list.size(), std::size(expanded));
+    for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].property, expanded[i]) << i;
     SheetParse f;
     std::string many = "transition-duration: 1ms";
     for (int i = 0; i < 300; ++i) many += ", 1ms";
@@ -552,6 +558,39 @@ TEST(Animations, Longhands) {
     SheetParse f;
     EXPECT_EQ(animationsOf(f, "animation-iteration-count: infinite", 116).at(0).iterations,
               kIterationInfinite);
+}
+
+// initial and unset give every animation and transition longhand one item
+// of initial values (ease timing, all properties), without a message.
+TEST(Animations, LonghandsTakeInitialAndUnset) {
+    for (const char* word : {"initial", "UNSET"}) {
+        for (uint8_t id = 112; id <= 119; ++id) {
+            SheetParse p;
+            const std::string declaration = std::string(propertyName(id)) + ": " + word;
+            const auto list = animationsOf(p, declaration, id);
+            ASSERT_EQ(list.size(), 1u) << declaration;
+            const AnimationEntry& a = list[0];
+            EXPECT_EQ(a.name, 0u) << declaration;
+            EXPECT_EQ(a.duration + a.delay, 0) << declaration;
+            EXPECT_EQ(a.iterations, 256u) << declaration;
+            EXPECT_EQ(a.direction + a.fillMode + a.playState, 0) << declaration;
+            EXPECT_EQ(a.timing.kind, kTimingCubicBezier) << declaration;
+            EXPECT_FLOAT_EQ(a.timing.y1, 0.1f) << declaration;
+            EXPECT_EQ(p.messages(), "") << declaration;
+        }
+        for (uint8_t id = 106; id <= 109; ++id) {
+            SheetParse p;
+            const std::string declaration = std::string(propertyName(id)) + ": " + word;
+            const auto list = transitionsOf(p, declaration, id);
+            ASSERT_EQ(list.size(), 1u) << declaration;
+            EXPECT_EQ(list[0].property, kPropertyAll) << declaration;
+            EXPECT_EQ(list[0].duration, 0) << declaration;
+            EXPECT_EQ(list[0].delay, 0) << declaration;
+            EXPECT_EQ(list[0].timing.kind, kTimingCubicBezier) << declaration;
+            EXPECT_FLOAT_EQ(list[0].timing.y1, 0.1f) << declaration;
+            EXPECT_EQ(p.messages(), "") << declaration;
+        }
+    }
 }
 
 TEST(Animations, KeyframeBlocksTakeTheirTiming) {
@@ -780,6 +819,40 @@ TEST(Backgrounds, Shorthand) {
     ASSERT_FALSE(g.empty());
     EXPECT_EQ(g[0].first, 49) << "the gradient reader records its declaration first";
     for (size_t i = 1; i < g.size(); ++i) EXPECT_NE(g[i].first, 49);
+}
+
+// A whole value of inherit, initial or unset reaches every declaration the
+// property writes (both halves of a position or size, the three filter
+// parts, the transform channels), without a message.
+TEST(SheetText, WholeValueKeywordsReachEveryPart) {
+    const StyleValue inherit = StyleValue::inherit(), initial = StyleValue::keyword(kKeywordInitial),
+                     unset = StyleValue::keyword(kKeywordUnset);
+    const struct {
+        const char* declaration;
+        Pushed want;
+    } cases[] = {
+        {"background-position: inherit", sameFor({65, 66}, inherit)},
+        {"background-position: INITIAL", sameFor({65, 66}, initial)},
+        {"background-position: unset", sameFor({65, 66}, unset)},
+        {"background-size: inherit", sameFor({43, 44}, inherit)},
+        {"background-size: initial", sameFor({43, 44}, initial)},
+        {"background-size: Unset", sameFor({43, 44}, unset)},
+        {"box-shadow: inherit", sameFor({110}, inherit)},
+        {"text-shadow: unset", sameFor({63}, unset)},
+        {"border-image: initial", sameFor({111}, initial)},
+        {"filter: inherit", sameFor({90, 91, 92}, inherit)},
+        {"transform: inherit", sameFor({74, 82, 83, 84, 85, 88, 89}, inherit)},
+        {"background-image: inherit", sameFor({41, 49, 47}, inherit)},
+        {"background-image: unset", sameFor({41, 49, 47}, unset)},
+        {"backdrop-filter: inherit", sameFor({93}, inherit)},
+        {"font-feature-settings: inherit", sameFor({56}, inherit)},
+        {"font-variant-ligatures: unset", sameFor({56}, unset)},
+    };
+    for (const auto& c : cases) {
+        std::string messages;
+        EXPECT_EQ(pushed(c.declaration, &messages), c.want) << c.declaration;
+        EXPECT_EQ(messages, "") << c.declaration;
+    }
 }
 
 TEST(Backgrounds, ImagesPositionsBlendAndContent) {

@@ -377,6 +377,18 @@ TEST(StyleImages, RasterImagesKeepTheirFragmentsThroughAScaleChange) {
     EXPECT_GE(f.decoder.threadCount(), sharingThreads()) << "one parallel batch";
 }
 
+TEST(StyleImages, AScaleChangeDropsTheImagesTheTableOwns) {
+    Images f;
+    ImageFragmentTable& table = *f.ctx().imageTable();
+    const std::vector<uint32_t> pixels(16, 0xFF00FF00u);
+    ASSERT_NE(table.addFromPixels(77, packImageSize(4, 4), 16, pixels.data(), 0), nullptr);
+    BitmapFragment* shared = table.getOrRender(keyOf("kept.png"), "kept.png", 96, 0, 0);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(f.ctx().setRasterScale(2));
+    EXPECT_EQ(table.held(77), nullptr) << "made at the old scale";
+    EXPECT_EQ(table.held(keyOf("kept.png")), shared);
+}
+
 // A vector image the context's table holds for a widget (no sheet
 // registers it) keeps its fragment through a scale change, which then
 // shows a raster of the new size: the widget asks for nothing again.

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "base/virtual_file_system.h"
+#include "draw_list_support.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/css/style_context_holder.h"
+#include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
 #include "ui/style/paint_props.h"
 
@@ -209,6 +211,68 @@ TEST(WidgetStyleOnTheEngine, AClassOfTheParentRestylesTheChildren) {
     p.pass();
     EXPECT_FALSE(p.cells[1]->getComputedStyle()->colorSpecified);
     EXPECT_EQ(p.cells[1]->getComputedStyle()->marginLeft, 0.0f);
+}
+
+// The paint slot of a styled widget receives the text values of its
+// style: alignment, decoration and icon colour as well as the colour.
+TEST(WidgetStyleOnTheEngine, ThePaintSlotReceivesTheStylesTextValues) {
+    struct Seen : QVWidget {
+        qv::PaintProps props;
+        void onPaint(qv::DrawList&, qv::PaintProps& given) override { props = given; }
+    };
+    qv::css::installStyleEngine();
+    qv::css::testing::PaintFixture f;
+    Panel p;
+    auto* seen = new Seen;
+    p.row->insertChild(seen, 0, nullptr, 0);
+    seen->setCssClass(jx::ImmutableString("t"));
+    ASSERT_TRUE(qv::css::loadStyleSheetText(&p.context(),
+                                            ".t { color: #405060; icon-color: #102030; text-align: center; "
+                                            "text-decoration: underline }",
+                                            1));
+    p.pass();
+    p.root.setRect({0, 0, 100, 40});
+    p.row->setRect({0, 0, 100, 40});
+    seen->setRect({0, 0, 50, 20});
+    qv::PaintProps props;
+    p.root.paintRoot(f.list, props);
+    EXPECT_EQ(seen->props.textColor, 0xFF605040u);
+    EXPECT_EQ(seen->props.secondColor, 0xFF302010u);
+    EXPECT_EQ(seen->props.textAlign, 2u);
+    EXPECT_EQ(seen->props.decorationBits & 0xFu, 2u) << "underline";
+}
+
+} // namespace
+
+namespace {
+
+// A "~" rule takes the state of the earlier siblings its source compound
+// names, not of every earlier sibling whose state some other rule watches.
+TEST(WidgetStyleOnTheEngine, ALaterSiblingTakesOnlyTheNamedSiblingsState) {
+    Panel p;
+    ASSERT_TRUE(qv::css::loadStyleSheetText(
+        &p.context(), ".a:hover ~ .d { color: #0000ff } .c:hover ~ .e { color: #00ff00 }", 1));
+    const char* names[4] = {"a", "c", "d", "e"};
+    for (int i = 0; i < 4; ++i) p.cells[i]->addClass(names[i]);
+    p.pass();
+    auto colourWith = [&p](int i) {
+        const qv::StyleVariantSet& set = *p.cells[i]->styleNode.styleVariants;
+        const uint32_t key = p.cells[i]->computePaintStateKey(p.cells[i]->computeStyleState(), {}, set);
+        return set.computedStyleFor(key)->color;
+    };
+    const struct {
+        int hovered;
+        uint32_t d, e;
+    } cases[] = {
+        {-1, 0xFF000000u, 0xFF000000u},
+        {0, 0xFFFF0000u, 0xFF000000u}, // .a hovered: only .d
+        {1, 0xFF000000u, 0xFF00FF00u}, // .c hovered: only .e
+    };
+    for (const auto& c : cases) {
+        p.scoped.context.hovered = c.hovered < 0 ? nullptr : p.cells[c.hovered];
+        EXPECT_EQ(colourWith(2), c.d) << c.hovered;
+        EXPECT_EQ(colourWith(3), c.e) << c.hovered;
+    }
 }
 
 } // namespace

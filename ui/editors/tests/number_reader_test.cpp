@@ -97,6 +97,11 @@ TEST_F(NumberReaderTest, TablesInRegistrationOrder) {
             {"wheel", "Wheel", "Change the value by mouse wheel.", kPropertyBool},
         });
     EXPECT_EQ(numberEditIntPropertyTable(), QVNumberEditInt().getProperties());
+    // The main value: an integer for the integer field, a number for the others.
+    EXPECT_EQ(numberEditIntPropertyTable()->category(), PropertyTable::kCategoryChoice);
+    for (const PropertyTable* t : {numberEditFloatPropertyTable(), numberEditSliderPropertyTable(),
+                                   numberEditRangeIntPropertyTable(), numberEditRangeFloatPropertyTable()})
+        EXPECT_EQ(t->category(), PropertyTable::kCategoryNumber);
     QVNumberEditInt i;
     EXPECT_EQ(valueText(&i, "empty-value"), "");
     i.setEmptyValue(-1);
@@ -123,6 +128,35 @@ TEST_F(NumberReaderTest, DigitsLimitsOfferTheEmptyValue) {
     EXPECT_EQ(valueText(&i, "digits"), "") << "-1 is the default, shown blank";
     i.setDigits(3);
     EXPECT_EQ(valueText(&i, "digits"), "3");
+}
+
+// A bound written into a drag range the field does not have yet makes a
+// range whose other bound is 0; the whole range reads as absent until then.
+TEST_F(NumberReaderTest, OneBoundOfAnAbsentDragRangeMakesTheRange) {
+    for (const char* bound : {"min", "max"}) {
+        QVNumberEditInt f;
+        const PropertyList& list = f.getProperties()->ownProperties();
+        const int32_t at = list.findByName("drag-range");
+        ASSERT_GE(at, 0);
+        const PropertyBase* range = list.at(uint32_t(at));
+        PropertyContext c;
+        c.initForWidget(&f, nullptr, range, 0);
+        EXPECT_TRUE(range->isDefaultValue(c)) << "no drag range yet";
+        const PropertyList* parts = range->getSubProperties();
+        ASSERT_NE(parts, nullptr);
+        const int32_t k = parts->findByName(bound);
+        ASSERT_GE(k, 0) << bound;
+        const auto* part = static_cast<const PropertyMappedT<int32_t>*>(parts->at(uint32_t(k)));
+        const PropertyContext sub = c.withProperty(part, 0);
+        EXPECT_FALSE(part->getMappedValue(sub, false)) << bound;
+        part->setMappedValue(sub, 7);
+        const std::optional<QVNumberEditInt::Range> r = f.getDragRange();
+        ASSERT_TRUE(r) << bound;
+        EXPECT_EQ(r->min, std::string(bound) == "min" ? 7 : 0) << bound;
+        EXPECT_EQ(r->max, std::string(bound) == "max" ? 7 : 0) << bound;
+        EXPECT_FALSE(range->isDefaultValue(c)) << bound;
+        EXPECT_EQ(part->getMappedValue(sub, false), 7) << bound;
+    }
 }
 
 TEST_F(NumberReaderTest, FieldReaderLimitsAndDefaults) {

@@ -152,6 +152,31 @@ TEST_F(SvgWidgetTest, SettingParamsReRecordsOnceAndALostLayerDrawsNothing) {
     EXPECT_TRUE(canvas.commands().empty());
 }
 
+// The drawing's layer keeps its tessellated geometry: replayed frame after
+// frame at one scale, it is tessellated once and then drawn from the cache.
+TEST_F(SvgWidgetTest, TheLayerIsTessellatedOnceAndReplayedFromItsCache) {
+    load("<svg width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\" fill=\"red\"/>"
+         "<circle cx=\"7\" cy=\"7\" r=\"2\" stroke=\"blue\"/></svg>");
+    DrawContext& draw = *canvas.context;
+    uint32_t triangles[3] = {};
+    for (uint32_t& drawn : triangles) {
+        canvas.list().clear();
+        widget.onPaint(canvas.list(), props);
+        draw.beginViewportFrame(64, 64, 1);
+        const uint32_t before = draw.counter(kStatTriangles);
+        draw.replayList(canvas.list().listHandle);
+        drawn = draw.counter(kStatTriangles) - before;
+        draw.endViewportFrame();
+        draw.nextFrame();
+    }
+    EXPECT_EQ(widget.recordCount, 1u);
+    EXPECT_EQ(draw.counter(kStatRebuilds), 1u) << "tessellated once";
+    EXPECT_GT(draw.counter(kStatCachedCommands), 0u) << "later frames come from the cache";
+    EXPECT_GT(triangles[0], 0u);
+    EXPECT_EQ(triangles[1], triangles[0]);
+    EXPECT_EQ(triangles[2], triangles[0]);
+}
+
 TEST_F(SvgWidgetTest, ARenderTargetThatCannotBeMadeIsNotTriedAgain) {
     load("<svg width=\"100\" height=\"50\"><rect width=\"5\" height=\"5\"/></svg>");
     QVSVGWidget::Params p;

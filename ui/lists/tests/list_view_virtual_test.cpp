@@ -42,6 +42,7 @@ TEST_F(VirtualListView, WithoutASourceNothingIsShownSelectedOrScrolled) {
     layout();
     EXPECT_EQ(realised(), 0);
     EXPECT_EQ(view->getValue(), -1);
+    EXPECT_EQ(view->getValueType(QVID()), 4u) << "the value is an integer row";
     EXPECT_FALSE(view->rootItem().isValid());
     view->setValue(0);
     EXPECT_EQ(view->getValue(), -1);
@@ -234,6 +235,31 @@ TEST_F(VirtualListView, AShortListStartsAtTheTopPaddingAndCannotScroll) {
     const int32_t V = view->rowContainer.viewportHeight();
     const int64_t content = view->rowContainer.contentHeight;
     EXPECT_EQ(view->rowContainer.getChildTranslation().y, view->rowContainer.rowOffset + (V - content));
+}
+
+// A list taller than its view whose paddings change after its rows were
+// placed (its style sheet arriving after the first pass): at the top the
+// first row moves to the new top padding and the list stays unscrolled;
+// kept at the bottom, the last row moves to the new bottom padding.
+TEST_F(VirtualListView, APaddingThatChangesAfterTheFirstPassMovesTheRows) {
+    makeView(30);
+    view->setPadding(0, 2, 0, 2);
+    layout();
+    ASSERT_EQ(topOf(firstRow()), 2);
+    view->setPadding(0, 6, 0, 2);
+    layout();
+    EXPECT_EQ(firstRow()->item.row, 0);
+    EXPECT_EQ(topOf(firstRow()), 6);
+    EXPECT_EQ(view->getScrollInfo().y, 0) << "not scrolled by the padding's change";
+
+    view->setStickToBottom(true);
+    scrollTo(100000);
+    ASSERT_EQ(topOf(lastRow()) + 20, 200 - 2);
+    view->setPadding(0, 6, 0, 8);
+    layout();
+    EXPECT_EQ(lastRow()->item.row, 29);
+    EXPECT_EQ(topOf(lastRow()) + 20, 200 - 8);
+    EXPECT_EQ(view->getScrollInfo().y, view->getScrollInfo().yMax);
 }
 
 TEST_F(VirtualListView, StickToBottomKeepsTheLastRowAtTheBottomEdge) {
@@ -467,6 +493,30 @@ TEST_F(VirtualListView, RowsGrowingAboveShiftTheViewBySteps) {
     EXPECT_EQ(topOf(rowAtViewportY(view, 0)), -10);
 }
 
+// A cell that grows by itself after the rows were placed, reporting only
+// its own size's change (as a cell does when its style or text arrives):
+// its row grows and the rows below it move down at the next pass.
+TEST_F(VirtualListView, ACellThatGrowsAfterThePassMovesTheRowsBelow) {
+    struct GrowingCell : QVWidget {
+        void calculateContentPreferredSize(PreferredSize& out, AvailableSize) override {
+            out = PreferredSize{0, 100, 100, height, height, height, 0};
+        }
+        int32_t height = 20;
+    };
+    makeView(30);
+    QVVirtualListRow* row = view->rowContainer.rowWidgetAt(2);
+    ASSERT_NE(row, nullptr);
+    auto* cell = new GrowingCell;
+    row->insertChild(cell, 0, nullptr, 0);
+    layout();
+    const int32_t below = topOf(view->rowContainer.rowWidgetAt(3));
+    cell->height = row->rect.height + 10;
+    cell->invalidateLayout(2, true);
+    layout();
+    EXPECT_EQ(row->rect.height, cell->height);
+    EXPECT_EQ(topOf(view->rowContainer.rowWidgetAt(3)), below + 10) << "the next row moved down";
+}
+
 TEST_F(VirtualListView, TheCacheExtentFollowsTheScale) {
     makeView(10);
     view->setCacheExtent(40);
@@ -501,6 +551,27 @@ TEST_F(VirtualListView, ADragBegunOnARowsContentScrollsTheList) {
     QVWidget::invokeEvent(cell, move);
     EXPECT_EQ(QVWidget::getCapturedWidget(), view);
     QVWidget::releaseCaptureIfHeld(view);
+    pool.releaseAll();
+    ctx().kineticScrollPool = nullptr;
+}
+
+TEST_F(VirtualListView, APointerDragFromARowsContentScrollsTheListFromThePress) {
+    KineticScrollPool pool;
+    ctx().kineticScrollPool = &pool;
+    makeView(100);
+    const jx::Rect cell = firstRow()->getRectInRoot();
+    const int32_t x = cell.x + 20, y = cell.y + cell.height / 2 + 100;
+    press(x, y);
+    QVWidget* held = QVWidget::getCapturedWidget();
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(held, view) << "the press lands on a row";
+    ASSERT_TRUE(QVWidget::isAncestorOf(&view->rowContainer, held));
+    // Upwards in small steps, the button held, as a hand drags.
+    for (int32_t step = 1; step <= 30 && QVWidget::getCapturedWidget() != view; ++step) move(x, y - 2 * step);
+    EXPECT_EQ(QVWidget::getCapturedWidget(), view) << "the view takes the pointer over";
+    for (int32_t step = 31; step <= 40; ++step) move(x, y - 2 * step);
+    EXPECT_GT(view->getScrollInfo().y, 0) << "the list follows the hand";
+    release(x, y - 80);
     pool.releaseAll();
     ctx().kineticScrollPool = nullptr;
 }

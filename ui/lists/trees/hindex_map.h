@@ -31,7 +31,7 @@ template <class T> struct HIndexMapNodeDataT {
 template <class T> class HIndexMapT {
 public:
     using NodeData = HIndexMapNodeDataT<T>;
-    using Tree = jx::DataTreeOf<NodeData>;
+    using Tree = jx::DataTreeOf<NodeData, jx::HandleBlocks256<jx::TreeNodeLinks<uint16_t>>>;
     using Node = jx::DataTreeNodeDefault<Tree>;
     static constexpr uint16_t kNone = 0xFFFF;
 

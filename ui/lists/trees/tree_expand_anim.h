@@ -3,6 +3,7 @@
 // the animated row count of the item's state node, which the children
 // container reads as its height, and it asks the view for row passes.
 #include <cstdint>
+#include <vector>
 
 #include "base/animation_manager.h"
 #include "ui/core/item_source.h"
@@ -12,6 +13,7 @@ namespace qv {
 
 class QVTreeView;
 class QVVirtualTreeRow;
+struct ProfileSegment;
 
 // The UIConfig defaults of the tree view's animations (duration in
 // seconds, easing id).
@@ -33,6 +35,12 @@ public:
     double rowsForProgress(double progress);
     // The shown rows for a step's progress (see the definition).
     double steppedRows(double progress);
+    // The reveal profile of the subtree's realised rows, from the end that
+    // shows first: built only for an uncapped run whose row's children
+    // container holds rows; false otherwise (rows then count alike).
+    bool buildProfile(std::vector<ProfileSegment>& out);
+    double pixelsForRows(const std::vector<ProfileSegment>& profile, double rows) const;
+    double rowsForPixels(const std::vector<ProfileSegment>& profile, double pixels);
 
     WidgetSafePtrT<QVVirtualTreeRow> row;
     WidgetSafePtrT<QVTreeView> view;
@@ -50,6 +58,10 @@ public:
     uint8_t keepAnchor = 0;
     int32_t anchorOffset = 0;
     uint8_t overshoot = 0;
+    // The item's visible index, valid while the view's structure
+    // generation is the one it was computed for.
+    int32_t cachedIndex = -1;
+    uint32_t indexGeneration = 0;
 };
 
 } // namespace qv

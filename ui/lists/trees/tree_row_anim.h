@@ -46,6 +46,9 @@ public:
     double extent = 0;
     double rowCap = 0;
     ItemRef firstItem, lastItem;
+    // The rows under the parent that the block's first and last survivors
+    // take once a removal inside the block has ended (-1: none pending).
+    int32_t survivorFirstRow = -1, survivorLastRow = -1;
     int32_t firstRowIndex = -1;
     uint32_t indexGeneration = 0;
     uint32_t generation = 0;

@@ -107,11 +107,15 @@ void TreeRowEngine::onItemsChanged(const ItemIndex& parent, const ItemRangeList&
     changesPending = 1;
 }
 
+// Rows moving under an open pass move the selection with them: the pass
+// fetches it again.
 void TreeRowEngine::onItemsInserted(const ItemIndex& parent, const ItemRangeList& ranges) {
+    if (passContext) passContext->forget();
     recordStructural(parent, ranges, true);
 }
 
 void TreeRowEngine::onItemsRemoved(const ItemIndex& parent, const ItemRangeList& ranges) {
+    if (passContext) passContext->forget();
     recordStructural(parent, ranges, false);
 }
 
@@ -144,6 +148,7 @@ void TreeRowEngine::recordStructural(const ItemIndex& parent, const ItemRangeLis
 }
 
 void TreeRowEngine::requestReset() {
+    if (passContext) passContext->forget();
     if (!changesPending) invalidateTop();
     trackers.detachAll();
     resetPending = changesPending = insertRemovePending = 1;

@@ -33,6 +33,51 @@ TreeRowEngine::~TreeRowEngine() {
     recycleDeferredRows();
 }
 
+// ---- the pass's selection snapshot ----
+
+RowPassContext::RowPassContext(TreeRowEngine& engine) : engine_(engine) {
+    if (engine_.passContext) return;
+    engine_.passContext = this;
+    installed_ = true;
+}
+
+RowPassContext::~RowPassContext() {
+    if (installed_) engine_.passContext = nullptr;
+}
+
+void RowPassContext::forget() {
+    fetched_ = false;
+    ranges_ = nullptr;
+    copy_.clear();
+    cursorParent_ = {};
+    cursor_ = -1;
+}
+
+bool RowPassContext::isSelected(const ItemIndex& item) {
+    ItemSelectionSource& selection = engine_.view->selection;
+    if (!item.isValid() || item.source != selection.source()) return false;
+    if (!fetched_) {
+        fetched_ = true;
+        ++engine_.selectionFetches;
+        ranges_ = selection.committedRanges();
+        if (!ranges_) {
+            selection.effectiveRanges(copy_);
+            ranges_ = &copy_;
+        }
+    }
+    const ItemIndex parent = item.source->parentOf(item);
+    if (!(parent == cursorParent_)) {
+        cursorParent_ = parent;
+        cursor_ = -1;
+    }
+    return ranges_->findRow(parent, item.row, cursor_);
+}
+
+bool TreeRowEngine::isItemSelected(const ItemIndex& item) {
+    if (passContext) return passContext->isSelected(item);
+    return item.isValid() && view->selection.isItemSelected(item);
+}
+
 // ---- geometry helpers ----
 
 QVTreeViewContainer& TreeRowEngine::top() const {
@@ -226,7 +271,7 @@ bool TreeRowEngine::queueForAnimatedParent(QVVirtualTreeRow* row) {
         const ListviewTreeNodeState& d = view->treeState.cursor(a->node).data().data;
         if (d.revealMode != 1 || d.animatedRows == ListviewTreeNodeState::kNoAnimation) continue;
         if (index < 0) index = visibleIndex(row->item);
-        const int32_t i = visibleIndex(a->item.index());
+        const int32_t i = view->expandAnimationIndex(a);
         if (index <= i + std::floor(a->targetRows() - d.animatedRows) + 1) return false;
     }
     view->queuePendingExpansion(row->item);

@@ -10,6 +10,7 @@
 #include "ui/core/item_source.h"
 #include "ui/core/widget.h"
 #include "ui/lists/row_range_tracker.h"
+#include "ui/lists/selection_range.h"
 #include "ui/lists/trees/listview_tree_state.h"
 
 namespace qv {
@@ -18,6 +19,7 @@ class QVTreeView;
 class QVTreeViewContainer;
 class QVVirtualTreeRow;
 class TreeExpandAnim;
+class TreeRowEngine;
 class TreeRowAnim;
 
 // Per-container change records under 16-bit handles; at most 1023 live.
@@ -131,6 +133,32 @@ struct FillRecord {
 struct ProfileSegment {
     double rows = 0;
     double pixels = 0;
+};
+
+// One pass's view of the selection, fetched at its first use in the pass:
+// the selection model's committed set when it can lend it, else a copy of
+// the effective set. Rows the pass realises take their selected looks from
+// it with a search cursor carried from row to row, so one pass asks the
+// selection model once. A pass inside another uses the outer one's.
+class RowPassContext {
+public:
+    explicit RowPassContext(TreeRowEngine& engine);
+    ~RowPassContext();
+    RowPassContext(const RowPassContext&) = delete;
+    RowPassContext& operator=(const RowPassContext&) = delete;
+
+    bool isSelected(const ItemIndex& item);
+    // The selection changed: the next use fetches it again.
+    void forget();
+
+private:
+    TreeRowEngine& engine_;
+    bool installed_ = false;
+    bool fetched_ = false;
+    const SelectionRangeSet* ranges_ = nullptr;
+    SelectionRangeSet copy_;
+    ItemIndex cursorParent_;
+    int32_t cursor_ = -1;
 };
 
 class TreeRowEngine {
@@ -286,8 +314,16 @@ public:
     };
     bool insidePass() const { return passDepth > 0; }
 
+    // The selected look of a row the engine realises: from the open pass's
+    // snapshot, else from the selection model.
+    bool isItemSelected(const ItemIndex& item);
+
     QVTreeView* view = nullptr;
     RowRangeTrackerStore trackers;
+    // The open pass's selection snapshot (null between passes) and how
+    // often passes fetched one.
+    RowPassContext* passContext = nullptr;
+    uint32_t selectionFetches = 0;
     TreePassTrace trace;
     // Pending flags.
     uint8_t extentsChanged = 0;

@@ -58,7 +58,7 @@ void TreeRowEngine::collectCollapseSpans() {
     for (TreeExpandAnim* a : view->expandAnimations) {
         const Reveal r = revealOf(view, a);
         if (!r.valid) continue;
-        const double i = visibleIndex(a->item.index());
+        const double i = view->expandAnimationIndex(a);
         double d = std::clamp(r.shown, 0.0, r.target);
         if (h > 0) d = std::clamp(double(roundAway(h * d)) / h, 0.0, r.target);
         if (!r.drawer) {
@@ -188,7 +188,7 @@ ItemIndex TreeRowEngine::lastItem() {
     for (TreeExpandAnim* a : view->expandAnimations) {
         const Reveal r = revealOf(view, a);
         if (!r.valid || (r.drawer && r.full <= r.target) || r.shown >= r.full) continue;
-        const int32_t i = visibleIndex(a->item.index());
+        const int32_t i = view->expandAnimationIndex(a);
         if (!(i < L && L <= i + int32_t(a->totalRows)) || (decidedAt >= 0 && i >= decidedAt)) continue;
         decidedAt = i;
         itemItself = r.shown <= 0;

@@ -107,6 +107,7 @@ void TreeRowEngine::update() {
     computeBand();
     const bool resetWas = resetPending;
     int64_t Y = clampedY();
+    RowPassContext context(*this);
     applyChanges();
     processQueuedItems();
     if (view->expandAnimations.empty()) view->expandQueuedItems();
@@ -649,6 +650,7 @@ void TreeRowEngine::anchorItemTop(const ItemIndex& item, int32_t y) {
     trace.begin("anchor-top", resetPending);
     applyChanges();
     unpinAllSticky();
+    RowPassContext context(*this);
     {
         DeferralScope scope(*this);
         const int32_t vh = viewportHeight(), pt = paddingTop(), pb = paddingBottom();
@@ -696,6 +698,7 @@ void TreeRowEngine::scrollIntoView(const ItemIndex& wanted, int32_t margin) {
     PassMark mark(*this);
     trace.begin("scroll-into-view", resetPending);
     applyChanges();
+    RowPassContext context(*this);
     {
         DeferralScope scope(*this);
         const ItemIndex item = view->getTree() ? view->treeState.nearestVisibleItem(wanted) : wanted;

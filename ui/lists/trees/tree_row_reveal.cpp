@@ -90,7 +90,7 @@ AnimatedWindow TreeRowEngine::animatedWindow(QVTreeViewContainer* c) {
         if (d && a->item.index().isValid()) {
             const RevealState s = containerRevealState(k);
             if (s.shown < d->itemChildCount + d->expandedRows) {
-                const int32_t i = visibleIndex(owner->item);
+                const int32_t i = view->expandAnimationIndex(a);
                 if (s.drawer) {
                     w.firstAllowed =
                         std::max(w.firstAllowed, int32_t(std::floor(s.target - s.shown)) + i + 1);

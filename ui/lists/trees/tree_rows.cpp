@@ -118,9 +118,19 @@ void QVTreeViewContainer::onResized(WidgetSize oldSize) {
 }
 
 int32_t QVTreeViewContainer::onLayoutInvalidated(int32_t level) {
-    if (level >= 2) layoutDirty = 0;
+    if (level >= 2) {
+        layoutDirty = 0;
+        // A row that changed on its own (a cell that grew) is placed again;
+        // the engine's own pass invalidates what it has just placed.
+        if (view && !view->engine.insidePass()) view->engine.relayoutRequested = 1;
+    }
     const int32_t base = QVWidgetArrayBased::onLayoutInvalidated(level);
     if (!topLevel) return base;
+    // A view that sizes itself to its content hears what the rows ask;
+    // otherwise row changes never ask it for a full relayout.
+    if (view && (view->getScrollAxisX().adaptToContent != AdaptToContent::None ||
+                 view->getScrollAxisY().adaptToContent != AdaptToContent::None))
+        return base;
     return level == 1 ? 1 : 2;
 }
 
@@ -612,6 +622,19 @@ void QVVirtualTreeRow::onPaint(DrawList& painter, PaintProps& props) {
     if (parked) return;
     QVWidget::onPaint(painter, props);
     if (view && view->treeLines && view->getTree()) paintTreeLines(painter);
+    if (view && view->getPaintRowSpaces()) paintRowRule(painter);
+}
+
+// The view's row rule, centred in the spacing below the inner row.
+void QVVirtualTreeRow::paintRowRule(DrawList& painter) {
+    const int32_t spacing = view->getRowSpacing();
+    if (spacing <= 0) return;
+    const StyleRule rule = view->getScaledStyleMetric(1);
+    if (rule.thickness <= 0 || (rule.colour >> 24) == 0) return;
+    const int32_t thickness = std::min(rule.thickness, spacing);
+    const jx::Rect inner = innerRow.getRect();
+    const int32_t y = inner.y + inner.height + (spacing - thickness) / 2;
+    painter.fillRectInt({0, y, rect.width, thickness}, rule.colour);
 }
 
 // A row shorter than its parts (growing in, shrinking as a ghost, or

@@ -147,6 +147,7 @@ public:
 private:
     friend class QVTreeView;
     void paintTreeLines(DrawList& painter);
+    void paintRowRule(DrawList& painter);
     void orderInnerRow(bool last);
     void relayoutNow();
     uint32_t depth_ = 0;

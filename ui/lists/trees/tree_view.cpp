@@ -60,18 +60,40 @@ QVTreeView::~QVTreeView() {
 }
 
 void QVTreeView::setSource(ItemSource* src, ItemViewerDelegate* delegate) {
-    if (src == source() && delegate == viewer_.delegate()) return;
+    setSource(src, ItemIndex{}, delegate);
+}
+
+void QVTreeView::setSource(ItemSource* src, const ItemIndex& root, ItemViewerDelegate* delegate) {
+    const ItemIndex wanted =
+        src && root.isValid() && root.source == src && !root.isRoot() ? root : ItemIndex{};
+    nextSourceRoot = wanted;
+    if (src == source() && delegate == viewer_.delegate()) {
+        // Only the root changes: the view is rebuilt as for a new source.
+        if (!(wanted == sourceRoot.index())) {
+            dropSource(false);
+            takeSource();
+        }
+        nextSourceRoot = {};
+        return;
+    }
     viewer_.setSource(src, delegate);
+    nextSourceRoot = {};
 }
 
 void QVTreeView::takeSource() {
+    // The columns are the source's own: what it describes replaces what
+    // the view held before.
+    clearColumns();
     ItemSource* src = source();
     if (!src) {
         flushPendingRowUpdates();
         return;
     }
+    takeColumnsFrom(*src);
     treeState.setSource(src);
-    treeState.setRootItem(src->rootIndex());
+    if (nextSourceRoot.isValid() && nextSourceRoot.source == src) sourceRoot = nextSourceRoot;
+    nextSourceRoot = {};
+    treeState.setRootItem(sourceRoot.index().isValid() ? sourceRoot.index() : src->rootIndex());
     selection.setSource(src);
     // The root item shows its children, and so does every item above it.
     const ItemIndex root = rootItem();
@@ -88,12 +110,22 @@ void QVTreeView::layoutChildren(LayoutPassContext& context, bool force, bool und
     destroyRetiredWidgets();
     QVListBoxBase::layoutChildren(context, force, underTransform);
     engine.update();
+    refreshStaleRowStates();
     destroyRetiredWidgets();
     dragUpkeep();
 }
 
 void QVTreeView::flushPendingRowUpdates() {
     if (engine.passPending()) engine.update();
+    refreshStaleRowStates();
+}
+
+// A selection or current item that changed while source changes waited
+// for the pass reaches the rows once the pass has run.
+void QVTreeView::refreshStaleRowStates() {
+    if (!rowStatesStale || engine.changesPending) return;
+    rowStatesStale = 0;
+    refreshRowStates();
 }
 
 bool QVTreeView::acceptScrollDelta(QVWidget*, int32_t dx, int32_t dy) {
@@ -405,6 +437,12 @@ void QVTreeView::setTreeLines(bool on) {
     rowContainer.invalidate();
 }
 
+void QVTreeView::setPaintRowSpaces(bool on) {
+    if (bool(paintRowSpaces) == on) return;
+    paintRowSpaces = on ? 1 : 0;
+    rowContainer.invalidate();
+}
+
 void QVTreeView::setIgnoreHideFlag(bool on) {
     if (bool(ignoreHideFlag) == on) return;
     ignoreHideFlag = on ? 1 : 0;
@@ -472,7 +510,7 @@ void QVTreeView::applyCachedStates(QVVirtualTreeRow* row) {
         if (widgetState & kStateFocused) row->innerRow.setStateBits(kStateFocused, true);
     }
     if (item.isValid() && selection.firstSelectedItem().index() == item) firstSelectedRow = row;
-    row->innerRow.setStateBits(kStateSelected, item.isValid() && selection.isItemSelected(item));
+    row->innerRow.setStateBits(kStateSelected, item.isValid() && engine.isItemSelected(item));
     if (item.isValid() && hoveredItem.index() == item) {
         hoveredRow = row;
         row->innerRow.setStateBits(kStateHovered, true);
@@ -636,6 +674,7 @@ QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
 
 void QVTreeView::dropSource(bool gone) {
     hoveredItem.release();
+    sourceRoot.release();
     if (gone) {
         endInlineEdit(false, false, false);
         engine.trackers.detachAll();
@@ -692,10 +731,16 @@ void QVTreeView::Viewer::beginRemove(const ItemIndex& parent, const ItemRangeLis
     // of what the view shows remains.
     ItemRangeList sorted = ranges;
     sorted.normalize();
+    // An edit of an item that goes away ends, without committing and
+    // without taking the focus back.
+    const ItemIndex edited = view_.editItem.index();
+    if (view_.editColumn >= 0 && edited.isValid() && sorted.coversItem(parent, edited))
+        view_.requestInlineEdit(4);
     const ItemIndex root = view_.rootItem();
     if (!root.isRoot() && sorted.coversItem(parent, root)) {
+        view_.sourceRoot.release();
+        view_.treeState.setRootItem({});
         view_.resetView();
-        view_.treeState.setRootItem(source() ? source()->rootIndex() : ItemIndex{});
         view_.treeState.prepareRemove(parent, ranges);
         return;
     }
@@ -722,6 +767,7 @@ void QVTreeView::Viewer::endInsert(const ItemIndex& parent, const ItemRangeList&
 }
 
 void QVTreeView::Viewer::endRemove(const ItemIndex& parent, const ItemRangeList&) {
+    view_.resolveInsertAnimationsAfterRemove(parent);
     view_.treeState.endRemove(parent);
     view_.noteSourceEdit();
 }

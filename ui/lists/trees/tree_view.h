@@ -178,6 +178,9 @@ public:
 
     // ---- source ----
     void setSource(ItemSource* source, ItemViewerDelegate* delegate = nullptr);
+    // Shows the children of `root` (an item of the source; an invalid one
+    // shows the source's own root).
+    void setSource(ItemSource* source, const ItemIndex& root, ItemViewerDelegate* delegate = nullptr);
     ItemSource* source() const { return viewer_.source(); }
     ItemSourceViewer& viewer() { return viewer_; }
     ItemIndex rootItem() const { return treeState.rootItem(); }
@@ -202,12 +205,18 @@ public:
     // Starts, reverses or keeps the run of the row's item; false when
     // nothing can be animated (the caller changes the rows at once).
     bool startExpandAnimation(QVVirtualTreeRow* row, bool expanding);
+    // Stops the row animations inside the `rows` display rows below an item.
+    void stopRowAnimationsInBlock(const ItemIndex& item, double rows);
     TreeExpandAnim* findExpandAnimation(const ItemIndex& item);
+    // The visible index of a run's item, cached per structure generation.
+    int32_t expandAnimationIndex(TreeExpandAnim* animation);
     TreeExpandAnim* expandAnimationOfRow(QVVirtualTreeRow* row);
     void cancelExpandAnimation(TreeExpandAnim* animation);
     void stopExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
     void stopAllExpandAnimations(bool allowScrollFix);
-    void scheduleExpandAnimation(TreeExpandAnim* animation);
+    // advance > 0: the run starts that many seconds in the past (a run
+    // re-planned in its own step goes on at once).
+    void scheduleExpandAnimation(TreeExpandAnim* animation, double advance = 0);
     void finishExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
     void completeExpandAnimation(TreeExpandAnim* animation);
     bool removeExpandAnimation(TreeExpandAnim* animation);
@@ -254,6 +263,9 @@ public:
     void stopGhostAnimationsOf(QVVirtualTreeRow* row);
     void growInsertAnimationsForInsert(const ItemIndex& parent, const ItemRangeList& ranges);
     void shrinkInsertAnimationsForRemove(const ItemIndex& parent, const ItemRangeList& ranges);
+    // After a removal: the insert animations that lost rows take the items
+    // at their survivors' rows as their first and last.
+    void resolveInsertAnimationsAfterRemove(const ItemIndex& parent);
     RowAnimEffect insertEffectOfRow(QVVirtualTreeRow* row);
     // The height override a growing block gives the row (-1 none); sets
     // or clears the row's override, opacity and scale.
@@ -344,6 +356,8 @@ public:
     QV_TREE_VALUE(RowAnimEffect, RowAnimEffect, rowAnimEffect)
 #undef QV_TREE_VALUE
     void setTreeLines(bool on);
+    // The rows paint the row rule in their spacing.
+    void setPaintRowSpaces(bool on) override;
     void setIgnoreHideFlag(bool on);
     void setShowExpanderWhenUnknown(bool on);
     void setExpanderIndent(ExpanderIndent mode);
@@ -372,7 +386,13 @@ public:
     std::vector<QVVirtualTreeRow*> freeRows;
     std::vector<QVWidget*> rowsToDestroy;
     WidgetSafePtrT<QVVirtualTreeRow> currentRow, firstSelectedRow, hoveredRow;
+    // The selection changed while source changes waited for the pass.
+    uint8_t rowStatesStale = 0;
     ItemRef hoveredItem;
+    // The root item given with the source, and the one a source change
+    // in progress brings.
+    ItemRef sourceRoot;
+    ItemIndex nextSourceRoot;
     ItemRef pendingExpandItem;
     double pendingExpandDeadline = 0;
     std::vector<TreeExpandAnim*> expandAnimations;
@@ -502,6 +522,7 @@ private:
     void pageMove(bool down);
     bool homeEnd(bool end);
     void refreshRowStates();
+    void refreshStaleRowStates();
     QVVirtualTreeRow* previousRowInOrder(QVVirtualTreeRow* row);
     void applyCachedStates(QVVirtualTreeRow* row);
     void buildCells(QVVirtualTreeRow* row, const ItemIndex& item);

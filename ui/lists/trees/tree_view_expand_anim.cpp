@@ -2,6 +2,7 @@
 // animations, their planning, stepping and completion.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/ui_config.h"
 #include "base/wake_up.h"
@@ -12,6 +13,8 @@ namespace qv {
 namespace {
 
 constexpr uint32_t kInputOff = QVWidget::kIgnoreDirectInput | QVWidget::kIgnoreInput;
+// How far a re-planned run is advanced in the step that re-plans it.
+constexpr double kRetargetAdvance = 0.025;
 
 } // namespace
 
@@ -102,40 +105,85 @@ double TreeExpandAnim::targetRows() {
     return std::min(std::max(full, 1.0), std::max(rowCap + full - totalRows, 1.0));
 }
 
+bool TreeExpandAnim::buildProfile(std::vector<ProfileSegment>& out) {
+    out.clear();
+    QVTreeView* v = view.get();
+    QVVirtualTreeRow* r = row.get();
+    if (!v || !r || rowCap > 0 || !r->childContainer || !r->childContainer->firstChild()) return false;
+    return v->engine.revealProfile(r->childContainer, out);
+}
+
+double TreeExpandAnim::pixelsForRows(const std::vector<ProfileSegment>& profile, double rows) const {
+    return view.get() ? view->engine.profilePixels(profile, rows) : 0.0;
+}
+
+// The inverse of pixelsForRows: a segment counts at least one pixel, rows
+// past the profile the average row height each; never above the target.
+double TreeExpandAnim::rowsForPixels(const std::vector<ProfileSegment>& profile, double pixels) {
+    if (pixels <= 0 || !view.get()) return 0;
+    double rows = 0;
+    for (const ProfileSegment& s : profile) {
+        const double h = std::max(s.pixels, 1.0);
+        if (pixels < h) {
+            rows += pixels / h * s.rows;
+            pixels = 0;
+            break;
+        }
+        rows += s.rows;
+        pixels -= h;
+    }
+    if (pixels > 0) rows += pixels / std::max(view->averageRowHeight, 1.0);
+    return std::min(rows, targetRows());
+}
+
+// Uncapped runs with realised rows move linearly in pixels: tall and short
+// rows come and go at one speed.
 double TreeExpandAnim::progressForRows(double rows) {
     const double a = targetRows();
     if (a <= 0) return expanding ? 0.0 : 1.0;
+    std::vector<ProfileSegment> profile;
+    if (rows > 0 && rows < a && buildProfile(profile)) {
+        const double full = pixelsForRows(profile, a);
+        if (full > 0) return std::clamp(pixelsForRows(profile, rows) / full, 0.0, 1.0);
+    }
     return std::clamp(rows / a, 0.0, 1.0);
 }
 
 double TreeExpandAnim::rowsForProgress(double progress) {
-    return targetRows() * progress;
+    const double a = targetRows();
+    std::vector<ProfileSegment> profile;
+    if (progress > 0 && progress < 1 && buildProfile(profile))
+        return rowsForPixels(profile, pixelsForRows(profile, a) * progress);
+    return a * progress;
 }
 
-// Capped runs and the run's ends move linearly in the target. Otherwise
-// the shown count moves from what is shown now to the end over the
-// progress still to go, so rows the shown part gained or lost since the
-// last step (a nested run, an insertion) stay and the block never jumps.
-// Rows count alike; the row engine's average stands for their heights.
+// Capped runs, the run's ends and runs without realised rows move
+// linearly in the target. Otherwise the shown height moves from what is
+// shown now to the end height over the progress still to go, so rows the
+// shown part gained or lost since the last step (a nested run, an
+// insertion, rows measured anew) stay and the block never jumps.
+// lastProgress is the progress the shown rows belong to: the run's start
+// right after planning, else the previous step's (the profile may have
+// changed since, so it is not derived from the heights).
 double TreeExpandAnim::steppedRows(double progress) {
     const double target = targetRows();
-    QVVirtualTreeRow* r = row.get();
     ListviewTreeNodeState* d = nodeData(view.get(), node);
-    const bool realised = r && r->childContainer && r->childContainer->firstChild();
-    if (progress <= 0 || progress >= 1 || rowCap > 0 || !realised || !d || target <= 0) {
+    std::vector<ProfileSegment> profile;
+    if (progress <= 0 || progress >= 1 || !d || target <= 0 || !buildProfile(profile)) {
         lastPixelHeight = -1;
+        lastProgress = std::clamp(progress, 0.0, 1.0);
         return target * progress;
     }
-    const double current = std::clamp<double>(d->animatedRows, 0.0, target);
-    if (lastPixelHeight < 0) lastProgress = std::clamp(current / target, 0.0, 1.0);
+    const double full = pixelsForRows(profile, target);
+    const double current = pixelsForRows(profile, std::clamp<double>(d->animatedRows, 0.0, target));
     const double endProgress = expanding ? 1.0 : 0.0;
-    const double endRows = expanding ? target : 0.0;
+    const double endHeight = expanding ? full : 0.0;
     const double left = endProgress - lastProgress;
     const double f = std::abs(left) <= 1e-9 ? 1.0 : (progress - lastProgress) / left;
-    const double rows = std::clamp(current + (endRows - current) * f, 0.0, target);
+    const double h = std::clamp(current + (endHeight - current) * f, 0.0, full);
     lastProgress = progress;
-    lastPixelHeight = rows;
-    return rows;
+    lastPixelHeight = h;
+    return rowsForPixels(profile, h);
 }
 
 void TreeExpandAnim::onAnimationUpdate(double eased) {
@@ -166,8 +214,13 @@ void TreeExpandAnim::onAnimationUpdate(double eased) {
                 d->animatedRows = float(std::min<double>(d->animatedRows, limit));
                 startProgress = progressForRows(d->animatedRows);
             }
-            v->scheduleExpandAnimation(this);
-            return;
+            // The new run goes on at once by the time since the last
+            // step (at most 0.025 s), so the block does not stall a frame.
+            const double since = std::min(animationManager().now() - lastStepTime, kRetargetAdvance);
+            const bool stepped = lastStepTime > 0;
+            v->scheduleExpandAnimation(this, stepped ? std::max(since, 0.0) : 0.0);
+            if (!stepped || since <= 0 || duration() <= 0) return;
+            eased = curve() ? curve()(std::clamp(since / duration(), 0.0, 1.0)) : since / duration();
         }
     }
     const double end = expanding ? 1.0 : 0.0;
@@ -216,6 +269,14 @@ TreeExpandAnim* QVTreeView::findExpandAnimation(const ItemIndex& item) {
     return nullptr;
 }
 
+int32_t QVTreeView::expandAnimationIndex(TreeExpandAnim* a) {
+    if (a->cachedIndex < 0 || a->indexGeneration != uint32_t(structureGeneration)) {
+        a->cachedIndex = engine.visibleIndex(a->item.index());
+        a->indexGeneration = uint32_t(structureGeneration);
+    }
+    return a->cachedIndex;
+}
+
 TreeExpandAnim* QVTreeView::expandAnimationOfRow(QVVirtualTreeRow* row) {
     for (TreeExpandAnim* a : expandAnimations)
         if (a->row.get() == row && row && a->item.index() == row->item) return a;
@@ -251,6 +312,7 @@ bool QVTreeView::startExpandAnimation(QVVirtualTreeRow* row, bool expanding) {
     const double rows = treeState.subtreeRowCount(row->item);
     if (rows <= 0) return false;
     const double cap = expandRowCap(row, rows);
+    if (!expanding) stopRowAnimationsInBlock(row->item, rows);
     TreeExpandAnim* a = findExpandAnimation(row->item);
     double start = expanding ? 0.0 : 1.0;
     ExpandRevealMode mode = expandRevealMode;
@@ -301,12 +363,38 @@ bool QVTreeView::startExpandAnimation(QVVirtualTreeRow* row, bool expanding) {
     return true;
 }
 
-void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a) {
+// A closing block takes its growing and shrinking rows along: every row
+// animation whose item (a ghost's host row's) is gone or lies inside the
+// block's display rows stops, newest first.
+void QVTreeView::stopRowAnimationsInBlock(const ItemIndex& item, double rows) {
+    if (rowAnimations.empty()) return;
+    const int32_t at = engine.visibleIndex(item);
+    for (size_t k = rowAnimations.size(); k-- > 0;) {
+        if (k >= rowAnimations.size()) continue;
+        TreeRowAnim* o = rowAnimations[k];
+        QVVirtualTreeRow* host = o->host.get();
+        const ItemIndex of = o->isGhost ? (host ? host->item : ItemIndex{}) : o->firstItem.index();
+        const int32_t i = of.isValid() ? engine.visibleIndex(of) : -1;
+        if (!of.isValid() || (i > at && i <= at + rows)) stopRowAnimation(o);
+    }
+}
+
+void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a, double advance) {
     const double base = expandAnimDuration > 0 ? expandAnimDuration : defaultTreeAnimDuration();
     const double vh = std::max(engine.viewportHeight(), 1);
     const double size = std::clamp(std::max(averageRowHeight, 1.0) * a->totalRows / vh, 0.5, 1.0);
     const double end = a->expanding ? 1.0 : 0.0;
     double duration = std::abs(end - a->startProgress) * base * size;
+    // A tall block takes at least the time its pixels need at one
+    // viewport height per base duration.
+    std::vector<ProfileSegment> profile;
+    ListviewTreeNodeState* d = nodeData(this, a->node);
+    if (base > 0 && d && a->buildProfile(profile)) {
+        const double target = a->targetRows();
+        const double from = a->pixelsForRows(profile, std::clamp<double>(d->animatedRows, 0.0, target));
+        const double to = a->expanding ? a->pixelsForRows(profile, target) : 0.0;
+        duration = std::max(duration, std::min(vh, std::abs(to - from)) * base / vh);
+    }
     AnimationManager& m = animationManager();
     for (TreeExpandAnim* o : expandAnimations) {
         if (o == a || !o->item.index().isValid() || !isItemAncestor(a->item.index(), o->item.index()))
@@ -317,10 +405,14 @@ void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a) {
     const int32_t easing =
         expandAnimEasing != jx::Easing::Default ? int32_t(expandAnimEasing) : defaultTreeAnimEasing();
     a->lastPixelHeight = -1;
+    a->lastProgress = std::clamp(a->startProgress, 0.0, 1.0);
     a->restarting = 1;
-    m.startAnimation(a, easing, duration,
-                     a->lastStepTime <= 0 ? AnimationManager::kStartOnFirstUpdate
-                                          : AnimationManager::kStartNow);
+    if (advance > 0)
+        m.startAnimation(a, easing, duration, AnimationManager::kStartAfterDelay, -advance);
+    else
+        m.startAnimation(a, easing, duration,
+                         a->lastStepTime <= 0 ? AnimationManager::kStartOnFirstUpdate
+                                              : AnimationManager::kStartNow);
     a->restarting = 0;
 }
 
@@ -463,7 +555,7 @@ void QVTreeView::growRevealsForInsert(const ItemIndex& parent, const ItemRangeLi
 }
 
 bool QVTreeView::inShownWindow(TreeExpandAnim* a, int32_t index) {
-    const int32_t i = engine.visibleIndex(a->item.index());
+    const int32_t i = expandAnimationIndex(a);
     if (i < 0 || index <= i) return false;
     ListviewTreeNodeState* d = nodeData(this, a->node);
     // A run without a state node keeps no shown count: every row after

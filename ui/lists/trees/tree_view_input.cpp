@@ -50,8 +50,12 @@ void QVTreeView::refreshRowStates() {
 }
 
 void QVTreeView::selectionChanged(const SelectionRangeSet&, const SelectionRangeSet&, SelectReason reason) {
+    if (engine.passContext) engine.passContext->forget();
     if (!source() || selection.source() != source()) return;
-    if (!engine.changesPending) refreshRowStates();
+    if (!engine.changesPending)
+        refreshRowStates();
+    else
+        rowStatesStale = 1;
     if (reason == SelectReason::ItemsInserted || reason == SelectReason::ItemsRemoved ||
         reason == SelectReason::ItemsSorted)
         return;
@@ -64,7 +68,10 @@ void QVTreeView::selectionChanged(const SelectionRangeSet&, const SelectionRange
 
 void QVTreeView::currentItemChanged(const ItemIndex&, const ItemIndex&, SelectReason) {
     if (!source() || selection.source() != source()) return;
-    if (!engine.changesPending) refreshRowStates();
+    if (!engine.changesPending)
+        refreshRowStates();
+    else
+        rowStatesStale = 1;
 }
 
 void QVTreeView::onFocusChanged(bool focused, int32_t reason) {

@@ -187,9 +187,10 @@ void QVTreeView::onInflate(const ResourceNode* info) {
         ownItems = itemList.childCount(itemList.rootIndex()) > before;
         inflateOwnAttributes(node, logger);
     }
-    QVListBoxBase::onInflate(info);
-    // Items written in the resource text show until code attaches a source.
+    // Items written in the resource text show until code attaches a source;
+    // bound first, so that the columns the text gives them stay.
     if (ownItems && !source()) setSource(&itemList);
+    QVListBoxBase::onInflate(info);
 }
 
 } // namespace qv

@@ -412,17 +412,29 @@ void QVTreeView::shrinkInsertAnimationsForRemove(const ItemIndex& parent, const 
     for (TreeRowAnim* a : rowAnimations) {
         const ItemIndex f = a->firstItem.index(), l = a->lastItem.index();
         if (a->isGhost || !f.isValid() || !l.isValid() || !(f.parentIndex() == parent)) continue;
-        int32_t survivors = 0;
+        int32_t survivors = 0, removedBefore = 0;
+        int32_t firstRow = -1, lastRow = -1;
         double shown = 0;
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            const int32_t from = std::max(ranges[i].first, 0), to = std::min(ranges[i].second, f.row - 1);
+            if (from <= to) removedBefore += to - from + 1;
+        }
         for (int32_t r = f.row; r <= l.row; ++r) {
             bool gone = false;
             for (size_t i = 0; i < ranges.size() && !gone; ++i)
                 gone = r >= ranges[i].first && r <= ranges[i].second;
-            if (gone) continue;
+            if (gone) {
+                ++removedBefore;
+                continue;
+            }
             ++survivors;
             shown += std::clamp(a->extent - (r - f.row), 0.0, 1.0);
+            if (firstRow < 0) firstRow = r - removedBefore;
+            lastRow = r - removedBefore;
         }
         if (survivors == l.row - f.row + 1) continue;
+        a->survivorFirstRow = firstRow;
+        a->survivorLastRow = lastRow;
         if (survivors == 0) {
             a->rowCount = a->extent = 0;
             continue;
@@ -431,6 +443,18 @@ void QVTreeView::shrinkInsertAnimationsForRemove(const ItemIndex& parent, const 
         a->extent = a->resumeExtent = std::min(a->rowCap > 0 ? a->rowCap : double(survivors), shown);
         a->resumeProgress = std::clamp(a->progress, 0.0, 1.0);
         a->indexGeneration = 0;
+    }
+}
+
+void QVTreeView::resolveInsertAnimationsAfterRemove(const ItemIndex& parent) {
+    ItemSource* src = source();
+    for (TreeRowAnim* a : rowAnimations) {
+        if (a->isGhost || a->survivorFirstRow < 0) continue;
+        // A removed first or last item leaves its reference invalid: the
+        // block goes on from the items that now stand at its ends.
+        a->firstItem = src ? src->childAt(a->survivorFirstRow, parent) : ItemIndex{};
+        a->lastItem = src ? src->childAt(a->survivorLastRow, parent) : ItemIndex{};
+        a->survivorFirstRow = a->survivorLastRow = -1;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ui/menus/combo_box.h"
 #include "ui/properties/number_limits.h"
 #include "ui/properties/property_base.h"
+#include "ui/properties/property_detail.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv::test {
@@ -432,6 +433,33 @@ TEST_F(ComboBoxTest, ValueLimitsFollowTheItemCount) {
     EXPECT_DOUBLE_EQ(limits.min.asDouble(), 0.0);
     c->items.addString(jx::ImmutableString("d"));
     EXPECT_DOUBLE_EQ(limits.maxProvider(context), 3.0);
+    QVComboBox* empty = makeCombo({});
+    context.widget = static_cast<QVWidget*>(empty);
+    EXPECT_DOUBLE_EQ(limits.maxProvider(context), -1.0) << "no items: below the minimum";
+}
+
+// "menu-fit-content" reads the setting in effect: the configuration's while
+// the box has none of its own, and what was written once it has.
+TEST_F(ComboBoxTest, MenuFitContentReadsTheConfigurationUntilWritten) {
+    QVComboBox* c = makeCombo({"a"});
+    PropertyTable* t = c->getProperties();
+    const int32_t i = t->ownProperties().findByName("menu-fit-content");
+    ASSERT_GE(i, 0);
+    const auto* p = static_cast<const PropertyMappedT<bool>*>(t->ownProperties().at(uint32_t(i)));
+    PropertyContext context;
+    context.initForWidget(c, nullptr, p, 0);
+    UIConfig& config = ctx().config;
+    const uint8_t saved = config.menuFitContent;
+    for (const uint8_t option : {uint8_t(0), uint8_t(1)}) {
+        config.menuFitContent = option;
+        EXPECT_EQ(p->getMappedValue(context, false), option != 0) << int(option);
+    }
+    p->setMappedValue(context, false);
+    for (const uint8_t option : {uint8_t(0), uint8_t(1)}) {
+        config.menuFitContent = option;
+        EXPECT_EQ(p->getMappedValue(context, false), false) << int(option);
+    }
+    config.menuFitContent = saved;
 }
 
 TEST_F(ComboBoxTest, RegisteredAtTheirPlacesOnce) {

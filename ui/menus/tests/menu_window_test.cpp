@@ -217,6 +217,200 @@ TEST_F(MenuWindowTest, GrowingRowsWidenTheMenuButNeverNarrowIt) {
     EXPECT_EQ(m->getRect().width, w1) << "never narrows while open";
 }
 
+// With animations running: a menu that widens while open glides to its new
+// rectangle, and so does a submenu re-placed while its rows stay put; a
+// submenu whose first row moved jumps, so that it lines up with its anchor
+// row at once.
+TEST_F(MenuWindowTest, AKeptPlacementGlidesUnlessTheSubmenuRowMoved) {
+    double now = 0;
+    AnimationManager manager{&now};
+    struct Current {
+        explicit Current(AnimationManager* m) { setCurrentAnimationManager(m); }
+        ~Current() { setCurrentAnimationManager(nullptr); }
+    } current(&manager);
+    const auto gliding = [](QVWidget* w) {
+        return WidgetAnimations::findAnimation(w, WidgetAnimationRect::staticTypeId()) != nullptr;
+    };
+    QVMenuWindow* m = open(2);
+    const int32_t w0 = m->getRect().width;
+    items.appendItem(new MenuItem(jx::ImmutableString("A much longer entry than any before it"), QVID(), 0));
+    layout();
+    EXPECT_TRUE(gliding(m)) << "the widened menu is re-placed with its rectangle kept moving";
+    for (int frame = 1; frame <= 3; ++frame) {
+        now = frame;
+        manager.update();
+        layout();
+    }
+    EXPECT_GT(m->getRect().width, w0);
+    tap(key::kRight);
+    QVMenuWindow* sub = m->getOpenSubmenu();
+    ASSERT_NE(sub, nullptr);
+    layout();
+    EXPECT_FALSE(gliding(sub)) << "a submenu opens in place";
+    sub->updatePlacement(true);
+    EXPECT_TRUE(gliding(sub)) << "rows where they were";
+    now = 4;
+    manager.update();
+    QVWidget* first = rowWidget(sub, 0);
+    ASSERT_NE(first, nullptr);
+    jx::Rect r = first->getRect();
+    r.y += 7;
+    first->setRect(r);
+    const int32_t offset = first->convertToAncestor({0, 0}, sub).y;
+    sub->updatePlacement(true);
+    EXPECT_FALSE(gliding(sub)) << "the first row moved";
+    EXPECT_EQ(sub->getPlacement().crossOffset, -offset);
+}
+
+// A menu taller than the room below its anchor: an arrow over the bottom
+// of its rows and none over the top; resting the pointer on the arrow
+// scrolls, step by step, to the last row, which then shows whole, and an
+// arrow over the top takes its place; a press on that one scrolls back a
+// page and leaves the menu open.
+TEST_F(MenuWindowTest, ATallMenuScrollsByTheArrowUnderThePointer) {
+    for (int i = 0; i < 24; ++i)
+        items.appendItem(
+            new MenuItem(jx::ImmutableString(("Entry " + std::to_string(i)).c_str()), QVID(), 0));
+    QVMenuWindow* m = open();
+    layout();
+    QVMenuScrollArrow* up = m->scrollArrow(-1);
+    QVMenuScrollArrow* down = m->scrollArrow(1);
+    const ScrollInfo start = m->list.getScrollInfo();
+    ASSERT_GT(start.yMax, start.yMin) << "taller than its room";
+    EXPECT_EQ(up->getVisibility(), QVWidget::kGone);
+    ASSERT_EQ(down->getVisibility(), QVWidget::kVisible);
+    const jx::Rect menu = m->getRectInRoot(), d = down->getRectInRoot();
+    EXPECT_EQ(d.y + d.height, menu.y + m->getContentRect().y + m->getContentRect().height);
+    hover({d.x + d.width / 2, d.y + d.height / 2});
+    double t = clock.now;
+    int steps = 0;
+    int64_t last = start.y;
+    for (; steps < 1000 && down->getVisibility() == QVWidget::kVisible; ++steps) {
+        runUntil(t += QVMenuWindow::kScrollStepSeconds);
+        layout();
+        const int64_t y = m->list.getScrollInfo().y;
+        ASSERT_GE(y, last) << "only down";
+        last = y;
+    }
+    const ScrollInfo end = m->list.getScrollInfo();
+    EXPECT_EQ(end.y, end.yMax);
+    EXPECT_GT(steps, 2) << "in steps, not at once";
+    EXPECT_EQ(down->getVisibility(), QVWidget::kGone);
+    ASSERT_EQ(up->getVisibility(), QVWidget::kVisible);
+    const int32_t lastRow = m->getRowCount() - 1;
+    QVWidget* row = rowWidget(m, lastRow);
+    ASSERT_NE(row, nullptr);
+    const jx::Rect r = row->getRectInRoot();
+    EXPECT_LE(r.y + r.height, menu.y + menu.height) << "the last row whole";
+    const jx::Rect u = up->getRectInRoot();
+    hover({u.x + u.width / 2, u.y + u.height / 2});
+    press(u.x + u.width / 2, u.y + u.height / 2);
+    release(u.x + u.width / 2, u.y + u.height / 2);
+    layout();
+    const int64_t page = std::max<int64_t>(end.yMin, end.y - m->list.getRect().height / 2);
+    EXPECT_LT(m->list.getScrollInfo().y, end.y) << "up";
+    EXPECT_LE(m->list.getScrollInfo().y, page) << "by a page";
+    EXPECT_EQ(topMenu(), m) << "still open";
+    EXPECT_TRUE(clicks.empty());
+}
+
+// A menu that makes a row current and scrolls to it while it is still
+// being placed, as the strip's preset menu opens at the loaded preset.
+class OpeningMenu : public QVMenuWindow {
+public:
+    OpeningMenu(QVWidget* anchor, int32_t row) : QVMenuWindow(anchor, QVID("file"), 0), row_(row) {}
+    void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override {
+        QVMenuWindow::layoutChildren(context, force, underTransform);
+        if (!isShowing() && !done_) {
+            done_ = true;
+            setCurrentRow(row_, true);
+        }
+    }
+
+private:
+    int32_t row_;
+    bool done_ = false;
+};
+
+// The row it scrolled to while being placed shows at the menu's final
+// size: at the top without scrolling when it fits there, else whole and
+// clear of the arrow; a menu that fits shows no arrow. Once the player
+// rests on the arrow, the list scrolls away from that row to the end.
+TEST_F(MenuWindowTest, TheRowScrolledToWhilePlacedShowsAtTheFinalSize) {
+    for (int i = 0; i < 24; ++i)
+        items.appendItem(
+            new MenuItem(jx::ImmutableString(("Entry " + std::to_string(i)).c_str()), QVID(), 0));
+    struct Case {
+        int32_t entries, row;
+        bool atTop;
+    } cases[] = {{24, 22, false}, {24, 3, true}, {4, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(c.row) + " of " + std::to_string(c.entries));
+        while (items.childCount(items.rootIndex()) > c.entries)
+            items.removeItem(items.lastChild(items.rootIndex()), false);
+        auto* m = new OpeningMenu(anchor, c.row);
+        MenuShowRequest r;
+        r.placement = PopupPlacement::initUnplaced(PopupPlacement::kBelow);
+        r.source = &items;
+        r.root = items.rootIndex();
+        ASSERT_TRUE(m->showMenu(r));
+        layout();
+        layout();
+        const ScrollInfo s = m->list.getScrollInfo();
+        EXPECT_EQ(m->getCurrentItem().row, c.row);
+        if (c.atTop) {
+            EXPECT_EQ(s.y, s.yMin) << "opened at its top";
+        }
+        QVWidget* row = rowWidget(m, c.row);
+        ASSERT_NE(row, nullptr);
+        const jx::Rect rr = row->getRectInRoot(), list = m->list.getRectInRoot();
+        EXPECT_GE(rr.y, list.y) << "whole";
+        EXPECT_LE(rr.y + rr.height, list.y + list.height);
+        QVMenuScrollArrow* up = m->scrollArrow(-1);
+        QVMenuScrollArrow* down = m->scrollArrow(1);
+        EXPECT_EQ(up->getVisibility() == QVWidget::kVisible, s.y > s.yMin);
+        EXPECT_EQ(down->getVisibility() == QVWidget::kVisible, s.y < s.yMax);
+        for (QVMenuScrollArrow* a : {up, down})
+            if (a->getVisibility() == QVWidget::kVisible) {
+                const jx::Rect ar = a->getRectInRoot();
+                EXPECT_TRUE(rr.y >= ar.y + ar.height || rr.y + rr.height <= ar.y) << "clear of the arrow";
+            }
+        if (c.entries <= 4) {
+            EXPECT_EQ(s.yMax, s.yMin) << "a menu that fits";
+            EXPECT_EQ(up->getVisibility(), QVWidget::kGone);
+            EXPECT_EQ(down->getVisibility(), QVWidget::kGone);
+        } else if (c.atTop) {
+            ASSERT_EQ(down->getVisibility(), QVWidget::kVisible);
+            const jx::Rect d = down->getRectInRoot();
+            hover({d.x + d.width / 2, d.y + d.height / 2});
+            double t = clock.now;
+            for (int steps = 0; steps < 1000 && down->getVisibility() == QVWidget::kVisible; ++steps) {
+                runUntil(t += QVMenuWindow::kScrollStepSeconds);
+                layout();
+            }
+            EXPECT_EQ(m->list.getScrollInfo().y, m->list.getScrollInfo().yMax)
+                << "the arrow scrolled to the end";
+        }
+        InstantAnimationScope instant;
+        m->close();
+        layout();
+    }
+}
+
+// Opened from an anchor near the bottom edge, a menu asked to open below
+// does not fit there and opens above, whole: no arrows, nothing to scroll.
+TEST_F(MenuWindowTest, NearTheBottomEdgeAMenuOpensAboveWhereItFits) {
+    QVWidget* low = place(panel, {100, 560, 80, 24});
+    QVMenuWindow* m = open(-1, low);
+    const jx::Rect r = m->getRectInRoot();
+    EXPECT_LE(r.y + r.height, 560) << "above the anchor";
+    EXPECT_GE(r.y, 0);
+    const ScrollInfo s = m->list.getScrollInfo();
+    EXPECT_EQ(s.yMax, s.yMin) << "all its rows shown";
+    EXPECT_EQ(m->scrollArrow(-1)->getVisibility(), QVWidget::kGone);
+    EXPECT_EQ(m->scrollArrow(1)->getVisibility(), QVWidget::kGone);
+}
+
 TEST_F(MenuWindowTest, PadKeysActivateAndClose) {
     QVMenuWindow* m = open(0);
     tap(key::kGamepadCommit);

@@ -4,13 +4,19 @@
 #include "ui/core/box_layout.h"
 #include "ui/core/widget_context.h"
 #include "ui/properties/box_layout_properties.h"
+#include "ui/properties/class_tables.h"
 #include "ui/properties/property_view.h"
 
 using namespace qv;
 
 namespace {
 
+struct InstalledTables {
+    InstalledTables() { installPropertyTables(); }
+};
+
 struct BoxTable : ::testing::Test {
+    InstalledTables tables;
     ScopedWidgetContext scoped;
     QVBoxLayout box{QVBoxLayout::kAxisX};
     PropertyView view = makePropertyView(&box);

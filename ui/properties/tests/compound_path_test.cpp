@@ -781,3 +781,44 @@ TEST(ValueAccess, RecordMemberFunctionsInPlaceAndByCopy) {
     delete hiddenRef;
     delete byRef;
 }
+
+// Empty text keeps a block the output alone owns (length 0, ready for the
+// next text) and lets go of a shared one; the old text never survives.
+TEST(ValueText, EmptyTextReusesAnUnsharedBlockAndDropsASharedOne) {
+    ScopedWidgetContext scoped;
+    auto* spacing = newDetailProperty("spacing", &Board::setSpacing, &Board::getSpacing, "Board");
+    spacing->setDefaultValue(kUnsetLength);
+    auto* missing = newDetailProperty("lp", &Board::setLp, &Board::getLp, "Board");
+    Board b;
+    b.rect = {1, 2, 3, 4};
+    const struct {
+        const char* name;
+        const PropertyBase* property;
+        bool display;
+    } cases[] = {
+        {"value at its default", spacing, false},
+        {"compound", &rectP(), false},
+        {"compound, display", &rectP(), true},
+        {"list", &itemsP(), false},
+        {"no record", missing, false},
+    };
+    for (const auto& row : cases) {
+        const PropertyContext c = top(*row.property, &b);
+        jx::ImmutableString alone("a text long enough to need a block of its own");
+        const jx::StringBlock* block = alone.block();
+        ASSERT_NE(block, nullptr);
+        row.property->getValueText(c, alone, row.display);
+        EXPECT_TRUE(alone.empty()) << row.name;
+        EXPECT_EQ(alone.block(), block) << row.name;
+        EXPECT_EQ(alone.c_str()[0], '\0') << row.name;
+
+        jx::ImmutableString shared("a text long enough to need a block of its own");
+        const jx::ImmutableString keep = shared;
+        row.property->getValueText(c, shared, row.display);
+        EXPECT_TRUE(shared.empty()) << row.name;
+        EXPECT_EQ(shared.block(), nullptr) << row.name;
+        EXPECT_EQ(keep, "a text long enough to need a block of its own") << row.name;
+    }
+    delete spacing;
+    delete missing;
+}

@@ -320,6 +320,15 @@ TEST(ItemListTest, ColumnsAppendDefaultsAndAreWrittenWhole) {
     const PropertyContext first = top(columns, &box, 0);
     for (const char* key : {"name", "expand", "hidden", "no-text-select"})
         EXPECT_TRUE(sub(columns, key)->isDefaultValue(first.withProperty(sub(columns, key), 0))) << key;
+    // The string read of the column's name delivers it, also the empty
+    // default that getValue leaves out.
+    const PropertyBase* name = sub(columns, "name");
+    for (const bool byReference : {false, true}) {
+        jx::ImmutableString text("stale");
+        ASSERT_TRUE(name->getValueInto(first.withProperty(name, 0), &text, false, byReference))
+            << byReference;
+        EXPECT_TRUE(text.empty()) << byReference;
+    }
 
     auto* hidden = static_cast<const PropertyT<bool>*>(sub(columns, "hidden"));
     hidden->setValue(first.withProperty(hidden, 0), true);

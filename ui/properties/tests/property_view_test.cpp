@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "ui/core/box_layout.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
+#include "ui/properties/box_layout_properties.h"
+#include "ui/properties/class_tables.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
 
@@ -159,9 +162,16 @@ TEST(PropertyView, ValuePropertiesApplyByTheWidgetsValueType) {
     EXPECT_FALSE(appliesToIntValue(c));
 }
 
-TEST(PropertyView, PlainWidgetsAnswerTheRootTable) {
+TEST(PropertyView, PlainWidgetsAnswerTheRootTableOnceInstalled) {
     ScopedWidgetContext scoped;
     QVWidget widget;
+    QVBoxLayout box;
+    setWidgetPropertyTableSource(nullptr);
+    setBoxLayoutPropertyTableSource(nullptr);
+    EXPECT_EQ(widget.getProperties(), nullptr);
+    EXPECT_EQ(box.getProperties(), nullptr);
+    installPropertyTables();
+    EXPECT_EQ(box.getProperties(), boxLayoutPropertyTable());
     ASSERT_NE(widgetPropertyTable(), nullptr);
     EXPECT_EQ(widget.getProperties(), widgetPropertyTable());
     EXPECT_EQ(widgetPropertyTable()->category(), PropertyTable::kCategoryNone);

@@ -368,6 +368,12 @@ TEST_F(WidgetTable, PaddingLayoutConnectionAndTransformWrites) {
     EXPECT_EQ(e.left, 4);
     EXPECT_FALSE(write(&w, "padding", numbers({1, 2, 3})));
     EXPECT_EQ(valueOf<jx::EdgeInset>(&w, "padding"), e) << "a refused form keeps the padding";
+    for (const char* text : {"5", "5 6", "5 6 7 8"}) {
+        jx::Variant v;
+        v.setString(jx::ImmutableString(text));
+        EXPECT_FALSE(write(&w, "padding", v)) << "a text is refused, whatever it says: " << text;
+        EXPECT_EQ(valueOf<jx::EdgeInset>(&w, "padding"), e) << text;
+    }
 
     LayoutParams lp;
     lp.minWidth = lp.prefWidth = lp.maxWidth = 40;

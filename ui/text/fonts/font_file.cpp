@@ -7,8 +7,13 @@
 namespace qv {
 
 bool openFontFile(jx::StringView path, FontFileBytes& out) {
-    const jx::FilePath filePath = jx::FilePath::fromView(path);
-    if (!out.file.open(filePath)) return false;
+    jx::FileHandle file;
+    return file.open(jx::FilePath::fromView(path)) && openFontFile(std::move(file), out);
+}
+
+bool openFontFile(jx::FileHandle&& file, FontFileBytes& out) {
+    out.file = std::move(file);
+    if (!out.file.isOpen()) return false;
     const int64_t size = out.file.size();
     if (size <= 0) return false;
     const jx::ByteView bytes = out.file.data();

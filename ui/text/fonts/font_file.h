@@ -19,5 +19,7 @@ struct FontFileBytes {
 
 // False for a file that does not open, is empty or reads short.
 bool openFontFile(jx::StringView path, FontFileBytes& out);
+// The same over a file already open (taken over by out).
+bool openFontFile(jx::FileHandle&& file, FontFileBytes& out);
 
 } // namespace qv

@@ -67,10 +67,19 @@ FontBytesPtr mapDiskFile(const char* path) {
     return bytes;
 }
 
-// A file of the virtual file system: in place when its bytes are in memory.
+// A file of the virtual file system: in place when its bytes are in memory;
+// a file on disk (the platform file system hands its path to the system as
+// it is) is mapped rather than copied, as faces of installed families are.
 FontBytesPtr virtualFile(jx::StringView path) {
+    jx::FileHandle file;
+    if (!file.open(jx::FilePath::fromView(path))) return nullptr;
+    if (file.storage() == jx::FileStorage::Stream) {
+        file.close();
+        if (FontBytesPtr mapped = mapDiskFile(std::string(path.data(), path.length()).c_str())) return mapped;
+        if (!file.open(jx::FilePath::fromView(path))) return nullptr;
+    }
     auto bytes = std::make_shared<FontBytes>();
-    if (!openFontFile(path, bytes->file)) return nullptr;
+    if (!openFontFile(std::move(file), bytes->file)) return nullptr;
     bytes->data = bytes->file.data;
     bytes->size = size_t(bytes->file.size);
     return bytes;
@@ -498,7 +507,8 @@ const uint16_t* unpremultiplyTable() {
     static const auto* table = [] {
         auto* t = new uint16_t[256];
         t[0] = 0;
-        for (int a = 1; a < 256; ++a) t[a] = uint16_t(255 * 256 / a);
+        // 65280 / a rounded to the nearest.
+        for (int a = 1; a < 256; ++a) t[a] = uint16_t((a / 2 + 0xFF00) / a);
         return t;
     }();
     return table;

@@ -6,11 +6,44 @@ namespace qv {
 
 namespace {
 
+struct Table;
+Coverage coverageAt(const Table& t, uint64_t position);
+ClassDef classDefAt(const Table& t, uint64_t position);
+bool chainRuleAt(const Table& t, uint64_t position, ChainRule& rule);
+SingleSubst singleSubstAt(const Table& t, uint64_t position);
+GsubLookup lookupAt(const Table& t, uint64_t position);
+
+// What one reading may lay out, in units of 16 bits: a table's records
+// point at shared sub-tables (every offset of a lookup list, a rule set or
+// a coverage array may name the same one), so the records read can
+// outgrow the table without bound. The budget keeps them linear in the
+// table's size.
+constexpr uint64_t kRecordUnits = 32; // one record with its lists
+
+struct Budget {
+    uint64_t left;
+    bool spent = false;
+
+    explicit Budget(uint64_t length) : left(gsubReadBudget(length)) {}
+    bool take(uint64_t units) {
+        if (spent || units > left) {
+            spent = true, left = 0;
+            return false;
+        }
+        left -= units;
+        return true;
+    }
+};
+
 // Big-endian reads over the table; every end position is compared with the
-// length before a read.
+// length before a read, and every list is charged to the budget before it
+// is laid out.
 struct Table {
     const uint8_t* b;
     uint64_t n;
+    Budget* budget;
+
+    bool take(uint64_t units) const { return budget->take(units); }
 
     bool fits(uint64_t position, uint64_t size) const { return b && position <= n && size <= n - position; }
     uint16_t u16(uint64_t p) const { return uint16_t(b[p] << 8 | b[p + 1]); }
@@ -22,7 +55,7 @@ struct Table {
         const uint32_t stored = u16(p);
         const uint32_t count = stored > skipFromCount ? stored - skipFromCount : 0;
         p += 2;
-        if (!fits(p, 2 * uint64_t(count))) return false;
+        if (!fits(p, 2 * uint64_t(count)) || !take(count)) return false;
         out.reserve(count);
         for (uint32_t i = 0; i < count; ++i) out.push_back(u16(p + 2 * i));
         p += 2 * uint64_t(count);
@@ -33,14 +66,14 @@ struct Table {
         std::vector<uint16_t> offsets;
         if (!u16Array(p, offsets)) return false;
         out.reserve(offsets.size());
-        for (uint16_t o : offsets) out.push_back(readCoverage(b, n, base + o));
+        for (uint16_t o : offsets) out.push_back(coverageAt(*this, base + o));
         return true;
     }
     bool sequenceLookups(uint64_t& p, std::vector<SequenceLookup>& out) const {
         if (!fits(p, 2)) return false;
         const uint32_t count = u16(p);
         p += 2;
-        if (!fits(p, 4 * uint64_t(count))) return false;
+        if (!fits(p, 4 * uint64_t(count)) || !take(2 * uint64_t(count))) return false;
         out.reserve(count);
         for (uint32_t i = 0; i < count; ++i) out.push_back({u16(p + 4 * i), u16(p + 4 * i + 2)});
         p += 4 * uint64_t(count);
@@ -53,7 +86,7 @@ struct Table {
 bool readRuleSets(const Table& t, uint64_t subtable, uint64_t p, std::vector<ChainRuleSet>& sets) {
     if (!t.fits(p, 2)) return false;
     const uint32_t count = t.u16(p);
-    if (!t.fits(p + 2, 2 * uint64_t(count))) return false;
+    if (!t.fits(p + 2, 2 * uint64_t(count)) || !t.take(count)) return false;
     sets.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         ChainRuleSet& set = sets.emplace_back();
@@ -62,13 +95,12 @@ bool readRuleSets(const Table& t, uint64_t subtable, uint64_t p, std::vector<Cha
         const uint64_t at = subtable + offset;
         if (!t.fits(at, 2)) continue;
         const uint32_t rules = t.u16(at);
-        if (!t.fits(at + 2, 2 * uint64_t(rules))) continue;
+        if (!t.fits(at + 2, 2 * uint64_t(rules)) || !t.take(rules)) continue;
         set.emplace();
         set->reserve(rules);
         for (uint32_t r = 0; r < rules; ++r) {
             ChainRule rule;
-            if (readChainRule(t.b, t.n, at + t.u16(at + 2 + 2 * uint64_t(r)), rule))
-                set->push_back(std::move(rule));
+            if (chainRuleAt(t, at + t.u16(at + 2 + 2 * uint64_t(r)), rule)) set->push_back(std::move(rule));
         }
     }
     return true;
@@ -79,15 +111,15 @@ void readChainSubtable(const Table& t, uint64_t s, GsubLookup& lookup) {
     if (format == 1) {
         if (!t.fits(s, 6)) return;
         ChainContextFormat1 f;
-        f.coverage = readCoverage(t.b, t.n, s + t.u16(s + 2));
+        f.coverage = coverageAt(t, s + t.u16(s + 2));
         if (readRuleSets(t, s, s + 4, f.ruleSets)) lookup.chainFormat1.push_back(std::move(f));
     } else if (format == 2) {
         if (!t.fits(s, 12)) return;
         ChainContextFormat2 f;
-        f.coverage = readCoverage(t.b, t.n, s + t.u16(s + 2));
-        f.backtrackClasses = readClassDef(t.b, t.n, s + t.u16(s + 4));
-        f.inputClasses = readClassDef(t.b, t.n, s + t.u16(s + 6));
-        f.lookaheadClasses = readClassDef(t.b, t.n, s + t.u16(s + 8));
+        f.coverage = coverageAt(t, s + t.u16(s + 2));
+        f.backtrackClasses = classDefAt(t, s + t.u16(s + 4));
+        f.inputClasses = classDefAt(t, s + t.u16(s + 6));
+        f.lookaheadClasses = classDefAt(t, s + t.u16(s + 8));
         if (readRuleSets(t, s, s + 10, f.classSets)) lookup.chainFormat2.push_back(std::move(f));
     } else if (format == 3) {
         ChainContextFormat3 f;
@@ -101,7 +133,7 @@ void readChainSubtable(const Table& t, uint64_t s, GsubLookup& lookup) {
 void readReverseSubtable(const Table& t, uint64_t s, GsubLookup& lookup) {
     if (t.u16(s) != 1) return;
     ReverseChainSingle f;
-    f.coverage = readCoverage(t.b, t.n, s + t.u16(s + 2));
+    f.coverage = coverageAt(t, s + t.u16(s + 2));
     uint64_t p = s + 4;
     if (t.coverages(p, s, f.backtrackCoverages) && t.coverages(p, s, f.lookaheadCoverages) &&
         t.u16Array(p, f.substitutes))
@@ -109,6 +141,10 @@ void readReverseSubtable(const Table& t, uint64_t s, GsubLookup& lookup) {
 }
 
 } // namespace
+
+uint64_t gsubReadBudget(uint64_t length) {
+    return (uint64_t(1) << 20) + 64 * std::min<uint64_t>(length, uint64_t(1) << 40);
+}
 
 bool Coverage::indexOf(uint16_t glyph, uint32_t& index) const {
     if (format == 1) {
@@ -157,16 +193,18 @@ bool SingleSubst::substitute(uint16_t glyph, uint16_t& out) const {
     return true;
 }
 
-Coverage readCoverage(const uint8_t* bytes, uint64_t length, uint64_t position) {
-    const Table t{bytes, length};
+namespace {
+
+Coverage coverageAt(const Table& t, uint64_t position) {
     Coverage c;
     if (!t.fits(position, 4)) return c;
     c.format = t.u16(position);
     const uint32_t count = t.u16(position + 2);
-    if (c.format == 1 && t.fits(position + 4, 2 * uint64_t(count))) {
+    if (c.format == 1 && t.fits(position + 4, 2 * uint64_t(count)) && t.take(kRecordUnits + count)) {
         c.glyphs.reserve(count);
         for (uint32_t i = 0; i < count; ++i) c.glyphs.push_back(t.u16(position + 4 + 2 * uint64_t(i)));
-    } else if (c.format == 2 && t.fits(position + 4, 6 * uint64_t(count))) {
+    } else if (c.format == 2 && t.fits(position + 4, 6 * uint64_t(count)) &&
+               t.take(kRecordUnits + 3 * uint64_t(count))) {
         c.ranges.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             const uint64_t r = position + 4 + 6 * uint64_t(i);
@@ -176,15 +214,15 @@ Coverage readCoverage(const uint8_t* bytes, uint64_t length, uint64_t position) 
     return c;
 }
 
-ClassDef readClassDef(const uint8_t* bytes, uint64_t length, uint64_t position) {
-    const Table t{bytes, length};
+ClassDef classDefAt(const Table& t, uint64_t position) {
     ClassDef d;
     if (!t.fits(position, 4)) return d;
     d.format = t.u16(position);
     if (d.format == 1) {
         if (!t.fits(position, 6)) return d;
         const uint32_t start = t.u16(position + 2), count = t.u16(position + 4);
-        if (!t.fits(position + 6, 2 * uint64_t(count))) return d;
+        if (!t.fits(position + 6, 2 * uint64_t(count)) || !t.take(kRecordUnits + 3 * uint64_t(count)))
+            return d;
         d.format = 2;
         for (uint32_t i = 0; i < count && start + i <= 0xFFFF; ++i) {
             const uint16_t value = t.u16(position + 6 + 2 * uint64_t(i));
@@ -198,7 +236,8 @@ ClassDef readClassDef(const uint8_t* bytes, uint64_t length, uint64_t position) 
         }
     } else if (d.format == 2) {
         const uint32_t count = t.u16(position + 2);
-        if (!t.fits(position + 4, 6 * uint64_t(count))) return d;
+        if (!t.fits(position + 4, 6 * uint64_t(count)) || !t.take(kRecordUnits + 3 * uint64_t(count)))
+            return d;
         d.ranges.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             const uint64_t r = position + 4 + 6 * uint64_t(i);
@@ -208,20 +247,19 @@ ClassDef readClassDef(const uint8_t* bytes, uint64_t length, uint64_t position) 
     return d;
 }
 
-bool readChainRule(const uint8_t* bytes, uint64_t length, uint64_t position, ChainRule& rule) {
-    const Table t{bytes, length};
+bool chainRuleAt(const Table& t, uint64_t position, ChainRule& rule) {
     rule = ChainRule{};
     uint64_t p = position;
-    return t.fits(position, 6) && t.u16Array(p, rule.backtrack) && t.u16Array(p, rule.input, 1) &&
-           t.u16Array(p, rule.lookahead) && t.sequenceLookups(p, rule.lookups);
+    return t.fits(position, 6) && t.take(kRecordUnits) && t.u16Array(p, rule.backtrack) &&
+           t.u16Array(p, rule.input, 1) && t.u16Array(p, rule.lookahead) &&
+           t.sequenceLookups(p, rule.lookups);
 }
 
-SingleSubst readSingleSubst(const uint8_t* bytes, uint64_t length, uint64_t position) {
-    const Table t{bytes, length};
+SingleSubst singleSubstAt(const Table& t, uint64_t position) {
     SingleSubst s;
-    if (!t.fits(position, 6)) return s;
+    if (!t.fits(position, 6) || !t.take(kRecordUnits)) return s;
     s.format = t.u16(position);
-    s.coverage = readCoverage(bytes, length, position + t.u16(position + 2));
+    s.coverage = coverageAt(t, position + t.u16(position + 2));
     if (s.format == 1) {
         s.deltaGlyphId = t.u16(position + 4);
     } else if (s.format == 2) {
@@ -231,10 +269,9 @@ SingleSubst readSingleSubst(const uint8_t* bytes, uint64_t length, uint64_t posi
     return s;
 }
 
-GsubLookup readLookup(const uint8_t* bytes, uint64_t length, uint64_t position) {
-    const Table t{bytes, length};
+GsubLookup lookupAt(const Table& t, uint64_t position) {
     GsubLookup lookup;
-    if (!t.fits(position, 6)) return lookup;
+    if (!t.fits(position, 6) || !t.take(kRecordUnits)) return lookup;
     const uint16_t storedType = t.u16(position);
     const uint32_t count = t.u16(position + 4);
     lookup.lookupType = storedType;
@@ -248,11 +285,11 @@ GsubLookup readLookup(const uint8_t* bytes, uint64_t length, uint64_t position) 
             // An extension record that does not fit names no subtable.
             if (!t.fits(s, 8)) continue;
             s += t.u32(s + 4);
-            if (s > length) continue;
+            if (s > t.n) continue;
         }
-        if (!t.fits(s, 4)) continue;
+        if (!t.fits(s, 4) || !t.take(kRecordUnits)) continue;
         if (lookup.lookupType == 1)
-            lookup.singleSubsts.push_back(readSingleSubst(bytes, length, s));
+            lookup.singleSubsts.push_back(singleSubstAt(t, s));
         else if (lookup.lookupType == 6)
             readChainSubtable(t, s, lookup);
         else if (lookup.lookupType == 8)
@@ -261,11 +298,38 @@ GsubLookup readLookup(const uint8_t* bytes, uint64_t length, uint64_t position) 
     return lookup;
 }
 
+// A record reader on its own reads within a budget of its own.
+template <class Read, class... Args>
+auto alone(Read read, const uint8_t* bytes, uint64_t length, uint64_t position, Args&... args) {
+    Budget budget(length);
+    return read(Table{bytes, length, &budget}, position, args...);
+}
+
+} // namespace
+
+Coverage readCoverage(const uint8_t* bytes, uint64_t length, uint64_t position) {
+    return alone(coverageAt, bytes, length, position);
+}
+ClassDef readClassDef(const uint8_t* bytes, uint64_t length, uint64_t position) {
+    return alone(classDefAt, bytes, length, position);
+}
+bool readChainRule(const uint8_t* bytes, uint64_t length, uint64_t position, ChainRule& rule) {
+    return alone(chainRuleAt, bytes, length, position, rule);
+}
+SingleSubst readSingleSubst(const uint8_t* bytes, uint64_t length, uint64_t position) {
+    return alone(singleSubstAt, bytes, length, position);
+}
+GsubLookup readLookup(const uint8_t* bytes, uint64_t length, uint64_t position) {
+    return alone(lookupAt, bytes, length, position);
+}
+
 void readGsubCalt(const uint8_t* bytes, uint64_t length, std::vector<GsubLookup>& lookups,
-                  std::vector<uint16_t>& calt) {
+                  std::vector<uint16_t>& calt, bool* refused) {
     lookups.clear();
     calt.clear();
-    const Table t{bytes, length};
+    if (refused) *refused = false;
+    Budget budget(length);
+    const Table t{bytes, length, &budget};
     if (!bytes || length < 10 || t.u16(0) != 1) return;
     const uint64_t features = t.u16(6);
     if (!t.fits(features, 2)) return;
@@ -279,19 +343,26 @@ void readGsubCalt(const uint8_t* bytes, uint64_t length, std::vector<GsubLookup>
         const uint64_t feature = features + t.u16(record + 4);
         if (!t.fits(feature, 4)) continue;
         const uint32_t indexCount = t.u16(feature + 2);
-        if (!t.fits(feature + 4, 2 * uint64_t(indexCount))) continue;
+        if (!t.fits(feature + 4, 2 * uint64_t(indexCount)) || !t.take(indexCount)) continue;
         for (uint32_t k = 0; k < indexCount; ++k) calt.push_back(t.u16(feature + 4 + 2 * uint64_t(k)));
     }
-    if (calt.empty()) return;
-    std::sort(calt.begin(), calt.end());
-    calt.erase(std::unique(calt.begin(), calt.end()), calt.end());
-    const uint64_t list = t.u16(8);
-    if (!t.fits(list, 2)) return;
-    const uint32_t lookupCount = t.u16(list);
-    if (!t.fits(list + 2, 2 * uint64_t(lookupCount))) return;
-    lookups.reserve(lookupCount);
-    for (uint32_t i = 0; i < lookupCount; ++i)
-        lookups.push_back(readLookup(bytes, length, list + t.u16(list + 2 + 2 * uint64_t(i))));
+    if (!budget.spent && !calt.empty()) {
+        std::sort(calt.begin(), calt.end());
+        calt.erase(std::unique(calt.begin(), calt.end()), calt.end());
+        const uint64_t list = t.u16(8);
+        if (!t.fits(list, 2)) return;
+        const uint32_t lookupCount = t.u16(list);
+        if (!t.fits(list + 2, 2 * uint64_t(lookupCount))) return;
+        lookups.reserve(lookupCount);
+        for (uint32_t i = 0; i < lookupCount && !budget.spent; ++i)
+            lookups.push_back(lookupAt(t, list + t.u16(list + 2 + 2 * uint64_t(i))));
+    }
+    if (!budget.spent) return;
+    // Records that outgrow the table are refused whole: a part of them
+    // would apply only some of the font's rules.
+    lookups.clear();
+    calt.clear();
+    if (refused) *refused = true;
 }
 
 } // namespace qv

@@ -108,11 +108,18 @@ struct GsubLookup {
 
 // Reads the whole table (bytes may be null): every lookup of the
 // LookupList (once any 'calt' lookup exists) and the sorted, distinct
-// lookup indices of the 'calt' feature records.
+// lookup indices of the 'calt' feature records. Sub-tables may be shared
+// by any number of offsets, so the records laid out are bounded by a
+// budget linear in the table's length; a table whose records would pass
+// it yields nothing, with refused (when given) set.
 void readGsubCalt(const uint8_t* bytes, uint64_t length, std::vector<GsubLookup>& lookups,
-                  std::vector<uint16_t>& caltLookupIndices);
+                  std::vector<uint16_t>& caltLookupIndices, bool* refused = nullptr);
+// That budget, in 16-bit units (a glyph id, or part of a record), for a
+// table of this length: programming fonts take under 4 per byte.
+uint64_t gsubReadBudget(uint64_t length);
 
-// Record readers at an absolute position of the table.
+// Record readers at an absolute position of the table, each within a
+// budget of its own (a record left partly filled where it runs out).
 GsubLookup readLookup(const uint8_t* bytes, uint64_t length, uint64_t position);
 Coverage readCoverage(const uint8_t* bytes, uint64_t length, uint64_t position);
 ClassDef readClassDef(const uint8_t* bytes, uint64_t length, uint64_t position);

@@ -143,7 +143,12 @@ LigatureTables& compileLigatureTables(LigatureTables& tables, const uint8_t* byt
                                       const volatile uint8_t* cancelFlag) {
     std::vector<GsubLookup> lookups;
     std::vector<uint16_t> calt;
-    readGsubCalt(bytes, length, lookups, calt);
+    bool refused = false;
+    readGsubCalt(bytes, length, lookups, calt, &refused);
+    if (refused)
+        jx::reportError("contextual alternates: the GSUB table of %llu bytes reads into more records than "
+                        "its size allows; the font is used without them\n",
+                        static_cast<unsigned long long>(length));
     if (cancelled(cancelFlag)) return tables;
     auto graph = std::make_unique<MatchGraph>();
     auto index = std::make_unique<StartIndex>();

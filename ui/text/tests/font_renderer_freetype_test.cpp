@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -147,6 +148,19 @@ TEST_F(SystemBackEnd, OutlinesMatchThePortableBackEnd) {
     }
 }
 
+// The file a mapping of this process at the address shows, or "".
+std::string mappedFile(const void* address) {
+    std::ifstream maps("/proc/self/maps");
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%zx-%zx", &from, &to) != 2 || at < from || at >= to) continue;
+        const size_t slash = line.find('/');
+        return slash == std::string::npos ? std::string() : line.substr(slash);
+    }
+    return {};
+}
+
 TEST_F(SystemBackEnd, MemoryFilesOpenInPlaceAndTablesRead) {
     static const std::vector<uint8_t> bytes = test::readBytes(sans);
     test::addMemoryFont("/test-fonts/system-memory.ttf", bytes);
@@ -155,6 +169,9 @@ TEST_F(SystemBackEnd, MemoryFilesOpenInPlaceAndTablesRead) {
     EXPECT_EQ(FontRendererFreeType::faceData(*memory), bytes.data()) << "read in place, not copied";
     FacePtr disk(backEnd->createFaceFromFile(jx::StringView(sans), 0, kRegular));
     ASSERT_TRUE(disk);
+    char real[PATH_MAX];
+    ASSERT_TRUE(realpath(sans.c_str(), real));
+    EXPECT_EQ(mappedFile(FontRendererFreeType::faceData(*disk)), real) << "a disk file is mapped, not copied";
     std::vector<uint8_t> table;
     EXPECT_TRUE(backEnd->fontTable(*disk, 0x47535542, table)); // GSUB
     EXPECT_EQ(table.size(), 5598u);
@@ -332,6 +349,21 @@ TEST(ColourGlyphs, UnpremultiplyingSwapsRedAndBlue) {
     EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), (std::vector<uint8_t>{255, 128, 128, 128}));
     EXPECT_EQ(std::vector<uint8_t>(rgba + 4, rgba + 8), (std::vector<uint8_t>{30, 20, 10, 255}));
     EXPECT_EQ(std::vector<uint8_t>(rgba + 8, rgba + 12), (std::vector<uint8_t>{9, 8, 7, 0}));
+}
+
+// The table holds 65280 / a rounded to the nearest, so a channel exactly
+// half of its alpha comes out as 128, not 127.
+TEST(ColourGlyphs, UnpremultiplyingRoundsToTheNearest) {
+    const struct {
+        uint8_t alpha;
+        uint16_t entry;
+    } entries[] = {{1, 65280}, {7, 9326}, {14, 4663}, {26, 2511}, {254, 257}};
+    for (const auto& e : entries) EXPECT_EQ(unpremultiplyTable()[e.alpha], e.entry) << int(e.alpha);
+    const uint8_t bgra[8] = {7, 7, 7, 14, 13, 13, 13, 26};
+    uint8_t rgba[8];
+    unpremultiplyToRgba(bgra, rgba, 2);
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 8),
+              (std::vector<uint8_t>{128, 128, 128, 14, 128, 128, 128, 26}));
 }
 
 TEST_F(SystemBackEnd, ColourGlyphsBakeOnAWorkerInTheirLayersColours) {

@@ -254,5 +254,116 @@ TEST(GsubReader, EveryTruncationStaysInside) {
     }
 }
 
+// Tables whose offsets all name one sub-table, laid out by hand (the
+// writer copies a shared child per link): the header, one 'calt' feature
+// of lookup 0 and the LookupList at 26.
+struct HandTable {
+    std::vector<uint8_t> b;
+    size_t u16(uint32_t v) {
+        b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v));
+        return b.size() - 2;
+    }
+    void u16s(uint32_t count, uint32_t v) {
+        for (uint32_t i = 0; i < count; ++i) u16(v);
+    }
+    HandTable() {
+        for (uint32_t v : {1, 0, 10, 12, 26, 0, 1}) u16(v);
+        b.insert(b.end(), {'c', 'a', 'l', 't'});
+        for (uint32_t v : {8, 0, 1, 0}) u16(v);
+    }
+};
+
+// A format 3 subtable of n input coverages that are all one coverage of m
+// glyphs (at the end of the table).
+void sharedInputs(HandTable& t, uint32_t n, uint32_t m) {
+    for (uint32_t v : {3u, 0u, n}) t.u16(v);
+    t.u16s(n, 10 + 2 * n);
+    t.u16(0), t.u16(0);
+    t.u16(1), t.u16(m);
+    for (uint32_t g = 0; g < m; ++g) t.u16(g);
+}
+
+// n lookups that are all one lookup of a format 3 subtable over m glyphs.
+std::vector<uint8_t> sharedLookups(uint32_t n, uint32_t m) {
+    HandTable t;
+    t.u16(n);
+    t.u16s(n, 2 + 2 * n);
+    for (uint32_t v : {6, 0, 1, 8}) t.u16(v);
+    sharedInputs(t, 1, m);
+    return t.b;
+}
+
+std::vector<uint8_t> sharedCoverages(uint32_t n, uint32_t m) {
+    HandTable t;
+    for (uint32_t v : {1, 4, 6, 0, 1, 8}) t.u16(v);
+    sharedInputs(t, n, m);
+    return t.b;
+}
+
+// A format 1 subtable of n rule sets that are all one set of n rules that
+// are all one rule with a lookahead of m glyphs.
+std::vector<uint8_t> sharedRules(uint32_t n, uint32_t m) {
+    HandTable t;
+    for (uint32_t v : {1, 4, 6, 0, 1, 8}) t.u16(v);
+    t.u16(1), t.u16(6 + 2 * n), t.u16(n);
+    t.u16s(n, 12 + 2 * n);
+    t.u16(1), t.u16(1), t.u16(1); // the coverage of glyph 1
+    t.u16(n);
+    t.u16s(n, 2 + 2 * n);
+    t.u16(0), t.u16(1), t.u16(m);
+    for (uint32_t g = 0; g < m; ++g) t.u16(g);
+    t.u16(0);
+    return t.b;
+}
+
+// The glyph ids and rules the records of a lookup hold.
+uint64_t recordSize(const GsubLookup& l) {
+    uint64_t n = 0;
+    for (const ChainContextFormat3& f : l.chainFormat3)
+        for (const Coverage& c : f.inputCoverages) n += 1 + c.glyphs.size();
+    for (const ChainContextFormat1& f : l.chainFormat1)
+        for (const ChainRuleSet& set : f.ruleSets)
+            if (set)
+                for (const ChainRule& r : *set) n += 1 + r.lookahead.size();
+    return n;
+}
+
+// Shared sub-tables read into records that grow with the product of the
+// counts: a small table of that shape reads, a larger one (16 kilobytes
+// that would read into 32 megabytes; the same shapes at 64 kilobytes need
+// half a gigabyte, nested rules far more) is refused, and a lookup read on
+// its own stops within a budget linear in the length.
+TEST(GsubReader, SharedSubtablesStayLinear) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> (*make)(uint32_t, uint32_t);
+        uint32_t large;
+    } cases[] = {{"lookups", &sharedLookups, 4000},
+                 {"coverages", &sharedCoverages, 4000},
+                 {"rule sets", &sharedRules, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GsubLookup> lookups;
+        std::vector<uint16_t> calt;
+        bool refused = true;
+        const std::vector<uint8_t> small = c.make(8, 8);
+        readGsubCalt(small.data(), small.size(), lookups, calt, &refused);
+        EXPECT_FALSE(refused);
+        ASSERT_FALSE(lookups.empty());
+        EXPECT_EQ(calt, std::vector<uint16_t>{0});
+        uint64_t read = 0;
+        for (const GsubLookup& l : lookups) read += recordSize(l);
+        EXPECT_GE(read, 8u * 8u);
+
+        const std::vector<uint8_t> large = c.make(c.large, c.large);
+        readGsubCalt(large.data(), large.size(), lookups, calt, &refused);
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(lookups.empty());
+        EXPECT_TRUE(calt.empty());
+        const GsubLookup alone = readLookup(large.data(), large.size(), 26 + be16(large, 28));
+        EXPECT_LE(recordSize(alone), gsubReadBudget(large.size()));
+    }
+}
+
 } // namespace
 } // namespace qv

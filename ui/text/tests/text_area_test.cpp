@@ -10,6 +10,7 @@
 
 #include "base/font_face.h"
 #include "draw_record.h"
+#include "font_test_support.h"
 #include "label_test_support.h"
 #include "text_select_support.h"
 #include "ui/core/widget_context.h"
@@ -201,6 +202,43 @@ TEST_F(TextAreas, LineHeightChangeKeepsTheTopLine) {
     EXPECT_EQ(t->viewRect.y, 10 * d) << "line 10 stays on top";
     EXPECT_EQ(parent.y, 10 * d) << "the scroll container followed";
     parent.removeChild(t, 0);
+    delete t;
+    t = nullptr;
+}
+
+// A list that scrolls by rows of its own: it takes vertical deltas whole.
+class RowScrollingParent : public ScrollingParent {
+public:
+    bool acceptScrollDelta(QVWidget*, int32_t dx, int32_t dy) override {
+        if (dx != 0) return false;
+        pending += dy;
+        return true;
+    }
+    int32_t pending = 0;
+};
+
+TEST_F(TextAreas, ARowScrollingAncestorTakesTheTopLineShiftWhole) {
+    ScrollingParent outer;
+    RowScrollingParent rows;
+    outer.setRect({0, 0, 300, 100});
+    rows.setRect({0, 0, 300, 100});
+    outer.insertChild(&rows, 0, nullptr, 0);
+    area->removeChild(t, 0);
+    rows.insertChild(t, 0, nullptr, 0);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "row\n";
+    set(text.c_str());
+    const int32_t a = t->lineHeight();
+    t->viewRect = {0, 10 * a, 300, 100};
+    t->setLineHeightFactor(2.0f);
+    const int32_t d = t->lineHeight();
+    ASSERT_NE(a, d);
+    EXPECT_EQ(rows.pending, 10 * (d - a));
+    EXPECT_EQ(rows.y, 0) << "the rows scroll themselves later";
+    EXPECT_EQ(outer.y, 0);
+    EXPECT_EQ(t->viewRect.y, 10 * d);
+    rows.removeChild(t, 0);
+    outer.removeChild(&rows, 0);
     delete t;
     t = nullptr;
 }
@@ -609,6 +647,101 @@ TEST_F(TextAreas, BbcodeUnderlineOutsideTheHighlightOnly) {
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].glyphs.size(), 6u) << "\"under \"";
     EXPECT_EQ(runs[1].colour, TextAreaBaseStyle::kColour);
+    std::vector<test::RectCommand> lines;
+    for (const test::RectCommand& r : rec.rects())
+        if (r.colour == 0xFF000000u) lines.push_back(r);
+    ASSERT_EQ(lines.size(), 1u) << "the underline, not under the highlighted word";
+    std::vector<float> pos;
+    EXPECT_NEAR(lines[0].w, positions("under", pos), 0.5f) << "up to the last glyph before the space";
+}
+
+// A decoration from markup is drawn under (or through) its own stretch only.
+struct DecorationCase {
+    const char* markup;
+    const char* word;
+    bool underline; // else line-through
+};
+
+TEST_F(TextAreas, MarkupDecorationsAreDrawnUnderTheirStretch) {
+    const DecorationCase cases[] = {{"[u]under[/u] plain", "under", true},
+                                    {"[s]struck[/s] plain", "struck", false},
+                                    {"__under__ plain", "under", true},
+                                    {"~~struck~~ plain", "struck", false}};
+    for (const DecorationCase& c : cases) {
+        SCOPED_TRACE(c.markup);
+        t->setTextFormat(c.markup[0] == '[' ? kTextFormatBbcode : kTextFormatDiscord);
+        set(c.markup);
+        test::RecordingList rec;
+        paint(rec, 0xFF102030u);
+        const std::vector<test::RectCommand> rects = rec.rects();
+        ASSERT_EQ(rects.size(), 1u) << "one line, for the decorated word only";
+        std::vector<float> pos;
+        const float word = positions(c.word, pos);
+        EXPECT_NEAR(rects[0].x, 0.0f, 0.01f);
+        EXPECT_NEAR(rects[0].w, word, 0.5f);
+        EXPECT_EQ(rects[0].colour, 0xFF102030u) << "in the text colour";
+        const Font& f = *t->font;
+        const float b = std::round(baselineOffset(kTextTop, &f, t->lineHeightFactor));
+        const float y = c.underline ? std::round(b - 0.75f * f.descent()) : std::round(b - f.ascent() / 2);
+        EXPECT_FLOAT_EQ(rects[0].y, y);
+    }
+}
+
+TEST_F(TextAreas, ABoldStretchPushesTheTextAfterIt) {
+    const std::string bold = test::dejavuPath("DejaVuSans-Bold.ttf");
+    if (bold.empty()) GTEST_SKIP() << "no DejaVu Sans Bold";
+    fonts.registry.addFont("DejaVu Sans", 8u | (1u << 5) | (5u << 7), jx::StringView(bold), 0);
+    t->setTextFormat(kTextFormatBbcode);
+    set("[b]WWW[/b] iii");
+    test::RecordingList rec;
+    paint(rec);
+    const std::vector<test::GlyphCommand> runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(runs[0].glyphs.size(), 3u);
+    Font* variant = t->variantFont(1);
+    ASSERT_NE(variant, t->font) << "a bold face to draw with";
+    TextDrawParams p;
+    variant->addRef();
+    p.initWithFont(variant, 17);
+    p.renderMode = t->renderMode;
+    const float boldWidth = measureText(p, jx::StringView("WWW"));
+    std::vector<float> pos;
+    const float regularWidth = positions("WWW", pos);
+    ASSERT_GT(boldWidth, regularWidth + 1.0f);
+    EXPECT_NEAR(startOf(runs[1]), boldWidth, 0.01f) << "the space after the bold word starts where it ends";
+}
+
+TEST_F(TextAreas, PaintsOnlyTheLinesTheClipMeets) {
+    set("a\nb\nc\nd\ne");
+    const int32_t lh = t->lineHeight();
+    test::RecordingList rec;
+    PaintProps props;
+    props.textColor = 0xFF000000u;
+    props.clip = {0, 2 * lh, 300, lh};
+    t->onPaint(rec.list, props);
+    const std::vector<test::PaintedRun> runs = rec.paintedRuns();
+    ASSERT_EQ(runs.size(), 2u) << "the clipped line and the one above it, which may reach into it";
+    const float bl = std::round(baselineOffset(kTextTop, t->font, t->lineHeightFactor));
+    EXPECT_FLOAT_EQ(runs[0].y, float(lh) + bl);
+    EXPECT_FLOAT_EQ(runs[1].y, float(2 * lh) + bl);
+}
+
+TEST_F(TextAreas, ACentredTextPaintsTheLineItsClipMeets) {
+    t->setRect({0, 0, 300, 300});
+    t->setVerticalAlign(2);
+    set("a\nb");
+    const int32_t lh = t->lineHeight();
+    const int32_t top = t->verticalAlignOffset();
+    ASSERT_GT(top, 4 * lh) << "the two lines stand in the middle of the 300 pixels";
+    test::RecordingList rec;
+    PaintProps props;
+    props.textColor = 0xFF000000u;
+    props.clip = {0, top + lh, 300, lh}; // the second line only
+    t->onPaint(rec.list, props);
+    const std::vector<test::PaintedRun> runs = rec.paintedRuns();
+    ASSERT_FALSE(runs.empty()) << "a repaint of the second line alone draws it";
+    const float bl = std::round(baselineOffset(kTextTop, t->font, t->lineHeightFactor));
+    EXPECT_FLOAT_EQ(runs.back().y, float(top + lh) + bl);
 }
 
 TEST(TextAreaWithoutFont, LayoutMeasuresNothingAndDividesByNothing) {

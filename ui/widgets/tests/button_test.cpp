@@ -2,6 +2,10 @@
 // tables and their reading from resource text.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "base/node_tree.h"
+#include "base/process_services.h"
 #include "ui/properties/inflate_target.h"
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button.h"
@@ -305,6 +309,19 @@ TEST_F(ButtonTest, ReadsItsAttributesInOrderAndReachesItsParts) {
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->getUri().sv(), "https://example.org");
     EXPECT_TRUE(link->getVisited());
+    // Read again, the attribute takes the link back to unvisited; a node
+    // without it leaves the state alone.
+    for (const bool withKey : {true, false}) {
+        std::unique_ptr<QVNode> node(QVNode::create("QVLinkButton"));
+        if (withKey) node->getNodeByPath("visited", true)->value().setString(jx::ImmutableString("0"));
+        ResourceNode info;
+        info.node = node.get();
+        info.logger = &threadLogger();
+        link->setVisited(true);
+        link->onInflate(&info);
+        EXPECT_EQ(link->getVisited(), !withKey) << withKey;
+        EXPECT_EQ((link->widgetState & QVButton::kStateLink) != 0, withKey) << withKey;
+    }
 }
 
 TEST_F(ButtonTest, RegisteredWithValueTypesTablesAndNames) {

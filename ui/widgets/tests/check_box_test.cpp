@@ -63,6 +63,10 @@ TEST_F(CheckBoxTest, LabeledControlWithOnlyItsLabelHasNoControl) {
     EXPECT_EQ(b.getControl(), &b.mark);
     b.setReverseOrder(true);
     EXPECT_EQ(b.getControl(), &b.mark);
+    // Presses on the layout toggle the box instead of selecting text.
+    EXPECT_TRUE(QVBoxLayout().flags2 & QVWidget::kSubclassOption);
+    EXPECT_FALSE(c.layout.flags2 & QVWidget::kSubclassOption);
+    EXPECT_FALSE(b.layout.flags2 & QVWidget::kSubclassOption);
 }
 
 TEST_F(CheckBoxTest, CheckmarkClickOnOnlyStaysOnAndReadsItsAttribute) {

@@ -35,6 +35,25 @@ TEST_F(ExpanderTest, BuiltAsAHeaderAboveAContainer) {
     EXPECT_EQ(e.header.getText().sv(), "Advanced");
 }
 
+// The section layout takes its parent's background and is no value-group
+// root: radio buttons of one group in two expanders still switch each
+// other off.
+TEST_F(ExpanderTest, RadioButtonsOfOneGroupSpanExpanders) {
+    auto* first = place<QVExpander>(panel, {0, 0, 200, 100});
+    auto* second = place<QVExpander>(panel, {0, 100, 200, 100});
+    EXPECT_TRUE(first->sectionLayout.flags2 & QVWidget::kParentBackground);
+    EXPECT_FALSE(first->sectionLayout.flags & QVWidget::kIsGroupRoot);
+    auto* a = new QVRadioButton;
+    auto* b = new QVRadioButton;
+    a->groupId = b->groupId = QVID("choice");
+    first->getContentRoot()->insertChild(a, 0, nullptr, 0);
+    second->getContentRoot()->insertChild(b, 0, nullptr, 0);
+    a->setValue(1);
+    b->setValue(1);
+    EXPECT_EQ(b->getValue(), 1);
+    EXPECT_EQ(a->getValue(), 0) << "one group across both expanders";
+}
+
 TEST_F(ExpanderTest, DrawerEdgeFollowsAxisReverseOrderAndMoveContent) {
     QVExpander e;
     e.setReverseOrder(true);

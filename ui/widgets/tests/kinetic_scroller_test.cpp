@@ -1,10 +1,12 @@
 // The kinetic scroller records: the rubber band and its inverse, the fling
 // curve's parameters, the release velocity, edge bounces and the pool's
-// records, driven through a scroll container.
+// records, driven through a scroll container, and pinch and wheel zoom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ui/widgets/kinetic_scroll_record.h"
 #include "ui/widgets/scroll_container.h"
@@ -166,6 +168,26 @@ TEST_F(KineticScrollerTest, DisabledOverscrollStopsAtTheEdge) {
     EXPECT_EQ(sc->getScrollInfo().y, 1800);
 }
 
+// A fling that reaches an edge while still fast swings the content out
+// past the edge and brings it back to rest on it.
+TEST_F(KineticScrollerTest, AFlingIntoAnEdgeSwingsPastItAndComesBack) {
+    KineticScroller* k = scroller();
+    sc->scrollTo({0, 1500}, true);
+    drag(k, 10, 10); // 1000 px/s, about 270 px still to go, towards the end at 1800
+    ASSERT_EQ(sc->getScrollInfo().y, 1600);
+    k->fling(0.8);
+    int64_t furthest = 0;
+    for (int i = 0; i < 240 && pool->activeCount(); ++i) {
+        clock.now += 1.0 / 60.0;
+        pool->update(1.0 / 60.0);
+        furthest = std::max(furthest, sc->getScrollInfo().y);
+    }
+    EXPECT_GT(furthest, 1800) << "the content stopped dead at the edge";
+    EXPECT_LT(furthest, 1800 + 60);
+    EXPECT_EQ(sc->getScrollInfo().y, 1800) << "it did not come back to the edge";
+    EXPECT_EQ(pool->activeCount(), 0);
+}
+
 TEST_F(KineticScrollerTest, PressDuringAFlingStopsItUnlessOverscrolled) {
     KineticScroller* k = scroller();
     sc->scrollTo({0, 500}, true);
@@ -194,6 +216,124 @@ TEST_F(KineticScrollerTest, TrackingEndsAfterItsDurationAndTwoSeconds) {
     }
     EXPECT_GT(clock.now, 10.0 + 2.9);
     EXPECT_EQ(pool->activeCount(), 0);
+}
+
+// A container that zooms from 0.25 to 4 and records every zoom request.
+class ZoomRecorder : public QVScrollContainer {
+public:
+    struct Request {
+        double x, y;
+        WidgetPoint anchor;
+        bool clamp;
+    };
+    ZoomInfo getZoomInfo() override {
+        ZoomInfo z;
+        z.xMin = z.yMin = 0.25;
+        z.xMax = z.yMax = 4.0;
+        z.xZoom = zx;
+        z.yZoom = zy;
+        z.uniform = uniform;
+        return z;
+    }
+    void zoomAt(double x, double y, WidgetPoint anchor, bool clamp) override {
+        requests.push_back({x, y, anchor, clamp});
+        zx = x, zy = y;
+    }
+    double zx = 1.0, zy = 1.0;
+    uint8_t uniform = 1;
+    std::vector<Request> requests;
+};
+
+class KineticZoomTest : public KineticScrollerTest {
+protected:
+    KineticZoomTest() {
+        zc = new ZoomRecorder;
+        zc->setScrollAxisOptions(mode(ScrollbarMode::Off));
+        auto* big = new QVWidget;
+        big->setLayoutParams({kUnsetLength, 2000, kUnsetLength, kUnsetLength, 2000, kUnsetLength});
+        zc->root.insertChild(big, 0, nullptr, 0);
+        panel->insertChild(zc, 0, nullptr, 0);
+        zc->setRect({0, 0, 300, 200});
+        zc->runPendingLayout();
+        zc->scrollTo({500, 400}, true);
+    }
+    WidgetPoint position() const {
+        const ScrollInfo s = zc->getScrollInfo();
+        return {int32_t(s.x), int32_t(s.y)};
+    }
+    ZoomRecorder* zc = nullptr;
+};
+
+// A pinch zooms at the anchor where it began, by the factor (uniform) or
+// the two factors, clamped into the range, and the content follows the
+// anchor as it moves.
+TEST_F(KineticZoomTest, PinchZoomsAtItsAnchorAndFollowsItsMovement) {
+    const struct {
+        uint8_t uniform;
+        double factor, fx, fy;
+        double zoomX, zoomY;
+    } cases[] = {
+        {1, 2.0, 3.0, 0.5, 2.0, 2.0},
+        {0, 2.0, 3.0, 0.5, 3.0, 0.5},
+        {1, 10.0, 1.0, 1.0, 4.0, 4.0},
+        {0, 1.0, 0.1, 0.1, 0.25, 0.25},
+    };
+    for (const auto& c : cases) {
+        zc->zx = zc->zy = 1.0;
+        zc->uniform = c.uniform;
+        zc->requests.clear();
+        zc->scrollTo({500, 400}, true);
+        KineticScroller* k = QVWidget::getKineticScroller(zc);
+        ASSERT_NE(k, nullptr);
+        k->beginPinch({100, 50});
+        EXPECT_EQ(k->state(), KineticScroller::kPinching);
+        ASSERT_TRUE(k->pinchZoom(c.factor, c.fx, c.fy, {110, 70}));
+        ASSERT_EQ(zc->requests.size(), 1u);
+        const ZoomRecorder::Request& r = zc->requests[0];
+        EXPECT_DOUBLE_EQ(r.x, c.zoomX) << c.factor << " " << c.fx;
+        EXPECT_DOUBLE_EQ(r.y, c.zoomY) << c.factor << " " << c.fy;
+        EXPECT_EQ(r.anchor, (WidgetPoint{100, 50})) << "zoomed where the pinch began";
+        EXPECT_FALSE(r.clamp);
+        EXPECT_EQ(position(), (WidgetPoint{490, 380})) << "moved by the anchor's movement";
+        // The next step starts from the anchor the last one moved to.
+        ASSERT_TRUE(k->pinchZoom(1.0, 1.0, 1.0, {110, 70}));
+        EXPECT_EQ(zc->requests.back().anchor, (WidgetPoint{110, 70}));
+        EXPECT_EQ(position(), (WidgetPoint{490, 380}));
+        QVWidget::stopKineticScroll(zc, false);
+    }
+}
+
+// A wheel turn zooms the horizontal axis by a power of two, smoothed over
+// frames at the anchor, and ends on the target itself.
+TEST_F(KineticZoomTest, WheelZoomEasesToTheTargetAndEndsThere) {
+    zc->zy = 1.5;
+    KineticScroller* k = QVWidget::getKineticScroller(zc);
+    ASSERT_NE(k, nullptr);
+    k->zoomByWheel(0, -1, {40, 30});
+    EXPECT_EQ(k->state(), KineticScroller::kWheelZooming);
+    EXPECT_TRUE(pool->isAnyActive());
+    frames(300);
+    EXPECT_EQ(pool->activeCount(), 0) << "the zoom never ended";
+    ASSERT_GE(zc->requests.size(), 3u) << "the zoom did not ease over frames";
+    double previous = 1.0;
+    for (const ZoomRecorder::Request& r : zc->requests) {
+        EXPECT_GE(r.x, previous);
+        EXPECT_LE(r.x, 2.0 + 1e-9);
+        EXPECT_NEAR(r.y, 1.5, 1e-9) << "the wheel zooms the horizontal axis only";
+        EXPECT_EQ(r.anchor, (WidgetPoint{40, 30}));
+        EXPECT_TRUE(r.clamp);
+        previous = r.x;
+    }
+    EXPECT_DOUBLE_EQ(zc->requests.back().x, 2.0) << "zoom x 2^-dy";
+    EXPECT_GT(zc->requests.front().x, 1.0);
+    EXPECT_LT(zc->requests.front().x, 2.0);
+    // Turned the other way past the range, it stops at the minimum.
+    zc->requests.clear();
+    k = QVWidget::getKineticScroller(zc);
+    k->zoomByWheel(0, 5, {40, 30});
+    frames(300);
+    ASSERT_FALSE(zc->requests.empty());
+    EXPECT_DOUBLE_EQ(zc->requests.back().x, 0.25);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(ResizerTest, OnlyTheLowerRightTriangleTakesThePointer) {
     EXPECT_NE(grip->hitTest({11, 2}, false), 0); // on the diagonal's far side
     EXPECT_NE(grip->hitTest({8, 8}, false), 0);
     EXPECT_NE(grip->hitTest({15, 15}, false), 0);
-    EXPECT_FALSE(grip->flags & QVWidget::kParentBackground);
+    EXPECT_FALSE(grip->flags2 & QVWidget::kParentBackground);
     // A press in the upper-left triangle leaves the window as it is.
     press(286, 236);
     move(330, 280);

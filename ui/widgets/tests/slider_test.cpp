@@ -120,6 +120,38 @@ TEST_F(SliderTest, WheelAndKeysReportTheirGestures) {
     EXPECT_EQ(changesOf(s), (std::vector<int>{0, 1, 1, 0}));
 }
 
+// Enter switches the key-editing mode (focus shown while not editing)
+// only while focus is not always shown; then it is an ordinary key.
+TEST_F(SliderTest, EnterSwitchesKeyEditingUnlessFocusIsAlwaysShown) {
+    struct Case {
+        bool alwaysShown;
+        bool editingAfterEnter;
+        bool enterReachesParent;
+    };
+    for (const Case c : {Case{false, true, false}, Case{true, false, true}}) {
+        SCOPED_TRACE(c.alwaysShown ? "focus always shown" : "default");
+        ctx().config.alwaysShowFocusVisible = c.alwaysShown ? 1 : 0;
+        QVSlider* s = slider(0, 1, 1);
+        QVWidget::setFocusedWidget(s, 0);
+        panel->events.clear();
+        key(key::kEnter, true);
+        EXPECT_EQ((s->widgetState & QVSlider::kStateKeyEditing) != 0, c.editingAfterEnter);
+        EXPECT_EQ(panel->countFrom(kEventKeyDown, s) > 0, c.enterReachesParent);
+        if (!c.alwaysShown) {
+            EXPECT_FALSE(QVWidget::getFocusVisible()) << "hidden while editing";
+            key(key::kEnter, false);
+            key(key::kEnter, true);
+            EXPECT_FALSE(s->widgetState & QVSlider::kStateKeyEditing);
+            EXPECT_TRUE(QVWidget::getFocusVisible());
+        }
+        key(key::kEnter, false);
+        QVWidget::setFocusedWidget(nullptr, 0);
+        panel->removeChild(s, 0);
+        delete s;
+    }
+    ctx().config.alwaysShowFocusVisible = 0;
+}
+
 TEST_F(SliderTest, RangeClampsTheValueAndVerticalGrowsUpwards) {
     QVSlider* s = slider(0, 100, 1);
     s->setValue(80.0, false);
@@ -148,8 +180,14 @@ TEST_F(SliderTest, ReaderAxisGravityRangeAndPower) {
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->getAxis(), 0);
     EXPECT_EQ(plain->getGravity(), lr);
-    EXPECT_EQ(read("\taxis y\n")->getGravity(), tb);
-    EXPECT_EQ(read("\taxis y\n")->getAxis(), 1);
+    // Exactly x is horizontal; any other text, X included, vertical.
+    for (const char* text : {"y", "X", "vertical"}) {
+        SCOPED_TRACE(text);
+        QVSlider* s = read(std::string("\taxis ") + text + "\n");
+        EXPECT_EQ(s->getAxis(), 1);
+        EXPECT_EQ(s->getGravity(), tb);
+    }
+    EXPECT_EQ(read("\taxis x\n")->getAxis(), 0);
     EXPECT_EQ(read("\taxis y\n\tgravity left\n")->getGravity(), uint32_t(QVWidget::kGravityLeft));
     QVSlider* swapped = read("\trange\n\t\tmin 10\n\t\tmax 0\n");
     EXPECT_EQ(swapped->getRange().min, 0);

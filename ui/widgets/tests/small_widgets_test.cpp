@@ -6,6 +6,7 @@
 #include "ui/core/box_layout.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
+#include "ui/properties/property_base.h"
 #include "ui/widgets/small_widgets.h"
 #include "widget_test_fixture.h"
 
@@ -30,6 +31,12 @@ TEST_F(SmallWidgetsTest, StackPrefersFiftyDesignPixelsEmptyAndCoversItsChildren)
     s->setRect({0, 0, 120, 80});
     EXPECT_EQ(a->getRect(), (jx::Rect{0, 0, 120, 80}));
     EXPECT_EQ(b->getRect(), (jx::Rect{0, 0, 120, 80}));
+    // A stack fills a plain parent as that parent grows.
+    auto* holder = place(panel, {0, 0, 120, 80});
+    panel->removeChild(s, 0);
+    holder->insertChild(s, 0, nullptr, 0);
+    holder->setRect({0, 0, 300, 200});
+    EXPECT_EQ(s->getRect(), (jx::Rect{0, 0, 300, 200}));
 }
 
 TEST_F(SmallWidgetsTest, SeparatorFollowsItsParentsAxisUntilToldNot) {
@@ -45,6 +52,9 @@ TEST_F(SmallWidgetsTest, SeparatorFollowsItsParentsAxisUntilToldNot) {
     EXPECT_TRUE(sep->hasClass(QVID("x")));
     EXPECT_FALSE(sep->hasClass(QVID("y")));
     column.deleteAllChildren();
+    QVSeparator lone;
+    EXPECT_TRUE(lone.hasClass(QVID("x"))) << "classed before it has a parent";
+    EXPECT_TRUE(lone.flags & QVWidget::kIgnoreInput) << "the pointer goes to what lies under it";
 }
 
 TEST_F(SmallWidgetsTest, BackdropCoversItsParentAndFadesInAndOut) {
@@ -52,6 +62,8 @@ TEST_F(SmallWidgetsTest, BackdropCoversItsParentAndFadesInAndOut) {
     auto* backdrop = new QVBackdrop;
     window->insertChild(backdrop, 0, nullptr, 0);
     EXPECT_EQ(backdrop->getRect(), (jx::Rect{0, 0, 800, 600}));
+    window->setRect({0, 0, 1000, 700});
+    EXPECT_EQ(backdrop->getRect(), (jx::Rect{0, 0, 1000, 700})) << "it still covers a grown window";
     ASSERT_TRUE(backdrop->animateShow());
     frames(0.1, 1);
     EXPECT_NEAR(backdrop->opacity, 0.5f, 0.01f) << "smooth step is half way at half time";
@@ -101,6 +113,7 @@ TEST_F(SmallWidgetsTest, SpinnerReadsItsSpeedUnclamped) {
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->getSpeed(), 20.0f);
     EXPECT_EQ(spinner->getProperties(), progressSpinnerPropertyTable());
+    EXPECT_EQ(progressSpinnerPropertyTable()->category(), PropertyTable::kCategoryOnOff);
 }
 
 // The mover drags its target (its parent unless told) and keeps the grab

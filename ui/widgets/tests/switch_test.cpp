@@ -57,6 +57,20 @@ TEST_F(SwitchTest, DragPastTheMiddleSwitchesAndShortDragSlidesBack) {
     EXPECT_EQ(panel->countFrom(kEventChanged, s), 1);
 }
 
+TEST_F(SwitchTest, ReadFromTextOnItStartsOnWithoutSliding) {
+    auto* s = jx::typedObjectCast<QVSwitch>(load("QVSwitch\n\tvalue 1\n"));
+    ASSERT_NE(s, nullptr);
+    s->thumb.setPadding(8, 8, 8, 8);
+    s->setRect({10, 100, 100, 20});
+    EXPECT_EQ(s->getValue(), 1);
+    EXPECT_EQ(s->position, 1.0f);
+    frames(0.05, 1);
+    EXPECT_EQ(s->position, 1.0f) << "its first state does not slide in";
+    click(40, 110);
+    frames(0.05, 1);
+    EXPECT_LT(s->position, 1.0f) << "later changes slide";
+}
+
 TEST_F(SwitchTest, ResizeAndInstantScopesJumpAndNarrowSwitchesIgnoreDrags) {
     QVSwitch* s = makeSwitch();
     {

@@ -61,6 +61,7 @@ TEST_F(TabContainerTest, BuiltAsStripAboveContent) {
     EXPECT_EQ(c.tabBar.getAxis(), QVBoxLayout::kAxisX);
     EXPECT_TRUE(c.hasClass(QVID("tab-top")));
     EXPECT_EQ(c.tabBar.getDistribution(), QVBoxLayout::kDistributeEqual);
+    EXPECT_FALSE(c.tabBar.flags2 & QVWidget::kSubclassOption) << "a press on the strip selects no text";
     EXPECT_EQ(c.overflowButton.id, QVID("tab_overflow_menu"));
     EXPECT_EQ(c.overflowButton.getVisibility(), QVWidget::kGone);
     EXPECT_EQ(c.getValue(), -1);

@@ -217,6 +217,47 @@ TEST_F(TooltipTest, DetachClosesTheTooltipAndDropsPendingMessages) {
     EXPECT_EQ(tip(), nullptr);
 }
 
+// A widget with a tooltip for each half of it, as a toolbar drawn in one
+// widget has one for each of its buttons.
+class HalvesWidget : public QVWidget {
+public:
+    bool getTooltipText(jx::ImmutableString& out) override {
+        if (half < 0) return false;
+        out = jx::ImmutableString::fromStaticCString(half == 0 ? "Left half" : "Right half");
+        return true;
+    }
+    int32_t half = -1;
+};
+
+TEST_F(TooltipTest, AWidgetsOwnPartsSwitchTheTooltipAsWidgetsDo) {
+    auto* w = place<HalvesWidget>(panel, {100, 300, 200, 40});
+    moveAt(0.0, 150, 310);
+    runUntil(2.0);
+    EXPECT_EQ(tip(), nullptr) << "no part with a tooltip yet";
+    w->half = 0;
+    manager.tooltipChangedUnderPointer(w);
+    runUntil(2.99);
+    EXPECT_EQ(tip(), nullptr) << "not before the show delay";
+    runUntil(3.0);
+    ASSERT_EQ(tipTarget(), w);
+    EXPECT_EQ(tip()->getText(), jx::ImmutableString::fromStaticCString("Left half"));
+    QVTooltip* first = tip();
+    moveAt(4.0, 250, 310);
+    w->half = 1;
+    manager.tooltipChangedUnderPointer(w);
+    runUntil(4.01);
+    EXPECT_EQ(tip(), first) << "switched after the switch delay, re-used";
+    EXPECT_EQ(tip()->getText(), jx::ImmutableString::fromStaticCString("Right half"));
+    // A widget the pointer is not on changes nothing.
+    manager.tooltipChangedUnderPointer(a);
+    runUntil(5.0);
+    EXPECT_EQ(tip(), first);
+    w->half = -1;
+    manager.tooltipChangedUnderPointer(w);
+    runUntil(5.15);
+    EXPECT_EQ(tip(), nullptr) << "hidden 0.15 s after the part without a tooltip";
+}
+
 // A tooltip of a fixed preferred size.
 class SizedTooltip : public QVTooltip {
 public:

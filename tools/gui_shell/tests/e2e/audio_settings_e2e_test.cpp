@@ -4,6 +4,8 @@
 // why it offers nothing where the machine has no MIDI sequencer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <string>
 
@@ -32,7 +34,10 @@ TEST(AudioSettingsE2E, TheMetersRowIsCaptionedAndTheMidiTabSaysWhyItIsEmpty) {
     ASSERT_TRUE(waitForSettingsWindow(client, true, window));
     ask(client, "WAIT 10");
 
+    // Its rows are laid out over frames of their own (many on a loaded
+    // machine).
     Box caption;
+    waitUntil(client, [&] { return pickedBox(client, "text", "Levels In / Out", caption); });
     ASSERT_TRUE(pickedBox(client, "text", "Levels In / Out", caption)) << "the meters' row has no caption";
     EXPECT_TRUE(inside(caption, window));
     const test::Picture device = screenshot(client);
@@ -44,7 +49,13 @@ TEST(AudioSettingsE2E, TheMetersRowIsCaptionedAndTheMidiTabSaysWhyItIsEmpty) {
     ASSERT_TRUE(pickedBox(client, "type", "QVTabButton", tab, 1)) << "no second tab";
     EXPECT_EQ(jsonOf(ask(client, "PICK by=type val=QVTabButton nth=1"))["text"].get<std::string>(), "Midi");
     ASSERT_TRUE(clickCentre(client, tab));
-    ask(client, "WAIT 10");
+    // The Midi page is laid out a few frames after the click (many on a
+    // loaded machine).
+    Box shownLine;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !pickedBox(client, "id", "midi_status", shownLine) && std::chrono::steady_clock::now() < until;)
+        ask(client, "WAIT 1");
+    ask(client, "WAIT 2");
     const nlohmann::json first = e2e::jsonOf(ask(client, "PICK by=id val=midi_status"));
     const nlohmann::json second = e2e::jsonOf(ask(client, "PICK by=id val=midi_status_2"));
     if (!sequencer) {

@@ -20,7 +20,7 @@ class DebugPagesE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(client.openFolder(dir.path));
-        ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+        ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}, 30000));
         ask(client, "WAIT 1");
     }
     void TearDown() override {
@@ -57,7 +57,9 @@ protected:
 
 TEST_F(DebugPagesE2E, TheProbesClickAndKeysReachTheEventsAndKeyboardLogs) {
     EXPECT_EQ(ask(client, "KEY_PRESS i ctrl+shift"), "OK\n");
-    ask(client, "WAIT 3");
+    ASSERT_TRUE(e2e::waitUntil(client, [&] {
+        return jsonOf(ask(client, "PICK by=type val=QVDebugWindow")).is_object();
+    })) << "the Debug Info window did not open";
     ASSERT_TRUE(showTab("Events"));
     ASSERT_TRUE(clickProbe());
     ask(client, "WAIT 3");

@@ -61,11 +61,10 @@ void clickEachTab(GUIClient& client, bool screenshots) {
     ask(client, "CURSOR hide");
     EXPECT_EQ(ask(client, "KEY_PRESS i ctrl+shift"), "OK\n");
     nlohmann::json window;
-    for (int i = 0; i < 50 && !window.is_object(); ++i) {
-        ask(client, "WAIT 2");
+    ASSERT_TRUE(e2e::waitUntil(client, [&] {
         window = e2e::jsonOf(ask(client, "PICK by=type val=QVDebugWindow"));
-    }
-    ASSERT_TRUE(window.is_object()) << "the Debug Info window did not open";
+        return window.is_object();
+    })) << "the Debug Info window did not open";
     window = e2e::jsonOf(e2e::settledPick(client, "PICK by=type val=QVDebugWindow"));
     ASSERT_TRUE(window.is_object()) << "the Debug Info window closed";
     const int wx = window["rect"]["x"], wy = window["rect"]["y"];
@@ -74,8 +73,10 @@ void clickEachTab(GUIClient& client, bool screenshots) {
     for (size_t i = 0; i < std::size(kTabs); ++i) {
         // The tab button: the button whose text is the title (a page's
         // window title reads the same; other texts may contain it).
-        nlohmann::json tab = exactText(client, kTabs[i], "Button");
-        ASSERT_TRUE(tab.is_object()) << kTabs[i];
+        nlohmann::json tab;
+        ASSERT_TRUE(e2e::waitUntil(client, [&] {
+            return (tab = exactText(client, kTabs[i], "Button")).is_object();
+        })) << kTabs[i];
         // Left of the middle: the last tab ends at the window's resize border.
         int x = int(tab["rect"]["x"]) + int(tab["rect"]["w"]) / 3;
         int y = int(tab["rect"]["y"]) + int(tab["rect"]["h"]) / 2;
@@ -90,15 +91,26 @@ void clickEachTab(GUIClient& client, bool screenshots) {
             EXPECT_EQ(
                 ask(client, "MOUSE_CLICK " + std::to_string(ox + ow / 2) + " " + std::to_string(oy + oh / 2)),
                 "OK\n");
-            ask(client, "WAIT 5");
-            const nlohmann::json row = exactText(client, kTabs[i], "", ox - 400);
-            ASSERT_TRUE(row.is_object()) << kTabs[i] << " in the overflow menu";
+            // The menu opens over frames of its own: its row once it stays put.
+            nlohmann::json row;
+            ASSERT_TRUE(e2e::waitUntil(client,
+                                       [&] {
+                                           const nlohmann::json was = row;
+                                           ask(client, "WAIT 3");
+                                           row = exactText(client, kTabs[i], "", ox - 400);
+                                           return row.is_object() && row == was;
+                                       }))
+                << kTabs[i] << " in the overflow menu";
             x = int(row["rect"]["x"]) + int(row["rect"]["w"]) / 2;
             y = int(row["rect"]["y"]) + int(row["rect"]["h"]) / 2;
         }
         EXPECT_EQ(ask(client, "MOUSE_CLICK " + std::to_string(x) + " " + std::to_string(y)), "OK\n");
-        ask(client, "WAIT 5");
-        EXPECT_EQ(ask(client, "QUERY_VALUE debug_tabs"), "OK value=" + std::to_string(i) + "\n") << kTabs[i];
+        // The click is handled in the next frame; a loaded machine may take
+        // longer to run the frames than the test to ask.
+        const std::string current = "OK value=" + std::to_string(i) + "\n";
+        e2e::waitUntil(
+            client, [&] { return ask(client, "QUERY_VALUE debug_tabs") == current; }, 10000);
+        EXPECT_EQ(ask(client, "QUERY_VALUE debug_tabs"), current) << kTabs[i];
         if (std::string(kTabs[i]) == "Textures") {
             const std::string total = ask(client, "QUERY_TEXT textfield_total");
             EXPECT_NE(total.find(" textures, "), std::string::npos) << total;
@@ -125,7 +137,7 @@ TEST(DebugTabsE2E, InTheShellEachTabBecomesCurrent) {
     TempFolder dir;
     GUIClient client;
     ASSERT_TRUE(client.openFolder(dir.path));
-    ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+    ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}, 30000));
     clickEachTab(client, false);
     EXPECT_EQ(client.quit(30000), 0);
 }

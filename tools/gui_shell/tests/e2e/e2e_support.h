@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,18 +42,33 @@ inline nlohmann::json jsonOf(const std::string& reply) {
     return nlohmann::json::parse(reply.size() > 3 ? reply.substr(3) : "null");
 }
 
+// Lets the program draw frames until `done` holds, or until `timeoutMs` of
+// wall time went by: what an idle machine does in a few frames (a window the
+// server maps, a job of the thread pool, an animation that runs by the
+// clock) may take seconds on a loaded one, and frames alone may come in a
+// few milliseconds each. True when `done` held.
+template <class Done> bool waitUntil(GUIClient& client, Done done, int32_t timeoutMs = 30000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        ask(client, "WAIT 2");
+    }
+    return true;
+}
+
 // A widget's rectangle from QUERY_RECT.
 // The answer of a PICK once it stays the same over two looks a few frames
 // apart: a window that has just opened may still be placed and laid out,
 // and a click aimed at where one of its widgets was would land elsewhere.
 inline std::string settledPick(GUIClient& client, const std::string& pick) {
     std::string last = ask(client, pick);
-    for (int i = 0; i < 50; ++i) {
+    waitUntil(client, [&] {
         ask(client, "WAIT 3");
         std::string now = ask(client, pick);
-        if (now == last) return now;
+        const bool same = now == last;
         last = std::move(now);
-    }
+        return same;
+    });
     return last;
 }
 

@@ -76,7 +76,12 @@ TEST(StandaloneFaderDragE2E, EachMoveDrawsAFrameOfTheFaderAndItsReadoutOnly) {
         }
     ask(client, "WAIT 2");
     const nlohmann::json stats = jsonOf(ask(client, "FRAMES query"));
-    const nlohmann::json bubble = jsonOf(ask(client, "PICK by=type val=QVKnobTooltip"));
+    // The value's bubble, shown while the drag lasts: looked for until the
+    // moves' frames have come (a loaded machine runs them slowly).
+    nlohmann::json shown;
+    e2e::waitUntil(
+        client, [&] { return !(shown = jsonOf(ask(client, "PICK by=type val=QVKnobTooltip"))).is_null(); });
+    const nlohmann::json bubble = shown;
     ask(client, "MOUSE_UP " + std::to_string(cx) + " " + std::to_string(cy + (across ? 0 : at)));
     EXPECT_GE(stats["damaged_frames"].get<int>(), moves - 12) << stats.dump();
     EXPECT_EQ(stats["whole_frames"].get<int>(), 0) << stats.dump();

@@ -3,6 +3,7 @@
 // whose application refuses to quit, and the standalone KMOstrel.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <sys/stat.h>
 
@@ -138,8 +139,23 @@ TEST(StandaloneE2E, TheProgramAnswersAndQuits) {
 
 #include "platform/x11/tests/mini_wm.h"
 
+#include <X11/Xlib.h>
+
 namespace qv {
 namespace {
+
+// The window's mode as the program reads it, once the manager's answer has
+// arrived (a few frames later, many on a loaded machine): false after 30 s.
+bool windowModeSettles(GUIClient& client, const std::string& mode) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        if (ask(client, "OS_WINDOW state=query") ==
+            "OK {\"mode\":\"" + mode + "\",\"was\":\"" + mode + "\"}\n")
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
 
 // The platform window's states change only under a window manager: the
 // tests' small one takes the display for this test.
@@ -152,16 +168,7 @@ TEST(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
     GUIClient client;
     ASSERT_TRUE(client.openFolder(dir.path));
     ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
-    // The manager's answer arrives a few frames later.
-    auto settlesAt = [&](const std::string& mode) {
-        for (int i = 0; i < 200; ++i) {
-            if (ask(client, "OS_WINDOW state=query") ==
-                "OK {\"mode\":\"" + mode + "\",\"was\":\"" + mode + "\"}\n")
-                return true;
-            usleep(10000);
-        }
-        return false;
-    };
+    auto settlesAt = [&](const std::string& mode) { return windowModeSettles(client, mode); };
     ASSERT_TRUE(settlesAt("normal"));
     EXPECT_EQ(ask(client, "OS_WINDOW"), "OK {\"mode\":\"maximized\",\"was\":\"normal\"}\n");
     EXPECT_TRUE(settlesAt("maximized"));
@@ -169,6 +176,56 @@ TEST(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
     EXPECT_TRUE(settlesAt("normal"));
     EXPECT_EQ(ask(client, "OS_WINDOW state=bogus"), "ERROR unknown state: bogus\n");
     EXPECT_GT(manager.stateMessages(), 0);
+    EXPECT_EQ(client.quit(30000), 0);
+}
+
+// Maximised by the user through the manager (the title bar's button, a
+// pager), not by the program: the window mode that the program reads
+// follows all the same, and so does restoring it.
+TEST(ShellWindowE2E, AWindowTheManagerMaximizesIsReportedMaximized) {
+    const char* display = getenv("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    platform::x11::xtest::MiniWindowManager manager;
+    ASSERT_TRUE(manager.start(display));
+    TempFolder dir;
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir.path));
+    ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+    auto settlesAt = [&](const std::string& mode) { return windowModeSettles(client, mode); };
+    ASSERT_TRUE(settlesAt("normal"));
+    Display* d = XOpenDisplay(display);
+    ASSERT_NE(d, nullptr);
+    // The program's one managed top-level window on this display.
+    Window shell = 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+                !a.override_redirect && a.c_class == InputOutput)
+                shell = children[i];
+        }
+    if (children) XFree(children);
+    ASSERT_NE(shell, 0u);
+    auto maximize = [&](bool on) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = shell;
+        ev.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = on ? 1 : 0;
+        ev.xclient.data.l[1] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        ev.xclient.data.l[2] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        ev.xclient.data.l[3] = 2;
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        XFlush(d);
+    };
+    maximize(true);
+    EXPECT_TRUE(settlesAt("maximized"));
+    maximize(false);
+    EXPECT_TRUE(settlesAt("normal"));
+    XCloseDisplay(d);
     EXPECT_EQ(client.quit(30000), 0);
 }
 

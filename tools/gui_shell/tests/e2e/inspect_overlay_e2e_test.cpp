@@ -58,11 +58,12 @@ TEST(InspectOverlayE2E, TheArmedPickerTintsTheWidgetUnderThePointer) {
     ask(client, "WAIT 10");
     EXPECT_EQ(ask(client, "KEY_PRESS i ctrl+shift"), "OK\n");
     nlohmann::json window;
-    for (int i = 0; i < 100 && !window.is_object(); ++i) {
-        ask(client, "WAIT 2");
-        window = e2e::jsonOf(ask(client, "PICK by=type val=QVDebugWindow"));
-    }
-    ASSERT_TRUE(window.is_object()) << "the Debug Info window did not open";
+    ASSERT_TRUE(e2e::waitUntil(client, [&] {
+        return (window = e2e::jsonOf(ask(client, "PICK by=type val=QVDebugWindow"))).is_object();
+    })) << "the Debug Info window did not open";
+    // Placed over frames of its own: where it stays.
+    window = e2e::jsonOf(e2e::settledPick(client, "PICK by=type val=QVDebugWindow"));
+    ASSERT_TRUE(window.is_object()) << "the Debug Info window closed";
     const int wx = window["rect"]["x"], wy = window["rect"]["y"], ww = window["rect"]["w"];
     // A point of the program beside the window: left of it, else above it.
     const int px = wx >= 40 ? wx / 2 : wx + ww / 2, py = wx >= 40 ? wy + 60 : wy / 2;

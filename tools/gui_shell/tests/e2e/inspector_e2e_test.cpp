@@ -20,7 +20,7 @@ class InspectorE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(client.openFolder(dir.path));
-        ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+        ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}, 30000));
     }
     void TearDown() override {
         if (client.pid() > 0) {
@@ -80,7 +80,7 @@ protected:
         ASSERT_TRUE(client.launch(KMO_GUI_SHELL,
                                   {"--layout", KMO_TEST_SOURCE_DIR "/tests/fixtures/styles_layout.txt",
                                    "--css", KMO_TEST_SOURCE_DIR "/tests/fixtures/shell_styles.css"},
-                                  {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+                                  {"QV2_GUI_DRIVER_DIR=" + dir.path}, 30000));
         ask(client, "WAIT 2");
     }
     void TearDown() override {

@@ -114,8 +114,14 @@ TEST_F(ParamMenuE2E, OpensAtThePointerKeepsItsRectangleAndSetsTheDefault) {
     pointer.press(1, true);
     toScreen(cx, f.y + 70);
     pointer.press(1, false);
-    ask(client, "WAIT 3");
-    ASSERT_NE(faderPixels(), atDefault) << "the drag moved the fader";
+    // On a loaded machine the drag's motion can take many frames to arrive.
+    bool moved = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !moved && std::chrono::steady_clock::now() < until;) {
+        ask(client, "WAIT 1");
+        moved = faderPixels() != atDefault;
+    }
+    ASSERT_TRUE(moved) << "the drag moved the fader";
 
     // The real pointer comes from below the fader and right-clicks it.
     const int px = cx, py = f.y + f.h / 3;
@@ -123,20 +129,22 @@ TEST_F(ParamMenuE2E, OpensAtThePointerKeepsItsRectangleAndSetsTheDefault) {
     toScreen(px, py);
     ask(client, "WAIT 3");
     pointer.click(3);
-    nlohmann::json m;
-    for (int i = 0; i < 50 && m.is_null(); ++i) {
-        ask(client, "WAIT 2");
-        m = menu();
-    }
-    ASSERT_FALSE(m.is_null()) << "no menu opened";
-    ask(client, "WAIT 10");
-    const Rect opened = rectOf(menu());
+    // The click comes through the X server, the menu opens over frames
+    // of its own: its rectangle once it stays put.
+    ASSERT_TRUE(e2e::waitUntil(client, [&] { return !menu().is_null(); })) << "no menu opened";
+    const Rect opened = rectOf(jsonOf(e2e::settledPick(client, "PICK by=type val=QVMenuWindow")));
     EXPECT_LE(std::abs(opened.x - px), 4) << show(opened) << " at the pointer " << px << "," << py;
     EXPECT_LE(std::abs(opened.y - py), 4) << show(opened);
     EXPECT_LT(opened.w, 400) << "as wide as its items: " << show(opened);
     const nlohmann::json viewports = jsonOf(ask(client, "LIST_VIEWPORTS"));
     const nlohmann::json& main = viewports["viewports"][0];
     EXPECT_LE(opened.x + opened.w, main["logical_width"].get<int>()) << "inside the window";
+    // It fits: no scroll arrow over its rows.
+    for (int nth = 0; nth < 2; ++nth) {
+        const nlohmann::json arrow =
+            jsonOf(ask(client, "PICK by=class val=menu-scroll-arrow nth=" + std::to_string(nth)));
+        EXPECT_TRUE(arrow.is_null() || !arrow["visible"].get<bool>()) << arrow.dump();
+    }
 
     // Its own pixels: the items' text starts at the menu's left and ends
     // near its right edge (the row's padding and the list's 140px minimum).
@@ -144,12 +152,12 @@ TEST_F(ParamMenuE2E, OpensAtThePointerKeepsItsRectangleAndSetsTheDefault) {
     // pixels are read from the first screenshot that shows it.
     test::Picture shot;
     int first = -1, last = -1;
-    for (int i = 0; i < 20 && first < 0; ++i) {
-        if (i > 0) ask(client, "WAIT 3");
+    e2e::waitUntil(client, [&] {
         shot = test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64")));
-        ASSERT_GT(shot.width, 0);
-        inkColumns(shot, opened, first, last);
-    }
+        if (shot.width > 0) inkColumns(shot, opened, first, last);
+        return first >= 0;
+    });
+    ASSERT_GT(shot.width, 0);
     ASSERT_GE(first, 0) << "no text drawn in the menu";
     EXPECT_LE(first - opened.x, 24) << "left-aligned items";
     EXPECT_LE(opened.x + opened.w - last, 64) << "no empty stretch at the right: text ends at " << last;
@@ -173,9 +181,9 @@ TEST_F(ParamMenuE2E, OpensAtThePointerKeepsItsRectangleAndSetsTheDefault) {
     ask(client, "WAIT 3");
     EXPECT_EQ(rectOf(menu()), opened);
     pointer.click(1);
-    for (int i = 0; i < 50 && !menu().is_null(); ++i) ask(client, "WAIT 2");
+    e2e::waitUntil(client, [&] { return menu().is_null(); });
     EXPECT_TRUE(menu().is_null()) << "the choice closes the menu";
-    ask(client, "WAIT 3");
+    e2e::waitUntil(client, [&] { return faderPixels() == atDefault; });
     EXPECT_EQ(faderPixels(), atDefault) << "back at its default, as it was drawn at launch";
 }
 
@@ -205,13 +213,16 @@ TEST_F(ParamMenuE2E, AtTheRightEdgeItsOwnWindowOpensAtThePointer) {
             if (!v["is_main"].get<bool>()) return v;
         return nlohmann::json();
     };
-    for (int i = 0; i < 50 && own.is_null(); ++i) {
-        ask(client, "WAIT 2");
+    ASSERT_TRUE(e2e::waitUntil(client, [&] { return !(own = popupViewport()).is_null(); }))
+        << "the menu got no window of its own";
+    // The server maps and places it: its place and size once they stay.
+    ASSERT_TRUE(e2e::waitUntil(client, [&] {
+        const nlohmann::json was = own;
+        ask(client, "WAIT 3");
         own = popupViewport();
-    }
-    ASSERT_FALSE(own.is_null()) << "the menu got no window of its own";
-    ask(client, "WAIT 10");
-    own = popupViewport();
+        return !own.is_null() && own["pos"] == was["pos"] && own["logical_width"] == was["logical_width"] &&
+               own["logical_height"] == was["logical_height"];
+    })) << "the menu's window does not keep its place";
     const Rect at{own["pos"]["x"].get<int>(), own["pos"]["y"].get<int>(), own["logical_width"].get<int>(),
                   own["logical_height"].get<int>()};
     const int sx = originX + px, sy = originY + py;

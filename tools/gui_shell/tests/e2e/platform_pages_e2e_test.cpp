@@ -73,12 +73,11 @@ protected:
         EXPECT_EQ(key, "OK\n");
         if (key != "OK\n") return false;
         nlohmann::json window;
-        for (int i = 0; i < 100 && !window.is_object(); ++i) {
-            ask(client, "WAIT 2");
-            window = e2e::jsonOf(ask(client, "PICK by=type val=QVDebugWindow"));
-        }
-        EXPECT_TRUE(window.is_object()) << "the Debug Info window did not open";
-        ask(client, "WAIT 5");
+        EXPECT_TRUE(e2e::waitUntil(client, [&] {
+            return (window = e2e::jsonOf(ask(client, "PICK by=type val=QVDebugWindow"))).is_object();
+        })) << "the Debug Info window did not open";
+        // Placed and laid out over frames of its own: once it stays put.
+        e2e::settledPick(client, "PICK by=type val=QVDebugWindow");
         // The tab buttons of the window's own strip and of the inspector's.
         nlohmann::json tab;
         for (int i = 0; i < 16 && !tab.is_object(); ++i) {
@@ -139,7 +138,9 @@ TEST_F(PlatformPagesE2E, CreateWindowOnTheViewportsPageOpensAPlatformViewport) {
     int x = 0, y = 0;
     ASSERT_TRUE(e2e::centreOf(client, "create", x, y));
     ASSERT_TRUE(clickAt(x, y));
-    ask(client, "WAIT 10");
+    // A window of the platform's own: listed once the server made it.
+    const int count = before["count"].get<int>() + 1;
+    e2e::waitUntil(client, [&] { return e2e::jsonOf(ask(client, "LIST_VIEWPORTS"))["count"] == count; });
     const nlohmann::json after = e2e::jsonOf(ask(client, "LIST_VIEWPORTS"));
     ASSERT_TRUE(after.is_object());
     EXPECT_EQ(after["count"].get<int>(), before["count"].get<int>() + 1);
@@ -201,10 +202,9 @@ TEST_F(PlatformPagesE2E, AnAnsweredMessageBoxWritesItsButton) {
         ASSERT_TRUE(clickAt(x, y)) << c.button;
         EXPECT_TRUE(pressInWindow("MessageBox Test", c.key)) << "the box of " << c.button << " did not show";
         std::string reply;
-        for (int i = 0; i < 50 && reply.find(c.written) == std::string::npos; ++i) {
-            ask(client, "WAIT 2");
-            reply = ask(client, "QUERY_TEXT result");
-        }
+        e2e::waitUntil(client, [&] {
+            return (reply = ask(client, "QUERY_TEXT result")).find(c.written) != std::string::npos;
+        });
         EXPECT_EQ(reply, std::string("OK text=\"") + c.written + "\"\n") << c.button;
     }
 }

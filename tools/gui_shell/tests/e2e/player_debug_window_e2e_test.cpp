@@ -1,12 +1,16 @@
 // The Debug Info window as a player meets it in the program's 1400 x 449
 // editor: Ctrl+Shift+I opens it inside the editor with its title and close
 // button in view, no tab cut off, an expandable widget tree, check boxes
-// that show, and the lines the program logged at start on the Log page.
+// that show, the lines the program logged at start on the Log page, and
+// Mouse Cursors tiles in wrapped rows whose content springs back when it
+// is dragged beyond its ends.
 // The pointer glides to everything it clicks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -128,18 +132,34 @@ protected:
         glide(editor.w / 3, editor.h / 2);
         EXPECT_EQ(ask(client, "KEY_PRESS i ctrl+shift"), "OK\n");
         nlohmann::json window;
-        for (int i = 0; i < 50 && !window.is_object(); ++i) {
-            ask(client, "WAIT 2");
-            window = pick("type", "QVDebugWindow");
-        }
-        EXPECT_TRUE(window.is_object()) << "the Debug Info window did not open";
-        ask(client, "WAIT 5");
+        EXPECT_TRUE(e2e::waitUntil(client, [&] {
+            return (window = pick("type", "QVDebugWindow")).is_object();
+        })) << "the Debug Info window did not open";
+        // Placed and laid out over frames of its own: its box once it stays put.
+        if (window.is_object())
+            window = e2e::jsonOf(e2e::settledPick(client, "PICK by=type val=QVDebugWindow"));
         return window.is_object() ? boxOf(window) : Box{};
     }
     void openTab(const char* title) {
         const nlohmann::json tab = shownText(title, "Button");
         ASSERT_TRUE(tab.is_object()) << title;
         clickCentre(boxOf(tab));
+    }
+
+    // The lines of the Log page, top to bottom. PICK walks the whole tree,
+    // and the closed preset manager's rows lie under this window too: a
+    // line is the log's when the pointer on it finds it.
+    std::vector<Box> logLines() {
+        std::vector<Box> lines;
+        for (const Box& b : shownOfType("QVTextArea", rectOf("log"))) {
+            const std::string at = ask(client, "QUERY_WIDGET_AT " + std::to_string(b.x + b.w / 2) + " " +
+                                                   std::to_string(b.y + b.h / 2));
+            char rect[64];
+            std::snprintf(rect, sizeof rect, " rect=%d,%d,%d,%d ", b.x, b.y, b.w, b.h);
+            if (at.find(rect) != std::string::npos) lines.push_back(b);
+        }
+        std::sort(lines.begin(), lines.end(), [](const Box& a, const Box& b) { return a.y < b.y; });
+        return lines;
     }
 
     e2e::WideScreen screen;
@@ -181,10 +201,8 @@ TEST_F(PlayerDebugWindow, OpensInsideTheEditorWithItsTitleCloseButtonAndEveryTab
     // The close button, reached by the pointer, closes the window.
     clickCentre(close);
     std::string after;
-    for (int i = 0; i < 20 && after != "OK null\n"; ++i) {
-        ask(client, "WAIT 2");
-        after = ask(client, "PICK by=type val=QVDebugWindow");
-    }
+    e2e::waitUntil(client,
+                   [&] { return (after = ask(client, "PICK by=type val=QVDebugWindow")) == "OK null\n"; });
     EXPECT_EQ(after, "OK null\n");
 }
 
@@ -245,7 +263,7 @@ TEST_F(PlayerDebugWindow, TheLogPageHoldsTheLinesOfTheStart) {
     const Box window = openWindow();
     ASSERT_GT(window.w, 0);
     openTab("Log");
-    const std::vector<Box> lines = shownOfType("QVTextArea", rectOf("log"));
+    const std::vector<Box> lines = logLines();
     ASSERT_FALSE(lines.empty()) << "the Log page is empty";
     const test::Picture picture = shot();
     EXPECT_GT(brightIn(picture, lines.front(), 110), 10) << "the first line is drawn";
@@ -319,12 +337,74 @@ std::vector<Box> labelsIn(const std::vector<Box>& labels, const Box& within) {
     return out;
 }
 
+// Pixels of a box that differ between two pictures by more than a little
+// in some channel.
+int changedIn(const test::Picture& a, const test::Picture& b, const Box& box) {
+    int n = 0;
+    for (int y = std::max(box.y, 0); y < std::min(box.y + box.h, std::min(a.height, b.height)); ++y)
+        for (int x = std::max(box.x, 0); x < std::min(box.x + box.w, std::min(a.width, b.width)); ++x)
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int((a.at(x, y) >> shift) & 0xFF) - int((b.at(x, y) >> shift) & 0xFF)) > 24) {
+                    ++n;
+                    break;
+                }
+    return n;
+}
+
+TEST_F(PlayerDebugWindow, ADragFromOneLogLineIntoTheNextSelectsAcrossBoth) {
+    const Box window = openWindow();
+    ASSERT_GT(window.w, 0);
+    openTab("Log");
+    const std::vector<Box> lines = logLines();
+    ASSERT_GE(lines.size(), 2u) << "two lines to select across";
+    const test::Picture before = shot();
+    const Box& first = lines[0];
+    const Box& second = lines[1];
+    const std::pair<int, int> inkFirst = inkSpan(before, first, 110),
+                              inkSecond = inkSpan(before, second, 110);
+    ASSERT_GT(inkFirst.second - inkFirst.first, 40) << "the first line's text";
+    ASSERT_GT(inkSecond.second - inkSecond.first, 40) << "the second line's text";
+    // Press near the start of the first line and glide into the middle of
+    // the second one's text, as a hand drags.
+    const int sx = inkFirst.first + 3, sy = first.y + first.h / 2;
+    const int ex = (inkSecond.first + inkSecond.second) / 2, ey = second.y + second.h / 2;
+    glide(sx, sy);
+    ASSERT_EQ(ask(client, "MOUSE_DOWN " + std::to_string(sx) + " " + std::to_string(sy)), "OK\n");
+    glide(ex, ey);
+    const Box firstTail{inkFirst.first + 12, first.y, inkFirst.second - inkFirst.first - 14, first.h};
+    const Box secondHead{inkSecond.first + 2, second.y, ex - inkSecond.first - 10, second.h};
+    test::Picture during;
+    for (int i = 0; i < 50; ++i) {
+        during = shot();
+        if (changedIn(before, during, secondHead) > secondHead.w * secondHead.h / 3) break;
+        ask(client, "WAIT 2");
+    }
+    ASSERT_EQ(ask(client, "MOUSE_UP " + std::to_string(ex) + " " + std::to_string(ey)), "OK\n");
+    ask(client, "WAIT 5");
+    const test::Picture after = shot();
+    // The selection stays after the release: behind the first line's text
+    // from the press on, and the second line's up to the pointer.
+    EXPECT_GT(changedIn(before, after, firstTail), firstTail.w * firstTail.h / 3)
+        << "the first line is selected";
+    EXPECT_GT(changedIn(before, after, secondHead), secondHead.w * secondHead.h / 3)
+        << "the second line is selected up to the pointer";
+    const Box secondTail{ex + 10, second.y, std::max(inkSecond.second - ex - 10, 0), second.h};
+    EXPECT_LT(changedIn(before, after, secondTail), secondTail.w * secondTail.h / 10 + 1)
+        << "nothing after the pointer";
+    if (lines.size() > 2) {
+        EXPECT_LT(changedIn(before, after, lines[2]), lines[2].w) << "the third line is not";
+    }
+}
+
 TEST_F(PlayerDebugWindow, TheTexturesTableKeepsItsColumnsApartAndItsHeadersWhole) {
     const Box window = openWindow();
     ASSERT_GT(window.w, 0);
     openTab("Textures");
     const Box list = rectOf("tree");
     const std::vector<std::string> titles = {"Name", "Size", "Memory", "Format"};
+    // The page is laid out in frames after the tab's click (many on a
+    // loaded machine): its headers once they are shown.
+    e2e::waitUntil(client, [&] { return shownText(titles[0], "ColumnButton").is_object(); });
     std::vector<Box> headers;
     for (const std::string& t : titles) {
         const nlohmann::json cell = shownText(t, "ColumnButton");
@@ -362,6 +442,36 @@ TEST_F(PlayerDebugWindow, TheTexturesTableKeepsItsColumnsApartAndItsHeadersWhole
     }
 }
 
+// Ctrl+Shift+S shows the render statistics window of the program: its
+// figures' values stand in one column beside their captions, however long
+// the captions are (the window may be a platform window of its own, so
+// its place is asked of the driver rather than read from the editor's
+// screenshot).
+TEST_F(PlayerDebugWindow, TheRenderStatisticsStandInOneColumnOfValues) {
+    glide(editor.w / 3, editor.h / 2);
+    EXPECT_EQ(ask(client, "KEY_PRESS s ctrl+shift"), "OK\n");
+    nlohmann::json window;
+    ASSERT_TRUE(e2e::waitUntil(client, [&] {
+        return (window = pick("type", "RenderStatsWindow")).is_object();
+    })) << "the render statistics window did not open";
+    // Its drawer slides open by the clock: its box once it stays put.
+    e2e::settledPick(client, "PICK by=id val=toggle_container");
+    const char* values[] = {"text_fps",         "text_frame_time", "text_draw_calls",   "text_triangles",
+                            "text_cmdlist_mem", "text_vb_mem",     "text_ib_mem",       "text_cacheon",
+                            "atlas_size",       "atlas_count",     "atlas_percent_full"};
+    const Box first = rectOf(values[0]);
+    EXPECT_GT(first.w, 0);
+    for (const char* id : values) {
+        const Box v = rectOf(id);
+        EXPECT_EQ(v.x, first.x) << id << ": the values do not stand in one column";
+        EXPECT_EQ(v.w, first.w) << id;
+        EXPECT_GT(v.h, 0) << id;
+    }
+    const nlohmann::json caption = shownText("Atlas Entries", "Label");
+    ASSERT_TRUE(caption.is_object());
+    EXPECT_LE(boxOf(caption).x + boxOf(caption).w, first.x) << "the longest caption reaches into the values";
+}
+
 TEST_F(PlayerDebugWindow, TheMouseCursorsPageScrollsToItsLastRow) {
     const Box window = openWindow();
     ASSERT_GT(window.w, 0);
@@ -389,6 +499,151 @@ TEST_F(PlayerDebugWindow, TheMouseCursorsPageScrollsToItsLastRow) {
     EXPECT_TRUE(last.inside(view)) << "zoom-out at y " << last.y << "+" << last.h << ", the view ends at "
                                    << view.y + view.h;
     EXPECT_GT(brightIn(shot(), last, 110), 10) << "its name is drawn";
+}
+
+// The Mouse Cursors page open, with its tiles (name and rectangle) in
+// child order, and a pointer that drags its content in small steps.
+class CursorsPage : public PlayerDebugWindow {
+protected:
+    using Tile = std::pair<std::string, Box>;
+    void SetUp() override {
+        PlayerDebugWindow::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_GT(openWindow().w, 0);
+        openTab("Mouse Cursors");
+        view = rectOf("cursor_scroll");
+        ASSERT_GT(view.h, 0);
+        before = tiles();
+        ASSERT_GE(before.size(), 12u);
+        first = before[0].second;
+        ASSERT_GT(first.w, 0);
+        ASSERT_EQ(before[1].second.y, first.y) << "the first two tiles stand in different rows";
+        pitch = before[1].second.x - first.x;
+        gap = int(std::lround(10.0 * first.w / 120.0));
+        // The tiles' own margins, alike on every side.
+        margin = (pitch - first.w - gap) / 2;
+    }
+    std::vector<Tile> tiles() {
+        std::vector<Tile> out;
+        for (int nth = 0; nth < 100; ++nth) {
+            const nlohmann::json w = pick("type", "QVCursorTestWidget", nth);
+            if (!w.is_object()) break;
+            out.emplace_back(std::string(w["text"]), boxOf(w));
+        }
+        return out;
+    }
+    Box tileNamed(const std::string& name) {
+        for (const auto& [n, b] : tiles())
+            if (n == name) return b;
+        ADD_FAILURE() << "no tile " << name;
+        return Box{};
+    }
+    // The flex box that holds the tiles.
+    Box flexBox() {
+        for (int nth = 0; nth < 10; ++nth) {
+            const nlohmann::json w = pick("type", "QVFlexBox", nth);
+            if (!w.is_object()) break;
+            const Box b = boxOf(w);
+            if (w["visible"].get<bool>() && b.x >= view.x && b.x < view.x + view.w) return b;
+        }
+        return Box{};
+    }
+    // Presses at (x, y), moves to y + dy in steps of 5 pixels a frame and
+    // holds still there.
+    void pressAndDrag(int x, int y, int dy) {
+        glide(x, y);
+        ASSERT_EQ(ask(client, "MOUSE_DOWN " + std::to_string(x) + " " + std::to_string(y)), "OK\n");
+        const int steps = std::max(1, std::abs(dy) / 5);
+        for (int i = 1; i <= steps; ++i) {
+            ask(client, "MOUSE_MOVE " + std::to_string(x) + " " + std::to_string(y + dy * i / steps));
+            ask(client, "WAIT 1");
+        }
+        px = x, py = y + dy;
+        ask(client, "WAIT 5");
+    }
+    void release() { ask(client, "MOUSE_UP " + std::to_string(px) + " " + std::to_string(py)); }
+    // The tile's place once it is the same over two looks.
+    Box restingPlace(const std::string& name) {
+        Box last = tileNamed(name);
+        for (int i = 0; i < 100; ++i) {
+            ask(client, "WAIT 3");
+            const Box now = tileNamed(name);
+            if (now.y == last.y) return now;
+            last = now;
+        }
+        ADD_FAILURE() << name << " never came to rest";
+        return last;
+    }
+
+    Box view, first;
+    std::vector<Tile> before;
+    int pitch = 0, gap = 0, margin = 0;
+};
+
+// The tiles stand in rows as long as the box lets them, a gap of 10 apart
+// along a row and between the rows, and their names are drawn.
+TEST_F(CursorsPage, TheTilesWrapInRowsTenApart) {
+    const Box flex = flexBox();
+    ASSERT_GT(flex.w, 0) << "no flex box in the view";
+    EXPECT_GE(margin, 0);
+    EXPECT_EQ(first.x - margin, flex.x) << "the first row does not start at the box's edge";
+    int rowStart = 0, rows = 1;
+    for (size_t i = 1; i < before.size(); ++i) {
+        const Box& prev = before[i - 1].second;
+        const Box& b = before[i].second;
+        EXPECT_EQ(b.w, first.w) << before[i].first;
+        if (b.y == prev.y) {
+            EXPECT_EQ(b.x, prev.x + pitch) << before[i].first << " after " << before[i - 1].first;
+            continue;
+        }
+        // A new row: the row before could take no further tile.
+        const int rowEnd = prev.x + prev.w + margin;
+        EXPECT_LE(rowEnd, flex.x + flex.w) << before[i - 1].first << " stands out of the box";
+        EXPECT_GT(rowEnd + pitch, flex.x + flex.w) << before[i - 1].first << " ends its row early";
+        EXPECT_EQ(b.x, first.x) << before[i].first << " starts a row elsewhere";
+        EXPECT_EQ(b.y, before[size_t(rowStart)].second.y + first.h + 2 * margin + gap) << before[i].first;
+        rowStart = int(i);
+        ++rows;
+    }
+    EXPECT_GE(rows, 3);
+    const test::Picture picture = shot();
+    for (const auto& [name, b] : before) {
+        if (b.inside(view)) {
+            EXPECT_GT(brightIn(picture, b, 110), 10) << name << ": its name is drawn";
+        }
+    }
+}
+
+// Dragged beyond either end, the content follows the pointer only part of
+// the way and springs back to that end when it is let go.
+TEST_F(CursorsPage, DraggedBeyondItsEndsTheContentSpringsBack) {
+    const Box held = before[size_t(std::min<int>(int(before.size()) - 1, 7))].second;
+    ASSERT_TRUE(held.inside(view)) << "the tile to press is not in the view";
+    const int sx = held.x + held.w / 2, sy = held.y + held.h / 2;
+
+    const std::string& topName = before[0].first;
+    pressAndDrag(sx, sy, 120);
+    const Box pulled = tileNamed(topName);
+    EXPECT_GT(pulled.y, first.y + 10) << "the content did not follow the pointer beyond its top";
+    EXPECT_LT(pulled.y, first.y + 100) << "the content went as far as the pointer beyond its top";
+    EXPECT_GT(brightIn(shot(), pulled, 110), 10) << "the pulled tile is drawn where it went";
+    release();
+    EXPECT_EQ(restingPlace(topName).y, first.y) << "the content did not spring back to its top";
+
+    const std::string& lastName = before.back().first;
+    const Box lastTile = before.back().second;
+    pressAndDrag(sx, sy, -120);
+    const Box up = tileNamed(lastName);
+    EXPECT_LT(up.y + up.h + margin, view.y + view.h - 10)
+        << "the content did not follow the pointer past its end";
+    EXPECT_LT(lastTile.y - up.y, 100) << "the content went as far as the pointer past its end";
+    EXPECT_GT(brightIn(shot(), up, 110), 10) << "the last tile is drawn where it went";
+    release();
+    const Box rest = restingPlace(lastName);
+    EXPECT_TRUE(rest.inside(view)) << "the last tile rests at " << rest.y << "+" << rest.h
+                                   << ", the view ends at " << view.y + view.h;
+    EXPECT_LE(view.y + view.h - (rest.y + rest.h), 2 * margin + gap) << "the content rests away from its end";
+    EXPECT_GT(brightIn(shot(), rest, 110), 10) << "the last tile is drawn at rest";
 }
 
 #endif

@@ -92,21 +92,14 @@ public:
     nlohmann::json pick(const std::string& by, const std::string& val, int nth = 0) {
         return jsonOf(ask(client, "PICK by=" + by + " val=\"" + val + "\" nth=" + std::to_string(nth)));
     }
-    bool waitUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 100; ++i) {
-            if (done()) return true;
-            ask(client, "WAIT 2");
-        }
-        return done();
-    }
+    bool waitUntil(const std::function<bool()>& done) { return e2e::waitUntil(client, done); }
     // The first screenshot whose box passes the check.
     test::Picture shotWhere(const Box&, const std::function<bool(const test::Picture&)>& ok) {
         test::Picture shot;
-        for (int i = 0; i < 30; ++i) {
-            if (i > 0) ask(client, "WAIT 3");
+        e2e::waitUntil(client, [&] {
             shot = screenshot(client);
-            if (shot.width > 0 && ok(shot)) return shot;
-        }
+            return shot.width > 0 && ok(shot);
+        });
         return shot;
     }
 
@@ -160,10 +153,12 @@ TEST(PlayerMeetsE2E, AnArmedLearnShowsItsCheckMark) {
         mark = p.pick("class", "menu-checkmark");
         return !mark.is_null() && mark["rect"]["w"].get<int>() > 0;
     }));
-    ask(p.client, "WAIT 5");
+    // The menu widens for the check column and lays it out over frames of
+    // its own: the mark and its row once they stay where they are.
+    mark = jsonOf(settledPick(p.client, "PICK by=class val=\"menu-checkmark\""));
+    const Box row = boxOf(jsonOf(settledPick(p.client, "PICK by=text val=\"Learn MIDI CC\"")));
     mark = p.pick("class", "menu-checkmark");
     const Box at = boxOf(mark);
-    const Box row = boxOf(p.pick("text", "Learn MIDI CC"));
     EXPECT_GE(at.h, row.h / 2) << "the check cell is " << at.w << "x" << at.h;
     EXPECT_TRUE(mark["visible"].get<bool>());
     // The mark's ink in its cell, and the cell level with its row.
@@ -335,7 +330,8 @@ TEST_F(ManagerE2E, EveryTagChipFindsPresets) {
     const test::Picture factory = screenshot(player->client);
     EXPECT_LT(markedShare(factory, between), 0.01) << "chips drawn on the factory bank";
     ASSERT_TRUE(player->clickText("User"));
-    ask(player->client, "WAIT 5");
+    // The bank's chips come with its list, a few frames after the click.
+    player->waitUntil([&] { return !chipsShown().empty(); });
     const std::vector<std::pair<std::string, Box>> chips = chipsShown();
     EXPECT_EQ(namesOf(chips), std::vector<std::string>{"Bass"});
     const test::Picture shown = screenshot(player->client);
@@ -391,23 +387,42 @@ TEST(PlayerMeetsE2E, TheSampleRateDropDownClosesOnTheFirstClick) {
         p.click(combo);
         int handle = 0;
         ASSERT_TRUE(p.waitUntil([&] { return (handle = popup(px, py)) != 0; })) << "no drop-down";
-        ask(p.client, "WAIT 5");
-        handle = popup(px, py);
+        // The server maps and places its window, and the menu lays out its
+        // rows, in frames of their own (many on a loaded machine): wait for
+        // the window to stay where it is and for a row to take its height.
+        int lastX = -1, lastY = -1;
+        ASSERT_TRUE(p.waitUntil([&] {
+            const int was = handle;
+            handle = popup(px, py);
+            const bool still = handle == was && handle != 0 && px == lastX && py == lastY;
+            lastX = px, lastY = py;
+            return still;
+        })) << "the drop-down's window moves";
         ASSERT_EQ(ask(p.client, "SELECT_VIEWPORT " + std::to_string(handle)).rfind("OK", 0), 0u);
-        // A row that is not the current rate.
+        // The rows with a rate, and of them one that is not the current rate.
         Box target;
         std::string chosen;
-        for (int nth = 0; nth < 32 && chosen.empty(); ++nth) {
-            const nlohmann::json row = p.pick("type", "QVLabel", nth);
-            if (row.is_null()) break;
-            const Box b = boxOf(row);
-            const std::string text = row["text"].get<std::string>();
-            if (b.h > 0 && text.find("Hz") != std::string::npos &&
-                text.substr(0, text.find(" (")) != before.substr(0, before.find(" (")))
-                target = b, chosen = text;
-        }
+        int rates = 0;
+        const auto findTarget = [&] {
+            rates = 0;
+            for (int nth = 0; nth < 32 && chosen.empty(); ++nth) {
+                const nlohmann::json row = p.pick("type", "QVLabel", nth);
+                if (row.is_null()) break;
+                const Box b = boxOf(row);
+                const std::string text = row["text"].get<std::string>();
+                if (b.h <= 0 || text.find("Hz") == std::string::npos) continue;
+                ++rates;
+                if (text.substr(0, text.find(" (")) != before.substr(0, before.find(" (")))
+                    target = b, chosen = text;
+            }
+            return !chosen.empty() || rates > 0;
+        };
+        ASSERT_TRUE(p.waitUntil(findTarget)) << "the drop-down shows no rate";
         if (chosen.empty()) GTEST_SKIP() << "the device offers one rate only";
-        const test::Picture rows = screenshot(p.client);
+        // The menu fades in by the clock: the first screenshot that shows
+        // the row drawn.
+        const test::Picture rows =
+            p.shotWhere(target, [&](const test::Picture& s) { return markedShare(s, target) > 0.03; });
         EXPECT_GT(markedShare(rows, target), 0.03) << "the row is not drawn";
         // Into the drop-down's window, in small steps, and a click whose
         // press and release come in frames of their own.

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tools/gui_shell/tests/e2e/bank_files.h"
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
@@ -23,18 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace e2e;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return bool(out.flush());
-}
 
 // Every entry below the folder, as paths relative to it, in order.
 std::vector<std::string> treeOf(const std::string& folder) {
@@ -45,60 +33,11 @@ std::vector<std::string> treeOf(const std::string& folder) {
     return out;
 }
 
-void appendU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(char(uint8_t(v >> (8 * i))));
-}
-
-void appendText(std::string& out, const std::string& t) {
-    appendU32(out, uint32_t(t.size()));
-    out += t;
-}
-
-// A bank file of the given records (name, content), without metadata.
-std::string bankFile(const std::vector<std::pair<std::string, std::string>>& records, uint32_t count) {
-    std::string out("APBANK1\n");
-    appendText(out, "");
-    appendText(out, "");
-    appendU32(out, count);
-    for (const auto& [name, content] : records) {
-        appendU32(out, 0xFFFFFFFFu);
-        appendText(out, name);
-        appendText(out, "");
-        appendText(out, content);
-    }
-    return out;
-}
-
-bool waitUntil(GUIClient& client, const std::function<bool()>& done) {
-    for (int i = 0; i < 100; ++i) {
-        if (done()) return true;
-        ask(client, "WAIT 2");
-    }
-    return done();
-}
-
 // The left end of the status line, where its text is drawn: the share of
 // ink there does not hang on how long the text is.
 Box textStart(Box status) {
     status.w = std::min(status.w, 320);
     return status;
-}
-
-// The standalone program's saved state: what a preset file holds. Made
-// once, by a run of the program that is quit at once.
-const std::string& savedState() {
-    static const std::string state = [] {
-        TempFolder dir, config;
-        GUIClient client;
-        if (!client.openFolder(dir.path) ||
-            !client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
-                           {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path}, 30000))
-            return std::string();
-        ask(client, "WAIT 5");
-        client.quit(30000);
-        return readFile(config.path + "/KM-Ostrel/state.qva");
-    }();
-    return state;
 }
 
 // The state with the first parameter's value changed: another preset.
@@ -196,8 +135,13 @@ TEST_F(BankFilesE2E, TheUserBanksExportImportsBackIntoANewBank) {
     statusBox = textStart(statusBox);
     const test::Picture exported = screenshot(client);
     EXPECT_EQ(importTyped(file), "imported into User (2)");
-    ask(client, "WAIT 10");
-    const test::Picture imported = screenshot(client);
+    // The player reads the new status line once a frame draws it.
+    test::Picture imported;
+    waitUntil(client, [&] {
+        imported = screenshot(client);
+        return markedShare(imported, statusBox) > 0.03 &&
+               differingShare(exported, imported, statusBox) > 0.02;
+    });
     ASSERT_GT(imported.width, 0);
     EXPECT_GT(markedShare(imported, statusBox), 0.03) << "the status line is not drawn";
     EXPECT_GT(differingShare(exported, imported, statusBox), 0.02) << "the status line did not change";
@@ -239,14 +183,19 @@ TEST_F(BankFilesE2E, HostileBankFilesAreRefusedOrCleaned) {
         SCOPED_TRACE(c.file);
         const std::string old = status();
         ASSERT_TRUE(openDialog("IMPORT", "Import a bank"));
-        ask(client, "WAIT 20");
+        // The folder is read off the UI thread.
+        Box listed;
+        waitUntil(client, [&] { return pickedBox(client, "text", c.file, listed); });
         ASSERT_TRUE(clickText(c.file, "MOUSE_DOUBLE_CLICK")) << "the file is not listed";
         ASSERT_TRUE(dialogClosed("Import a bank"));
         waitUntil(client, [&] { return status() != old; });
         EXPECT_EQ(status(), c.status);
         // The player reads the new status line.
-        ask(client, "WAIT 10");
-        const test::Picture now = screenshot(client);
+        test::Picture now;
+        waitUntil(client, [&] {
+            now = screenshot(client);
+            return markedShare(now, statusBox) > 0.03 && differingShare(shown, now, statusBox) > 0.02;
+        });
         EXPECT_GT(markedShare(now, statusBox), 0.03) << "the status line is not drawn";
         EXPECT_GT(differingShare(shown, now, statusBox), 0.02) << "the status line did not change";
         shown = now;
@@ -309,20 +258,18 @@ TEST(TagChipsE2E, ALongVocabularyIsReachedThroughTheMoreChip) {
     ASSERT_TRUE(clickCentre(client, more));
     // The menu's row: the text below the chip (the search field holds it too).
     Box row;
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        ask(client, "WAIT 2");
-        for (int nth = 0; nth < 4 && !shown; ++nth)
-            shown = pickedBox(client, "text", "t60000", row, nth) && row.y >= more.y + more.h;
-    }
+    const bool shown = waitUntil(client, [&] {
+        for (int nth = 0; nth < 4; ++nth)
+            if (pickedBox(client, "text", "t60000", row, nth) && row.y >= more.y + more.h) return true;
+        return false;
+    });
     ASSERT_TRUE(shown) << "the tag is not in the chip's menu";
     // The menu's row as drawn: its text over the panel it covers.
     test::Picture open;
-    for (int i = 0; i < 20; ++i) {
-        if (i > 0) ask(client, "WAIT 3");
+    waitUntil(client, [&] {
         open = screenshot(client);
-        if (markedShare(open, row) > 0.02 && differingShare(closed, open, row) > 0.05) break;
-    }
+        return markedShare(open, row) > 0.02 && differingShare(closed, open, row) > 0.05;
+    });
     EXPECT_GT(markedShare(open, row), 0.02) << "the menu row shows no text";
     EXPECT_GT(differingShare(closed, open, row), 0.05) << "the menu is not drawn";
     for (int k = 0; k <= 6; ++k)

@@ -1,7 +1,8 @@
 // The preset manager of the standalone KMOstrel at its default 1400 x 449
 // on a 1600 x 900 screen, met with the real pointer (XTest, in small
 // steps): the details pane's buttons take clicks where they are drawn, and
-// any row drags, its whole row image under the pointer.
+// any row drags, its whole row image under the pointer; the close button
+// hides the drawer and the library button brings it back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,13 +118,12 @@ TEST_F(PresetManagerPointerE2E, TheRatingButtonTakesAClickOnItsCentre) {
     toScreen(cx, cy);
     ask(client, "WAIT 3");
     pointer.click(1);
-    bool starred = false;
-    for (int i = 0; i < 100 && !starred; ++i) {
-        ask(client, "WAIT 2");
+    // The click comes through the X server.
+    const bool starred = e2e::waitUntil(client, [&] {
         const std::string reply =
             ask(client, "QUERY_WIDGET_AT " + std::to_string(cx) + " " + std::to_string(cy));
-        starred = reply.find("text=\"*\"") != std::string::npos;
-    }
+        return reply.find("text=\"*\"") != std::string::npos;
+    });
     EXPECT_TRUE(starred) << "the click on the centre rated the preset";
     test::Picture after;
     for (int i = 0; i < 50; ++i) {
@@ -182,12 +182,66 @@ TEST_F(PresetManagerPointerE2E, AnUnselectedRowDragsWholeOntoABank) {
     EXPECT_GE(imageFirst, 2) << "the image's row starts inside the window";
     pointer.press(1, false);
     std::string status;
-    for (int i = 0; i < 100 && status.find("to User") == std::string::npos; ++i) {
-        ask(client, "WAIT 2");
+    e2e::waitUntil(client, [&] {
         const std::string reply = ask(client, "PICK by=class val=pm-status");
         if (reply.rfind("OK {", 0) == 0) status = jsonOf(reply)["text"].get<std::string>();
-    }
+        return status.find("to User") != std::string::npos;
+    });
     EXPECT_NE(status.find("to User"), std::string::npos) << status;
+}
+
+// Whether the drawer itself is shown, as the widget tree says.
+bool drawerShown(GUIClient& client) {
+    const std::string reply = ask(client, "PICK by=class val=pm-root");
+    return reply.rfind("OK {", 0) == 0 && jsonOf(reply)["visible"].get<bool>();
+}
+
+// The close button, met with the pointer, hides the drawer: it stays in
+// the tree, placed but invisible, so it is no longer drawn and the panel
+// under it takes the pointer again; the library button shows it again.
+TEST_F(PresetManagerPointerE2E, TheCloseButtonHidesTheDrawerAndTheLibraryButtonBringsItBack) {
+    nlohmann::json close, drawer;
+    ASSERT_TRUE(exactText(client, "x", close));
+    drawer = jsonOf(ask(client, "PICK by=class val=pm-root"));
+    const Box x = boxOf(close), area = boxOf(drawer);
+    ASSERT_GT(area.w, 200);
+    const test::Picture shown = e2e::screenshot(client);
+    ASSERT_GT(shown.width, 0);
+    pointer.place(originX + x.x - 60, originY + x.y + 50);
+    toScreen(x.x + x.w / 2, x.y + x.h / 2);
+    ask(client, "WAIT 3");
+    pointer.click(1);
+    // It hides by the clock, after its fade.
+    const bool hidden = e2e::waitUntil(client, [&] { return !drawerShown(client); });
+    ASSERT_TRUE(hidden) << "the drawer hid";
+    const nlohmann::json kept = jsonOf(ask(client, "PICK by=class val=pm-root"));
+    EXPECT_EQ(show(boxOf(kept)), show(area)) << "the hidden drawer keeps its place";
+    // The pixels of the drawer's area change from the drawer to the panel.
+    test::Picture closed;
+    for (int i = 0; i < 50; ++i) {
+        closed = e2e::screenshot(client);
+        if (e2e::differingShare(shown, closed, area) > 0.3) break;
+        ask(client, "WAIT 2");
+    }
+    EXPECT_GT(e2e::differingShare(shown, closed, area), 0.3) << "the drawer is no longer drawn";
+    const int cx = area.x + area.w / 2, cy = area.y + area.h / 2;
+    const std::string at = ask(client, "QUERY_WIDGET_AT " + std::to_string(cx) + " " + std::to_string(cy));
+    EXPECT_EQ(at.find("pm-"), std::string::npos) << "the panel takes the pointer: " << at;
+    // The strip's library button opens the drawer again where it was.
+    Box library;
+    ASSERT_TRUE(e2e::pickedBox(client, "class", "qva-library", library));
+    toScreen(library.x + library.w / 2, library.y + library.h / 2);
+    ask(client, "WAIT 3");
+    pointer.click(1);
+    const bool again = e2e::waitUntil(client, [&] { return drawerShown(client); });
+    ASSERT_TRUE(again) << "the drawer opened again";
+    test::Picture reopened;
+    for (int i = 0; i < 50; ++i) {
+        reopened = e2e::screenshot(client);
+        if (e2e::differingShare(closed, reopened, area) > 0.3) break;
+        ask(client, "WAIT 2");
+    }
+    EXPECT_GT(e2e::differingShare(closed, reopened, area), 0.3) << "the drawer is drawn again";
 }
 
 } // namespace

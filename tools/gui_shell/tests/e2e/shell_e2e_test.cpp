@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "devtools/gui_driver/client/gui_client.h"
+#include "tools/gui_shell/tests/e2e/e2e_support.h"
 #include "ui/core/widget.h"
 
 namespace qv {
@@ -23,15 +24,15 @@ protected:
         ASSERT_TRUE(client->openFolder(dir));
         ASSERT_TRUE(client->launch(KMO_GUI_SHELL,
                                    {"--layout", KMO_TEST_SOURCE_DIR "/tests/fixtures/shell_layout.txt"},
-                                   {"QV2_GUI_DRIVER_DIR=" + dir}));
+                                   {"QV2_GUI_DRIVER_DIR=" + dir}, 30000));
         // Each case may be the first one the program answers (ctest runs
         // them one a process): the layout is placed before any of them asks.
         std::string rect;
-        for (int i = 0; i < 200 && rect.rfind("OK rect=", 0) != 0; ++i) {
-            ask("WAIT 1");
+        e2e::waitUntil(*client, [&] {
             rect = ask("QUERY_RECT probe");
             if (rect.find(",0,0\n") != std::string::npos) rect.clear();
-        }
+            return rect.rfind("OK rect=", 0) == 0;
+        });
         ASSERT_EQ(rect.rfind("OK rect=", 0), 0u) << rect;
     }
     static void TearDownTestSuite() {

@@ -59,15 +59,17 @@ TEST(StandaloneSettingsE2E, CtrlCommaShowsTheWindowAndClosesItAndTheCapBelowTake
                     c.y + c.h <= window.y + window.h)
             << id << " lies outside the window";
     }
-    ask(client, "WAIT 5");
-    const test::Picture shown = screenshot(client);
+    // Drawn in a frame after it is laid out (a loaded machine's frames
+    // come slowly): the first screenshot that shows it.
+    test::Picture shown;
+    e2e::waitUntil(client, [&] { return differingShare(panel, shown = screenshot(client), window) > 0.6; });
     EXPECT_GT(differingShare(panel, shown, window), 0.6) << "the window is not drawn over the panel";
 
     EXPECT_EQ(ask(client, "KEY_PRESS comma ctrl"), "OK\n");
     Box gone;
     ASSERT_TRUE(waitForSettingsWindow(client, false, gone));
-    ask(client, "WAIT 5");
-    const test::Picture closed = screenshot(client);
+    test::Picture closed;
+    e2e::waitUntil(client, [&] { return differingShare(panel, closed = screenshot(client), window) < 0.05; });
     EXPECT_LT(differingShare(panel, closed, window), 0.05) << "the panel is not back where the window was";
 
     // The voice 1 16' cap, under where the window was, takes the click.
@@ -76,8 +78,8 @@ TEST(StandaloneSettingsE2E, CtrlCommaShowsTheWindowAndClosesItAndTheCapBelowTake
     const std::string centre = std::to_string(cap.x + cap.w / 2) + " " + std::to_string(cap.y + cap.h / 2);
     EXPECT_NE(ask(client, "QUERY_WIDGET_AT " + centre).find("type=OstCap "), std::string::npos);
     EXPECT_EQ(ask(client, "MOUSE_CLICK " + centre), "OK\n");
-    ask(client, "WAIT 10");
-    const test::Picture clicked = screenshot(client);
+    test::Picture clicked;
+    e2e::waitUntil(client, [&] { return differingShare(closed, clicked = screenshot(client), cap) > 0.3; });
     EXPECT_GT(differingShare(closed, clicked, cap), 0.3) << "the cap did not light";
     EXPECT_EQ(client.quit(30000), 0);
 }
@@ -104,7 +106,10 @@ protected:
         folder = edit["text"].get<std::string>();
         ASSERT_EQ(folder.rfind(home.path, 0), 0u) << folder << " is not under HOME";
         ASSERT_EQ(system(("mkdir -p '" + folder + "/Old banks'").c_str()), 0);
-        ask(client, "WAIT 30");
+        // The browser lists it once the folder's change is seen and read
+        // again off the UI thread.
+        Box listed;
+        e2e::waitUntil(client, [&] { return pickedBox(client, "text", "Old banks", listed); });
         ASSERT_TRUE(pickedBox(client, "text", "Save", save));
         ASSERT_TRUE(pickedBox(client, "text", "Cancel", cancel));
         ASSERT_TRUE(pickedBox(client, "id", "browser", browser));
@@ -171,7 +176,8 @@ int questionViewport(GUIClient& client) {
 TEST_F(ExportWithoutPortal, SavingOntoAFileAsksInAReadableWindowFirst) {
     const std::string taken = folder + "/Taken.ostrelbank";
     ASSERT_EQ(system(("touch '" + taken + "'").c_str()), 0);
-    ask(client, "WAIT 30");
+    Box listed;
+    e2e::waitUntil(client, [&] { return pickedBox(client, "text", "Taken.ostrelbank", listed); });
     Box name;
     ASSERT_TRUE(pickedBox(client, "id", "name_field", name));
     ASSERT_TRUE(clickCentre(client, name));
@@ -204,7 +210,7 @@ TEST_F(ExportWithoutPortal, SavingOntoAFileAsksInAReadableWindowFirst) {
     }
     // The bank is written over the empty file.
     std::error_code error;
-    for (int i = 0; i < 100 && std::filesystem::file_size(taken, error) == 0; ++i) ask(client, "WAIT 2");
+    e2e::waitUntil(client, [&] { return std::filesystem::file_size(taken, error) > 0; });
     EXPECT_GT(std::filesystem::file_size(taken, error), 0u) << "Yes did not replace the file";
 }
 

@@ -101,37 +101,40 @@ inline int viewportTitled(GUIClient& client, const std::string& prefix) {
 // Waits until the window that find names is open (and makes it the
 // driver's target) or gone.
 template <class Find> bool waitForViewport(GUIClient& client, bool open, Find find) {
-    for (int i = 0; i < 100; ++i) {
-        ask(client, "WAIT 2");
-        const int handle = find(client);
-        if ((handle != 0) != open) continue;
-        return !open || ask(client, "SELECT_VIEWPORT " + std::to_string(handle)).rfind("OK ", 0) == 0;
-    }
-    return false;
+    int handle = 0;
+    if (!waitUntil(client, [&] { return ((handle = find(client)) != 0) == open; })) return false;
+    return !open || ask(client, "SELECT_VIEWPORT " + std::to_string(handle)).rfind("OK ", 0) == 0;
 }
 
 // Starts the standalone program without a session bus (and so without the
 // desktop's file chooser: the framework's own file dialogs answer), HOME
 // and the runtime folder private, and opens its preset manager.
-// `extraEnv` is one more environment entry ("DISPLAY=:140"), or empty.
+// `extraEnv` is one more environment entry ("DISPLAY=:140"), or empty;
+// `moreEnv` further entries.
 inline bool launchWithPresetManager(GUIClient& client, const char* program, const TempFolder& dir,
                                     const TempFolder& config, const TempFolder& home,
-                                    const TempFolder& runtime, const std::string& extraEnv = std::string()) {
+                                    const TempFolder& runtime, const std::string& extraEnv = std::string(),
+                                    const std::vector<std::string>& moreEnv = {}) {
     std::vector<std::string> env = {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
                                     "HOME=" + home.path, "XDG_RUNTIME_DIR=" + runtime.path,
                                     "DBUS_SESSION_BUS_ADDRESS="};
     if (!extraEnv.empty()) env.push_back(extraEnv);
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     if (!client.openFolder(dir.path) || !client.launch(program, {"--null-audio", "--no-midi"}, env, 30000))
         return false;
     ask(client, "CURSOR hide");
     ask(client, "WAIT 10");
     Box library, button;
-    if (!pickedBox(client, "class", "qva-library", library) || !clickCentre(client, library)) return false;
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        ask(client, "WAIT 2");
-        shown = pickedBox(client, "text", "EXPORT", button);
-    }
+    if (!waitUntil(client, [&] { return pickedBox(client, "class", "qva-library", library); }) ||
+        !clickCentre(client, library))
+        return false;
+    // A closed drawer stays in the tree, placed but invisible: wait for the
+    // drawer itself to be shown.
+    const bool shown = waitUntil(client, [&] {
+        const std::string drawer = ask(client, "PICK by=class val=\"pm-root\"");
+        return drawer.rfind("OK {", 0) == 0 && jsonOf(drawer)["visible"].get<bool>() &&
+               pickedBox(client, "text", "EXPORT", button);
+    });
     ask(client, "WAIT 10");
     return shown;
 }
@@ -148,11 +151,7 @@ inline bool settingsWindowIn(const std::string& tree, Box& out) {
 
 // Waits until the audio settings window is open (its box in box) or gone.
 inline bool waitForSettingsWindow(GUIClient& client, bool open, Box& box) {
-    for (int i = 0; i < 100; ++i) {
-        if (settingsWindowIn(ask(client, "QUERY_TREE"), box) == open) return true;
-        ask(client, "WAIT 2");
-    }
-    return false;
+    return waitUntil(client, [&] { return settingsWindowIn(ask(client, "QUERY_TREE"), box) == open; });
 }
 
 } // namespace qv::e2e

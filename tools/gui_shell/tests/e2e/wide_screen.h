@@ -47,7 +47,7 @@ public:
     // Its display name (":141").
     const std::string& display() const { return display_; }
 
-private:
+    // Ends the server (a test of a program that loses its display).
     void stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
@@ -55,6 +55,8 @@ private:
         waitpid(pid_, &status, 0);
         pid_ = -1;
     }
+
+private:
     pid_t pid_ = -1;
     std::string display_;
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/x11/tests/other_program_drag.h"
+
 namespace qv::e2e {
 
 class Pointer {
@@ -50,24 +52,22 @@ public:
     }
     int screenWidth() const { return DisplayWidth(d_, DefaultScreen(d_)); }
     int screenHeight() const { return DisplayHeight(d_, DefaultScreen(d_)); }
-    // The program's viewable top-level window with that title.
+    // The program's viewable top-level window with that title, 0 for none.
+    Window window(const char* title) { return platform::x11::xtest::topLevelTitled(d_, title); }
+    // Where that window lies on the screen.
     bool windowOrigin(const char* title, int& x, int& y) {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        bool found = false;
-        if (!XQueryTree(d_, DefaultRootWindow(d_), &root, &parent, &children, &count)) return false;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
-            XWindowAttributes a;
-            if (XFetchName(d_, children[i], &name) && name && std::string(name) == title &&
-                XGetWindowAttributes(d_, children[i], &a) && a.map_state == IsViewable) {
-                Window child = 0;
-                found = XTranslateCoordinates(d_, children[i], root, 0, 0, &x, &y, &child);
-            }
-            if (name) XFree(name);
-        }
-        if (children) XFree(children);
-        return found;
+        const Window w = window(title);
+        Window child = 0;
+        return w && XTranslateCoordinates(d_, w, DefaultRootWindow(d_), 0, 0, &x, &y, &child);
+    }
+    // Gives that window the keyboard focus, as a window manager does when
+    // it is clicked.
+    bool focus(const char* title) {
+        const Window w = window(title);
+        if (!w) return false;
+        XSetInputFocus(d_, w, RevertToParent, CurrentTime);
+        XSync(d_, False);
+        return true;
     }
     // Waits (at most about five seconds) for that window to be on the screen.
     bool waitForWindow(const char* title, int& x, int& y) {

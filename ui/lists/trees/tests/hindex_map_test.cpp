@@ -43,6 +43,7 @@ public:
     void onNodeDetaching(Node) override { ++detaching; }
     void onNodeRemoved(Node) override { ++removed; }
     using HIndexMapT::index;
+    using HIndexMapT::tree;
 };
 
 struct MapFixture : ::testing::Test {
@@ -145,6 +146,27 @@ TEST_F(MapFixture, ClearAndReset) {
     map.resetForSource(&source);
     EXPECT_EQ(map.findNode(source.rootIndex()), map.rootNode());
     EXPECT_EQ(map.rootNode().handle, 0);
+}
+
+// A view's state map starts with a block of 256 records (the root's and
+// 255 more) and doubles past it; records never move.
+TEST(HIndexMapBlocks, AFreshMapHolds256RecordsAndTheNextNodeDoublesThem) {
+    TestTreeSource source;
+    source.fill(source.root(), 300);
+    CountingMap map;
+    map.resetForSource(&source);
+    EXPECT_EQ(map.tree.allocator.capacity(), 256u);
+    EXPECT_EQ(map.tree.nodeData.size(), 256u);
+    const ItemIndex root = source.rootIndex();
+    for (int32_t r = 0; r < 255; ++r) ASSERT_FALSE(map.nodeForItem(source.childAt(r, root)).isNull());
+    EXPECT_EQ(map.nodeCount(), 256u);
+    EXPECT_EQ(map.tree.allocator.capacity(), 256u);
+    auto* first = &map.findNode(source.childAt(0, root)).data();
+    ASSERT_FALSE(map.nodeForItem(source.childAt(255, root)).isNull());
+    EXPECT_EQ(map.tree.allocator.capacity(), 512u);
+    EXPECT_EQ(map.tree.nodeData.size(), 512u);
+    EXPECT_EQ(&map.findNode(source.childAt(0, root)).data(), first);
+    EXPECT_EQ(first->item.row, 0);
 }
 
 TEST(HIndexMapLimit, TheLastHandleCreatesNothing) {

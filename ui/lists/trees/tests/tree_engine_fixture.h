@@ -25,6 +25,8 @@ public:
         extra = 1;
         return w;
     }
+    // One column that does not expand: a row has empty space right of its cell.
+    void describeColumn(int32_t, ColumnInfo& out) override { out = ColumnInfo{}; }
 };
 
 class EngineTreeView : public QVTreeView {

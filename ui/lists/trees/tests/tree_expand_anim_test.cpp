@@ -212,6 +212,41 @@ TEST_F(TreeExpandAnimTest, CollapsingHalfwayReversesTheSameRunForTheRemainingTim
     EXPECT_EQ(viewportY(rowOf(item({3}))), viewportY(rowOf(item({2}))) + 20);
 }
 
+// Without a cap a closing block shrinks at a steady pixel speed, whatever
+// the heights of its rows: four rows of 10 pixels and one of 60, run on a
+// linear easing in ten equal steps, lose 10 pixels a step.
+class TreeExpandPixelTest : public TreeExpandAnimTest,
+                            public ::testing::WithParamInterface<ExpandRevealMode> {};
+
+TEST_P(TreeExpandPixelTest, AnUncappedBlockMovesAtASteadyPixelSpeed) {
+    view->setExpandRevealMode(GetParam());
+    view->setExpandAnimEasing(jx::Easing::Linear);
+    view->setExpandAnimMaxHeight(0);
+    src.fill(src.root(), 6);
+    src.fill(src.root()->kids[2].get(), 5);
+    for (int32_t k = 0; k < 5; ++k) src.root()->kids[2]->kids[size_t(k)]->value = k == 4 ? 60 : 10;
+    attach();
+    rowOf(item({2}))->setExpanded(true, false);
+    settle();
+    ASSERT_EQ(kidsHeight(), 100);
+    toggle(false);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    TreeExpandAnim* a = view->expandAnimations[0];
+    frame(0.0);
+    const double step = a->duration() / 10;
+    ASSERT_GT(step, 0);
+    for (int32_t i = 1; i < 10; ++i) {
+        frame(step);
+        ASSERT_EQ(view->expandAnimations.size(), 1u) << "step " << i;
+        EXPECT_NEAR(kidsHeight(), 100 - 10 * i, 1) << "step " << i;
+    }
+    frame(2 * step);
+    EXPECT_TRUE(view->expandAnimations.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TreeExpandPixelTest,
+                         ::testing::Values(ExpandRevealMode::TopFirst, ExpandRevealMode::Drawer));
+
 TEST_F(TreeExpandAnimTest, TallSubtreesMoveOnlyTheCappedRows) {
     view->setRect({0, 0, 300, 300});
     build(500);
@@ -490,6 +525,11 @@ TEST_F(TreeExpandAnimTest, ChildrenArrivingDuringTheOpeningExtendTheRun) {
     float last = shownRows();
     EXPECT_GT(last, 0.0f);
     src.insert(item({2}), {{0, 3}});
+    // The re-planned run goes on in the frame that notices the new rows.
+    frame(0.01);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    EXPECT_GT(shownRows(), last);
+    last = shownRows();
     for (int32_t i = 0; i < 20 && !view->expandAnimations.empty(); ++i) {
         frame(0.01);
         if (view->expandAnimations.empty()) break;
@@ -498,6 +538,30 @@ TEST_F(TreeExpandAnimTest, ChildrenArrivingDuringTheOpeningExtendTheRun) {
     }
     EXPECT_TRUE(view->expandAnimations.empty());
     EXPECT_EQ(viewportY(rowOf(item({2, 6}))), viewportY(rowOf(item({2}))) + 20 + 6 * 20);
+}
+
+// A run's cached visible index follows every change of structure above
+// its item: rows inserted or removed before it, an item above it opened.
+TEST_F(TreeExpandAnimTest, ARunsVisibleIndexFollowsTheRowsAboveIt) {
+    src.fill(src.root(), 6);
+    src.fill(src.root()->kids[2].get(), 5);
+    src.fill(src.root()->kids[0].get(), 3);
+    attach();
+    view->setExpandAnimDuration(100);
+    toggle(true);
+    frame(0.0);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    TreeExpandAnim* a = view->expandAnimations[0];
+    EXPECT_EQ(view->expandAnimationIndex(a), 2);
+    src.insert(view->rootItem(), {{1, 2}});
+    EXPECT_EQ(view->expandAnimationIndex(a), 4) << "at the notification, before the pass";
+    settle();
+    rowOf(item({0}))->setExpanded(true, false);
+    EXPECT_EQ(view->expandAnimationIndex(a), 7);
+    src.remove(view->rootItem(), {{1, 1}});
+    EXPECT_EQ(view->expandAnimationIndex(a), 6);
+    settle();
+    EXPECT_EQ(view->expandAnimationIndex(a), 6);
 }
 
 TEST_F(TreeExpandAnimTest, RemovingEveryChildStopsTheRun) {
@@ -600,8 +664,10 @@ TEST_P(TreeDefaultOpenTest, AnItemOpeningByDefaultWaitsForTheRunsStep) {
     EXPECT_TRUE(view->treeState.isExpanded(inner));
     EXPECT_EQ(view->findExpandAnimation(inner) != nullptr, !drawer);
     if (drawer) {
-        // The drawer's shown part took the three new rows in that step.
-        EXPECT_FLOAT_EQ(shownRows(), before + 3.0f);
+        // The drawer's shown part took the three new rows in that step,
+        // and the run, re-planned for them, went on by the step's time.
+        EXPECT_GE(shownRows(), before + 3.0f);
+        EXPECT_LT(shownRows(), view->treeState.subtreeRowCount(item({2})));
     }
     for (int32_t i = 0; i < 60 && !view->expandAnimations.empty(); ++i) frame(0.02);
     ASSERT_TRUE(view->expandAnimations.empty());

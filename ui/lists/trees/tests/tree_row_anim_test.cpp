@@ -267,6 +267,32 @@ TEST_F(TreeRowAnimTest, CollapsingTheParentStopsItsGrowingRows) {
     EXPECT_EQ(viewportY(rowOf(item({3}))), viewportY(rowOf(item({2}))) + 20);
 }
 
+// An animated collapse stops the ghosts that shrink inside the closing
+// block; a ghost outside it goes on.
+TEST_F(TreeRowAnimTest, AnAnimatedCollapseStopsTheGhostsInsideItsBlock) {
+    src.fill(src.root(), 8);
+    src.fill(src.root()->kids[2].get(), 5);
+    attach();
+    rowOf(item({2}))->setExpanded(true, false);
+    settle();
+    src.remove(item({2}), {{2, 2}});
+    src.remove(view->rootItem(), {{3, 3}});
+    settle();
+    ASSERT_EQ(view->rowAnimations.size(), 2u);
+    frame(0.0);
+    frame(0.05);
+    ASSERT_EQ(view->rowAnimations.size(), 2u);
+    view->setExpandAnim(true);
+    rowOf(item({2}))->setExpanded(false, true);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    ASSERT_EQ(view->rowAnimations.size(), 1u);
+    QVVirtualTreeRow* host = view->rowAnimations[0]->host.get();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->ownerContainer(), &view->rowContainer) << "the top-level ghost remains";
+    for (int32_t i = 0; i < 40 && !view->expandAnimations.empty(); ++i) frame(0.02);
+    EXPECT_TRUE(view->expandAnimations.empty());
+}
+
 TEST_F(TreeRowAnimTest, RowsInsertedIntoAGrowingBlockJoinIt) {
     build(10);
     src.insert(view->rootItem(), {{3, 2}});
@@ -291,6 +317,36 @@ TEST_F(TreeRowAnimTest, RowsInsertedIntoAGrowingBlockJoinIt) {
     frame(0.01);
     EXPECT_TRUE(view->rowAnimations.empty());
     EXPECT_EQ(viewportY(rowOf(item({3}))), viewportY(rowOf(item({2}))) + 20);
+}
+
+// Removing the first or the last rows of a growing block leaves the rows
+// between: the block goes on from them to the end of its run.
+TEST_F(TreeRowAnimTest, AGrowingBlockThatLosesAnEndGoesOnWithTheRest) {
+    const struct { int32_t first, last; } cases[] = {{3, 3}, {5, 5}, {2, 3}, {5, 6}};
+    view->setRemoveAnim(false);
+    build(10);
+    for (const auto& c : cases) {
+        src.resetAll(10);
+        settle();
+        src.insert(view->rootItem(), {{3, 3}});
+        settle();
+        TreeRowAnim* a = only();
+        ASSERT_NE(a, nullptr);
+        const ItemRef keep(item({4}));
+        frame(0.0);
+        frame(0.1);
+        src.remove(view->rootItem(), {{c.first, c.last}});
+        settle();
+        frame(0.01);
+        ASSERT_EQ(only(), a) << "removed " << c.first << ".." << c.last;
+        EXPECT_DOUBLE_EQ(a->rowCount, 2);
+        EXPECT_TRUE(a->firstItem.index().isValid());
+        EXPECT_TRUE(a->lastItem.index().isValid());
+        EXPECT_TRUE(a->firstItem.index() == keep.index() || a->lastItem.index() == keep.index()) << c.first;
+        frame(1.0);
+        EXPECT_TRUE(view->rowAnimations.empty());
+        EXPECT_EQ(height(keep.index()), 20);
+    }
 }
 
 TEST_F(TreeRowAnimTest, AReleasedHostStopsItsGhosts) {

@@ -146,5 +146,88 @@ TEST_F(TreeEngineTest, BandOfOneRowMeasuresThatRowWithoutItsChildren) {
     EXPECT_DOUBLE_EQ(b.measuredRowHeight, 30.0);
 }
 
+// A cell that grows without a word from the source: its row's container
+// hears the relayout and the engine places the rows after it again.
+TEST_F(TreeEngineTest, ACellThatGrowsPushesTheFollowingRowsDown) {
+    src.fill(src.root(), 6);
+    attach();
+    QVVirtualTreeRow* second = rowOf(item({1}));
+    QVVirtualTreeRow* third = rowOf(item({2}));
+    ASSERT_TRUE(second && third);
+    const int32_t before = viewportY(third);
+    QVWidget* cell = second->innerRow.firstChild();
+    while (cell == &second->expander) cell = cell->nextSibling();
+    ASSERT_NE(cell, nullptr);
+    cell->setLayoutParams(fixedSize(100, 45));
+    settle();
+    EXPECT_FALSE(view->engine.passPending()) << "the pass that placed the rows asks for no other";
+    EXPECT_EQ(second->getRect().height, 45);
+    EXPECT_EQ(viewportY(third), before + 25);
+    EXPECT_EQ(viewportY(rowOf(item({3}))), viewportY(third) + 20);
+}
+
+// Rows a pass realises take their selected looks from one snapshot of the
+// selection, kept true across parents and after rows move under it.
+TEST_F(TreeEngineTest, RowsOfAPassTakeTheirSelectedLooksFromOneSnapshot) {
+    src.fill(src.root(), 1000);
+    src.fill(src.root()->kids[1].get(), 5);
+    attach();
+    rowOf(item({1}))->setExpanded(true, false);
+    settle();
+    SelectionRangeSet ranges;
+    const ItemIndex top = view->rootItem();
+    ranges.append(SelectionRange::fromRows(top, 3, 4));
+    ranges.append(SelectionRange::fromRows(item({1}), 2, 2));
+    ranges.append(SelectionRange::fromRows(top, 500, 500));
+    ranges.append(SelectionRange::fromRows(top, 502, 504));
+    view->selection.selectRangeTo(ranges, SelectActionReplace, SelectReason::Unknown, false);
+    view->selection.commitSelection();
+    settle();
+    auto looksMatch = [&] {
+        int32_t rows = 0, selected = 0;
+        for (QVVirtualTreeRow* r = view->rowContainer.rowAt(0); r; r = r->nextRowInOrder(true)) {
+            const bool on = r->innerRow.widgetState & QVTreeView::kStateSelected;
+            EXPECT_EQ(on, view->selection.isItemSelected(r->item)) << r->item.row;
+            ++rows;
+            selected += on;
+        }
+        EXPECT_GT(rows, 0);
+        return selected;
+    };
+    EXPECT_EQ(looksMatch(), 3);
+    view->engine.trace.enabled = true;
+    const uint32_t fetches = view->engine.selectionFetches;
+    scrollTo(10000);
+    EXPECT_GE(view->engine.trace.rowsCreated, 10u);
+    EXPECT_GE(view->engine.selectionFetches - fetches, 1u) << "new rows read the pass's snapshot";
+    EXPECT_LE(view->engine.selectionFetches - fetches, 2u) << "once per pass, not once per row";
+    EXPECT_EQ(looksMatch(), 4);
+    // Two rows arrive above: the selection moves down with its items, and
+    // the rows realised afterwards follow it (the open child row among them).
+    src.insert(top, {{0, 2}});
+    settle();
+    scrollTo(0);
+    EXPECT_GE(looksMatch(), 1);
+    EXPECT_TRUE(view->selection.isItemSelected(item({3, 2})));
+}
+
+// A selection or current item that changes while source changes wait for
+// the next pass reaches the rows that pass keeps.
+TEST_F(TreeEngineTest, ASelectionChangedBeforeThePassShowsOnTheKeptRows) {
+    src.fill(src.root(), 20);
+    attach();
+    src.insert(view->rootItem(), {{8, 1}});
+    ASSERT_TRUE(view->engine.changesPending);
+    view->selection.setCurrentItem(item({2}), SelectActionReplace, SelectReason::Key, false);
+    settle();
+    for (QVVirtualTreeRow* r = view->rowContainer.rowAt(0); r; r = r->nextRowInOrder(true)) {
+        const bool on = r->innerRow.widgetState & QVTreeView::kStateSelected;
+        EXPECT_EQ(on, view->selection.isItemSelected(r->item)) << r->item.row;
+    }
+    QVVirtualTreeRow* two = rowOf(item({2}));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(view->currentRow.get(), two);
+}
+
 } // namespace
 } // namespace qv::test

@@ -11,6 +11,8 @@
 
 #include "base/logger.h"
 #include "test_tree_source.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_loading.h"
 #include "ui/lists/tests/list_box_fixture.h"
 #include "ui/lists/trees/tree_view.h"
 #include "ui/text/tests/draw_record.h"
@@ -331,6 +333,73 @@ TEST_F(TreeRowsTest, TreeLinesStopAtTheMiddleForALastChildAndContinueForAncestor
     const std::vector<RectCommand> b = lines(branch);
     EXPECT_TRUE(has(b, 25, 10, 1, full - 10));
     EXPECT_EQ(b.size(), 3u);
+}
+
+// With "paint-row-spaces" each row fills the style's row rule, centred in
+// the row spacing below its inner row and never thicker than the spacing;
+// without the option, a spacing or a visible rule nothing is drawn.
+TEST_F(TreeRowsTest, RowsPaintTheRowRuleInTheirSpacing) {
+    panel->flags2 |= QVWidget::kOwnStyleContext;
+    css::StyleContextHolder holder;
+    holder.ensureOwnContext(*panel);
+    ASSERT_TRUE(css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context),
+                                        "QVTreeView { row-rule: 3px solid #ff2040; }", 1));
+    src.fill(src.root(), 2);
+    attach();
+    const struct {
+        bool paint;
+        int32_t spacing;
+        int32_t thickness; // 0: no rule
+    } cases[] = {{true, 6, 3}, {true, 2, 2}, {false, 6, 0}, {true, 0, 0}};
+    for (const auto& c : cases) {
+        view->setPaintRowSpaces(c.paint);
+        view->setRowSpacing(c.spacing);
+        root()->resolveStyle();
+        for (int32_t pass = 0; pass < 10; ++pass) {
+            layout();
+            if (!view->engine.passPending()) break;
+        }
+        // The cells have no height: rows of zero height come and go, any
+        // realised one shows the rule.
+        QVVirtualTreeRow* row = view->rowContainer.rowAt(0);
+        ASSERT_NE(row, nullptr);
+        RecordingList rec;
+        PaintProps props;
+        row->onPaint(rec.list, props);
+        std::vector<RectCommand> rules;
+        for (const RectCommand& r : rec.rects())
+            if (r.colour == 0xff4020ffu) rules.push_back(r); // #ff2040 as the draw list keeps it
+        if (c.thickness == 0) {
+            EXPECT_TRUE(rules.empty()) << c.paint << " " << c.spacing;
+            continue;
+        }
+        ASSERT_EQ(rules.size(), 1u) << c.spacing;
+        const jx::Rect inner = row->innerRow.getRect();
+        EXPECT_EQ(rules[0].x, 0);
+        EXPECT_EQ(rules[0].w, float(row->getRect().width));
+        EXPECT_EQ(rules[0].h, float(c.thickness));
+        EXPECT_EQ(rules[0].y, float(inner.y + inner.height + (c.spacing - c.thickness) / 2));
+    }
+    view->setSource(nullptr);
+    holder.detach(*panel);
+}
+
+// The top container asks the view for at most a level 2 relayout, unless
+// the view sizes itself to its content on either axis.
+TEST_F(TreeRowsTest, RowChangesReachAViewThatAdaptsToItsContent) {
+    EXPECT_EQ(view->rowContainer.onLayoutInvalidated(1), 1);
+    EXPECT_EQ(view->rowContainer.onLayoutInvalidated(3), 2);
+    const int32_t base = view->rowContainer.QVWidgetArrayBased::onLayoutInvalidated(3);
+    ASSERT_GT(base, 2);
+    for (bool x : {true, false}) {
+        ScrollAxisOptions adapting = x ? view->getScrollAxisX() : view->getScrollAxisY();
+        const ScrollAxisOptions kept = adapting;
+        adapting.adaptToContent = AdaptToContent::Pref;
+        x ? view->setScrollAxisX(adapting) : view->setScrollAxisY(adapting);
+        EXPECT_EQ(view->rowContainer.onLayoutInvalidated(3), base) << (x ? "x" : "y");
+        x ? view->setScrollAxisX(kept) : view->setScrollAxisY(kept);
+        EXPECT_EQ(view->rowContainer.onLayoutInvalidated(3), 2);
+    }
 }
 
 TEST_F(TreeRowsTest, ContainerRefusesWidgetsThatAreNotItsRows) {

@@ -258,6 +258,38 @@ TEST_F(TreeEditingTest, ScrollingTheRowOutOfTheRealisedRangeCancels) {
     EXPECT_FALSE(edit->ended[0].committed);
 }
 
+// The source removing the edited item, or an item above it, ends the edit
+// without committing; the focus is not taken back to the view.
+TEST_F(TreeEditingTest, RemovingTheEditedItemEndsTheEditWithoutTakingTheFocus) {
+    const struct {
+        std::vector<int32_t> edited;
+        std::vector<int32_t> parent;
+        int32_t row;
+    } cases[] = {{{1}, {}, 1}, {{2, 1}, {}, 2}, {{2, 1}, {2}, 1}};
+    for (const auto& c : cases) {
+        esrc.root()->kids.clear();
+        build();
+        view->setExpanded(at({2}), true);
+        settle();
+        qv::testing::TestTreeSource::Node* n = esrc.root();
+        for (int32_t r : c.edited) n = n->kids[size_t(r)].get();
+        ASSERT_TRUE(view->startInlineEdit(esrc.indexOf(n), 0)) << c.row;
+        view->inlineEditor()->setText(jx::ImmutableString("gone"));
+        settle();
+        ASSERT_TRUE(QVWidget::isAncestorOf(view->inlineEditor(), QVWidget::getFocusedWidget()));
+        edit->ended.clear();
+        const ItemIndex parent = c.parent.empty() ? esrc.rootIndex() : at({c.parent[0]});
+        esrc.remove(parent, {{c.row, c.row}});
+        settle();
+        EXPECT_FALSE(view->isInlineEditing()) << c.row;
+        EXPECT_EQ(esrc.writes, 0);
+        ASSERT_EQ(edit->ended.size(), 1u);
+        EXPECT_FALSE(edit->ended[0].committed);
+        EXPECT_NE(QVWidget::getFocusedWidget(), view) << "edited row " << c.row;
+        view->setSource(nullptr);
+    }
+}
+
 TEST_F(TreeEditingTest, ADoublePressEditsALeafsCellAndTogglesABranch) {
     esrc.columns = 2;
     build();

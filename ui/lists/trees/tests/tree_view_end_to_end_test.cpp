@@ -57,7 +57,9 @@ protected:
         ASSERT_NE(view, nullptr);
         view->setRect({0, 0, 300, 200});
         ASSERT_EQ(view->source(), &view->itemList);
-        view->setSource(&view->itemList, &labels);
+        // The cells come from the delegate; the columns stay those of the
+        // resource text (a new source would bring its own).
+        view->viewer().setSourceAndDelegate(&view->itemList, &labels, false);
         view->addEventHandler(
             [this](QVWidget*, const WidgetEvent& e) {
                 if (e.target == view && (e.type == kEventChanged || e.type == kEventClick))
@@ -179,6 +181,8 @@ TEST_F(TreeEndToEnd, ReadPaintedAndDrivenByPostedEvents) {
 }
 
 TEST_F(TreeEndToEnd, HeaderClicksSortAscendingDescendingThenOff) {
+    ASSERT_EQ(view->columnCount(), 1);
+    EXPECT_EQ(view->columns()[0].getName().sv(), "Name") << "the resource text's column";
     QVWidget* button = view->header.firstChild();
     ASSERT_NE(button, nullptr);
     const WidgetPoint p =

@@ -99,6 +99,49 @@ TEST_F(TreeViewSettingsTest, RemovingTheRootItemResetsTheView) {
     EXPECT_TRUE(view->rootItem().isRoot());
 }
 
+// A root item given with the source: the view shows its children, keeps
+// it through other changes, and falls back to the source's own root when
+// the item goes away or the source is given again without one.
+TEST_F(TreeViewSettingsTest, ARootItemGivenWithTheSourceShowsItsChildren) {
+    src.fill(src.root(), 3);
+    src.fill(src.root()->kids[1].get(), 4);
+    src.fill(src.root()->kids[2].get(), 2);
+    view->setSource(&src, item({1}));
+    settle();
+    EXPECT_EQ(view->rootItem(), item({1}));
+    EXPECT_EQ(view->rowContainer.childCount(), 4);
+    EXPECT_TRUE(view->isExpanded(item({1})));
+    // Another root of the same source rebuilds the rows under it.
+    view->setSource(&src, item({2}));
+    settle();
+    EXPECT_EQ(view->rootItem(), item({2}));
+    EXPECT_EQ(view->rowContainer.childCount(), 2);
+    // Rows inserted before the root keep it: the reference follows the item.
+    const ItemIndex kept = item({2});
+    src.insert(view->source()->rootIndex(), {{0, 1}});
+    settle();
+    EXPECT_EQ(view->rootItem().row, kept.row + 1);
+    EXPECT_EQ(view->rowContainer.childCount(), 2);
+    // The item goes away: the source's root again, with its three top rows.
+    src.remove(view->source()->rootIndex(), {{3, 3}});
+    settle();
+    EXPECT_TRUE(view->rootItem().isRoot());
+    EXPECT_EQ(view->rowContainer.childCount(), 3);
+    // An item of another source, or none, means the source's root.
+    view->setSource(&src, item({2}));
+    settle();
+    ASSERT_EQ(view->rowContainer.childCount(), 4);
+    view->setSource(&src);
+    settle();
+    EXPECT_TRUE(view->rootItem().isRoot());
+    EXPECT_EQ(view->rowContainer.childCount(), 3);
+    qv::testing::TestTreeSource other;
+    other.fill(other.root(), 1);
+    view->setSource(&src, other.indexOf(other.root()->kids[0].get()));
+    settle();
+    EXPECT_TRUE(view->rootItem().isRoot());
+}
+
 TEST_F(TreeViewSettingsTest, SelectionChangesBySourceChangesSendNoChanged) {
     src.fill(src.root(), 5);
     attach();

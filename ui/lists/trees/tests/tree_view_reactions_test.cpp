@@ -95,6 +95,50 @@ TEST_F(TreeReactionTest, ASourceGivenToTheViewerBindsTheWholeView) {
     EXPECT_FALSE(view->rootItem().isValid());
 }
 
+// A source that describes two columns: "Name", which expands, and "Size".
+class TwoColumnSource : public SizedTreeSource {
+public:
+    int32_t getColumnCount() override { return 2; }
+    void describeColumn(int32_t column, ColumnInfo& out) override {
+        out.name = jx::ImmutableString(column == 0 ? "Name" : "Size");
+        out.setExpand(column == 0);
+    }
+};
+
+// The columns are the source's: a new source replaces the ones the view
+// held, with weights by the sizing class, and no source leaves none.
+TEST_F(TreeReactionTest, ColumnsComeFromTheSource) {
+    const struct {
+        ColumnSizing sizing;
+        double weight;
+    } cases[] = {{ColumnSizing::HeaderAdaptive, 1.0},
+                 {ColumnSizing::FullAdaptive, 1.0},
+                 {ColumnSizing::HeaderFixed, 0.0},
+                 {ColumnSizing::Off, 0.0}};
+    for (const auto& c : cases) {
+        view->setSource(nullptr);
+        const ColumnInfo held[3] = {{jx::ImmutableString("A"), 0},
+                                    {jx::ImmutableString("B"), 0},
+                                    {jx::ImmutableString("C"), kColumnHidden}};
+        view->setColumns(held);
+        view->setColumnSizing(c.sizing);
+        TwoColumnSource two;
+        two.fill(two.root(), 3);
+        view->setSource(&two);
+        ASSERT_EQ(view->columnCount(), 2) << int(c.sizing);
+        EXPECT_EQ(view->columns()[0].getName().sv(), "Name");
+        EXPECT_TRUE(view->columns()[0].isExpand());
+        EXPECT_EQ(view->columns()[1].getName().sv(), "Size");
+        EXPECT_FALSE(view->columns()[1].isExpand());
+        EXPECT_FALSE(view->columns()[1].isHidden());
+        for (const ListColumn& col : view->columns()) EXPECT_EQ(col.sizeOrWeight, c.weight) << int(c.sizing);
+        settle();
+        EXPECT_EQ(view->rowContainer.childCount(), 3);
+        view->setSource(nullptr);
+        EXPECT_EQ(view->columnCount(), 0);
+    }
+}
+
 enum class Drop { Reset, Reorder, Replaced, Gone };
 
 class TreeSourceDropTest : public TreeReactionTest, public ::testing::WithParamInterface<Drop> {};

@@ -1,0 +1,84 @@
+#include "platform/x11/x11_connection_loss.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/x11/x11_window_layer.h"
+
+// Last: it defines min and max.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+namespace qv::platform::x11 {
+
+namespace {
+
+std::mutex gIOMutex;
+XIOErrorHandler gPreviousIOHandler = nullptr;
+bool gIOChained = false;
+
+int ioErrorHandler(Display* display) {
+    XIOErrorHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gIOMutex);
+        if (gIOChained) previous = gPreviousIOHandler;
+    }
+    if (previous && !isOwnDisplay(display)) return previous(display);
+    return 0;
+}
+
+} // namespace
+
+void ConnectionWatch::watch(_XDisplay* display, std::function<void()> onLost) {
+    onLost_ = std::move(onLost);
+    lost_.store(false, std::memory_order_release);
+    XSetIOErrorExitHandler(display, &ConnectionWatch::exitHandler, this);
+}
+
+void ConnectionWatch::exitHandler(_XDisplay* display, void* self) {
+    auto* watch = static_cast<ConnectionWatch*>(self);
+    // Every later request on the connection meets the loss again.
+    if (!watch->lost_.exchange(true, std::memory_order_acq_rel)) {
+        std::fprintf(stderr, "The connection to the X display \"%s\" was lost.\n", DisplayString(display));
+        if (watch->onLost_) watch->onLost_();
+    }
+    settleAfterLoss(display);
+}
+
+void settleAfterLoss(_XDisplay* display) {
+    // Xlib enters the exit handler holding the display's user lock (taken
+    // for the exit it expects) and with its internal lock given up, and the
+    // request that met the loss gives the internal lock up once more when
+    // the handler returns. Give the user lock back, so the connection's
+    // other threads and its closing do not wait on this thread forever, and
+    // take the internal lock, so that last release is balanced.
+    XUnlockDisplay(display);
+    LockDisplay(display);
+}
+
+void installIOErrorHandler(bool chained) {
+    XIOErrorHandler previous = XSetIOErrorHandler(ioErrorHandler);
+    std::lock_guard<std::mutex> lock(gIOMutex);
+    if (previous == ioErrorHandler) return;
+    gIOChained = chained;
+    gPreviousIOHandler = chained ? previous : nullptr;
+}
+
+void restoreHostIOErrorHandler() {
+    XIOErrorHandler previous;
+    {
+        std::lock_guard<std::mutex> lock(gIOMutex);
+        if (!gIOChained) return;
+        previous = gPreviousIOHandler;
+    }
+    XIOErrorHandler current = XSetIOErrorHandler(previous);
+    if (current != ioErrorHandler) XSetIOErrorHandler(current);
+    std::lock_guard<std::mutex> lock(gIOMutex);
+    gIOChained = false;
+    gPreviousIOHandler = nullptr;
+}
+
+} // namespace qv::platform::x11

@@ -1,0 +1,44 @@
+#pragma once
+// A lost X connection (the server gone, the socket shut) ends nothing by
+// itself: Xlib's fatal I/O path marks the connection lost and returns, and
+// the thread that owns the connection stops using it (closing it is the
+// one call left) and tells the framework.
+#include <atomic>
+#include <functional>
+
+struct _XDisplay;
+
+namespace qv::platform::x11 {
+
+class ConnectionWatch {
+public:
+    ConnectionWatch() = default;
+    ConnectionWatch(const ConnectionWatch&) = delete;
+    ConnectionWatch& operator=(const ConnectionWatch&) = delete;
+
+    // Watches the display until it is closed; the watch outlives it.
+    // onLost runs once, on whichever thread met the loss, inside Xlib: it
+    // may only set flags and wake the owner.
+    void watch(_XDisplay* display, std::function<void()> onLost = {});
+    bool lost() const { return lost_.load(std::memory_order_acquire); }
+
+private:
+    static void exitHandler(_XDisplay* display, void* self);
+
+    std::atomic<bool> lost_{false};
+    std::function<void()> onLost_;
+};
+
+// What an exit handler that returns owes Xlib's locks (ours calls it; so
+// must any other that returns, on libX11 1.7 and 1.8).
+void settleAfterLoss(_XDisplay* display);
+
+// The process-wide I/O error handler: quiet for this library's own
+// connections (their watches handle the loss); chained, it hands any other
+// connection's loss to the handler installed before it.
+void installIOErrorHandler(bool chained);
+// Gives the handler installed before a chained one back, when ours is
+// still installed.
+void restoreHostIOErrorHandler();
+
+} // namespace qv::platform::x11
