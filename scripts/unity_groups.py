@@ -192,6 +192,7 @@ class Source:
         self.path = path
         self.leaks = leaks_macros(os.path.normpath(path), root or os.path.dirname(path))
         self.names = set()
+        self.headers = set()
         self.defined = set()  # names declared at namespace scope
         self.used = {}  # name -> target of a using-declaration
         self.directives = []  # using-directives, in order
@@ -208,17 +209,9 @@ class Source:
         toks = tokens(body)
         self.names = mentions(toks)
         self.scan(toks)
-        # The headers it includes may come after a sibling in the batch:
-        # what they name counts as named by the source.
-        headers = set()
-        project_headers(os.path.normpath(path), root or os.path.dirname(path), headers)
-        key = frozenset(headers)
-        if key not in _names_of_sets:
-            names = set()
-            for h in headers:
-                names |= header_names(h)
-            _names_of_sets[key] = names
-        self.names |= _names_of_sets[key]
+        # The project's headers it includes, itself or through them.
+        self.headers = set()
+        project_headers(os.path.normpath(path), root or os.path.dirname(path), self.headers)
         # An operator or a printer at namespace scope is found through the
         # types it takes, which a sibling need not name: it stays alone.
         hooks = sorted(d for d in self.defined if d.startswith("operator") or d == "PrintTo")
@@ -400,17 +393,46 @@ class Source:
         return in_init
 
 
-def clash(a, b):
-    """Why A and B cannot share a batch, or None."""
-    if a.directives != b.directives:
-        return "different using-directives"
-    for x, y in ((a, b), (b, a)):
-        hit = sorted(x.defined & y.names)
+def names_of(headers):
+    """The names the headers HEADERS mention."""
+    key = frozenset(headers)
+    if key not in _names_of_sets:
+        names = set()
+        for h in headers:
+            names |= header_names(h)
+        _names_of_sets[key] = names
+    return _names_of_sets[key]
+
+
+def declared_in(x, names, y=None):
+    """A name X declares (or brings in by using) that NAMES holds, or None;
+    a using-declaration Y repeats is none."""
+    hit = sorted(x.defined & names)
+    for n in sorted(x.used):
+        if n in names and not (y is not None and y.used.get(n) == x.used[n]):
+            hit.append(n)
+    return hit[0] if hit else None
+
+
+def clash(group, s):
+    """Why S cannot come after the sources of GROUP in one batch, or None.
+    S's text follows theirs, and so do the headers S includes that none of
+    them did: no name they declare may be named there, and S may declare
+    no name their text names."""
+    for o in group:
+        if o.directives != s.directives:
+            return "different using-directives"
+    for o in group:
+        for x, y in ((o, s), (s, o)):
+            hit = declared_in(x, y.names, y)
+            if hit:
+                return f"{x.path} declares {hit}, which {y.path} names"
+    seen = set().union(*(o.headers for o in group))
+    later = names_of(s.headers - seen)
+    for o in group:
+        hit = declared_in(o, later)
         if hit:
-            return f"{x.path} declares {hit[0]}, which {y.path} names"
-        for name, target in x.used.items():
-            if name in y.names and y.used.get(name) != target:
-                return f"{x.path} declares {name} by using, which {y.path} names"
+            return f"{o.path} declares {hit}, which a header of {s.path} names"
     return None
 
 
@@ -424,7 +446,7 @@ def group(sources, size):
         if s.alone:
             continue
         for n, g in enumerate(groups):
-            if n not in closed and len(g) < size and all(clash(s, o) is None for o in g):
+            if n not in closed and len(g) < size and clash(g, s) is None:
                 g.append(s)
                 break
         else:

@@ -132,6 +132,30 @@ class UnityGroupsTest(unittest.TestCase):
             self.assertNotIn(got[1], (got[2], got[3]), got)
             self.assertIsNotNone(got[2], got)
 
+    def test_headers_a_source_brings_in_after_a_sibling(self):
+        # A header first included by the later source is read after the
+        # earlier one's helpers; one both include was read before them.
+        with tempfile.TemporaryDirectory() as d:
+            os.makedirs(os.path.join(d, 'support'))
+            with open(os.path.join(d, 'support', 'painter.h'), 'w') as f:
+                f.write('#pragma once\nnamespace qv { inline void paint(int x) { draw(x); } }\n')
+            helper = HEAD + 'namespace qv { namespace { void draw(long) {} } }\n'
+            user = HEAD + '#include "support/painter.h"\nTEST(C, D) {}'
+            for first, apart in ((helper, True), ('#include "support/painter.h"\n' + helper, False)):
+                paths = []
+                for n, text in enumerate((first, user)):
+                    paths.append(os.path.join(d, f's{n}_test.cpp'))
+                    with open(paths[-1], 'w') as f:
+                        f.write(text)
+                listing = os.path.join(d, 'sources.txt')
+                with open(listing, 'w') as f:
+                    f.writelines(f'prog\t{p}\n' for p in paths)
+                out = os.path.join(d, 'groups.txt')
+                subprocess.run([sys.executable, SCRIPT, '--root', d, listing, out], check=True)
+                with open(out) as f:
+                    grouped = len(f.readlines())
+                self.assertEqual(grouped, 0 if apart else 2, first)
+
     def test_a_source_of_two_programs_stays_alone(self):
         with tempfile.TemporaryDirectory() as d:
             paths = []
