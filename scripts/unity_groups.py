@@ -388,7 +388,9 @@ class Source:
                 self.defined.add("operator" + "".join(s[k + 1:k + 3]))
             elif depth == 0 and not in_init and is_ident(t) and t not in KEYWORDS:
                 nxt = s[k + 1] if k + 1 < len(s) else ";"
-                if nxt in follows:
+                # A qualified name (a member defined outside its class)
+                # declares nothing new at namespace scope.
+                if nxt in follows and not (k and s[k - 1] == "::"):
                     self.defined.add(t)
         return in_init
 
