@@ -86,15 +86,17 @@ endfunction()
 # their inline functions and templates compiled, once a batch instead of
 # once a source (in a sanitizer tree about half of each compile). A source
 # with options or definitions of its own (the vector units' sources, the
-# solver's tuned ones) is compiled alone. Off, every source is compiled
+# solver's tuned ones) is compiled alone. The test programs' sources are
+# batched too (kmo_unity_test_groups). Off, every source is compiled
 # alone, as an editor's or a debugger's tree may want.
-option(KMO_UNITY "Compile each library's sources in batches" ON)
+option(KMO_UNITY "Compile the sources of each library and test program in batches" ON)
 set(KMO_UNITY_BATCH 8 CACHE STRING "Sources of a library compiled together")
 
-# Called once every folder is read: leaves out of the batches the sources
-# that carry options or definitions of their own (set after the library was
-# made, in its folder's extra .cmake files too) and those that
-# cmake/sources_alone.txt names.
+# Called once every folder is read: batches each library's sources in
+# their order, leaving out those that carry options or definitions of their
+# own (set after the library was made, in its folder's extra .cmake files
+# too) and those that cmake/sources_alone.txt names; then the test
+# programs' sources.
 function(kmo_unity_finish)
   file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/sources_alone.txt alone REGEX "^[^#]")
   list(TRANSFORM alone STRIP)
