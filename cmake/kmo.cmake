@@ -231,7 +231,14 @@ function(kmo_unity_test_groups alone)
   endif()
   set(list "")
   set(all "")
+  set(includes "")
   foreach(t IN LISTS targets)
+    get_target_property(dirs ${t} INCLUDE_DIRECTORIES)
+    foreach(d IN LISTS dirs)
+      if(NOT d MATCHES "^\\$<" AND NOT d STREQUAL PROJECT_SOURCE_DIR)
+        list(APPEND includes --include ${d})
+      endif()
+    endforeach()
     kmo_unity_sources(${t} "${alone}" batched)
     list(FILTER batched INCLUDE REGEX "\\.cpp$")
     foreach(path IN LISTS batched)
@@ -242,7 +249,7 @@ function(kmo_unity_test_groups alone)
   set(dir ${CMAKE_BINARY_DIR}/unity_groups)
   file(WRITE ${dir}/sources.txt "${list}")
   execute_process(COMMAND ${KMO_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/unity_groups.py --size ${KMO_UNITY_BATCH}
-                          --root ${PROJECT_SOURCE_DIR}
+                          --root ${PROJECT_SOURCE_DIR} ${includes}
                           ${dir}/sources.txt ${dir}/groups.txt
                   RESULT_VARIABLE failed)
   if(failed)

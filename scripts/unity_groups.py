@@ -71,29 +71,35 @@ MACRO_HEADERS = re.compile(r"<(X11/|GL/|EGL/|GLES\d*/|KHR/|linux/input)")
 _leaks = {}
 
 
-_header_names = {}
-_names_of_sets = {}
 
 
 _includes = {}
+_unresolved = {}
+# Where a quoted include is looked for after the including file's folder:
+# the source root and the test programs' include folders.
+SEARCH = []
 
 
-def quoted_includes(path, root):
-    """The project's headers PATH includes by quotes (next to it or from ROOT)."""
+def quoted_includes(path, root=None):
+    """The project's headers PATH includes by quotes (next to it or in the
+    folders of SEARCH); those found nowhere go to _unresolved."""
     if path not in _includes:
-        found = []
+        found, missing = [], []
         try:
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
         except OSError:
             text = ""
         for m in re.finditer(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', text, re.M):
-            for base in (os.path.dirname(path), root):
+            for base in [os.path.dirname(path)] + (SEARCH or [root or os.path.dirname(path)]):
                 cand = os.path.normpath(os.path.join(base, m.group(1)))
                 if os.path.isfile(cand):
                     found.append(cand)
                     break
+            else:
+                missing.append(m.group(1))
         _includes[path] = found
+        _unresolved[path] = missing
     return _includes[path]
 
 
@@ -105,6 +111,10 @@ def project_headers(path, root, out):
             project_headers(h, root, out)
 
 
+_header_names = {}
+_names_of_sets = {}
+
+
 def header_names(path):
     """The names a header mentions (member accesses aside)."""
     if path not in _header_names:
@@ -114,38 +124,20 @@ def header_names(path):
     return _header_names[path]
 
 
-def leaks_macros(path, root, seen=None):
-    """Whether PATH includes a macro-heavy system header, itself or
-    through the project's headers (quoted, next to it or from ROOT)."""
-    if path in _leaks:
-        return _leaks[path]
-    seen = seen if seen is not None else set()
-    if path in seen:
-        return False
-    seen.add(path)
-    found = False
+# System headers that define macros under plain words (X11's None, Bool,
+# Status, True; GL's and EGL's; the kernel's input codes): every header a
+# source includes after them sees those words replaced.
+MACRO_HEADERS = re.compile(r"<(X11/|GL/|EGL/|GLES\d*/|KHR/|linux/input)")
+
+
+def includes_macro_header(path):
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
     except OSError:
-        text = ""
-    for m in re.finditer(r'^[ \t]*#[ \t]*include[ \t]*([<"][^>"]+[>"])', text, re.M):
-        inc = m.group(1)
-        if inc.startswith("<"):
-            if MACRO_HEADERS.match(inc):
-                found = True
-                break
-            continue
-        for base in (os.path.dirname(path), root):
-            cand = os.path.join(base, inc[1:-1])
-            if os.path.isfile(cand):
-                if leaks_macros(os.path.normpath(cand), root, seen):
-                    found = True
-                break
-        if found:
-            break
-    _leaks[path] = found
-    return found
+        return False
+    return any(MACRO_HEADERS.match(m.group(1))
+               for m in re.finditer(r'^[ \t]*#[ \t]*include[ \t]*(<[^>]+>)', text, re.M))
 
 
 def tokens(text):
@@ -190,7 +182,7 @@ def skip_group(toks, i, open_, close):
 class Source:
     def __init__(self, path, root=None):
         self.path = path
-        self.leaks = leaks_macros(os.path.normpath(path), root or os.path.dirname(path))
+        self.leaks = False
         self.names = set()
         self.headers = set()
         self.defined = set()  # names declared at namespace scope
@@ -212,6 +204,11 @@ class Source:
         # The project's headers it includes, itself or through them.
         self.headers = set()
         project_headers(os.path.normpath(path), root or os.path.dirname(path), self.headers)
+        files = self.headers | {os.path.normpath(path)}
+        self.leaks = any(includes_macro_header(h) for h in files)
+        missing = sorted(m for h in files for m in _unresolved.get(h, []))
+        if missing and not self.alone:
+            self.alone = f"includes {missing[0]}, which is not found"
         # An operator or a printer at namespace scope is found through the
         # types it takes, which a sibling need not name: it stays alone.
         hooks = sorted(d for d in self.defined if d.startswith("operator") or d == "PrintTo")
@@ -464,9 +461,12 @@ def main(argv):
     p.add_argument("--size", type=int, default=8)
     p.add_argument("--explain", action="store_true", help="print why sources stay alone")
     p.add_argument("--root", help="the source root, for the project's headers")
+    p.add_argument("--include", action="append", default=[],
+                   help="a folder quoted includes are looked for in (after --root)")
     p.add_argument("list")
     p.add_argument("out")
     args = p.parse_args(argv)
+    SEARCH[:] = ([args.root] if args.root else []) + args.include
     targets = {}
     with open(args.list, encoding="utf-8") as f:
         for line in f:

@@ -8,7 +8,7 @@ import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'unity_groups.py')
 
-HEAD = '#include <gtest/gtest.h>\n#include "ui/core/widget.h"\n'
+HEAD = '#include <gtest/gtest.h>\n#include <vector>\n'
 
 # Each case: the sources of one program, and the pairs that must not share
 # a batch (by index), or None where every source may.
@@ -56,6 +56,10 @@ CASES = {
     'an operator found through its types': (
         [HEAD + 'namespace qv { bool operator==(const Rect& a, const Rect& b) { return a.x == b.x; } }',
          HEAD + 'TEST(C, D) { EXPECT_EQ(qv::Rect{}, qv::Rect{}); }'],
+        [(0, 1)]),
+    'a header found nowhere': (
+        [HEAD + '#include "missing/widget.h"\nTEST(A, B) {}',
+         HEAD + 'TEST(C, D) {}'],
         [(0, 1)]),
     'a string or a comment is no mention': (
         [HEAD + 'namespace { int level() { return 1; } }',
