@@ -847,6 +847,13 @@ TEST(SheetText, WholeValueKeywordsReachEveryPart) {
         {"backdrop-filter: inherit", sameFor({93}, inherit)},
         {"font-feature-settings: inherit", sameFor({56}, inherit)},
         {"font-variant-ligatures: unset", sameFor({56}, unset)},
+        {"background-blend-mode: inherit", sameFor({48}, inherit)},
+        {"will-change: initial", sameFor({94}, initial)},
+        {"content: inherit", sameFor({72}, inherit)},
+        {"content: unset", sameFor({72}, unset)},
+        {"font-family: inherit", sameFor({51}, inherit)},
+        {"font-stretch: unset", sameFor({55}, unset)},
+        {"font: initial", sameFor({52, 54, 53, 61, 51}, initial)},
     };
     for (const auto& c : cases) {
         std::string messages;
