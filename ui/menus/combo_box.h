@@ -9,6 +9,7 @@
 
 #include "ui/core/item_source_array_list.h"
 #include "ui/core/widget_listener.h"
+#include "ui/lists/proxy_source.h"
 #include "ui/menus/menu_window.h"
 #include "ui/properties/enum_types.h"
 #include "ui/widgets/button.h"
@@ -79,7 +80,7 @@ public:
 
     // ---- item source viewer ----
     void onSourceDeleted() override;
-    void beforeSourceChange() override {}
+    void beforeSourceChange() override;
     void afterSourceChange() override;
     void beginReset() override {}
     void endReset() override;
@@ -104,13 +105,18 @@ public:
     // 0x80: unset (the configured default); else 0 or 1.
     uint8_t menuFitContent = 0x80;
     uint8_t popupOption = 0;
-    // The filter over the source (the editable combo box owns it); while
+    // The filter over the source (the editable combo box makes it); while
     // filtering the drop-down shows it and the item count is counted there.
-    ItemSource* filter = nullptr;
+    std::unique_ptr<ProxySourceFilterSort> filter;
     bool filtering = false;
 
     // The source the drop-down shows.
-    ItemSource* shownSource() const { return filtering && filter ? filter : source(); }
+    ItemSource* shownSource() const {
+        return filtering && filter ? static_cast<ItemSource*>(filter.get()) : source();
+    }
+    // Points the filter at the source when it still reads another (a source
+    // set without notification).
+    void filterFollowsSource();
 
 protected:
     // Leaves the source and deletes the drop-down without telling the

@@ -62,6 +62,7 @@ void DropdownSelectItemViewer::detachViewer() {
         delete w;
     }
     items.clearItems();
+    filter.reset();
 }
 
 int32_t DropdownSelectItemViewer::getSelectedRow() const {
@@ -179,6 +180,7 @@ QVMenuWindowDropDown* DropdownSelectItemViewer::openDropdown(QVWidget* anchor, b
 }
 
 bool DropdownSelectItemViewer::showDropdown(QVMenuWindowDropDown* w, bool focusList, int32_t initialRow) {
+    filterFollowsSource();
     MenuShowRequest request;
     request.placement = PopupPlacement::initUnplaced(PopupPlacement::kBelow);
     request.placement.matchTargetWidth = 1;
@@ -202,7 +204,18 @@ void DropdownSelectItemViewer::onSourceDeleted() {
     selectedRow = -1;
 }
 
+void DropdownSelectItemViewer::filterFollowsSource() {
+    if (filtering && filter && filter->input() != source()) filter->setInput(source());
+}
+
+// The filter lets go of a source that may be on its way out before it reads
+// the new one.
+void DropdownSelectItemViewer::beforeSourceChange() {
+    if (filter) filter->setInput(nullptr);
+}
+
 void DropdownSelectItemViewer::afterSourceChange() {
+    filterFollowsSource();
     reselectByText();
     onSelectionChanged(false);
 }
