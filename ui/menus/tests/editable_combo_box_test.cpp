@@ -154,6 +154,47 @@ TEST_F(EditableComboTest, TheFilterFollowsANewSource) {
     }
 }
 
+// The character that opens the drop-down is typed with animations made
+// instant; the drop-down itself opens outside that scope, so its own
+// opening animates as any other.
+TEST_F(EditableComboTest, TheOpeningCharacterIsTypedWithInstantAnimations) {
+    struct Recording : QVEditableComboBox {
+        int32_t depthAtOpening = -1;
+        void onDropdownCreated(QVMenuWindowDropDown*) override {
+            depthAtOpening = animationManager().instantDepth();
+        }
+    };
+    double now = 0;
+    AnimationManager manager(&now);
+    setCurrentAnimationManager(&manager);
+    auto* c = place<Recording>(panel, {10, 10, 160, 24});
+    for (const char* t : {"alpha", "beta", "gamma"}) c->items.addString(jx::ImmutableString(t));
+    c->setValue(-1);
+    root()->resolveStyle();
+    layout();
+    std::vector<int32_t> depthAtText;
+    panel->addEventHandler(
+        [&](QVWidget*, const WidgetEvent& e) {
+            if (e.type == kEventChanged && e.target == c && e.refId == QVID("text").value)
+                depthAtText.push_back(manager.instantDepth());
+            return false;
+        },
+        &depthAtText);
+    QVWidget::setFocusedWidget(c, 0);
+    typeChar('g');
+    typeChar('a');
+    panel->removeEventHandlers(&depthAtText);
+    EXPECT_NE(c->getOpenDropdown(), nullptr);
+    EXPECT_EQ(c->depthAtOpening, 0) << "the drop-down opens outside the scope";
+    EXPECT_EQ(depthAtText, (std::vector<int32_t>{1, 0})) << "only the opening character is instant";
+    EXPECT_EQ(manager.instantDepth(), 0);
+    {
+        InstantAnimationScope instant;
+        c->closeDropdown();
+    }
+    setCurrentAnimationManager(nullptr);
+}
+
 TEST_F(EditableComboTest, ArrowStripHitsOutsideTheIcon) {
     QVEditableComboBox* c = make();
     const jx::Rect b = c->button.getRect();
