@@ -52,7 +52,9 @@ public:
 
     // ---- the owner's hooks ----
     virtual void onSelectionChanged(bool notify) = 0;
-    virtual void onDropdownEnded() {}
+    // The drop-down has ended: the dying window, whose row and text of the
+    // opening can still be read, or null when it was deleted outright.
+    virtual void onDropdownEnded(QVMenuWindowDropDown*) {}
     virtual void onDropdownCreated(QVMenuWindowDropDown*) {}
     virtual QVMenuWindowDropDown* makeDropdownWindow(QVWidget* anchor, int32_t options) {
         return new QVMenuWindowDropDown(anchor, dropdownId, options);
@@ -127,7 +129,7 @@ protected:
 
 private:
     bool isTopLevel(const ItemIndex& parent) const;
-    void endOfDropdown(QVWidget* widget);
+    void endOfDropdown(QVWidget* widget, bool whole);
 };
 
 class QVComboBox : public QVButton, public DropdownSelectItemViewer {
@@ -147,10 +149,12 @@ public:
     void setValue(int32_t value) override { DropdownSelectItemViewer::setValue(value, false); }
     int32_t getValue() const override { return getSelectedRow(); }
     void setText(const jx::ImmutableString& text) override;
+    // Its value is the selected row.
+    uint32_t getValueType(QVID) const override { return 4; }
     QVWidget* getViewerWidget() override { return this; }
 
     void onSelectionChanged(bool notify) override;
-    void onDropdownEnded() override;
+    void onDropdownEnded(QVMenuWindowDropDown* window) override;
     bool openComboDropdown();
     void setUpdateText(bool on) { updateText = on; }
     bool getUpdateText() const { return updateText; }

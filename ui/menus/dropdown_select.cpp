@@ -266,20 +266,22 @@ void DropdownSelectItemViewer::endRemove(const ItemIndex& parent, const ItemRang
 
 // ---- the drop-down's end ----
 
-void DropdownSelectItemViewer::endOfDropdown(QVWidget* widget) {
+// A dying window is whole; one being deleted is left with its widget base
+// only, so the owner is not handed it.
+void DropdownSelectItemViewer::endOfDropdown(QVWidget* widget, bool whole) {
     if (dropdown.get() != widget) return;
     widget->removeListener(this);
     dropdown.set(nullptr);
-    onDropdownEnded();
+    onDropdownEnded(whole ? static_cast<QVMenuWindowDropDown*>(widget) : nullptr);
 }
 
 bool DropdownSelectItemViewer::onWidgetDying(QVWidget* widget) {
-    endOfDropdown(widget);
+    endOfDropdown(widget, true);
     return false;
 }
 
 void DropdownSelectItemViewer::onWidgetDelete(QVWidget* widget) {
-    endOfDropdown(widget);
+    endOfDropdown(widget, false);
 }
 
 } // namespace qv

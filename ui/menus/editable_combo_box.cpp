@@ -236,8 +236,14 @@ bool QVEditableComboBox::cancelDropdown() {
     return true;
 }
 
-void QVEditableComboBox::onDropdownEnded() {
+void QVEditableComboBox::onDropdownEnded(QVMenuWindowDropDown* window) {
     if ((sendEndChange && !pendingEndChange) || (flags & kWidgetEventBarrier)) return;
+    // Without end changes and without text set from the list, a drop-down
+    // that leaves the box as it opened ends without a word.
+    if (!sendEndChange && !autosetText && window) {
+        const bool sameRow = limitToList && getSelectedRow() == window->rowAtOpening;
+        if (sameRow || getText().sv() == window->textAtOpening.sv()) return;
+    }
     sendChanged(nullptr, false);
     pendingEndChange = false;
 }

@@ -34,10 +34,12 @@ public:
     void onInflate(const ResourceNode* node) override;
     void setValue(int32_t value) override { DropdownSelectItemViewer::setValue(value, false); }
     int32_t getValue() const override { return getSelectedRow(); }
+    // A value connection shares its text.
+    uint32_t getValueType(QVID) const override { return 1; }
     QVWidget* getViewerWidget() override { return this; }
 
     void onSelectionChanged(bool notify) override;
-    void onDropdownEnded() override;
+    void onDropdownEnded(QVMenuWindowDropDown* window) override;
     bool openEditableDropdown();
     void setAutoDropdown(bool on) { autoDropdown = on; }
     void setFilterOnOpen(bool on) { filterOnOpen = on; }
