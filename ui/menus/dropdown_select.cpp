@@ -164,6 +164,10 @@ QVMenuWindowDropDown* DropdownSelectItemViewer::createDropdownWindow(QVWidget* a
     w->addClass(QVID("combobox-menu"));
     w->setKeyCycle(false);
     w->setSelectOnHover(false);
+    // A list filtered down to nothing still shows a strip of the drop-down.
+    LayoutParams params;
+    params.minHeight = 10;
+    w->setLayoutParams(params);
     dropdown.set(w);
     w->addListener(this);
     return w;

@@ -227,6 +227,18 @@ TEST_F(EditableComboTest, WithoutEndChangesAnUnchangedCloseSendsNothing) {
     }
 }
 
+// A drop-down filtered down to no rows keeps a height of its own.
+TEST_F(EditableComboTest, ADropdownFilteredToNothingKeepsItsMinimumHeight) {
+    QVEditableComboBox* c = make();
+    QVWidget::setFocusedWidget(c, 0);
+    typeChar('z');
+    QVMenuWindowDropDown* w = c->getOpenDropdown();
+    ASSERT_NE(w, nullptr);
+    layout();
+    EXPECT_EQ(w->getRowCount(), 0);
+    EXPECT_GE(w->getRect().height, w->getDpi().scaleLength(10));
+}
+
 TEST_F(EditableComboTest, ArrowStripHitsOutsideTheIcon) {
     QVEditableComboBox* c = make();
     const jx::Rect b = c->button.getRect();
