@@ -862,6 +862,31 @@ TEST(SheetText, WholeValueKeywordsReachEveryPart) {
     }
 }
 
+// Every property that has a name of its own takes inherit, initial and
+// unset as the whole value: each declaration it writes carries the word
+// (the transition and animation lists store one item of initial values).
+TEST(SheetText, EveryNamedPropertyTakesTheWideKeywords) {
+    for (int id = 0; id < 120; ++id) {
+        const std::string name(propertyName(uint8_t(id)));
+        if (name.empty() || name.starts_with("-qv-")) continue;
+        const bool list = (id >= 106 && id <= 109) || id >= 112;
+        for (const char* word : {"inherit", "initial", "unset"}) {
+            const bool inherit = word[2] == 'h';
+            std::string messages;
+            const Pushed got = pushed(name + ": " + word, &messages);
+            EXPECT_EQ(messages, "") << name << ": " << word;
+            EXPECT_FALSE(got.empty()) << name << ": " << word << " pushes nothing";
+            for (const auto& [property, value] : got) {
+                if (list && !inherit) continue;
+                const StyleValue want =
+                    inherit ? StyleValue::inherit()
+                            : StyleValue::keyword(word[2] == 'i' ? kKeywordInitial : kKeywordUnset);
+                EXPECT_EQ(value, want) << name << ": " << word << " (" << int(property) << ")";
+            }
+        }
+    }
+}
+
 TEST(Backgrounds, ImagesPositionsBlendAndContent) {
     SheetParse p;
     p.parse("a { background-image: url(a.png), url(b.png), url(c.png) }");
