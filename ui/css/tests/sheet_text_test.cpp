@@ -847,11 +847,43 @@ TEST(SheetText, WholeValueKeywordsReachEveryPart) {
         {"backdrop-filter: inherit", sameFor({93}, inherit)},
         {"font-feature-settings: inherit", sameFor({56}, inherit)},
         {"font-variant-ligatures: unset", sameFor({56}, unset)},
+        {"background-blend-mode: inherit", sameFor({48}, inherit)},
+        {"will-change: initial", sameFor({94}, initial)},
+        {"content: inherit", sameFor({72}, inherit)},
+        {"content: unset", sameFor({72}, unset)},
+        {"font-family: inherit", sameFor({51}, inherit)},
+        {"font-stretch: unset", sameFor({55}, unset)},
+        {"font: initial", sameFor({52, 54, 53, 61, 51}, initial)},
     };
     for (const auto& c : cases) {
         std::string messages;
         EXPECT_EQ(pushed(c.declaration, &messages), c.want) << c.declaration;
         EXPECT_EQ(messages, "") << c.declaration;
+    }
+}
+
+// Every property that has a name of its own takes inherit, initial and
+// unset as the whole value: each declaration it writes carries the word
+// (the transition and animation lists store one item of initial values).
+TEST(SheetText, EveryNamedPropertyTakesTheWideKeywords) {
+    for (int id = 0; id < 120; ++id) {
+        const std::string name(propertyName(uint8_t(id)));
+        if (name.empty() || name.starts_with("-qv-")) continue;
+        const bool list = (id >= 106 && id <= 109) || id >= 112;
+        for (const char* word : {"inherit", "initial", "unset"}) {
+            const bool inherit = word[2] == 'h';
+            std::string messages;
+            const Pushed got = pushed(name + ": " + word, &messages);
+            EXPECT_EQ(messages, "") << name << ": " << word;
+            EXPECT_FALSE(got.empty()) << name << ": " << word << " pushes nothing";
+            for (const auto& [property, value] : got) {
+                if (list && !inherit) continue;
+                const StyleValue want =
+                    inherit ? StyleValue::inherit()
+                            : StyleValue::keyword(word[2] == 'i' ? kKeywordInitial : kKeywordUnset);
+                EXPECT_EQ(value, want) << name << ": " << word << " (" << int(property) << ")";
+            }
+        }
     }
 }
 
