@@ -292,8 +292,16 @@ public:
     // row, side 1 between it and its children, -1 both.
     int32_t ghostRowsHeight(const QVVirtualTreeRow* row, int32_t side = -1) const;
 
-    QVVirtualTreeRow* firstVisibleRow();
-    QVVirtualTreeRow* lastVisibleRow();
+    // The first and last rows whose own parts reach into the viewport
+    // grown by extent pixels above and below.
+    QVVirtualTreeRow* firstVisibleRow(int32_t extent = 0);
+    QVVirtualTreeRow* lastVisibleRow(int32_t extent = 0);
+    // Searches by viewport y from a row: down in display order to the first
+    // shown row whose own part ends below y, up to the first shown row
+    // whose inner row starts above y (the last row when the walk leaves
+    // the rows). Parked rows are passed over.
+    QVVirtualTreeRow* findRowDownFrom(QVVirtualTreeRow* row, int32_t y);
+    QVVirtualTreeRow* findRowUpFrom(QVVirtualTreeRow* row, int32_t y);
     // Caller is the row container; logs a refused widget once per view.
     void noteRefusedChild(QVWidget* child);
 
