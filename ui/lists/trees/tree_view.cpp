@@ -95,6 +95,7 @@ void QVTreeView::takeSource() {
     nextSourceRoot = {};
     treeState.setRootItem(sourceRoot.index().isValid() ? sourceRoot.index() : src->rootIndex());
     selection.setSource(src);
+    selection.setTreeSelection(viewer_.sourceHasCapability2());
     // The root item shows its children, and so does every item above it.
     const ItemIndex root = rootItem();
     treeState.setExpanded(root, true);
