@@ -45,7 +45,7 @@ QVTreeView::QVTreeView() {
 QVTreeView::~QVTreeView() {
     treeState.nodeRemovedCallback = nullptr;
     endInlineEdit(false, false, false);
-    stopAllExpandAnimations(false);
+    stopAllExpandAnimations(false, false);
     stopAllRowAnimations();
     clearDropTarget();
     setSelectionSource(nullptr);
@@ -161,7 +161,8 @@ void QVTreeView::setTree(bool on) {
 
 void QVTreeView::resetView() {
     endInlineEdit(false, false, false);
-    stopAllExpandAnimations(false);
+    // The runs end in their final state, their rows to be measured again.
+    stopAllExpandAnimations(false, true);
     stopAllRowAnimations();
     pendingExpandItem.release();
     stopScrollToItem();

@@ -212,12 +212,14 @@ public:
     int32_t expandAnimationIndex(TreeExpandAnim* animation);
     TreeExpandAnim* expandAnimationOfRow(QVVirtualTreeRow* row);
     void cancelExpandAnimation(TreeExpandAnim* animation);
-    void stopExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
-    void stopAllExpandAnimations(bool allowScrollFix);
+    // finalRelayout false (the view dies): the runs end without asking for
+    // the row pass and view relayout that follow a finished run.
+    void stopExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix, bool finalRelayout = true);
+    void stopAllExpandAnimations(bool allowScrollFix, bool finalRelayout = true);
     // advance > 0: the run starts that many seconds in the past (a run
     // re-planned in its own step goes on at once).
     void scheduleExpandAnimation(TreeExpandAnim* animation, double advance = 0);
-    void finishExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
+    void finishExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix, bool finalRelayout = true);
     void completeExpandAnimation(TreeExpandAnim* animation);
     bool removeExpandAnimation(TreeExpandAnim* animation);
     double expandRowCap(QVVirtualTreeRow* row, double rows);
