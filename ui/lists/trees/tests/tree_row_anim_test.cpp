@@ -29,6 +29,14 @@ protected:
         return r ? r->getRect().height : -1;
     }
     TreeRowAnim* only() { return view->rowAnimations.size() == 1 ? view->rowAnimations[0] : nullptr; }
+    // Ten fresh top-level rows, then `count` inserted at `at`: their run.
+    TreeRowAnim* growFreshBlock(int32_t at, int32_t count) {
+        src.resetAll(10);
+        settle();
+        src.insert(view->rootItem(), {{at, count}});
+        settle();
+        return only();
+    }
 };
 
 TEST_F(TreeRowAnimTest, InsertedRowsGrowOneAfterAnother) {
@@ -304,11 +312,7 @@ TEST_F(TreeRowAnimTest, RowsInsertedIntoAGrowingBlockJoinIt) {
     } cases[] = {{4, 5, 3.4, true}, {6, 5, 2.4, false}};
     build(10);
     for (const auto& c : cases) {
-        src.resetAll(10);
-        settle();
-        src.insert(view->rootItem(), {{3, 4}});
-        settle();
-        TreeRowAnim* a = only();
+        TreeRowAnim* a = growFreshBlock(3, 4);
         ASSERT_NE(a, nullptr) << c.at;
         frame(0.0);
         frame(0.3); // 2.4 of the 4 rows shown
@@ -355,11 +359,7 @@ TEST_F(TreeRowAnimTest, AGrowingBlockThatLosesAnEndGoesOnWithTheRest) {
     view->setRemoveAnim(false);
     build(10);
     for (const auto& c : cases) {
-        src.resetAll(10);
-        settle();
-        src.insert(view->rootItem(), {{3, 3}});
-        settle();
-        TreeRowAnim* a = only();
+        TreeRowAnim* a = growFreshBlock(3, 3);
         ASSERT_NE(a, nullptr);
         const ItemRef keep(item({4}));
         frame(0.0);

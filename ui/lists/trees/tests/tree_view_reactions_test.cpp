@@ -9,6 +9,7 @@
 
 #include "tree_engine_fixture.h"
 #include "ui/core/widget_event.h"
+#include "ui/lists/tests/list_view_virtual_fixture.h"
 
 namespace qv::test {
 namespace {
@@ -113,27 +114,9 @@ public:
     uint32_t caps = 0;
 };
 
-class TreeSelectionDelegate : public ItemViewerDelegate {
+class TreeSelectionDelegate : public FixedCellDelegate {
 public:
-    QVWidget* createItemWidget(ItemSource*, ItemSourceViewer*, ItemIndex, int32_t, QVWidget* reuse,
-                               int32_t& extra) override {
-        QVWidget* w = reuse ? reuse : new QVWidget;
-        w->setLayoutParams(fixedSize(100, 20));
-        extra = 1;
-        return w;
-    }
-    void updateItemWidget(ItemSource*, ItemSourceViewer*, uint32_t, ItemIndex, QVWidget*) override {}
-    QVWidget* createInlineEditor(ItemSource*, ItemSourceViewer*, ItemIndex, int32_t) override {
-        return nullptr;
-    }
-    bool applyInlineEditor(ItemSource*, ItemSourceViewer*, ItemIndex, int32_t, QVWidget*) override {
-        return false;
-    }
     bool sourceHasCapability2(ItemSource*, ItemSourceViewer*) override { return answer; }
-    uint32_t getAdornmentMask(ItemSource*, ItemSourceViewer*, ItemIndex) override { return 0; }
-    QVWidget* createAdornment(ItemSource*, ItemSourceViewer*, ItemIndex, uint32_t, QVWidget*) override {
-        return nullptr;
-    }
     bool answer = false;
 };
 
