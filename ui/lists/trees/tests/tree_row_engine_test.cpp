@@ -233,6 +233,23 @@ TEST_F(TreeBandTest, RealisedRowsAwayFromTheViewportStillMeasureTheBand) {
     EXPECT_GT(rows.front()->item.row, 5);
 }
 
+// All rows realised and far above the viewport: the gap below the last
+// item moves the band up onto them, wider than the cache extent, so the
+// first row at its top is searched again in the grown viewport.
+TEST_F(TreeBandTest, TheLastItemFarAboveTheViewportMovesTheBandOntoTheRows) {
+    build(5); // 180 pixels of rows in a 200 high viewport
+    ASSERT_EQ(view->engine.lastItem(), item({4}));
+    const int32_t offset = view->engine.layoutOffset();
+    view->engine.layoutOffset() = offset - 1000;
+    const LaidOutBand b = view->engine.measureBand();
+    EXPECT_TRUE(b.lastItemRealised);
+    EXPECT_EQ(itemOf(b.firstVisibleRow), item({0}));
+    EXPECT_EQ(itemOf(b.lastVisibleRow), item({4}));
+    EXPECT_DOUBLE_EQ(b.rowsInBand, 7.0);
+    EXPECT_DOUBLE_EQ(b.measuredRowHeight, 180.0 / 7);
+    view->engine.layoutOffset() = offset;
+}
+
 // A cell that grows without a word from the source: its row's container
 // hears the relayout and the engine places the rows after it again.
 TEST_F(TreeEngineTest, ACellThatGrowsPushesTheFollowingRowsDown) {
