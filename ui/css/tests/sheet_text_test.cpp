@@ -1079,4 +1079,12 @@ TEST(Fonts, StretchFeaturesAndVariants) {
     std::string many = "font-feature-settings: ";
     for (int i = 0; i < 300; ++i) many += "\"liga\" 1, ";
     EXPECT_EQ(features(many).size(), 255u);
+    // Thousands of settings (outside input): the first 255 are kept in order.
+    std::string thousands = "font-feature-settings: ";
+    for (int i = 0; i < 5000; ++i)
+        thousands += "\"t" + std::to_string(1000 + i) + "\" " + std::to_string(i) + ",";
+    const auto kept = features(thousands);
+    ASSERT_EQ(kept.size(), 255u);
+    EXPECT_EQ(kept[0], (std::pair<uint32_t, int32_t>{0x74313030, 0}));
+    EXPECT_EQ(kept[254].second, 254);
 }

@@ -609,7 +609,7 @@ jx::ImmutableString FontRendererFreeType::genericFamilyName(jx::StringView gener
 }
 
 float FontRendererFreeType::shapeRange(Font& font, const char* text, int32_t length, GlyphRun& run,
-                                       int32_t* clusterMap) {
+                                       int32_t* clusterMap, ShapingFeatures features) {
     if (!font.face() || length <= 0) return 0;
     Face& face = *font.face();
     FaceFreeType& f = ftFace(face);
@@ -639,6 +639,10 @@ float FontRendererFreeType::shapeRange(Font& font, const char* text, int32_t len
         else
             groups.push_back({start, pos, slot});
     }
+    std::vector<hb_feature_t> settings(features.list ? features.count : 0);
+    for (size_t i = 0; i < settings.size(); ++i)
+        settings[i] = {features.list[i].tag, uint32_t(features.list[i].value), HB_FEATURE_GLOBAL_START,
+                       HB_FEATURE_GLOBAL_END};
     hb_buffer_t* buffer = hb_buffer_create();
     const size_t first = run.glyphs.size();
     std::vector<int32_t> clusters;
@@ -650,7 +654,7 @@ float FontRendererFreeType::shapeRange(Font& font, const char* text, int32_t len
         hb_buffer_add_utf8(buffer, text, length, unsigned(g.start), g.end - g.start);
         hb_buffer_set_language(buffer, hb_language_from_string("en-us", -1));
         hb_buffer_guess_segment_properties(buffer);
-        hb_shape(shaper, buffer, nullptr, 0);
+        hb_shape(shaper, buffer, settings.data(), unsigned(settings.size()));
         unsigned count = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);

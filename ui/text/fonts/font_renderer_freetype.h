@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/font_face.h"
+#include "ui/text/fonts/run_shaping.h"
 
 typedef struct _FcConfig FcConfig;
 typedef struct FT_LibraryRec_* FT_Library;
@@ -53,7 +54,9 @@ public:
     // code point). Appends records with x relative to the range's start,
     // fills clusterMap (length + 1 entries, may be null) and answers the
     // total advance in pixels; no records on failure.
-    float shapeRange(Font& font, const char* text, int32_t length, GlyphRun& run, int32_t* clusterMap);
+    // With features, every group is shaped with them over its whole range.
+    float shapeRange(Font& font, const char* text, int32_t length, GlyphRun& run, int32_t* clusterMap,
+                     ShapingFeatures features = {});
 
     // Fallback faces a face has attached (slots 1 .. count).
     static int32_t fallbackCount(const Face& face);
