@@ -385,6 +385,8 @@ private:
     void replayFillOrStroke(uint32_t op, const uint8_t* payload, uint32_t paintBase, uint32_t patternBase);
     void replayFillRect(const uint8_t* payload);
     void replayClipShape(uint32_t op, const uint8_t* payload);
+    void beginClipShapeReplay(uint32_t mode);
+    void endClipShapeReplay();
     void replayStateCommand(WalkState& walk, uint32_t op, const uint8_t* payload);
     void replayGlyphs(const DrawListRecord& record, const uint8_t* payload, uint32_t size);
     // Counts a skipped effect layer's paints and patterns as taken; the

@@ -208,6 +208,9 @@ void DrawContext::beginViewportFrame(uint16_t width, uint16_t height, float scal
     f.stencilCount = 0;
     f.stencilMode = 0;
     f.stencilRecording = false;
+    f.clipShapeCount = 0;
+    f.clipStack.clear();
+    f.clipShape = 0;
     f.roundedDepth = 0;
     f.roundedCurrent = 0;
     f.roundedClips.clear();
@@ -239,6 +242,15 @@ void DrawContext::handOverBatches() {
     f.stencilBatchCount = 0;
     f.stencilFirst = -1;
     f.stencilCount = 0;
+    // The clip shapes' batches went with the others: the shapes still open
+    // mask nothing from here on.
+    f.clipShapeCount = 0;
+    for (ClipShapeLevel& level : f.clipStack) level = ClipShapeLevel{0, 0};
+    for (uint32_t k = 0; k < f.layerDepth && k < 8; ++k) {
+        LayerStackEntry& e = f.layerStack[k];
+        e.clipShape = 0, e.stencilFirst = -1, e.stencilCount = 0;
+    }
+    f.clipShape = 0;
 }
 
 void DrawContext::endViewportFrame() {
@@ -306,8 +318,14 @@ GpuBatch* DrawContext::reserveNewBatch(uint32_t v, uint32_t i, uint32_t kind, ui
     const ReplayState& s = state();
     b.kind = kind;
     b.stencilMode = f.stencilMode;
-    b.stencilStart = f.stencilFirst < 0 ? kNoStencilStart : uint32_t(f.stencilFirst);
-    b.stencilCount = f.stencilCount;
+    b.stencilStart = kNoStencilStart;
+    if (f.clipShape) {
+        const ClipShapeRecord& c = f.clipShapes[f.clipShape - 1];
+        b.stencilMode = c.mode;
+        b.stencilStart = c.first;
+        b.stencilCount = c.count;
+        b.stencilShape = f.clipShape;
+    }
     b.page = f.pageCount - 1;
     b.firstVertex = firstVertex;
     b.firstIndex = firstIndex;
