@@ -37,15 +37,6 @@ void plates(DrawList& L, float x, float y, int count, int moving, float by) {
         L.fillRect(x + 24.0f * i + (i == moving ? by : 0.0f), y, 16, 16, 0xFFC08040u + uint32_t(i) * 0x0810);
 }
 
-// Begins a clip shape of a rectangle.
-void clipTo(DrawList& L, float x, float y, float w, float h) {
-    L.beginClipShape(0);
-    L.beginPath();
-    L.rect(x, y, w, h);
-    L.fillColor(0xFFFFFFFF, 0);
-    L.applyClipShape();
-}
-
 // A panel: a gradient-free background, a row of plates, a translucent
 // overlap and a stroked arc, with one part that a case changes.
 void panel(DrawList& L) {
@@ -174,7 +165,7 @@ TEST_F(FrameDamageGLTest, ADamagedFrameEqualsAWholeRedrawOfTheSameState) {
          false},
         {"a clip shape moves over the same content: only the content it masks",
          [](DrawList& L, int f, uint16_t) {
-             clipTo(L, 40.0f + 20 * f, 50, 30, 30);
+             test::clipToRect(L, 40.0f + 20 * f, 50, 30, 30);
              L.fillRect(20, 40, 100, 50, 0xFF40D040);
              L.endClipShape();
          },
@@ -183,8 +174,8 @@ TEST_F(FrameDamageGLTest, ADamagedFrameEqualsAWholeRedrawOfTheSameState) {
          {130, 0, 126, 160}},
         {"the inner of two clip shapes moves",
          [](DrawList& L, int f, uint16_t) {
-             clipTo(L, 20, 20, 120, 80);
-             clipTo(L, 60.0f + 10 * f, 30, 40, 40);
+             test::clipToRect(L, 20, 20, 120, 80);
+             test::clipToRect(L, 60.0f + 10 * f, 30, 40, 40);
              L.fillRect(36, 36, 80, 50, 0xFFD04040);
              L.endClipShape();
              L.endClipShape();

@@ -135,13 +135,7 @@ TEST_F(GLTest, AClipShapeKeepsWhatItCoversAndCutsTheRest) {
 TEST_F(GLTest, AClipShapeInsideAnotherKeepsOnlyWhatBothCover) {
     setSize(64, 64);
     viewport.clearColor = 0xFF000000;
-    auto clipTo = [&](float x, float y, float w, float h) {
-        list().beginClipShape(0);
-        list().beginPath();
-        if (w > 0) list().rect(x, y, w, h);
-        list().fillColor(0xFFFFFFFF, 0);
-        list().applyClipShape();
-    };
+    auto clipTo = [&](float x, float y, float w, float h) { test::clipToRect(list(), x, y, w, h); };
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame);
         list().clear();
@@ -160,16 +154,19 @@ TEST_F(GLTest, AClipShapeInsideAnotherKeepsOnlyWhatBothCover) {
         list().endClipShape();
         list().fillRect(58, 0, 6, 6, 0xFFFFFFFF); // after both: whole
         ASSERT_TRUE(capture());
-        EXPECT_TRUE(near(at(30, 30), {0, 255, 0, 255})) << "inside both";
-        EXPECT_TRUE(near(at(38, 26), {0, 255, 0, 255})) << "inside both, near the outer's edge";
-        EXPECT_TRUE(near(at(30, 12), {255, 0, 0, 255})) << "inside only the outer";
-        EXPECT_TRUE(near(at(50, 50), {0, 0, 0, 255})) << "inside only the inner";
-        EXPECT_TRUE(near(at(44, 30), {0, 0, 0, 255})) << "inside only the inner, beside the outer";
-        EXPECT_TRUE(near(at(4, 4), {0, 0, 0, 255})) << "outside both";
-        EXPECT_TRUE(near(at(12, 30), {0, 0, 255, 255})) << "inside the outer after the inner ended";
-        EXPECT_TRUE(near(at(4, 30), {0, 0, 0, 255})) << "outside the outer after the inner ended";
-        EXPECT_TRUE(near(at(12, 12), {255, 255, 0, 255})) << "inside the outer and the second inner";
-        EXPECT_TRUE(near(at(4, 12), {0, 0, 0, 255})) << "inside only the second inner";
+        const test::PixelProbe probes[] = {
+            {30, 30, {0, 255, 0, 255}, "inside both"},
+            {38, 26, {0, 255, 0, 255}, "inside both, near the outer's edge"},
+            {30, 12, {255, 0, 0, 255}, "inside only the outer"},
+            {50, 50, {0, 0, 0, 255}, "inside only the inner"},
+            {44, 30, {0, 0, 0, 255}, "inside only the inner, beside the outer"},
+            {4, 4, {0, 0, 0, 255}, "outside both"},
+            {12, 30, {0, 0, 255, 255}, "inside the outer after the inner ended"},
+            {4, 30, {0, 0, 0, 255}, "outside the outer after the inner ended"},
+            {12, 12, {255, 255, 0, 255}, "inside the outer and the second inner"},
+            {4, 12, {0, 0, 0, 255}, "inside only the second inner"},
+        };
+        for (const auto& p : probes) EXPECT_TRUE(near(at(p.x, p.y), p.colour)) << p.what;
         for (int y = 0; y < 64; y += 2)
             for (int x = 0; x < 64; x += 2)
                 ASSERT_FALSE(near(at(x, y), {255, 0, 255, 255}))

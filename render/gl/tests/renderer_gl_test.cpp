@@ -257,13 +257,7 @@ TEST_F(GLTest, ClipShapesOpenOverAMidFrameHandOverGoOnClipping) {
     while (atlas.allocateRegion(4, 4, 1, 1, kAtlasGrowNone, x, y) != 0xFFFF) {
     }
     const int32_t side = atlas.width();
-    auto clipTo = [&](float cx, float cy, float w, float h) {
-        list().beginClipShape(0);
-        list().beginPath();
-        list().rect(cx, cy, w, h);
-        list().fillColor(0xFFFFFFFF, 0);
-        list().applyClipShape();
-    };
+    auto clipTo = [&](float cx, float cy, float w, float h) { test::clipToRect(list(), cx, cy, w, h); };
     clipTo(8, 8, 16, 16);  // outer: 8 .. 24
     clipTo(16, 0, 48, 48); // inner: x from 16
     list().fillRect(0, 0, 64, 48, 0xFF0000FF);
@@ -276,13 +270,16 @@ TEST_F(GLTest, ClipShapesOpenOverAMidFrameHandOverGoOnClipping) {
     list().fillRect(56, 40, 8, 8, 0xFFFFFFFF); // after both
     ASSERT_TRUE(capture());
     ASSERT_GT(atlas.width() * atlas.height(), side * side) << "the atlas grew in mid-frame";
-    EXPECT_TRUE(near(at(20, 12), {0, 255, 0, 255})) << "inside both";
-    EXPECT_TRUE(near(at(10, 12), {0, 0, 255, 255})) << "inside the outer, after the inner ended";
-    EXPECT_TRUE(near(at(14, 12), {0, 0, 0, 255})) << "inside only the outer";
-    EXPECT_TRUE(near(at(40, 12), {0, 0, 0, 255})) << "inside only the inner";
-    EXPECT_TRUE(near(at(44, 36), {0, 0, 0, 255})) << "the glyph, inside only the inner";
-    EXPECT_TRUE(near(at(4, 30), {0, 0, 0, 255})) << "outside both";
-    EXPECT_TRUE(near(at(60, 44), {255, 255, 255, 255})) << "after both ended";
+    const test::PixelProbe probes[] = {
+        {20, 12, {0, 255, 0, 255}, "inside both"},
+        {10, 12, {0, 0, 255, 255}, "inside the outer, after the inner ended"},
+        {14, 12, {0, 0, 0, 255}, "inside only the outer"},
+        {40, 12, {0, 0, 0, 255}, "inside only the inner"},
+        {44, 36, {0, 0, 0, 255}, "the glyph, inside only the inner"},
+        {4, 30, {0, 0, 0, 255}, "outside both"},
+        {60, 44, {255, 255, 255, 255}, "after both ended"},
+    };
+    for (const auto& p : probes) EXPECT_TRUE(near(at(p.x, p.y), p.colour)) << p.what;
 }
 
 Rgba readViewportPixel(RendererGL& renderer, BackendViewport& viewport, int x, int y) {
