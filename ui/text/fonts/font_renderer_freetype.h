@@ -4,8 +4,10 @@
 // (fontconfig's match counts only when it has the asked family) and from
 // font files of the virtual file system (bytes in memory are read in place);
 // characters a face lacks come from fallback faces fontconfig finds by
-// character set, attached to the face in slots 1 to 32. Grey-scale glyphs
-// rasterise synchronously. A back end whose configuration or FreeType
+// character set, attached to the face in slots 1 to 32. Glyphs of faces
+// with colour bake on a worker; the rest rasterise synchronously, and so
+// does a colour glyph no job can take (in its colours, through the same
+// code as the job). A back end whose configuration or FreeType
 // library failed gives no faces and calls neither library.
 #include <cstdint>
 #include <memory>

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "base/run_loop.h"
 #include "base/thread_pool.h"
@@ -527,6 +529,66 @@ TEST_F(SystemBackEnd, ColourGlyphsBakeOnAWorkerInTheirLayersColours) {
     AsyncGlyphJob none;
     EXPECT_FALSE(
         backEnd->createAsyncGlyphJob(none, *plainFont, *plainFace->glyph(plainFace->glyphForCodePoint('A'))));
+}
+
+// On the spot (the bake pool is gone, or a baked bitmap lost its region) a
+// colour glyph keeps its colours: the same pixels the job gives, in the
+// back end's scratch buffer, which keeps room for a somewhat larger glyph.
+TEST_F(SystemBackEnd, ColourGlyphsRasteriseOnTheSpotAsTheirJobDoes) {
+    const std::string path = std::string(KMO_TEXT_FIXTURES) + "/colour.ttf";
+    FacePtr face(backEnd->createFaceFromFile(jx::StringView(path), 0, kRegular));
+    ASSERT_TRUE(face);
+    struct Case {
+        uint32_t codePoint;
+        float size;
+        uint32_t format, bpp;
+    } const cases[] = {{0x1F680, 100, AsyncGlyphResult::kRGBA, 4},
+                       {0x1F6F8, 40, AsyncGlyphResult::kRGBA, 4},
+                       {'A', 60, AsyncGlyphResult::kCoverage, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePoint);
+        Font* font = backEnd->createFont(*face, c.size);
+        const FaceGlyph record = *face->glyph(face->glyphForCodePoint(c.codePoint));
+        AsyncGlyphJob job;
+        ASSERT_TRUE(backEnd->createAsyncGlyphJob(job, *font, record));
+        const AsyncGlyphResult baked = job();
+        FontGlyph glyph;
+        AsyncGlyphResult now;
+        ASSERT_TRUE(backEnd->rasterizeGlyph(*font, now, glyph, record));
+        EXPECT_EQ(now.format, c.format);
+        EXPECT_EQ(now.colour, c.bpp == 4 ? 1 : 0);
+        EXPECT_EQ(now.stride, now.width * c.bpp);
+        EXPECT_EQ(glyph.bearingX, now.bearingX);
+        EXPECT_EQ(glyph.bearingY, now.bearingY);
+        ASSERT_NE(baked.pixels, nullptr);
+        EXPECT_EQ(std::make_tuple(now.width, now.height, now.stride, now.format, now.bearingX, now.bearingY),
+                  std::make_tuple(baked.width, baked.height, baked.stride, baked.format, baked.bearingX,
+                                  baked.bearingY));
+        EXPECT_EQ(std::vector<uint8_t>(now.pixels, now.pixels + size_t(now.stride) * now.height),
+                  std::vector<uint8_t>(baked.pixels, baked.pixels + size_t(baked.stride) * baked.height));
+        std::free(baked.pixels);
+    }
+    // The rocket's red layer, and red under the half-transparent blue one.
+    Font* font = backEnd->createFont(*face, 100);
+    const FaceGlyph rocket = *face->glyph(face->glyphForCodePoint(0x1F680));
+    FontGlyph glyph;
+    AsyncGlyphResult r;
+    ASSERT_TRUE(backEnd->rasterizeGlyph(*font, r, glyph, rocket));
+    bool red = false, both = false;
+    for (uint32_t i = 0; i < r.width * r.height; ++i) {
+        const uint8_t* p = r.pixels + 4 * i;
+        red |= p[3] == 255 && p[0] >= 254 && p[1] <= 1 && p[2] <= 1;
+        both |= p[3] == 255 && std::abs(int(p[0]) - 127) <= 1 && std::abs(int(p[2]) - 128) <= 1;
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(both);
+    // A glyph a fifth larger in each direction fits the room left.
+    const uint8_t* room = r.pixels;
+    const uint32_t area = r.width * r.height;
+    Font* larger = backEnd->createFont(*face, 120);
+    ASSERT_TRUE(backEnd->rasterizeGlyph(*larger, r, glyph, rocket));
+    EXPECT_GT(r.width * r.height, area * 4 / 3);
+    EXPECT_EQ(r.pixels, room) << "the scratch buffer grew with room to spare";
 }
 
 TEST_F(SystemBackEnd, ColourGlyphBakesThroughThePoolIntoTheAtlas) {
