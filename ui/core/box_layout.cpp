@@ -62,8 +62,9 @@ WidgetAnimationLayout* QVBoxLayout::ensureLayoutAnimation(AnimationManager* mana
     if (!manager) return nullptr;
     layoutAnimationManager_ = manager;
     layoutAnimation = new WidgetAnimationLayout(this, *manager);
-    // It runs until its tracks have ended; the layout pass then stops it.
-    manager->startAnimation(layoutAnimation, 1, 3600.0);
+    // Each track stretches it to run on a while after the track's end;
+    // when it finishes the box lays out statically again.
+    manager->startAnimation(layoutAnimation, 1, WidgetAnimationLayout::kLingerSeconds);
     return layoutAnimation;
 }
 
@@ -304,7 +305,7 @@ void QVBoxLayout::layoutWithSize(int32_t, int32_t) {
     const AxisRect content = toAxisRect(getContentRect(), axis);
     BoxLayoutContext context;
     buildLayoutContext(context, this);
-    if (layoutAnimation && layoutAnimation->getActiveTrackCount() == 0) stopLayoutAnimation();
+    if (layoutAnimation && !layoutAnimation->isRunning()) stopLayoutAnimation();
     int32_t used;
     if (layoutAnimation) {
         used = roundHalfAway(layoutAnimation->layoutStep(context));
