@@ -109,7 +109,9 @@ bool QVBoxLayout::getAnimatedChildRect(const QVWidget* child, bool& removing) co
 void QVBoxLayout::showChildAnimated(QVWidget* child, bool startCollapsed, int32_t easing, double duration) {
     if (!child || child->parent != this) return;
     AnimationManager* manager = layoutAnimationManager_ ? layoutAnimationManager_ : animationManagerIfAny();
-    if (!manager && !layoutAnimation) {
+    // With animations suppressed the child leaves a running animation and shows at once.
+    if ((!manager && !layoutAnimation) || (manager && manager->instantDepth() > 0)) {
+        cancelChildAnimation(child);
         child->setVisibility(kVisible);
         return;
     }
@@ -126,7 +128,8 @@ void QVBoxLayout::animateChildVisibility(QVWidget* child, int32_t endAction, int
                                          double duration) {
     if (!child || child->parent != this) return;
     AnimationManager* manager = layoutAnimationManager_ ? layoutAnimationManager_ : animationManagerIfAny();
-    if (manager && child->getVisibility() != kGone && ensureLayoutAnimation(manager)) {
+    if (manager && manager->instantDepth() == 0 && child->getVisibility() != kGone &&
+        ensureLayoutAnimation(manager)) {
         layoutAnimation->animateChild(child, duration, easing, true, false, endAction);
         invalidateLayout(3, true);
         return;

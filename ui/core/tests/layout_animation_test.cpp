@@ -649,3 +649,21 @@ TEST_F(LayoutAnimationTest, AChildWithAnOverwrittenValueLeavesNoEntryBehind) {
     box.insertChild(fresh, 0, nullptr, 0);
     EXPECT_EQ(fresh->parentData.getInt(), 0) << "the freed entry";
 }
+
+// With animations suppressed a child shows or hides at once: it leaves a
+// running animation (which stops once it has no track) and none is made.
+TEST_F(LayoutAnimationTest, WithAnimationsSuppressedChildrenShowAndHideAtOnce) {
+    QVWidget* b = kids[1];
+    ASSERT_NE(startWithGone(b), nullptr);
+    box.showChildAnimated(b, false, kLinear, 1.0);
+    manager.beginInstant();
+    box.animateChildVisibility(b, WidgetAnimationLayout::kEndNone, kLinear, 1.0);
+    EXPECT_EQ(b->getVisibility(), QVWidget::kGone);
+    EXPECT_EQ(box.layoutAnimation, nullptr) << "its only track was cut";
+    box.showChildAnimated(b, false, kLinear, 1.0);
+    EXPECT_EQ(b->getVisibility(), QVWidget::kVisible);
+    EXPECT_EQ(box.layoutAnimation, nullptr);
+    box.relayoutAtSize();
+    EXPECT_EQ(b->rect.width, 100);
+    manager.endInstant();
+}
