@@ -364,12 +364,33 @@ void processInputQueue(ProcessEnv& env) {
     core.wakeTimeout = Core::kNoWakeTimeout;
     core.nextWaitMs = Core::kNoWakeTimeout;
     uint32_t quits = 0;
+    // Every context's update writes its cursor; the back end shows the one
+    // of the context the latest pointer or touch input went to.
+    const WidgetContext* active =
+        core.activeContext < core.contexts.size() ? core.contexts[core.activeContext] : nullptr;
+    CursorRecord cursor;
+    Viewport* cursorViewport = nullptr;
+    bool cursorKept = false;
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
         if (UIContext* c = env.uiContextAt(i)) {
             setCurrentUIContext(c);
             c->update(frame, frame < 2);
-            if (c->quitRequested()) ++quits;
+            if (c->quitRequested()) {
+                ++quits;
+                continue;
+            }
+            if (&c->widgets() == active) {
+                cursor = core.cursor;
+                cursorViewport = core.cursorViewport;
+                cursorKept = true;
+            } else if (!cursorKept && !cursorViewport) {
+                // Without an active context: no cursor, meant for the
+                // first context's viewport.
+                cursorViewport = core.cursorViewport;
+            }
         }
+    core.cursor = cursor;
+    core.cursorViewport = cursorViewport;
     // Sized fonts nobody used for 240 frames give their glyphs back and go,
     // and with them the faces no font holds any more.
     env.fontRegistry().updateGlyphCaches(frame);
