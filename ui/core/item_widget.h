@@ -1,8 +1,9 @@
 #pragma once
 // The widgets item sources build for their rows: the default item widget
 // (a row of icon, text and submenu arrow), the plain text cell and the
-// separator. The full label, icon and separator classes come with the
-// standard widgets; these cells carry what a row needs of them.
+// separator. The full label, text area, icon and separator classes come
+// with the text library and the standard widgets; these cells carry what a
+// row needs of them.
 #include <cstdint>
 
 #include "base/immutable_string.h"
@@ -33,8 +34,9 @@ private:
 };
 
 // The text cell of a plain item row: the widget core's own cell carries the
-// text and draws nothing; the text library installs a maker of labels that
-// measure and draw it. The maker may reuse `reuse` when it is one of its own.
+// text and draws nothing; the text library installs a maker of text areas
+// that measure and draw it. The maker may reuse `reuse` when it is one of
+// its own.
 using ItemTextCellMaker = QVWidget* (*)(QVWidget* reuse);
 void setItemTextCellMaker(ItemTextCellMaker maker);
 
