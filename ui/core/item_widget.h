@@ -67,14 +67,18 @@ private:
 };
 
 // The parts of the default item row: a label for the text and icons for
-// the image and the submenu arrow. The text library installs the label
-// maker, the standard widgets the icon maker with the setter of an icon's
-// image; without them the row is made of the cells above, which carry what
-// they are given and draw nothing.
+// the image and the submenu arrow, and the rule of a separator item. The
+// text library installs the label maker, the standard widgets the icon
+// maker with the setter of an icon's image and the separator maker;
+// without them the row is made of the cells above, which carry what they
+// are given and draw nothing.
 struct ItemRowPartMakers {
     QVWidget* (*label)() = nullptr;
     QVWidget* (*icon)() = nullptr;
     void (*setIconImage)(QVWidget* icon, QVID image) = nullptr;
+    // The rule of a separator item (the standard widgets' separator across
+    // the row); it may reuse `reuse` when it is one of its own.
+    QVWidget* (*separator)(QVWidget* reuse) = nullptr;
 };
 ItemRowPartMakers& itemRowPartMakers();
 

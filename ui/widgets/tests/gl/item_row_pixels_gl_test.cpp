@@ -21,7 +21,9 @@ using test::Rgba;
 constexpr const char* kSheet = ".row-test-image { background-color: #ff0000; pref-width: 12px; "
                                "pref-height: 12px; min-width: 12px; min-height: 12px } "
                                ".menu-arrow { background-color: #00ff00; pref-width: 8px; "
-                               "pref-height: 12px; min-width: 8px; min-height: 12px }";
+                               "pref-height: 12px; min-width: 8px; min-height: 12px } "
+                               "QVSeparator.y { background-color: #0000ff; pref-height: 2px; "
+                               "min-height: 2px }";
 
 class ItemRowOnGL : public test::WidgetsOnGL {
 protected:
@@ -88,6 +90,16 @@ TEST_F(ItemRowOnGL, ARowThatLostItsImageAndSubmenuDrawsNeither) {
     const jx::Rect box = row->getRectInRoot();
     EXPECT_FALSE(anyOf(box, {255, 0, 0, 255})) << "the icon is still drawn";
     EXPECT_FALSE(anyOf(box, {0, 255, 0, 255})) << "the arrow is still drawn";
+}
+
+TEST_F(ItemRowOnGL, ASeparatorItemDrawsItsRuleAcrossTheRow) {
+    add("Open", nullptr, nullptr);
+    QVWidget* rule = showRow(add("-", nullptr, nullptr), 40);
+    ASSERT_NE(rule, nullptr);
+    rule->setRect({10, 40, 200, 2});
+    paintAndCapture();
+    EXPECT_TRUE(near(at(20, 40), {0, 0, 255, 255})) << "the rule's start";
+    EXPECT_TRUE(near(at(200, 41), {0, 0, 255, 255})) << "the rule's end";
 }
 
 } // namespace
