@@ -342,6 +342,14 @@ static void fillRenderStats(ProcessEnv& env, const RendererFrameFigures& figures
     s.fps = average > 0 ? float(1.0 / average) : 0.0f;
 }
 
+// The largest "Min atlas size" of the UI contexts (0 without one).
+static int32_t largestMinAtlasSize(ProcessEnv& env) {
+    int32_t side = 0;
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+        if (UIContext* c = env.uiContextAt(i)) side = std::max(side, int32_t(c->config().minAtlasSize));
+    return side;
+}
+
 void processInputQueue(ProcessEnv& env) {
     const RendererFrameFigures figures = lastFrameFigures(env);
     fillRenderStats(env, figures);
@@ -356,6 +364,8 @@ void processInputQueue(ProcessEnv& env) {
         }
     // The frame boundary of the offscreen targets: what went unused goes.
     getRenderGlobals().evictUnused();
+    // Nothing is drawn into an atlas page smaller than a context asks for.
+    if (DrawContext* draw = DrawContext::current()) draw->atlas().growToAtLeast(largestMinAtlasSize(env));
     // The queued input goes to the widget trees.
     env.core().drainInputQueue();
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
