@@ -342,6 +342,14 @@ static void fillRenderStats(ProcessEnv& env, const RendererFrameFigures& figures
     s.fps = average > 0 ? float(1.0 / average) : 0.0f;
 }
 
+// The largest "Min atlas size" of the UI contexts (0 without one).
+static int32_t largestMinAtlasSize(ProcessEnv& env) {
+    int32_t side = 0;
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+        if (UIContext* c = env.uiContextAt(i)) side = std::max(side, int32_t(c->config().minAtlasSize));
+    return side;
+}
+
 void processInputQueue(ProcessEnv& env) {
     const RendererFrameFigures figures = lastFrameFigures(env);
     fillRenderStats(env, figures);
@@ -356,6 +364,8 @@ void processInputQueue(ProcessEnv& env) {
         }
     // The frame boundary of the offscreen targets: what went unused goes.
     getRenderGlobals().evictUnused();
+    // Nothing is drawn into an atlas page smaller than a context asks for.
+    if (DrawContext* draw = DrawContext::current()) draw->atlas().growToAtLeast(largestMinAtlasSize(env));
     // The queued input goes to the widget trees.
     env.core().drainInputQueue();
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
@@ -364,12 +374,33 @@ void processInputQueue(ProcessEnv& env) {
     core.wakeTimeout = Core::kNoWakeTimeout;
     core.nextWaitMs = Core::kNoWakeTimeout;
     uint32_t quits = 0;
+    // Every context's update writes its cursor; the back end shows the one
+    // of the context the latest pointer or touch input went to.
+    const WidgetContext* active =
+        core.activeContext < core.contexts.size() ? core.contexts[core.activeContext] : nullptr;
+    CursorRecord cursor;
+    Viewport* cursorViewport = nullptr;
+    bool cursorKept = false;
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
         if (UIContext* c = env.uiContextAt(i)) {
             setCurrentUIContext(c);
             c->update(frame, frame < 2);
-            if (c->quitRequested()) ++quits;
+            if (c->quitRequested()) {
+                ++quits;
+                continue;
+            }
+            if (&c->widgets() == active) {
+                cursor = core.cursor;
+                cursorViewport = core.cursorViewport;
+                cursorKept = true;
+            } else if (!cursorKept && !cursorViewport) {
+                // Without an active context: no cursor, meant for the
+                // first context's viewport.
+                cursorViewport = core.cursorViewport;
+            }
         }
+    core.cursor = cursor;
+    core.cursorViewport = cursorViewport;
     // Sized fonts nobody used for 240 frames give their glyphs back and go,
     // and with them the faces no font holds any more.
     env.fontRegistry().updateGlyphCaches(frame);

@@ -48,6 +48,9 @@ public:
     bool isRunning() const { return jx::LinkOf<AnimationObject>::isLinked(); }
     double startTime() const { return startTime_; }
     double duration() const { return duration_; }
+    // Raises or cuts the duration of a started animation; the manager
+    // reads it at the next frame (never negative).
+    void setDuration(double seconds) { duration_ = seconds >= 0.0 ? seconds : 0.0; }
     uint32_t generation() const { return generation_; }
     jx::EasingFunction curve() const { return curve_; }
 

@@ -338,6 +338,17 @@ function(kmo_test_flags target)
     target_compile_options(${target} PRIVATE -pthread)
     kmo_test_pch_launcher(${target})
   endif()
+  # Once std::string's concatenation is inlined at -O2, GCC 12 and 13 see
+  # copies past its short buffer that cannot happen (C++20's constexpr
+  # strings; GCC's bugs 105329 and 105651) and -Werror makes that fatal.
+  # Only the optimised test programs build paths by concatenation; the
+  # warnings stay on for the libraries and programs.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug"
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 14)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow
+                           -Wno-stringop-overread)
+  endif()
   # ctest starts a test program once per test. A position-independent one
   # under AddressSanitizer and UBSan carries millions of relative
   # relocations (pointers in the sanitizers' check data) that the loader

@@ -17,6 +17,8 @@ class QVDockContainer : public QVWidget {
     QVOBJECT(QVDockContainer, QVWidget)
 
 public:
+    // It places its children itself.
+    bool isLayoutContainer(QVWidget*) override { return true; }
     // A drop target shown while a window is dragged: a container's side
     // button (outer) or a button of the five-button cross. It handles no
     // events; the drag finds it by hit testing.

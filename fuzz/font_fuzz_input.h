@@ -56,7 +56,7 @@ struct Sink : qv::GlyphOutlineSink {
 
 inline void exercise(qv::FontRendererI& backEnd, qv::Face& face) {
     qv::Font* font = backEnd.createFont(face, 24);
-    for (uint32_t cp : {0x20u, 0x41u, 0x42u, 0x56u, 0xE9u, 0x3A9u, 0x4E00u, 0x1F600u}) {
+    for (uint32_t cp : {0x20u, 0x41u, 0x42u, 0x56u, 0xE9u, 0x3A9u, 0x4E00u, 0x1F600u, 0x1F680u}) {
         const qv::GlyphHandle h = face.glyphForCodePoint(cp);
         if (h == qv::kNoGlyph) continue;
         font->growGlyphs();

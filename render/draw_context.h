@@ -385,6 +385,8 @@ private:
     void replayFillOrStroke(uint32_t op, const uint8_t* payload, uint32_t paintBase, uint32_t patternBase);
     void replayFillRect(const uint8_t* payload);
     void replayClipShape(uint32_t op, const uint8_t* payload);
+    void beginClipShapeReplay(uint32_t mode);
+    void endClipShapeReplay();
     void replayStateCommand(WalkState& walk, uint32_t op, const uint8_t* payload);
     void replayGlyphs(const DrawListRecord& record, const uint8_t* payload, uint32_t size);
     // Counts a skipped effect layer's paints and patterns as taken; the
@@ -448,6 +450,11 @@ private:
     std::mutex& poolMutex() { return poolMutex_; }
     void createViewportFrame();
     void handOverBatches();
+    // The clip shapes still open over a hand-over in mid-frame: their
+    // stencil geometry is kept and drawn into the fresh batches.
+    struct KeptClipShapes;
+    void keepOpenClipShapes(KeptClipShapes& kept);
+    void redrawOpenClipShapes(const KeptClipShapes& kept);
     void replayMesh(const uint8_t* payload, uint32_t size);
     void replayGradientStops(const uint8_t* payload, uint32_t size);
     void replayImage(uint32_t opcode, const uint8_t* payload, uint32_t size, bool flush);

@@ -778,26 +778,64 @@ __attribute__((always_inline)) inline void DrawContext::replayClipShape(uint32_t
     ViewportFrame& f = *vframe_;
     switch (op) {
     case kOpBeginClipShape:
-        f.stencilMode = readField<uint32_t>(p, 0);
-        f.stencilFirst = int32_t(f.stencilBatchCount);
-        f.stencilCount = 0;
-        f.stencilRecording = true;
-        f.breakMain = f.breakStencil = true;
+        beginClipShapeReplay(readField<uint32_t>(p, 0));
         break;
     case kOpApplyClipShape:
+        if (!f.clipStack.empty() && f.clipStack.back().record) {
+            ClipShapeRecord& c = f.clipShapes[f.clipStack.back().record - 1];
+            c.count = f.stencilBatchCount - c.first;
+            f.clipShape = f.clipStack.back().record;
+        }
         if (f.stencilFirst >= 0) f.stencilCount = f.stencilBatchCount - uint32_t(f.stencilFirst);
         f.stencilRecording = false;
         f.breakMain = true;
         break;
     default: // kOpEndClipShape
-        if (f.stencilFirst != -1) {
-            f.stencilFirst = -1;
-            f.stencilCount = 0;
-            f.breakMain = true;
-        }
-        f.stencilRecording = false;
+        endClipShapeReplay();
         break;
     }
+}
+
+// A clip shape inside another masks by both: its record keeps the one in
+// force, which stays in force for what is drawn while its shape is built.
+void DrawContext::beginClipShapeReplay(uint32_t mode) {
+    ViewportFrame& f = *vframe_;
+    uint32_t depth = 0;
+    for (uint32_t c = f.clipShape; c && depth <= kMaxClipShapeDepth; c = f.clipShapes[c - 1].outer) ++depth;
+    ClipShapeLevel level{0, f.clipShape};
+    if (depth < kMaxClipShapeDepth) {
+        if (f.clipShapeCount == f.clipShapes.size())
+            f.clipShapes.resize(std::max<size_t>(16, f.clipShapes.size() * 2));
+        f.clipShapes[f.clipShapeCount++] = ClipShapeRecord{mode, f.stencilBatchCount, 0, f.clipShape};
+        level.record = f.clipShapeCount;
+    }
+    f.clipStack.push_back(level);
+    f.stencilMode = mode;
+    f.stencilFirst = int32_t(f.stencilBatchCount);
+    f.stencilCount = 0;
+    f.stencilRecording = true;
+    f.breakMain = f.breakStencil = true;
+}
+
+// The clip shape around the one that ends is in force again.
+void DrawContext::endClipShapeReplay() {
+    ViewportFrame& f = *vframe_;
+    f.stencilRecording = false;
+    if (f.clipStack.empty()) return;
+    const ClipShapeLevel level = f.clipStack.back();
+    f.clipStack.pop_back();
+    const uint32_t before = f.clipShape;
+    f.clipShape = level.outer;
+    if (f.clipShape) {
+        const ClipShapeRecord& c = f.clipShapes[f.clipShape - 1];
+        f.stencilMode = c.mode;
+        f.stencilFirst = int32_t(c.first);
+        f.stencilCount = c.count;
+    } else {
+        f.stencilFirst = -1;
+        f.stencilCount = 0;
+    }
+    if (before != f.clipShape || level.record) f.breakMain = true;
 }
 
 // Save, restore, clip and the state words; a culling walk learns from

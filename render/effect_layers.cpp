@@ -73,6 +73,8 @@ bool DrawContext::beginEffectLayer(const uint8_t* payload, uint32_t size) {
         e.stencilMode = f.stencilMode;
         e.stencilFirst = f.stencilFirst;
         e.stencilCount = f.stencilCount;
+        e.clipShape = f.clipShape;
+        e.clipDepth = uint32_t(f.clipStack.size());
         e.roundedCurrent = f.roundedCurrent;
         e.roundedDepth = f.roundedDepth;
     };
@@ -146,8 +148,11 @@ bool DrawContext::beginEffectLayer(const uint8_t* payload, uint32_t size) {
         n.scissor[2] = sw;
         n.scissor[3] = sh;
         n.alpha = 1;
+        // The layer's target starts with no clip shape of its own: one in
+        // force outside masks the layer's texture where it is drawn.
         f.stencilFirst = -1;
         f.stencilCount = 0;
+        f.clipShape = 0;
         f.roundedCurrent = 0;
         f.breakMain = true;
         return false;
@@ -181,6 +186,9 @@ void DrawContext::endEffectLayerReplay() {
     f.stencilMode = e.stencilMode;
     f.stencilFirst = e.stencilFirst;
     f.stencilCount = e.stencilCount;
+    // A clip shape the layer left open ends with it.
+    if (f.clipStack.size() > e.clipDepth) f.clipStack.resize(e.clipDepth);
+    f.clipShape = e.clipShape;
     f.roundedCurrent = e.roundedCurrent;
     f.roundedDepth = e.roundedDepth;
     restoreState();

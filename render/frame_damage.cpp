@@ -210,6 +210,44 @@ uint64_t FrameDamage::batchState(const ViewportFrame& f, const GpuBatch& b, Text
     }
     if (b.roundedClip != 0 && b.roundedClip <= f.roundedClips.size())
         h = hashBytes(h, &f.roundedClips[b.roundedClip - 1], sizeof(RoundedClip));
+    if (b.stencilShape || b.stencilStart != kNoStencilStart) h = mix(h, clipShapeState(f, b));
+    return h;
+}
+
+// A clip shape that moves or changes over the same content changes what
+// the content shows: the batches it masks take in its geometry.
+uint64_t FrameDamage::clipShapeState(const ViewportFrame& f, const GpuBatch& b) {
+    if (b.stencilShape == 0) return stencilRangeState(f, b.stencilStart, b.stencilCount);
+    if (clipShapeStates_.size() != size_t(f.clipShapeCount) + 1)
+        clipShapeStates_.assign(f.clipShapeCount + 1, 0);
+    return clipShapeRecordState(f, b.stencilShape);
+}
+
+uint64_t FrameDamage::clipShapeRecordState(const ViewportFrame& f, uint32_t record) {
+    if (record == 0 || record > f.clipShapeCount) return 0x9E3779B97F4A7C15ull;
+    uint64_t& state = clipShapeStates_[record];
+    if (state) return state;
+    const ClipShapeRecord& c = f.clipShapes[record - 1];
+    // Outer records come first in the table: the walk ends.
+    const uint64_t outer = c.outer < record ? clipShapeRecordState(f, c.outer) : 0;
+    state = mix(mix(outer, c.mode), stencilRangeState(f, c.first, c.count)) | 1;
+    return state;
+}
+
+uint64_t FrameDamage::stencilRangeState(const ViewportFrame& f, uint32_t first, uint32_t count) const {
+    uint64_t h = mix(0xC2B2AE3D27D4EB4Full, count);
+    if (f.currentIndexBuffer >= f.indexBuffers.size()) return h;
+    const IndexBuffer& ib = f.indexBuffers[f.currentIndexBuffer];
+    for (uint64_t i = first; i < uint64_t(first) + count && i < f.stencilBatchCount; ++i) {
+        const GpuBatch& s = f.stencilBatches[i];
+        h = hashBytes(h, s.scissor, sizeof s.scissor);
+        if (s.page >= f.pageCount || !f.pages[s.page].positions || !ib.indices ||
+            uint64_t(s.firstIndex) + s.indexCount > ib.used ||
+            uint64_t(s.firstVertex) + s.vertexCount > f.pages[s.page].used)
+            continue;
+        h = hashBytes(h, f.pages[s.page].positions + 2 * size_t(s.firstVertex), size_t(s.vertexCount) * 8);
+        h = hashBytes(h, ib.indices + s.firstIndex, size_t(s.indexCount) * 2);
+    }
     return h;
 }
 
@@ -433,6 +471,7 @@ const std::vector<DamageRect>& FrameDamage::compute(const ViewportFrame& f, uint
     rows_ = (h + kTile - 1) / kTile;
     std::swap(tiles_, previous_);
     tiles_.assign(size_t(columns_) * rows_, 0);
+    clipShapeStates_.assign(size_t(f.clipShapeCount) + 1, 0);
     hashLayers(f, version, user);
     hashRoot(f, version, user);
     rects_.clear();

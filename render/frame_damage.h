@@ -141,6 +141,11 @@ public:
 
 private:
     uint64_t batchState(const ViewportFrame& f, const GpuBatch& b, TextureVersionFn version, void* user);
+    // The clip shapes that mask a batch: their modes and stencil geometry,
+    // each record's worked out once a frame.
+    uint64_t clipShapeState(const ViewportFrame& f, const GpuBatch& b);
+    uint64_t clipShapeRecordState(const ViewportFrame& f, uint32_t record);
+    uint64_t stencilRangeState(const ViewportFrame& f, uint32_t first, uint32_t count) const;
     // collect: writes since the last frame go to the batch's touches (its
     // triangles that sample them are damaged), else into the hash.
     uint64_t textureContent(uint16_t texture, TextureVersionFn version, void* user, bool collect);
@@ -150,6 +155,7 @@ private:
     template <typename F>
     void forEachTriangles(const ViewportFrame& f, const GpuBatch& b, uint64_t seed, F&& f2);
     void hashRoot(const ViewportFrame& f, TextureVersionFn version, void* user);
+    std::vector<uint64_t> clipShapeStates_; // 0: not yet worked out
 
     // A grid of tiles over a target of width x height pixels.
     struct TileGrid {

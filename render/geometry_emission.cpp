@@ -208,6 +208,9 @@ void DrawContext::beginViewportFrame(uint16_t width, uint16_t height, float scal
     f.stencilCount = 0;
     f.stencilMode = 0;
     f.stencilRecording = false;
+    f.clipShapeCount = 0;
+    f.clipStack.clear();
+    f.clipShape = 0;
     f.roundedDepth = 0;
     f.roundedCurrent = 0;
     f.roundedClips.clear();
@@ -222,9 +225,33 @@ void DrawContext::beginViewportFrame(uint16_t width, uint16_t height, float scal
     if (f.indexBuffers[f.currentIndexBuffer].used != 0) takeIndexBuffer();
 }
 
+namespace {
+const uint32_t* const kNoColours = reinterpret_cast<const uint32_t*>(-1);
+}
+
+struct DrawContext::KeptClipShapes {
+    struct Batch {
+        uint16_t scissor[4];
+        uint16_t sampling;
+        std::vector<MeshPoint> positions;
+        std::vector<uint16_t> indices;
+    };
+    struct Shape {
+        uint32_t record;
+        ClipShapeRecord value;
+        std::vector<Batch> batches;
+    };
+    std::vector<Shape> shapes;
+    uint32_t count = 0, inForce = 0, building = 0;
+    std::vector<ClipShapeLevel> stack;
+    uint32_t layers[8] = {};
+};
+
 void DrawContext::handOverBatches() {
     ViewportFrame& f = *vframe_;
     if (f.batchCount == 0) return;
+    KeptClipShapes kept;
+    if (midFrameHandOver_) keepOpenClipShapes(kept);
     addCounter(kStatDraws, f.batchCount);
     if (callbacks_.renderBatches) callbacks_.renderBatches(callbacks_.user, *this);
     // A renderer gives the drawn pages' blocks back at once: a hand-over in
@@ -239,6 +266,100 @@ void DrawContext::handOverBatches() {
     f.stencilBatchCount = 0;
     f.stencilFirst = -1;
     f.stencilCount = 0;
+    // The clip shapes' batches went with the others; those still open are
+    // drawn again below.
+    f.clipShapeCount = 0;
+    for (ClipShapeLevel& level : f.clipStack) level = ClipShapeLevel{0, 0};
+    for (uint32_t k = 0; k < f.layerDepth && k < 8; ++k) {
+        LayerStackEntry& e = f.layerStack[k];
+        e.clipShape = 0, e.stencilFirst = -1, e.stencilCount = 0;
+    }
+    f.clipShape = 0;
+    if (midFrameHandOver_) redrawOpenClipShapes(kept);
+}
+
+// Copies the stencil batches of every clip shape that something still open
+// refers to: the one in force, those begun and not ended (with the ones
+// around them) and those the open effect layers bring back.
+void DrawContext::keepOpenClipShapes(KeptClipShapes& kept) {
+    ViewportFrame& f = *vframe_;
+    if (f.clipShapeCount == 0) return;
+    std::vector<uint8_t> needed(f.clipShapeCount + 1, 0);
+    auto mark = [&](uint32_t c) {
+        for (; c && c <= f.clipShapeCount && !needed[c]; c = f.clipShapes[c - 1].outer) needed[c] = 1;
+    };
+    mark(f.clipShape);
+    for (const ClipShapeLevel& level : f.clipStack) mark(level.record), mark(level.outer);
+    for (uint32_t k = 0; k < f.layerDepth && k < 8; ++k) mark(kept.layers[k] = f.layerStack[k].clipShape);
+    kept.count = f.clipShapeCount;
+    kept.inForce = f.clipShape;
+    kept.stack = f.clipStack;
+    kept.building = f.stencilRecording && !f.clipStack.empty() ? f.clipStack.back().record : 0;
+    const IndexBuffer& ib = f.indexBuffers[f.currentIndexBuffer];
+    for (uint32_t c = 1; c <= f.clipShapeCount; ++c) {
+        if (!needed[c]) continue;
+        KeptClipShapes::Shape& shape = kept.shapes.emplace_back();
+        shape.record = c;
+        shape.value = f.clipShapes[c - 1];
+        const uint32_t end = c == kept.building ? f.stencilBatchCount : shape.value.first + shape.value.count;
+        for (uint32_t i = shape.value.first; i < end && i < f.stencilBatchCount; ++i) {
+            const GpuBatch& b = f.stencilBatches[i];
+            const VertexPage* page = b.page < f.pageCount ? &f.pages[b.page] : nullptr;
+            if (!page || !page->positions || !ib.indices || b.firstIndex + b.indexCount > ib.used) continue;
+            KeptClipShapes::Batch& k = shape.batches.emplace_back();
+            std::memcpy(k.scissor, b.scissor, sizeof k.scissor);
+            k.sampling = b.sampling;
+            const float* p = page->positions + size_t(b.firstVertex) * 2;
+            for (uint32_t v = 0; v < b.vertexCount; ++v) k.positions.push_back({p[2 * v], p[2 * v + 1]});
+            k.indices.assign(ib.indices + b.firstIndex, ib.indices + b.firstIndex + b.indexCount);
+        }
+    }
+}
+
+// Draws the kept clip shapes into fresh stencil batches as new records and
+// points everything that referred to the old records at the new ones.
+void DrawContext::redrawOpenClipShapes(const KeptClipShapes& kept) {
+    ViewportFrame& f = *vframe_;
+    if (kept.shapes.empty()) return;
+    std::vector<uint32_t> renumbered(kept.count + 1, 0);
+    auto to = [&](uint32_t c) { return c <= kept.count ? renumbered[c] : 0; };
+    for (const KeptClipShapes::Shape& shape : kept.shapes) {
+        ClipShapeRecord r = shape.value;
+        r.first = f.stencilBatchCount;
+        r.outer = to(r.outer);
+        for (const KeptClipShapes::Batch& k : shape.batches) {
+            f.breakStencil = true;
+            const auto n = uint32_t(k.positions.size()), indexCount = uint32_t(k.indices.size());
+            GpuBatch* b = reserveStencilBatch(n, indexCount);
+            if (!b) continue;
+            emitInto(*b, k.positions.data(), n, k.indices.data(), indexCount, false, kNoColours, 0);
+            std::memcpy(b->scissor, k.scissor, sizeof k.scissor);
+            b->sampling = k.sampling;
+        }
+        r.count = shape.record == kept.building ? 0 : f.stencilBatchCount - r.first;
+        if (f.clipShapeCount == f.clipShapes.size())
+            f.clipShapes.resize(std::max<size_t>(16, f.clipShapes.size() * 2));
+        f.clipShapes[f.clipShapeCount++] = r;
+        renumbered[shape.record] = f.clipShapeCount;
+    }
+    f.breakStencil = true;
+    f.clipShape = to(kept.inForce);
+    for (size_t i = 0; i < f.clipStack.size() && i < kept.stack.size(); ++i)
+        f.clipStack[i] = ClipShapeLevel{to(kept.stack[i].record), to(kept.stack[i].outer)};
+    for (uint32_t k = 0; k < f.layerDepth && k < 8; ++k) {
+        LayerStackEntry& e = f.layerStack[k];
+        e.clipShape = to(kept.layers[k]);
+        if (e.clipShape) e.stencilFirst = int32_t(f.clipShapes[e.clipShape - 1].first);
+        if (e.clipShape) e.stencilCount = f.clipShapes[e.clipShape - 1].count;
+    }
+    if (f.clipShape) {
+        f.stencilFirst = int32_t(f.clipShapes[f.clipShape - 1].first);
+        f.stencilCount = f.clipShapes[f.clipShape - 1].count;
+    }
+    if (const uint32_t building = to(kept.building)) {
+        f.stencilFirst = int32_t(f.clipShapes[building - 1].first);
+        f.stencilCount = 0;
+    }
 }
 
 void DrawContext::endViewportFrame() {
@@ -306,8 +427,14 @@ GpuBatch* DrawContext::reserveNewBatch(uint32_t v, uint32_t i, uint32_t kind, ui
     const ReplayState& s = state();
     b.kind = kind;
     b.stencilMode = f.stencilMode;
-    b.stencilStart = f.stencilFirst < 0 ? kNoStencilStart : uint32_t(f.stencilFirst);
-    b.stencilCount = f.stencilCount;
+    b.stencilStart = kNoStencilStart;
+    if (f.clipShape) {
+        const ClipShapeRecord& c = f.clipShapes[f.clipShape - 1];
+        b.stencilMode = c.mode;
+        b.stencilStart = c.first;
+        b.stencilCount = c.count;
+        b.stencilShape = f.clipShape;
+    }
     b.page = f.pageCount - 1;
     b.firstVertex = firstVertex;
     b.firstIndex = firstIndex;
@@ -428,10 +555,6 @@ void DrawContext::emitInto(GpuBatch& b, const MeshPoint* positions, uint32_t n, 
     b.vertexCount += n;
     b.indexCount += indexCount;
     addCounter(kStatTriangles, indexCount / 3);
-}
-
-namespace {
-const uint32_t* const kNoColours = reinterpret_cast<const uint32_t*>(-1);
 }
 
 void DrawContext::emitColored(const MeshPoint* positions, uint32_t n, const uint32_t* colors,

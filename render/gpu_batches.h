@@ -26,6 +26,28 @@ enum BatchKind : uint32_t {
 };
 
 constexpr uint32_t kNoStencilStart = 0xFFFFFFFF;
+// Clip shapes nest this deep at most (the stencil plane counts them in
+// eight bits); a clip shape begun deeper still takes its shape's geometry
+// but masks nothing more.
+constexpr uint32_t kMaxClipShapeDepth = 255;
+
+// One clip shape of the batches handed over next: its batches in the stencil
+// list, its mode, and the clip shape in force when it began (1-based in the
+// frame's table, 0 none), which masks it and everything it masks.
+struct ClipShapeRecord {
+    uint32_t mode;
+    uint32_t first;
+    uint32_t count;
+    uint32_t outer;
+};
+
+// A clip shape begun and not yet ended: its record (1-based, 0 when it has
+// none: nested too deep, or its batches went to the renderer in mid-frame)
+// and the clip shape in force before it.
+struct ClipShapeLevel {
+    uint32_t record;
+    uint32_t outer;
+};
 
 struct VertexPage {
     float* positions; // two f32 per vertex
@@ -58,6 +80,9 @@ struct GpuBatch {
     uint32_t stencilMode;
     uint32_t stencilStart;
     uint32_t stencilCount;
+    // The clip shape in force as a 1-based record of the frame's clip-shape
+    // table (0 none): the renderer masks by it and by the shapes around it.
+    uint32_t stencilShape;
     uint32_t page;
     uint32_t firstVertex;
     uint32_t firstIndex;
@@ -192,6 +217,8 @@ struct LayerStackEntry {
     uint32_t stencilMode;
     int32_t stencilFirst;
     uint32_t stencilCount;
+    uint32_t clipShape;
+    uint32_t clipDepth;
     uint16_t roundedCurrent;
     uint32_t roundedDepth;
 };
@@ -235,6 +262,13 @@ struct ViewportFrame {
     int32_t stencilFirst = -1;
     uint32_t stencilCount = 0;
     bool stencilRecording = false;
+    // Clip shapes: the records of the batches handed over next, the shapes
+    // begun and not ended (innermost last), and the one in force (1-based, 0
+    // none).
+    std::vector<ClipShapeRecord> clipShapes;
+    uint32_t clipShapeCount = 0;
+    std::vector<ClipShapeLevel> clipStack;
+    uint32_t clipShape = 0;
     std::vector<RoundedClip> roundedClips;
     uint32_t roundedDepth = 0;
     uint16_t roundedSaved[16] = {};

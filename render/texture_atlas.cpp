@@ -270,6 +270,12 @@ void TextureAtlas::freeOldPage() {
     oldAge_ = 0;
 }
 
+bool TextureAtlas::growToAtLeast(int32_t side) {
+    side = std::min(side, maxSide_);
+    if (width_ >= side && height_ >= side) return false;
+    return rebuild(std::max(width_, side), std::max(height_, side));
+}
+
 bool TextureAtlas::rebuild(int32_t requestedWidth, int32_t requestedHeight) {
     if (!page_) return false;
     const int32_t newW = std::max(width_, std::min(requestedWidth, maxSide_));

@@ -67,6 +67,9 @@ public:
     void releaseRegion(uint16_t handle);
     const AtlasRegion* restoreFromOldPage(uint16_t handle, uint16_t& stamp);
     bool repack() { return rebuild(width_, height_); }
+    // Grows the page (as a rebuild) until both sides are at least `side`,
+    // or the maximum side; false when it already was that large.
+    bool growToAtLeast(int32_t side);
     bool rebuild(int32_t requestedWidth, int32_t requestedHeight);
     bool makeRoom(uint32_t& growMode);
     bool canMakeRoom(uint32_t growMode) const;

@@ -153,6 +153,34 @@ TEST_F(HeadlessFrame, TheFrameCompactsTheAtlasAfterARelease) {
     EXPECT_FALSE(atlas.isLive(glyph)); // the glyph is baked again on its next use
 }
 
+// The atlas page is never smaller than a context's "Min atlas size": the
+// default leaves the first page alone; a larger value grows it at the next
+// frame (what was placed keeps its handle), a smaller one never shrinks it.
+TEST_F(HeadlessFrame, TheFrameGrowsTheAtlasToTheContextsMinimumSize) {
+    qv::DrawContext* draw = qv::DrawContext::current();
+    ASSERT_NE(draw, nullptr);
+    qv::TextureAtlas& atlas = draw->atlas();
+    int32_t x = 0, y = 0;
+    const uint16_t image = atlas.allocateRegion(8, 8, 1, 1, 0, x, y);
+    ASSERT_NE(image, 0xFFFF);
+    frame();
+    const uint16_t generation = atlas.generation();
+    EXPECT_EQ(atlas.width(), 256);
+    EXPECT_EQ(atlas.height(), 256);
+    context->config().minAtlasSize = 1024;
+    frame();
+    EXPECT_EQ(atlas.width(), 1024);
+    EXPECT_EQ(atlas.height(), 1024);
+    EXPECT_NE(atlas.generation(), generation);
+    EXPECT_TRUE(atlas.isLive(image));
+    const uint16_t grown = atlas.generation();
+    context->config().minAtlasSize = 32;
+    frame();
+    EXPECT_EQ(atlas.width(), 1024);
+    EXPECT_EQ(atlas.generation(), grown) << "no rebuild once the page is large enough";
+    atlas.releaseRegion(image);
+}
+
 // A viewport's root list is stamped with the frame that recorded it and
 // culled: its replay never tessellates a fill under an empty clip (what
 // paints straight into it, the developer overlays, draws nothing hidden).

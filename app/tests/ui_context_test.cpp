@@ -271,6 +271,47 @@ TEST(UIContextFrame, CursorComesFromThePointerTarget) {
     EXPECT_EQ(f.e.env.core().cursorViewport, f.viewport);
 }
 
+// Two contexts (two windows, or an editor and a popup context) both write
+// their cursor in their update; the back end gets the one of the context
+// the pointer went to last, whichever context updates last.
+TEST(UIContextFrame, OnlyTheActiveContextsCursorReachesTheBackEnd) {
+    class OtherCursor : public QVWidget {
+    public:
+        qv::CursorInfo getCursor() override { return {3, nullptr}; }
+    };
+    Frame f;
+    UIContext* second = f.e.env.allocateUIContextSlot();
+    ASSERT_NE(second, nullptr);
+    qv::setCurrentUIContext(second);
+    qv::Viewport* other = second->viewports().getActiveViewport();
+    other->visible = true;
+    auto* widget = new OtherCursor();
+    other->root->getContentRoot()->insertChild(widget, 0, nullptr, 0);
+    widget->setRect({10, 10, 100, 40});
+    second->attach();
+    ASSERT_EQ(f.e.env.uiContextAt(1), second) << "the second context updates last";
+    qv::Core& core = f.e.env.core();
+    struct Step {
+        qv::Viewport* pointerIn;
+        int32_t shape;
+        qv::Viewport* viewport;
+    };
+    for (const Step& step :
+         {Step{f.viewport, 7, f.viewport}, Step{other, 3, other}, Step{f.viewport, 7, f.viewport}}) {
+        core.postPointerMove(step.pointerIn, 20, 20, 0);
+        f.run();
+        EXPECT_EQ(core.cursor.shape, step.shape);
+        EXPECT_EQ(core.cursorViewport, step.viewport);
+    }
+    // A context that asks to quit shows no cursor.
+    f.context->requestQuit();
+    f.run();
+    EXPECT_EQ(core.cursor, qv::CursorRecord());
+    second->detach();
+    f.e.env.releaseUIContext(second);
+    qv::setCurrentUIContext(f.context);
+}
+
 // A custom cursor the pointer target answers travels with its kind to the
 // back end's frame state; without one the slot stays empty.
 TEST(UIContextFrame, TheTargetsCustomCursorReachesTheBackEndsFrameState) {

@@ -276,6 +276,9 @@ struct SolverStats {
     std::uint64_t rescued = 0; // samples only the damped rescue attempts converged
     std::uint64_t resets = 0;
     std::uint64_t steps = 0; // Newton steps solved (factorisations)
+    // Evaluations a settled circuit skipped: the rows of the same inputs
+    // were found small before (counted among the iterations).
+    std::uint64_t settledSkips = 0;
     // Converged solves by the test that ended them (residual, tight step,
     // loose step) and by iteration index (0, 1, 2, 3 or later).
     std::uint64_t endings[3][4] = {};
@@ -340,6 +343,14 @@ struct CircuitEngine {
         std::array<double, kMaxNodes + kMaxFixed> rowsConductors;
         std::array<double, kMaxControls> rowsControl;
         int rowsValid = 0;
+        // A circuit that reuses those rows and its device currents: the
+        // histories and capacitor scales of its last (up to two)
+        // evaluations that found every row small, all at the unknowns,
+        // fixed voltages and controls the reused rows were computed with.
+        std::array<std::array<double, kMaxCapacitors>, 2> settledS;
+        std::array<double, 2> settledGcScale;
+        int settledCount = 0;
+        int settledNext = 0;
     } scratch{};
 };
 

@@ -504,10 +504,44 @@ inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcSc
     }
 }
 
+// Whether a settled circuit (kEvaluateReuse) was evaluated before at the
+// present histories and capacitor scale and found every row small.
+inline bool kernelSettledBefore(const ostrel::circuit::CircuitEngine& en, double gcScale) {
+    const auto& w = en.scratch;
+    const std::size_t sBytes = sizeof(double) * en.topology->capacitors.size();
+    for (int e = 0; e < w.settledCount; ++e)
+        if (w.settledGcScale[e] == gcScale && std::memcmp(w.settledS[e].data(), en.s.data(), sBytes) == 0)
+            return true;
+    return false;
+}
+
+// Keeps the settled circuit's histories and capacitor scale of an
+// evaluation that found every row small; any other evaluation forgets them.
+inline void kernelNoteSettled(ostrel::circuit::CircuitEngine& en, double gcScale, bool settled) {
+    auto& w = en.scratch;
+    if (!settled) {
+        w.settledCount = 0;
+        return;
+    }
+    std::memcpy(w.settledS[w.settledNext].data(), en.s.data(),
+                sizeof(double) * en.topology->capacitors.size());
+    w.settledGcScale[w.settledNext] = gcScale;
+    w.settledNext ^= 1;
+    w.settledCount = std::min(w.settledCount + 1, 2);
+}
+
 // Evaluates every device at x and fills the KCL residuals (scratch.f), the
 // junction and branch definition residuals and the device derivatives.
 // Returns whether every row is below 1e-11, or some row is not finite.
-inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
+//
+// A settled circuit (kEvaluateReuse: unknowns, fixed voltages and controls
+// as at the rows kept for reuse) whose histories and capacitor scale are
+// those of one of its last two evaluations, which found every row small,
+// would find them small again: its histories alternate between two values
+// while it rests. With skipSettled the evaluation then ends at once with
+// that result and leaves the rows as they were (the Newton iteration reads
+// none of them after a small result).
+inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale, bool skipSettled = false) {
     const auto& t = *en.topology;
     auto& w = en.scratch;
     // Devices are evaluated again unless a circuit without a predictor is
@@ -532,6 +566,10 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
         if (w.rowsValid && std::memcmp(w.rowsControl.data(), en.control.data(), controlBytes) == 0)
             mode = kEvaluateReuse;
     }
+    if (skipSettled && mode == kEvaluateReuse && kernelSettledBefore(en, gcScale)) {
+        ++en.stats.settledSkips;
+        return kResidualSmall;
+    }
     const bool save = !en.options.predictor;
     if (!generatedEvaluate(t.generatedLu, en, gcScale, mode, save))
         kernelEvaluateTables(en, gcScale, mode, save);
@@ -539,7 +577,9 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
     // non-finite (or absurdly large).
     const int flags = kernelScanRows(w.f.data(), t.nodes, w.jdef.data(), static_cast<int>(t.junctions.size()),
                                      w.brdef.data(), static_cast<int>(t.capacitors.size()));
-    return (flags & 2) ? kResidualBad : (flags & 1) ? kResidualLarge : kResidualSmall;
+    const int rows = (flags & 2) ? kResidualBad : (flags & 1) ? kResidualLarge : kResidualSmall;
+    kernelNoteSettled(en, gcScale, mode == kEvaluateReuse && rows == kResidualSmall);
+    return rows;
 }
 
 inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale) {
@@ -725,7 +765,7 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
     const std::uint64_t* mask = t.testMask.data();
     for (int l = 0; l < 100; ++l) {
         ++iterations;
-        const int rows = kernelEvaluate(en, gcScale);
+        const int rows = kernelEvaluate(en, gcScale, true);
         if (rows == kResidualSmall) {
             ++en.stats.endings[0][l < 3 ? l : 3];
             return true;

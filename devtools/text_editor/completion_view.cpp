@@ -312,7 +312,7 @@ void CompletionViewMenu::onSelectionChanged(bool notify) {
     if (notify && !guard_ && choice_) choice_(getSelectedRow());
 }
 
-void CompletionViewMenu::onDropdownEnded() {
+void CompletionViewMenu::onDropdownEnded(QVMenuWindowDropDown*) {
     deleteDocWindow();
 }
 

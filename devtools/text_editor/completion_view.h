@@ -80,7 +80,7 @@ public:
 
     // ---- the drop-down's hooks ----
     void onSelectionChanged(bool notify) override;
-    void onDropdownEnded() override;
+    void onDropdownEnded(QVMenuWindowDropDown* window) override;
     void onDropdownCreated(QVMenuWindowDropDown* window) override;
     QVMenuWindowDropDown* makeDropdownWindow(QVWidget* anchor, int32_t options) override;
 

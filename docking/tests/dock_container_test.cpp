@@ -27,6 +27,9 @@ TEST_F(DockContainerTest, FirstLeftWindowMakesASplitWithASideLayout) {
     EXPECT_EQ(side->firstChild(), a);
     EXPECT_EQ(split->lastChild(), &container->contentLayout);
     EXPECT_TRUE(a->isDocked());
+    // The container and its layouts place what they hold.
+    EXPECT_TRUE(container->isLayoutContainer(&container->mainLayout));
+    EXPECT_TRUE(split->isLayoutContainer(side));
 }
 
 TEST_F(DockContainerTest, SidesStackOutwardAndWrapAcrossTheAxis) {

@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         if (!fonts.open()) GTEST_SKIP() << "no DejaVu Sans";
         installMenuWidgetTypes();
-        setItemTextCellMaker(&makeItemLabel);
+        setItemTextCellMaker(&makeItemTextCell);
         dropdown = new QVWindowSetSelectDropdown;
         root()->insertChild(dropdown, 0, nullptr, 0);
         dropdown->setRect({560, 10, 220, 26});

@@ -340,9 +340,13 @@ TEST_F(ApplyTest, ALayoutsFileBringsBackPanesWeightsTabsAndStatesOnAFreshManager
     frames(1.0, 4);
     ASSERT_EQ(live(), "D(M(WA,T1(WB,WS),WC))");
     QVWidget* tabs = panes.a->nextSibling();
-    panes.a->parentData.setDouble(2.5);
-    tabs->parentData.setDouble(1.0);
-    panes.c->parentData.setDouble(0.5);
+    // Through the box: while its layout animation runs down the entries
+    // keep the weights.
+    auto* panesBox = jx::typedObjectCast<QVBoxLayout>(panes.a->parent);
+    ASSERT_NE(panesBox, nullptr);
+    panesBox->setChildLayoutValue(panes.a, 2.5);
+    panesBox->setChildLayoutValue(tabs, 1.0);
+    panesBox->setChildLayoutValue(panes.c, 0.5);
     frames(1.0, 4);
     manager.saveCurrentWindowSetAs(jx::ImmutableString("three"));
     ASSERT_TRUE(manager.saveLayoutsFile(path));

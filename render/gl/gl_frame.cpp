@@ -114,8 +114,8 @@ void RendererGL::findSolidRects(DrawContext& context) {
     for (uint32_t k = 0; k < f.batchCount; ++k) {
         const GpuBatch& b = f.batches[k];
         if (b.kind != kBatchColorTexture || b.texture != context.atlasPageTexture() || b.roundedClip != 0 ||
-            b.stencilMode != 0 || b.vertexCount != 4 || b.indexCount != 6 || !replacesTarget(b.blend) ||
-            b.page >= f.pageCount)
+            b.stencilShape != 0 || b.stencilStart != kNoStencilStart || b.vertexCount != 4 ||
+            b.indexCount != 6 || !replacesTarget(b.blend) || b.page >= f.pageCount)
             continue;
         const VertexPage& page = f.pages[b.page];
         if (!page.positions || !page.texcoords || !page.colors || b.firstVertex + 4 > page.used ||
@@ -377,8 +377,7 @@ void RendererGL::bindPage(const gl::PageBuffers& page, bool dashed) {
 void RendererGL::drawBatches(DrawContext& context, uint32_t first, uint32_t end, uint8_t layer, float scale) {
     ViewportFrame& f = context.frame();
     // The stencil plane holds no mask of these batches yet.
-    stencilFirst_ = kNoStencilStart;
-    stencilCount_ = 0;
+    stencilKnown_ = false;
     const uint32_t layerCount = uint32_t(f.offscreenLayers.size());
     uint32_t cursor = 0;
     for (uint32_t k = first; k < end && k < f.batchCount; ++k) {
@@ -426,41 +425,78 @@ bool RendererGL::attachStencil() {
     return false;
 }
 
+// The clip shapes a batch is masked by, outermost first: the chain of its
+// clip shape's records, or the one range a batch without a record names.
+void RendererGL::stencilLevels(const ViewportFrame& f, const GpuBatch& b,
+                               std::vector<StencilLevel>& out) const {
+    out.clear();
+    if (b.stencilShape == 0) {
+        out.push_back({b.stencilStart, b.stencilCount});
+        return;
+    }
+    for (uint32_t c = b.stencilShape; c && c <= f.clipShapeCount && out.size() < kMaxClipShapeDepth;
+         c = f.clipShapes[c - 1].outer)
+        out.push_back({f.clipShapes[c - 1].first, f.clipShapes[c - 1].count});
+    std::reverse(out.begin(), out.end());
+}
+
 void RendererGL::applyStencilClip(DrawContext& context, const GpuBatch& b, float scale) {
     ViewportFrame& f = context.frame();
     GLint target = 0;
     gl_.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-    const bool same = stencilTarget_ == GLuint(target) && stencilFirst_ == b.stencilStart &&
-                      stencilCount_ == b.stencilCount;
-    if (!same) {
-        // The window's own framebuffer has no stencil plane: drawn unclipped.
-        if (target == 0 || b.stencilStart + uint64_t(b.stencilCount) > f.stencilBatchCount ||
-            !attachStencil()) {
+    stencilLevels(f, b, wantedLevels_);
+    bool valid = !wantedLevels_.empty();
+    for (const StencilLevel& l : wantedLevels_)
+        valid = valid && uint64_t(l.first) + l.count <= f.stencilBatchCount;
+    // The window's own framebuffer has no stencil plane: drawn unclipped.
+    if (!valid || target == 0) {
+        endStencilClip();
+        return;
+    }
+    // Levels already in the plane are kept while the batch wants them all
+    // (or only the first of them); another branch clears the plane.
+    const bool known = stencilKnown_ && stencilTarget_ == GLuint(target);
+    size_t kept = 0;
+    if (known)
+        while (kept < stencilLevels_.size() && kept < wantedLevels_.size() &&
+               stencilLevels_[kept] == wantedLevels_[kept])
+            ++kept;
+    const bool prefix = known && kept == wantedLevels_.size();
+    if (!prefix) {
+        if (!attachStencil()) {
             endStencilClip();
             return;
         }
         gl_.Enable(GL_STENCIL_TEST);
         gl_.StencilMask(0xFF);
-        gl_.Disable(GL_SCISSOR_TEST);
-        gl_.ClearStencil(0);
-        gl_.Clear(GL_STENCIL_BUFFER_BIT);
-        gl_.Enable(GL_SCISSOR_TEST);
+        if (!known || kept < stencilLevels_.size()) {
+            gl_.Disable(GL_SCISSOR_TEST);
+            gl_.ClearStencil(0);
+            gl_.Clear(GL_STENCIL_BUFFER_BIT);
+            gl_.Enable(GL_SCISSOR_TEST);
+            stencilLevels_.clear();
+            kept = 0;
+        }
         gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        gl_.StencilFunc(GL_ALWAYS, 1, 0xFF);
-        gl_.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        gl_.StencilOp(GL_KEEP, GL_KEEP, GL_INCR);
         drawingStencil_ = true;
-        for (uint32_t i = 0; i < b.stencilCount; ++i)
-            drawBatch(context, f.stencilBatches[b.stencilStart + i], scale);
+        for (size_t level = kept; level < wantedLevels_.size(); ++level) {
+            // A shape counts only where every shape before it does.
+            gl_.StencilFunc(GL_EQUAL, GLint(level), 0xFF);
+            const StencilLevel& l = wantedLevels_[level];
+            for (uint32_t i = 0; i < l.count; ++i) drawBatch(context, f.stencilBatches[l.first + i], scale);
+        }
         drawingStencil_ = false;
         gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl_.StencilMask(0);
         stencilTarget_ = GLuint(target);
-        stencilFirst_ = b.stencilStart;
-        stencilCount_ = b.stencilCount;
+        stencilKnown_ = true;
+        stencilLevels_ = wantedLevels_;
     } else if (!stencilOn_) {
         gl_.Enable(GL_STENCIL_TEST);
     }
-    gl_.StencilFunc(GL_EQUAL, 1, 0xFF);
+    // Inside every wanted shape: the plane reaches the innermost level.
+    gl_.StencilFunc(GL_LEQUAL, GLint(wantedLevels_.size()), 0xFF);
     gl_.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     stencilOn_ = true;
 }
@@ -477,15 +513,15 @@ void RendererGL::releaseStencil() {
     stencilBuffer_ = 0;
     stencilWidth_ = stencilHeight_ = 0;
     stencilTarget_ = 0;
-    stencilFirst_ = kNoStencilStart;
-    stencilCount_ = 0;
+    stencilKnown_ = false;
+    stencilLevels_.clear();
     stencilOn_ = false;
 }
 
 void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale) {
     ViewportFrame& f = context.frame();
     if (!drawingStencil_) {
-        if (b.stencilCount && b.stencilStart != kNoStencilStart)
+        if (b.stencilShape || (b.stencilCount && b.stencilStart != kNoStencilStart))
             applyStencilClip(context, b, scale);
         else
             endStencilClip();

@@ -319,9 +319,16 @@ private:
     void uploadFrame(DrawContext& context);
     void drawBatches(DrawContext& context, uint32_t first, uint32_t end, uint8_t layer, float scale);
     void drawBatch(DrawContext& context, const GpuBatch& batch, float scale);
-    // Clip shapes: the batch's clip mask goes into the stencil plane of the
-    // bound target, and the batch draws only where the mask covers.
+    // Clip shapes: the batch's clip masks go into the stencil plane of the
+    // bound target, one level a shape (outermost first, each counted only
+    // inside the ones before it), and the batch draws only where the plane
+    // reaches the innermost level.
+    struct StencilLevel {
+        uint32_t first, count;
+        bool operator==(const StencilLevel&) const = default;
+    };
     void applyStencilClip(DrawContext& context, const GpuBatch& batch, float scale);
+    void stencilLevels(const ViewportFrame& f, const GpuBatch& batch, std::vector<StencilLevel>& out) const;
     bool attachStencil();
     void endStencilClip();
     void releaseStencil();
@@ -425,9 +432,11 @@ private:
     // (attachments of a framebuffer may be larger than its colour plane).
     GLuint stencilBuffer_ = 0;
     int32_t stencilWidth_ = 0, stencilHeight_ = 0;
-    // The mask now in the stencil plane: target, first and count.
+    // The masks now in the stencil plane: target and levels (unknown until
+    // the plane is cleared for the batches being drawn).
     GLuint stencilTarget_ = 0;
-    uint32_t stencilFirst_ = 0xFFFFFFFF, stencilCount_ = 0;
+    bool stencilKnown_ = false;
+    std::vector<StencilLevel> stencilLevels_, wantedLevels_;
     bool stencilOn_ = false, drawingStencil_ = false;
 
     // Blur.

@@ -25,6 +25,7 @@ struct Capture {
         std::vector<uint16_t> indices;
     };
     std::vector<std::vector<Batch>> frames;
+    std::vector<std::vector<ClipShapeRecord>> clipShapes; // of each hand-over
 
     static void render(void* user, DrawContext& c) {
         Capture& self = *static_cast<Capture*>(user);
@@ -46,6 +47,7 @@ struct Capture {
             out.push_back(std::move(b));
         }
         self.frames.push_back(std::move(out));
+        self.clipShapes.emplace_back(f.clipShapes.begin(), f.clipShapes.begin() + f.clipShapeCount);
         for (uint32_t i = 0; i < f.pageCount; ++i) c.releasePageBlocks(i);
         c.releaseIndexBuffer(f.currentIndexBuffer);
     }
@@ -516,6 +518,57 @@ TEST(Replay, ColumnStripsWithColoursAndWithAPaint) {
     EXPECT_EQ(b[0].record.kind, uint32_t(kBatchGradient));
     EXPECT_GT(b[0].positions.size(), 6u);
     for (uint32_t c : b[0].colors) EXPECT_EQ(c | 0xFF000000u, 0xFFFFFFFFu);
+}
+
+// Batches carry the clip shape in force with its mode; a shape begun inside
+// another keeps that one as its outer, which is in force again (with its
+// mode) once the inner one ends, and while the inner shape is being built.
+TEST(Replay, NestedClipShapesCarryTheShapeInForce) {
+    ReplayFixture f;
+    auto shape = [&](uint32_t mode, float x) {
+        f.list.beginClipShape(mode);
+        f.list.beginPath();
+        f.list.rect(x, 0, 50, 50);
+        f.list.fillColor(0xFFFFFFFF, 0);
+    };
+    shape(1, 0);
+    f.list.applyClipShape();
+    f.list.fillRect(0, 0, 10, 10, 0xFF0000FF); // A: outer
+    shape(2, 20);
+    f.list.fillPaint(f.list.linearGradient(0, 0, 10, 0, 0xFF000000, 0xFFFFFFFF), 0); // B: while building
+    f.list.applyClipShape();
+    f.list.fillRect(0, 0, 10, 10, 0xFF00FF00); // C: inner
+    f.list.endClipShape();
+    f.list.fillRect(0, 0, 10, 10, 0xFFFF0000); // D: outer again
+    f.list.endClipShape();
+    f.list.fillRect(0, 0, 10, 10, 0xFFFFFFFF); // E: none
+    const auto b = f.frame();
+    ASSERT_EQ(b.size(), 5u);
+    ASSERT_EQ(f.capture.clipShapes.back().size(), 2u);
+    const ClipShapeRecord outer = f.capture.clipShapes.back()[0], inner = f.capture.clipShapes.back()[1];
+    EXPECT_EQ(outer.mode, 1u);
+    EXPECT_EQ(outer.outer, 0u);
+    EXPECT_EQ(inner.mode, 2u);
+    EXPECT_EQ(inner.outer, 1u) << "begun inside the outer";
+    EXPECT_EQ(inner.first, outer.first + outer.count);
+    EXPECT_GT(outer.count, 0u);
+    EXPECT_GT(inner.count, 0u);
+    struct Want {
+        uint32_t shape, mode;
+    } const want[] = {{1, 1}, {1, 1}, {2, 2}, {1, 1}, {0, 0}};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const GpuBatch& r = b[i].record;
+        EXPECT_EQ(r.stencilShape, want[i].shape);
+        if (!want[i].shape) {
+            EXPECT_EQ(r.stencilStart, kNoStencilStart);
+            continue;
+        }
+        EXPECT_EQ(r.stencilMode, want[i].mode);
+        const ClipShapeRecord& c = want[i].shape == 1 ? outer : inner;
+        EXPECT_EQ(r.stencilStart, c.first);
+        EXPECT_EQ(r.stencilCount, c.count);
+    }
 }
 
 } // namespace

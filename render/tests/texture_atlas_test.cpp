@@ -65,6 +65,22 @@ TEST(TextureAtlas, GrowthDoublesTheSmallerSideUpToTheMaximum) {
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(4096, 4096));
 }
 
+// A minimum side grows a smaller page once, to at most the maximum side: a
+// page at the maximum is not rebuilt again for a larger minimum.
+TEST(TextureAtlas, GrowToAtLeastRebuildsOnlyASmallerPage) {
+    TextureAtlas a(256, 512, 256, false);
+    a.setMaxSide(1024);
+    EXPECT_FALSE(a.growToAtLeast(256));
+    EXPECT_EQ(a.width(), 256);
+    EXPECT_TRUE(a.growToAtLeast(300));
+    EXPECT_EQ(std::make_pair(a.width(), a.height()), std::make_pair(300, 512));
+    EXPECT_TRUE(a.growToAtLeast(2048));
+    EXPECT_EQ(std::make_pair(a.width(), a.height()), std::make_pair(1024, 1024));
+    const uint16_t generation = a.generation();
+    EXPECT_FALSE(a.growToAtLeast(2048));
+    EXPECT_EQ(a.generation(), generation);
+}
+
 TEST(TextureAtlas, GrowingInPlaceKeepsPixelsAndPlaces) {
     TextureAtlas a(32, 32, 16, true);
     int32_t x = 0, y = 0;

@@ -321,7 +321,9 @@ def fixtures():
     for folder in ("ui/text/tests/fixtures", "fuzz/corpus/font"):
         out[folder + "/tiny.ttf"] = tiny
         out[folder + "/tiny_pair.ttc"] = pair
-    out["ui/text/tests/fixtures/colour.ttf"] = make_font(family="KMO Colour", colour=True)
+    colour = make_font(family="KMO Colour", colour=True)
+    for folder in ("ui/text/tests/fixtures", "fuzz/corpus/font"):
+        out[folder + "/colour.ttf"] = colour
     calt = make_font(family="KMO Calt", gsub_table=calt_gsub())
     for folder in ("ui/text/tests/fixtures", "fuzz/corpus/font"):
         out[folder + "/tiny_calt.ttf"] = calt

@@ -127,6 +127,14 @@ void placeChild(QVWidget* child, const ChildAxisSizes& s, int32_t mainPos, int32
     child->setRectInMargins(r);
 }
 
+// A child's cross maximum contribution (measure step 3).
+int32_t crossReportedOf(const ChildAxisSizes& s, const BoxLayoutContext& c, uint32_t g) {
+    const bool crossFull = c.crossAxisSize == QVBoxLayout::kCrossAvailable ||
+                           (c.crossAxisSize == QVBoxLayout::kCrossGravity && stretchesCross(g)) ||
+                           s.crossMax < s.crossPref;
+    return crossFull ? s.crossMax : s.crossPref;
+}
+
 // Measure step 6: what overflows, what is left over, the used size and
 // (squeeze mode) what the minima give up.
 void finishTotals(const BoxLayoutContext& c, BoxLayoutTotals& t) {
@@ -251,36 +259,31 @@ void buildLayoutContext(BoxLayoutContext& c, QVBoxLayout* box) {
     c.availableMain = c.axis == 0 ? content.width : content.height;
 }
 
-void measureChildren(const BoxChildWalk& walk, const BoxLayoutContext& c, BoxLayoutTotals& t,
-                     const GapDragProbe* probe) {
-    t = BoxLayoutTotals{};
-    const bool equal = isEqualDistribution(c);
-    int32_t n = 0;
-    for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
-        const uint32_t g = rotateGravity(w->getGravity(), c.axis);
-        const ChildAxisSizes s = askChild(w, c, g, c.childConstraint, probe);
-        ++n;
-        t.dependencyFlags |= s.flags;
-        t.maxCrossMin = std::max(t.maxCrossMin, s.crossMin);
-        t.maxCrossPref = std::max(t.maxCrossPref, s.crossPref);
-        const bool crossFull = c.crossAxisSize == QVBoxLayout::kCrossAvailable ||
-                               (c.crossAxisSize == QVBoxLayout::kCrossGravity && stretchesCross(g)) ||
-                               s.crossMax < s.crossPref;
-        t.maxCrossReported = std::max(t.maxCrossReported, crossFull ? s.crossMax : s.crossPref);
-        if (equal) {
-            t.maxMainMin = std::max(t.maxMainMin, s.mainMin);
-            t.maxMainPref = std::max(t.maxMainPref, s.mainPref);
-            t.maxMainMax = std::max(t.maxMainMax, s.mainMax);
-            continue;
-        }
-        if (childMayGrow(c, g)) t.growCapacity += growAmount(s.mainPref, c.availableMain, s.mainMax);
-        t.shrinkable += std::max(s.mainPref - s.mainMin, 0);
-        t.sumMin += s.mainMin + c.spacing;
-        t.sumPref += s.mainPref + c.spacing;
-        t.sumMax += s.mainMax + c.spacing;
-        if (c.squeeze) t.squeezeBase += std::max(s.mainMin, 0);
+namespace {
+
+// Measure steps 2 to 5 for one child.
+void addToTotals(BoxLayoutTotals& t, const ChildAxisSizes& s, uint32_t g, const BoxLayoutContext& c) {
+    t.dependencyFlags |= s.flags;
+    t.maxCrossMin = std::max(t.maxCrossMin, s.crossMin);
+    t.maxCrossPref = std::max(t.maxCrossPref, s.crossPref);
+    t.maxCrossReported = std::max(t.maxCrossReported, crossReportedOf(s, c, g));
+    if (isEqualDistribution(c)) {
+        t.maxMainMin = std::max(t.maxMainMin, s.mainMin);
+        t.maxMainPref = std::max(t.maxMainPref, s.mainPref);
+        t.maxMainMax = std::max(t.maxMainMax, s.mainMax);
+        return;
     }
-    if (equal) {
+    if (childMayGrow(c, g)) t.growCapacity += growAmount(s.mainPref, c.availableMain, s.mainMax);
+    t.shrinkable += std::max(s.mainPref - s.mainMin, 0);
+    t.sumMin += s.mainMin + c.spacing;
+    t.sumPref += s.mainPref + c.spacing;
+    t.sumMax += s.mainMax + c.spacing;
+    if (c.squeeze) t.squeezeBase += std::max(s.mainMin, 0);
+}
+
+// The sums after the last of n children, then measure step 6.
+void closeTotals(BoxLayoutTotals& t, int32_t n, const BoxLayoutContext& c) {
+    if (isEqualDistribution(c)) {
         if (n > 0) {
             if (c.distribution == QVBoxLayout::kDistributeEqualAvailable)
                 t.growCapacity = n * growAmount(t.maxMainPref, c.availableMain, t.maxMainMax);
@@ -297,6 +300,40 @@ void measureChildren(const BoxChildWalk& walk, const BoxLayoutContext& c, BoxLay
     finishTotals(c, t);
 }
 
+} // namespace
+
+void measureChildren(const BoxChildWalk& walk, const BoxLayoutContext& c, BoxLayoutTotals& t,
+                     const GapDragProbe* probe) {
+    t = BoxLayoutTotals{};
+    int32_t n = 0;
+    for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
+        const uint32_t g = rotateGravity(w->getGravity(), c.axis);
+        addToTotals(t, askChild(w, c, g, c.childConstraint, probe), g, c);
+        ++n;
+    }
+    closeTotals(t, n, c);
+}
+
+BoxChildMeasure measureChild(QVWidget* child, const BoxLayoutContext& c) {
+    BoxChildMeasure m;
+    m.gravity = rotateGravity(child->getGravity(), c.axis);
+    m.sizes = askChild(child, c, m.gravity, c.childConstraint);
+    return m;
+}
+
+void measureMeasured(const BoxChildMeasure* children, size_t count, const BoxLayoutContext& c,
+                     BoxLayoutTotals& t) {
+    t = BoxLayoutTotals{};
+    for (size_t i = 0; i < count; ++i) addToTotals(t, children[i].sizes, children[i].gravity, c);
+    closeTotals(t, int32_t(count), c);
+}
+
+void distributeMeasured(const BoxChildMeasure* children, size_t count, const BoxLayoutContext& c,
+                        const BoxLayoutTotals& t, int32_t* sizes) {
+    Remaining r(t);
+    for (size_t i = 0; i < count; ++i) sizes[i] = mainSizeOf(children[i].sizes, c, t, children[i].gravity, r);
+}
+
 void remeasureDependentCross(const BoxChildWalk& walk, const BoxLayoutContext& c, BoxLayoutTotals& t) {
     Remaining r(t);
     for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
@@ -307,10 +344,7 @@ void remeasureDependentCross(const BoxChildWalk& walk, const BoxLayoutContext& c
         askDependentCross(w, s, size, c, g, nullptr);
         t.maxCrossMin = std::max(t.maxCrossMin, s.crossMin);
         t.maxCrossPref = std::max(t.maxCrossPref, s.crossPref);
-        const bool crossFull = c.crossAxisSize == QVBoxLayout::kCrossAvailable ||
-                               (c.crossAxisSize == QVBoxLayout::kCrossGravity && stretchesCross(g)) ||
-                               s.crossMax < s.crossPref;
-        t.maxCrossReported = std::max(t.maxCrossReported, crossFull ? s.crossMax : s.crossPref);
+        t.maxCrossReported = std::max(t.maxCrossReported, crossReportedOf(s, c, g));
     }
 }
 
@@ -395,14 +429,6 @@ int32_t mainAxisOffset(const QVWidget* box, int32_t axis, int32_t align, int32_t
 }
 
 namespace {
-
-// A child's cross maximum contribution (measure step 3).
-int32_t crossReportedOf(const ChildAxisSizes& s, const BoxLayoutContext& c, uint32_t g) {
-    const bool crossFull = c.crossAxisSize == QVBoxLayout::kCrossAvailable ||
-                           (c.crossAxisSize == QVBoxLayout::kCrossGravity && stretchesCross(g)) ||
-                           s.crossMax < s.crossPref;
-    return crossFull ? s.crossMax : s.crossPref;
-}
 
 // The cross maxima while children animate: the largest values of the
 // children that stay, raised towards each animating child's values by its

@@ -91,6 +91,24 @@ double childLayoutValue(const QVWidget* child, int32_t gapDrag);
 void deriveChildSizes(ChildAxisSizes& out, const PreferredSize& constraints, const BoxLayoutContext& context,
                       uint32_t axisGravity, double layoutValue);
 
+// One visible child as the passes see it: its constraints in axis terms
+// (gap-drag adjusted) and its gravity in axis terms. The passes over these
+// records touch no widget, so a layout animation can ask what the static
+// layout would give without moving anything.
+struct BoxChildMeasure {
+    ChildAxisSizes sizes;
+    uint32_t gravity = 0;
+};
+// The record of one child for the context's child constraint.
+BoxChildMeasure measureChild(QVWidget* child, const BoxLayoutContext& context);
+// The measure pass over measured children in visiting order.
+void measureMeasured(const BoxChildMeasure* children, size_t count, const BoxLayoutContext& context,
+                     BoxLayoutTotals& totals);
+// The main sizes the distribute pass gives them (growing, shrinking and
+// squeezing by the share rule, before weights), from the measure's totals.
+void distributeMeasured(const BoxChildMeasure* children, size_t count, const BoxLayoutContext& context,
+                        const BoxLayoutTotals& totals, int32_t* sizes);
+
 void buildLayoutContext(BoxLayoutContext& context, QVBoxLayout* box);
 void measureChildren(const BoxChildWalk& walk, const BoxLayoutContext& context, BoxLayoutTotals& totals,
                      const GapDragProbe* probe = nullptr);

@@ -62,8 +62,9 @@ WidgetAnimationLayout* QVBoxLayout::ensureLayoutAnimation(AnimationManager* mana
     if (!manager) return nullptr;
     layoutAnimationManager_ = manager;
     layoutAnimation = new WidgetAnimationLayout(this, *manager);
-    // It runs until its tracks have ended; the layout pass then stops it.
-    manager->startAnimation(layoutAnimation, 1, 3600.0);
+    // Each track stretches it to run on a while after the track's end;
+    // when it finishes the box lays out statically again.
+    manager->startAnimation(layoutAnimation, 1, WidgetAnimationLayout::kLingerSeconds);
     return layoutAnimation;
 }
 
@@ -108,7 +109,9 @@ bool QVBoxLayout::getAnimatedChildRect(const QVWidget* child, bool& removing) co
 void QVBoxLayout::showChildAnimated(QVWidget* child, bool startCollapsed, int32_t easing, double duration) {
     if (!child || child->parent != this) return;
     AnimationManager* manager = layoutAnimationManager_ ? layoutAnimationManager_ : animationManagerIfAny();
-    if (!manager && !layoutAnimation) {
+    // With animations suppressed the child leaves a running animation and shows at once.
+    if ((!manager && !layoutAnimation) || (manager && manager->instantDepth() > 0)) {
+        cancelChildAnimation(child);
         child->setVisibility(kVisible);
         return;
     }
@@ -125,7 +128,8 @@ void QVBoxLayout::animateChildVisibility(QVWidget* child, int32_t endAction, int
                                          double duration) {
     if (!child || child->parent != this) return;
     AnimationManager* manager = layoutAnimationManager_ ? layoutAnimationManager_ : animationManagerIfAny();
-    if (manager && child->getVisibility() != kGone && ensureLayoutAnimation(manager)) {
+    if (manager && manager->instantDepth() == 0 && child->getVisibility() != kGone &&
+        ensureLayoutAnimation(manager)) {
         layoutAnimation->animateChild(child, duration, easing, true, false, endAction);
         invalidateLayout(3, true);
         return;
@@ -304,7 +308,7 @@ void QVBoxLayout::layoutWithSize(int32_t, int32_t) {
     const AxisRect content = toAxisRect(getContentRect(), axis);
     BoxLayoutContext context;
     buildLayoutContext(context, this);
-    if (layoutAnimation && layoutAnimation->getActiveTrackCount() == 0) stopLayoutAnimation();
+    if (layoutAnimation && !layoutAnimation->isRunning()) stopLayoutAnimation();
     int32_t used;
     if (layoutAnimation) {
         used = roundHalfAway(layoutAnimation->layoutStep(context));

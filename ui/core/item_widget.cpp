@@ -99,6 +99,7 @@ QVWidget* ItemSource::createItemWidget(ItemIndex index, int32_t column, QVWidget
     if (index.isValid() && (getItemFlags(index) & kItemSeparator)) {
         if (column != 0) return nullptr;
         extra = 0;
+        if (itemRowPartMakers().separator) return itemRowPartMakers().separator(reuse);
         if (auto* sep = jx::typedObjectCast<ItemSeparatorCell>(reuse)) return sep;
         auto* sep = new ItemSeparatorCell;
         sep->useParentAxis = false;

@@ -1,8 +1,9 @@
 #pragma once
 // The widgets item sources build for their rows: the default item widget
 // (a row of icon, text and submenu arrow), the plain text cell and the
-// separator. The full label, icon and separator classes come with the
-// standard widgets; these cells carry what a row needs of them.
+// separator. The full label, text area, icon and separator classes come
+// with the text library and the standard widgets; these cells carry what a
+// row needs of them.
 #include <cstdint>
 
 #include "base/immutable_string.h"
@@ -33,8 +34,9 @@ private:
 };
 
 // The text cell of a plain item row: the widget core's own cell carries the
-// text and draws nothing; the text library installs a maker of labels that
-// measure and draw it. The maker may reuse `reuse` when it is one of its own.
+// text and draws nothing; the text library installs a maker of text areas
+// that measure and draw it. The maker may reuse `reuse` when it is one of
+// its own.
 using ItemTextCellMaker = QVWidget* (*)(QVWidget* reuse);
 void setItemTextCellMaker(ItemTextCellMaker maker);
 
@@ -65,14 +67,18 @@ private:
 };
 
 // The parts of the default item row: a label for the text and icons for
-// the image and the submenu arrow. The text library installs the label
-// maker, the standard widgets the icon maker with the setter of an icon's
-// image; without them the row is made of the cells above, which carry what
-// they are given and draw nothing.
+// the image and the submenu arrow, and the rule of a separator item. The
+// text library installs the label maker, the standard widgets the icon
+// maker with the setter of an icon's image and the separator maker;
+// without them the row is made of the cells above, which carry what they
+// are given and draw nothing.
 struct ItemRowPartMakers {
     QVWidget* (*label)() = nullptr;
     QVWidget* (*icon)() = nullptr;
     void (*setIconImage)(QVWidget* icon, QVID image) = nullptr;
+    // The rule of a separator item (the standard widgets' separator across
+    // the row); it may reuse `reuse` when it is one of its own.
+    QVWidget* (*separator)(QVWidget* reuse) = nullptr;
 };
 ItemRowPartMakers& itemRowPartMakers();
 

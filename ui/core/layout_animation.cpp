@@ -18,9 +18,26 @@ WidgetAnimationLayout::WidgetAnimationLayout(QVBoxLayout* box, AnimationManager&
         e.gone = c->getVisibility() == QVWidget::kGone;
         e.extent = e.gone ? 0.0 : double((context_.axis == 0 ? c->rect.width : c->rect.height) + s);
         e.layoutValue = keepsValues ? childLayoutValue(c, context_.gapDrag) : 0.0;
-        c->parentData.setInt(int32_t(entries_.size()));
         entries_.push_back(e);
     }
+    measures_.resize(entries_.size());
+    // With weights the children's rectangles are weighted shares; the
+    // extents are what the passes give before the weights, which the
+    // animated distribution applies again.
+    if (context_.gapDrag == QVBoxLayout::kGapDragAdaptive) {
+        std::vector<int32_t> shown;
+        const bool reverse = box->getReverseOrder();
+        for (size_t k = 0; k < entries_.size(); ++k) {
+            const size_t i = reverse ? entries_.size() - 1 - k : k;
+            if (entries_[i].gone) continue;
+            measures_[i] = measureChild(entries_[i].child, context_);
+            shown.push_back(int32_t(i));
+        }
+        std::vector<double> extents;
+        staticExtents(shown, double(context_.availableMain) + s, extents);
+        for (size_t k = 0; k < shown.size(); ++k) entries_[size_t(shown[k])].extent = extents[k];
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) entries_[i].child->parentData.setInt(int32_t(i));
 }
 
 double WidgetAnimationLayout::now() const {
@@ -33,6 +50,14 @@ int32_t WidgetAnimationLayout::entryOf(const QVWidget* child) const {
     const int32_t i = child->parentData.getInt();
     if (i < 0 || size_t(i) >= entries_.size() || entries_[size_t(i)].child != child) return -1;
     return i;
+}
+
+int32_t WidgetAnimationLayout::entryHolding(const QVWidget* child) const {
+    const int32_t e = entryOf(child);
+    if (e >= 0 || !child) return e;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].child == child) return int32_t(i);
+    return -1;
 }
 
 double WidgetAnimationLayout::fractionOf(const Track& t, double time) const {
@@ -62,15 +87,38 @@ double WidgetAnimationLayout::extentAt(const Track& t, double f) const {
     return s + f * (e - s);
 }
 
-WidgetAnimationLayout::Sizes WidgetAnimationLayout::childSizes(QVWidget* child) const {
-    PreferredSize ps;
-    child->calculateLayoutConstraints(ps, context_.childConstraint);
-    ChildAxisSizes a;
-    const uint32_t g = rotateGravity(child->getGravity(), context_.axis);
-    deriveChildSizes(a, ps, context_, g, childLayoutValue(child, context_.gapDrag));
-    const double s = context_.spacing;
-    return {double(a.mainMin) + s, double(a.mainPref) + s, double(std::max(a.mainMax, a.mainPref)) + s,
-            childMayGrow(context_, g)};
+std::vector<int32_t> WidgetAnimationLayout::visitOrder() const {
+    std::vector<int32_t> order;
+    order.reserve(entries_.size());
+    const BoxChildWalk walk = box_->childWalk();
+    for (QVWidget* c = walk.first; c; c = walk.next(c))
+        if (const int32_t e = entryOf(c); e >= 0) order.push_back(e);
+    return order;
+}
+
+void WidgetAnimationLayout::staticExtents(const std::vector<int32_t>& members, double room,
+                                          std::vector<double>& extents) const {
+    std::vector<BoxChildMeasure> children(members.size());
+    for (size_t k = 0; k < members.size(); ++k) children[k] = measures_[size_t(members[k])];
+    BoxLayoutContext c = context_;
+    const double spacing = c.spacing;
+    c.availableMain = std::max(roundHalfAway(room - spacing), 0);
+    BoxLayoutTotals totals;
+    measureMeasured(children.data(), children.size(), c, totals);
+    std::vector<int32_t> sizes(children.size());
+    distributeMeasured(children.data(), children.size(), c, totals, sizes.data());
+    // Children that fill the whole pixels of the room fill the room itself.
+    const double whole = double(c.availableMain) + spacing;
+    double sum = 0;
+    for (int32_t size : sizes) sum += double(size) + spacing;
+    const double scale = whole > 0 && sum == whole ? std::max(room, 0.0) / whole : 1.0;
+    extents.resize(members.size());
+    for (size_t k = 0; k < members.size(); ++k) extents[k] = (double(sizes[k]) + spacing) * scale;
+}
+
+void WidgetAnimationLayout::applyDeadline() {
+    // While paused the clock stands still: nothing may end.
+    setDuration(paused_ ? 1e12 : deadline_ + pausedTotal_);
 }
 
 void WidgetAnimationLayout::animateChild(QVWidget* child, double duration, int32_t easing, bool removing,
@@ -83,6 +131,8 @@ void WidgetAnimationLayout::animateChild(QVWidget* child, double duration, int32
         e = onChildInserted(child, childLayoutValue(child, context_.gapDrag));
     }
     const double t = now();
+    deadline_ = std::max(deadline_, t + std::max(duration, 0.0) + kLingerSeconds);
+    applyDeadline();
     sample(t);
     Entry& entry = entries_[size_t(e)];
     double extent = entry.extent;
@@ -172,15 +222,17 @@ int32_t WidgetAnimationLayout::onChildInserted(QVWidget* child, double layoutVal
         entries_[size_t(index)] = e;
     } else {
         entries_.push_back(e);
+        measures_.emplace_back();
     }
+    if (!e.gone) measures_[size_t(index)] = measureChild(child, context_);
     child->parentData.setInt(index);
     return index;
 }
 
 bool WidgetAnimationLayout::onChildRemoved(QVWidget* child) {
-    const int32_t e = entryOf(child);
+    const int32_t e = entryHolding(child);
     if (e < 0) return false;
-    cancelChild(child);
+    cutTrack(e);
     child->parentData.clear();
     entries_[size_t(e)] = Entry{};
     entries_[size_t(e)].gone = true;
@@ -191,9 +243,7 @@ bool WidgetAnimationLayout::onChildRemoved(QVWidget* child) {
 void WidgetAnimationLayout::onChildReplaced(QVWidget* newChild, QVWidget* oldChild) {
     if (!newChild || !oldChild) return;
     // The old child may have left the box already, its layout value cleared.
-    int32_t e = entryOf(oldChild);
-    for (size_t i = 0; e < 0 && i < entries_.size(); ++i)
-        if (entries_[i].child == oldChild) e = int32_t(i);
+    const int32_t e = entryHolding(oldChild);
     if (e < 0) return;
     cutTrack(e);
     oldChild->parentData.setInt(-1);
@@ -340,40 +390,32 @@ void WidgetAnimationLayout::advance(double time) {
 }
 
 // The extent the track's child gets in a room by the box's static rules,
-// among the children that still take room when the track ends.
+// among the children that still take room when the track ends: those
+// without a track and those whose growing track ends no later.
 double WidgetAnimationLayout::targetInRoom(int32_t track, double room,
-                                           const std::vector<Sizes>& sizes) const {
+                                           const std::vector<int32_t>& order) const {
     const Track& k = tracks_[size_t(track)];
-    double sumPref = 0, shrinkable = 0, capacity = 0;
-    int32_t count = 0;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        const Entry& e = entries_[i];
+    std::vector<int32_t> members;
+    size_t own = order.size();
+    for (int32_t i : order) {
+        const Entry& e = entries_[size_t(i)];
         if (e.gone) continue;
-        if (e.track >= 0) {
+        if (e.track >= 0 && e.track != track) {
             const Track& t = tracks_[size_t(e.track)];
             if (t.removing || t.end() > k.end() || (t.end() == k.end() && e.track > track)) continue;
         }
-        const Sizes& z = sizes[i];
-        sumPref += z.pref;
-        shrinkable += z.pref - z.min;
-        if (z.mayGrow) capacity += growRoom(z, room);
-        ++count;
+        if (e.track == track) own = members.size();
+        members.push_back(i);
     }
-    const Sizes& z = sizes[size_t(k.entry)];
-    if (context_.distribution == QVBoxLayout::kDistributeEqual ||
-        context_.distribution == QVBoxLayout::kDistributeEqualAvailable)
-        return count > 0 ? std::max(room, 0.0) / count : 0.0;
-    if (sumPref > room) {
-        if (shrinkable <= 0) return z.pref;
-        return std::max(z.pref - (sumPref - room) * (z.pref - z.min) / shrinkable, z.min);
-    }
-    if (!z.mayGrow || capacity <= 0) return z.pref;
-    return z.pref + std::min(room - sumPref, capacity) * growRoom(z, room) / capacity;
+    if (own == order.size()) return k.targetExtent;
+    std::vector<double> extents;
+    staticExtents(members, room, extents);
+    return extents[own];
 }
 
 // Targets of the growing tracks, from the one that ends last: each gets
 // the room its end leaves after the tracks that end later.
-void WidgetAnimationLayout::computeTargets(const std::vector<Sizes>& sizes) {
+void WidgetAnimationLayout::computeTargets(const std::vector<int32_t>& order) {
     const double total = double(context_.availableMain) + context_.spacing;
     for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
         Track& k = tracks_[size_t(*it)];
@@ -384,7 +426,7 @@ void WidgetAnimationLayout::computeTargets(const std::vector<Sizes>& sizes) {
             if (t.entry < 0 || t.end() <= k.end()) continue;
             room -= extentAt(t, fractionOf(t, k.end()));
         }
-        k.targetExtent = targetInRoom(*it, room, sizes);
+        k.targetExtent = targetInRoom(*it, room, order);
     }
 }
 
@@ -417,55 +459,38 @@ double WidgetAnimationLayout::layoutStep(const BoxLayoutContext& context) {
     advance(now());
     const double spacing = context.spacing;
     const double total = double(context.availableMain) + spacing;
-    std::vector<Sizes> sizes(entries_.size());
+    measures_.resize(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];
         e.gone = !e.child || (e.track < 0 && e.child->getVisibility() == QVWidget::kGone);
-        if (!e.gone) sizes[i] = childSizes(e.child);
+        if (!e.gone) measures_[i] = measureChild(e.child, context_);
     }
-    computeTargets(sizes);
+    const std::vector<int32_t> order = visitOrder();
+    computeTargets(order);
     double animated = 0;
-    std::vector<size_t> still;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        Entry& e = entries_[i];
+    std::vector<int32_t> still;
+    for (int32_t i : order) {
+        Entry& e = entries_[size_t(i)];
         if (e.gone) {
             e.extent = 0;
-            continue;
-        }
-        if (e.track >= 0) {
+        } else if (e.track >= 0) {
             const Track& t = tracks_[size_t(e.track)];
             e.extent = extentAt(t, fractionOf(t, current_));
             animated += e.extent;
         } else {
-            e.extent = sizes[i].pref;
             still.push_back(i);
         }
     }
-    // The children without a track share what the animated ones leave:
-    // shrunk when their preferred sizes do not fit, grown (those that may
-    // grow) when there is room.
-    double stillSum = 0, growable = 0;
-    for (size_t i : still) {
-        stillSum += entries_[i].extent;
-        if (childMayGrow(context, rotateGravity(entries_[i].child->getGravity(), context.axis)))
-            growable += entries_[i].extent;
-    }
-    const double remainder = total - animated;
-    if (!still.empty() && stillSum > remainder && stillSum > 0) {
-        const double k = std::max(remainder, 0.0) / stillSum;
-        for (size_t i : still) entries_[i].extent *= k;
-    } else if (!still.empty() && stillSum < remainder && growable > 0) {
-        const double k = (growable + remainder - stillSum) / growable;
-        for (size_t i : still)
-            if (childMayGrow(context, rotateGravity(entries_[i].child->getGravity(), context.axis)))
-                entries_[i].extent *= k;
-    }
+    // The children without a track share what the animated ones leave by
+    // the static rules, so once every track has ended they stand where the
+    // static layout puts them.
+    std::vector<double> shares;
+    staticExtents(still, total - animated, shares);
+    for (size_t k = 0; k < still.size(); ++k) entries_[size_t(still[k])].extent = shares[k];
     double sum = 0;
-    for (const Entry& e : entries_) sum += e.extent;
-    bool allAnimate = still.empty();
-    for (const Entry& e : entries_) allAnimate &= e.gone || e.track >= 0;
-    if (allAnimate && std::fabs(sum - total) > 0.01 && sum > 0.01 && total > 0.01) {
-        for (Entry& e : entries_) e.extent *= total / sum;
+    for (int32_t i : order) sum += entries_[size_t(i)].extent;
+    if (still.empty() && std::fabs(sum - total) > 0.01 && sum > 0.01 && total > 0.01) {
+        for (int32_t i : order) entries_[size_t(i)].extent *= total / sum;
         sum = total;
     }
     return sum - spacing;
@@ -475,12 +500,14 @@ void WidgetAnimationLayout::pause() {
     if (paused_) return;
     pausedAt_ = clock_.now() - startTime();
     paused_ = true;
+    applyDeadline();
 }
 
 void WidgetAnimationLayout::resume() {
     if (!paused_) return;
     pausedTotal_ += (clock_.now() - startTime()) - pausedAt_;
     paused_ = false;
+    applyDeadline();
 }
 
 void WidgetAnimationLayout::onAnimationStart() {

@@ -5,6 +5,7 @@
 // duration and easing, and a retargeted track continues from where the
 // child is.
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "base/easing.h"
@@ -21,6 +22,8 @@ class WidgetAnimationLayout : public WidgetAnimationObject {
 public:
     enum : int32_t { kEndNone = 0, kEndRemove = 1, kEndDelete = 2 };
     static constexpr double kNoTarget = -99999.0;
+    // How long the animation runs on after its latest track has ended.
+    static constexpr double kLingerSeconds = 5.0;
 
     struct State {
         double elapsed = 0, duration = 0, progress = 1.0, extent = 0;
@@ -107,34 +110,35 @@ private:
         double sampleExtent = kNoTarget, sampleFraction = kNoTarget;
         double end() const { return start + duration; }
     };
-    // A child's main sizes (spacing included) for the targets.
-    struct Sizes {
-        double min = 0, pref = 0, max = 0;
-        bool mayGrow = false;
-    };
 
     int32_t entryOf(const QVWidget* child) const;
+    // The entry of the child even when its own value no longer names it
+    // (it left the box, or something overwrote the value).
+    int32_t entryHolding(const QVWidget* child) const;
     double fractionOf(const Track& t, double time) const;
     double progressOf(const Track& t, double time) const;
     double extentAt(const Track& t, double fraction) const;
-    Sizes childSizes(QVWidget* child) const;
     double now() const;
+    // The box's children with an entry, in the order the passes visit them.
+    std::vector<int32_t> visitOrder() const;
+    // What the static layout gives the members (entries in visiting order)
+    // in a room (spacing included): each one's main size plus spacing,
+    // scaled so that whole pixels do not leave the room unfilled.
+    void staticExtents(const std::vector<int32_t>& members, double room, std::vector<double>& extents) const;
+    // Keeps the animation running until the deadline on its own clock.
+    void applyDeadline();
     void advance(double time);
     void sample(double time);
     void rebuildOrder();
     void retire(Track& track);
-    // How far a child may grow in a room.
-    static double growRoom(const Sizes& sizes, double room) {
-        return std::max(std::min(std::max(sizes.pref + 1, room), sizes.max) - sizes.pref, 0.0);
-    }
-    void computeTargets(const std::vector<Sizes>& sizes);
+    void computeTargets(const std::vector<int32_t>& order);
     // The room (spacing included) the box will have at a time on this
     // animation's clock: an outer box animating along the same axis gives
     // this box its own extent then; otherwise the room of now.
     double roomAt(double time, double total) const;
     // A child's extent at a time on this animation's clock.
     double extentAtTime(const QVWidget* child, double time) const;
-    double targetInRoom(int32_t track, double room, const std::vector<Sizes>& sizes) const;
+    double targetInRoom(int32_t track, double room, const std::vector<int32_t>& order) const;
     void returnLayoutValues();
     void cutTrack(int32_t entry);
 
@@ -142,6 +146,9 @@ private:
     AnimationManager& clock_;
     BoxLayoutContext context_;
     std::vector<Entry> entries_;
+    // Per entry: the child's constraints and gravity in axis terms as the
+    // last layout step asked them (children that are not gone).
+    std::vector<BoxChildMeasure> measures_;
     std::vector<int32_t> freeEntries_;
     std::vector<Track> tracks_;
     // Track indexes by end time (ties by index).
@@ -151,6 +158,9 @@ private:
     double pausedAt_ = 0, pausedTotal_ = 0;
     bool paused_ = false;
     int32_t activeTracks_ = 0;
+    // When the animation ends on its own clock: 5 seconds after the end of
+    // the latest track, so that layouts settle before the box goes static.
+    double deadline_ = kLingerSeconds;
 };
 
 // The measure pass while a layout animation runs: each child's main sizes

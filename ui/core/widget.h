@@ -202,6 +202,8 @@ public:
     virtual void setLetterSpacing(float spacing);
     virtual void setWordSpacing(float spacing);
     virtual void setLineHeight(float height);
+    // The text transform and the handle of the style's font feature list
+    // (css::FontFeatureTable; 0 for none).
     virtual void setTextTransform(int32_t transform, uint32_t fontFeature);
     virtual void onStyleResolved();
     virtual bool onEvent(WidgetEvent& event);

@@ -11,7 +11,7 @@
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/style/css_animation_state.h"
-#include "ui/style/font_face_table.h"
+#include "ui/style/font_feature_table.h"
 #include "ui/style/style_context.h"
 #include "ui/style/style_variant_set.h"
 
@@ -590,11 +590,11 @@ bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontD
     else
         styleNode.textStyleId = context->internStyleScalars(text.letterSpacing, text.wordSpacing,
                                                             text.lineHeight, text.textTransform);
+    // The style's OpenType feature list as a handle the text widgets keep.
+    const auto* features =
+        chosen ? reinterpret_cast<const css::FontFeatureRecord*>(uintptr_t(chosen->fontFeatures)) : nullptr;
     setTextTransform(text.textTransform,
-                     chosen
-                         ? FontFaceTable::intern(chosen->fontFamily == 0xFFFF ? 0u : chosen->fontFamily + 1u,
-                                                 uint8_t(chosen->font().style()))
-                         : 0);
+                     chosen ? css::FontFeatureTable::shared().intern(features, chosen->fontFeatureCount) : 0);
 
     // Font: the chosen style's, with running animations and transitions applied.
     jx::FontDescription font = chosen ? chosen->font() : jx::FontDescription{};

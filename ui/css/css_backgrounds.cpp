@@ -402,6 +402,7 @@ bool CSSParser::parseBlendMode() {
                                                     "darken",     "lighten",    "color-dodge", "color-burn",
                                                     "hard-light", "soft-light", "difference",  "exclusion",
                                                     "hue",        "saturation", "color",       "luminosity"};
+    if (wholeValueKeywordFor({48})) return finishDeclaration();
     uint32_t packed = 0;
     int n = 0;
     while (!atValueEnd()) {
@@ -418,6 +419,9 @@ bool CSSParser::parseBlendMode() {
 }
 
 bool CSSParser::parseContent() {
+    // The attribute id needs no declaration of its own: inheriting or
+    // resetting content takes the character and the attribute together.
+    if (wholeValueKeywordFor({72})) return finishDeclaration();
     if (peekIs(CSSTokenType::Function) && equalsLower(peek().view(), "attr")) {
         consume();
         uint32_t id = 0;
@@ -432,10 +436,9 @@ bool CSSParser::parseContent() {
         return finishDeclaration();
     }
     const StyleValue v = parseComponentValue();
-    const bool off = v.type == kValueNone || v.type == kValueInherit ||
-                     (v.type == kValueKeyword &&
-                      (v.payload == kKeywordNone || v.payload == 8 || v.payload == kKeywordInitial ||
-                       v.payload == kKeywordUnset || v.payload == 14));
+    const bool off =
+        v.type == kValueNone ||
+        (v.type == kValueKeyword && (v.payload == kKeywordNone || v.payload == 8 || v.payload == 14));
     addDeclaration(72, StyleValue::integer(off ? 0 : 1));
     return finishDeclaration();
 }

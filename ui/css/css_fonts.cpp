@@ -81,10 +81,8 @@ bool CSSParser::readFamilyTokens(uint16_t& family) {
 }
 
 bool CSSParser::parseFontShorthand() {
-    if (isInherit()) {
-        for (uint8_t id : kFontIds) addDeclaration(id, StyleValue::inherit());
+    if (wholeValueKeywordFor({kPropSize, kPropStyle, kPropWeight, kPropLineHeight, kPropFamily}))
         return finishDeclaration();
-    }
     auto unsetAll = [this] {
         skipValue();
         for (uint8_t id : kFontIds) addDeclaration(id, StyleValue::keyword(kKeywordUnset));
@@ -142,6 +140,7 @@ bool CSSParser::parseFontShorthand() {
 }
 
 bool CSSParser::parseFontFamily() {
+    if (wholeValueKeywordFor({kPropFamily})) return finishDeclaration();
     uint16_t family = 0xFFFF;
     readFamilyTokens(family);
     if (isFamily(family)) addDeclaration(kPropFamily, StyleValue::integer(family));
@@ -152,6 +151,7 @@ bool CSSParser::parseFontStretch() {
     static constexpr std::string_view kNames[9] = {"ultra-condensed", "extra-condensed", "condensed",
                                                    "semi-condensed",  "normal",          "semi-expanded",
                                                    "expanded",        "extra-expanded",  "ultra-expanded"};
+    if (wholeValueKeywordFor({kPropStretch})) return finishDeclaration();
     int code = 0;
     if (peekIs(CSSTokenType::Percentage)) {
         const float p = consume().value;

@@ -244,6 +244,7 @@ bool CSSParser::parseBackdropFilter() {
 }
 
 bool CSSParser::parseWillChange() {
+    if (wholeValueKeywordFor({kPropWillChange})) return finishDeclaration();
     bool flag = false;
     while (!atValueEnd()) {
         const CSSToken t = consume();

@@ -261,6 +261,7 @@ void ItemSelectionSource::getSelectedItems(std::vector<ItemIndex>& out) {
 // ---- following the item source ----
 
 void ItemSelectionSource::onSourceDeleted() {
+    treeSelection_ = false;
     detaching_ = true;
     clearSelection(false);
     currentItem_.release();
@@ -271,6 +272,7 @@ void ItemSelectionSource::onSourceDeleted() {
 }
 
 void ItemSelectionSource::beforeSourceChange() {
+    treeSelection_ = false;
     if (detaching_) return;
     clearSelection(false);
     currentItem_.release();

@@ -90,6 +90,11 @@ public:
     SelectAction pendingAction() const { return pendingAction_; }
     uint64_t changeCount() const { return changeCount_; }
     size_t viewerCount() const { return selectionViewers_.count(); }
+    // Whether the item source reports the tree-selection capability, as
+    // the owning view learned it when it attached the model; false
+    // without a source.
+    bool treeSelection() const { return treeSelection_; }
+    void setTreeSelection(bool on) { treeSelection_ = on && source(); }
 
     // ---- following the item source ----
     void onSourceDeleted() override;
@@ -126,6 +131,7 @@ private:
     uint64_t changeCount_ = 0;
     bool detaching_ = false;
     bool shiftsPending_ = false;
+    bool treeSelection_ = false;
     jx::LinkListOf<ItemSelectionViewer> selectionViewers_;
 };
 

@@ -331,6 +331,16 @@ void QVListRow::placeChildByGravity(QVWidget* child, const ResourceNode* info) {
     if (childColumnExclude(child)) QVWidget::placeChildByGravity(child, info);
 }
 
+bool QVListRow::isLayoutContainer(QVWidget* child) {
+    if (!child || child->parent != this) return true;
+    // A negative layout value, or a cell word that excludes the child from
+    // the columns: the child is placed by its gravity, not by the row.
+    const jx::Variant& v = child->parentData;
+    if (v.type() == jx::kVariantUInt64) return int64_t(v.getUInt64()) >= 0 && !childColumnExclude(child);
+    double d = 0;
+    return !v.tryGetDouble(d) || d >= 0;
+}
+
 // ---- QVListBox ----
 
 QV_CSS_TYPE_NAMED(QVListBox)

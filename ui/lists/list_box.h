@@ -70,6 +70,8 @@ public:
     void onResized(WidgetSize oldSize) override;
     int32_t onLayoutInvalidated(int32_t level) override;
     void placeChildByGravity(QVWidget* child, const ResourceNode* node) override;
+    // True but for its own children whose layout value is negative.
+    bool isLayoutContainer(QVWidget* child) override;
     void onInflate(const ResourceNode* info) override;
     int32_t hitTest(WidgetPoint point, bool touch) override;
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;

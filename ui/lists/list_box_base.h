@@ -87,6 +87,8 @@ class QVListHeader : public QVWidget {
     QVOBJECT(QVListHeader, QVWidget)
 
 public:
+    // It places its children itself.
+    bool isLayoutContainer(QVWidget*) override { return true; }
     // headerFlags
     enum : uint32_t {
         kRelayoutPending = 1u << 0,

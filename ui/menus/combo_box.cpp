@@ -115,7 +115,7 @@ void QVComboBox::onSelectionChanged(bool notify) {
     }
 }
 
-void QVComboBox::onDropdownEnded() {
+void QVComboBox::onDropdownEnded(QVMenuWindowDropDown*) {
     DropdownSelectItemViewer::setValue(getSelectedRow(), pendingEndChange && sendEndChange);
 }
 

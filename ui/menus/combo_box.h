@@ -9,6 +9,7 @@
 
 #include "ui/core/item_source_array_list.h"
 #include "ui/core/widget_listener.h"
+#include "ui/lists/proxy_source.h"
 #include "ui/menus/menu_window.h"
 #include "ui/properties/enum_types.h"
 #include "ui/widgets/button.h"
@@ -51,7 +52,9 @@ public:
 
     // ---- the owner's hooks ----
     virtual void onSelectionChanged(bool notify) = 0;
-    virtual void onDropdownEnded() {}
+    // The drop-down has ended: the dying window, whose row and text of the
+    // opening can still be read, or null when it was deleted outright.
+    virtual void onDropdownEnded(QVMenuWindowDropDown*) {}
     virtual void onDropdownCreated(QVMenuWindowDropDown*) {}
     virtual QVMenuWindowDropDown* makeDropdownWindow(QVWidget* anchor, int32_t options) {
         return new QVMenuWindowDropDown(anchor, dropdownId, options);
@@ -79,7 +82,7 @@ public:
 
     // ---- item source viewer ----
     void onSourceDeleted() override;
-    void beforeSourceChange() override {}
+    void beforeSourceChange() override;
     void afterSourceChange() override;
     void beginReset() override {}
     void endReset() override;
@@ -104,13 +107,18 @@ public:
     // 0x80: unset (the configured default); else 0 or 1.
     uint8_t menuFitContent = 0x80;
     uint8_t popupOption = 0;
-    // The filter over the source (the editable combo box owns it); while
+    // The filter over the source (the editable combo box makes it); while
     // filtering the drop-down shows it and the item count is counted there.
-    ItemSource* filter = nullptr;
+    std::unique_ptr<ProxySourceFilterSort> filter;
     bool filtering = false;
 
     // The source the drop-down shows.
-    ItemSource* shownSource() const { return filtering && filter ? filter : source(); }
+    ItemSource* shownSource() const {
+        return filtering && filter ? static_cast<ItemSource*>(filter.get()) : source();
+    }
+    // Points the filter at the source when it still reads another (a source
+    // set without notification).
+    void filterFollowsSource();
 
 protected:
     // Leaves the source and deletes the drop-down without telling the
@@ -121,7 +129,7 @@ protected:
 
 private:
     bool isTopLevel(const ItemIndex& parent) const;
-    void endOfDropdown(QVWidget* widget);
+    void endOfDropdown(QVWidget* widget, bool whole);
 };
 
 class QVComboBox : public QVButton, public DropdownSelectItemViewer {
@@ -141,10 +149,12 @@ public:
     void setValue(int32_t value) override { DropdownSelectItemViewer::setValue(value, false); }
     int32_t getValue() const override { return getSelectedRow(); }
     void setText(const jx::ImmutableString& text) override;
+    // Its value is the selected row.
+    uint32_t getValueType(QVID) const override { return 4; }
     QVWidget* getViewerWidget() override { return this; }
 
     void onSelectionChanged(bool notify) override;
-    void onDropdownEnded() override;
+    void onDropdownEnded(QVMenuWindowDropDown* window) override;
     bool openComboDropdown();
     void setUpdateText(bool on) { updateText = on; }
     bool getUpdateText() const { return updateText; }

@@ -62,6 +62,7 @@ void DropdownSelectItemViewer::detachViewer() {
         delete w;
     }
     items.clearItems();
+    filter.reset();
 }
 
 int32_t DropdownSelectItemViewer::getSelectedRow() const {
@@ -163,6 +164,10 @@ QVMenuWindowDropDown* DropdownSelectItemViewer::createDropdownWindow(QVWidget* a
     w->addClass(QVID("combobox-menu"));
     w->setKeyCycle(false);
     w->setSelectOnHover(false);
+    // A list filtered down to nothing still shows a strip of the drop-down.
+    LayoutParams params;
+    params.minHeight = 10;
+    w->setLayoutParams(params);
     dropdown.set(w);
     w->addListener(this);
     return w;
@@ -179,6 +184,7 @@ QVMenuWindowDropDown* DropdownSelectItemViewer::openDropdown(QVWidget* anchor, b
 }
 
 bool DropdownSelectItemViewer::showDropdown(QVMenuWindowDropDown* w, bool focusList, int32_t initialRow) {
+    filterFollowsSource();
     MenuShowRequest request;
     request.placement = PopupPlacement::initUnplaced(PopupPlacement::kBelow);
     request.placement.matchTargetWidth = 1;
@@ -202,7 +208,18 @@ void DropdownSelectItemViewer::onSourceDeleted() {
     selectedRow = -1;
 }
 
+void DropdownSelectItemViewer::filterFollowsSource() {
+    if (filtering && filter && filter->input() != source()) filter->setInput(source());
+}
+
+// The filter lets go of a source that may be on its way out before it reads
+// the new one.
+void DropdownSelectItemViewer::beforeSourceChange() {
+    if (filter) filter->setInput(nullptr);
+}
+
 void DropdownSelectItemViewer::afterSourceChange() {
+    filterFollowsSource();
     reselectByText();
     onSelectionChanged(false);
 }
@@ -253,20 +270,22 @@ void DropdownSelectItemViewer::endRemove(const ItemIndex& parent, const ItemRang
 
 // ---- the drop-down's end ----
 
-void DropdownSelectItemViewer::endOfDropdown(QVWidget* widget) {
+// A dying window is whole; one being deleted is left with its widget base
+// only, so the owner is not handed it.
+void DropdownSelectItemViewer::endOfDropdown(QVWidget* widget, bool whole) {
     if (dropdown.get() != widget) return;
     widget->removeListener(this);
     dropdown.set(nullptr);
-    onDropdownEnded();
+    onDropdownEnded(whole ? static_cast<QVMenuWindowDropDown*>(widget) : nullptr);
 }
 
 bool DropdownSelectItemViewer::onWidgetDying(QVWidget* widget) {
-    endOfDropdown(widget);
+    endOfDropdown(widget, true);
     return false;
 }
 
 void DropdownSelectItemViewer::onWidgetDelete(QVWidget* widget) {
-    endOfDropdown(widget);
+    endOfDropdown(widget, false);
 }
 
 } // namespace qv

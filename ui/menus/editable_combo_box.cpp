@@ -48,8 +48,6 @@ QVEditableComboBox::QVEditableComboBox() {
 
 QVEditableComboBox::~QVEditableComboBox() {
     detachViewer();
-    filter = nullptr;
-    filter_.reset();
     if (arrow.parent == &button.layout) button.layout.removeChild(&arrow, 0);
     if (button.parent == &innerLayout) innerLayout.removeChild(&button, 0);
 }
@@ -59,21 +57,11 @@ QV_CSS_TYPE_NAMED(QVEditableComboBox)
 void QVEditableComboBox::setFiltering(bool on) {
     filtering = on;
     if (!on) return;
-    if (!filter_) {
-        filter_ = std::make_unique<ProxySourceFilterSort>();
-        filter_->setInput(source());
-        filter = filter_.get();
+    if (!filter) {
+        filter = std::make_unique<ProxySourceFilterSort>();
+        filter->setInput(source());
     }
-    if (QVMenuWindowDropDown* w = getOpenDropdown()) w->setSource(filter_.get(), filter_->rootIndex());
-}
-
-void QVEditableComboBox::followSource() {
-    if (filter_ && filter_->input() != source()) filter_->setInput(source());
-}
-
-void QVEditableComboBox::afterSourceChange() {
-    followSource();
-    DropdownSelectItemViewer::afterSourceChange();
+    if (QVMenuWindowDropDown* w = getOpenDropdown()) w->setSource(filter.get(), filter->rootIndex());
 }
 
 void QVEditableComboBox::setFieldText(const jx::ImmutableString& text) {
@@ -110,10 +98,10 @@ void QVEditableComboBox::onSelectionChanged(bool notify) {
 
 bool QVEditableComboBox::openEditableDropdown() {
     if (!source() || getOpenDropdown()) return false;
-    followSource();
+    filterFollowsSource();
     QVWidget::lockFocusChanges();
     BatchFlagScope batch(this);
-    if (filter_) filter_->setFilterText(filterOnOpen ? getText() : jx::ImmutableString());
+    if (filter) filter->setFilterText(filterOnOpen ? getText() : jx::ImmutableString());
     QVMenuWindowDropDown* w = createDropdownWindow(this, false);
     if (!w) {
         QVWidget::unlockFocusChanges();
@@ -130,7 +118,7 @@ bool QVEditableComboBox::openEditableDropdown() {
     WidgetSafePtrT<QVWidget> alive(w);
     showDropdown(w, false, limitToList ? getSelectedRow() : -1);
     if (alive && limitToList) {
-        ItemIndex shown = filter_ ? filter_->mapFromSource(getSelectedItem()) : getSelectedItem();
+        ItemIndex shown = filter ? filter->mapFromSource(getSelectedItem()) : getSelectedItem();
         const int32_t row = !shown.isValid() || filterOnOpen ? 0 : shown.row;
         if (row < w->getRowCount()) w->setCurrentRow(row, true);
     }
@@ -160,8 +148,8 @@ bool QVEditableComboBox::onChangedEvent(WidgetEvent& e) {
             w = getOpenDropdown();
         } else {
             BatchFlagScope batch(this);
-            followSource();
-            if (filter_) filter_->setFilterText(getText());
+            filterFollowsSource();
+            if (filter) filter->setFilterText(getText());
             if (limitToList && w->getRowCount() > 0) {
                 w->list.syncRows();
                 w->setCurrentRow(0, true);
@@ -205,7 +193,7 @@ bool QVEditableComboBox::commitDropdown(bool click, bool enter) {
             list = false;
         } else {
             list = true;
-            if (!chosen.isValid() && filter_) chosen = filter_->childAt(0, filter_->rootIndex());
+            if (!chosen.isValid() && filter) chosen = filter->childAt(0, filter->rootIndex());
         }
     }
     if (!chosen.isValid() && list) chosen = getSelectedItem();
@@ -248,8 +236,14 @@ bool QVEditableComboBox::cancelDropdown() {
     return true;
 }
 
-void QVEditableComboBox::onDropdownEnded() {
+void QVEditableComboBox::onDropdownEnded(QVMenuWindowDropDown* window) {
     if ((sendEndChange && !pendingEndChange) || (flags & kWidgetEventBarrier)) return;
+    // Without end changes and without text set from the list, a drop-down
+    // that leaves the box as it opened ends without a word.
+    if (!sendEndChange && !autosetText && window) {
+        const bool sameRow = limitToList && getSelectedRow() == window->rowAtOpening;
+        if (sameRow || getText().sv() == window->textAtOpening.sv()) return;
+    }
     sendChanged(nullptr, false);
     pendingEndChange = false;
 }

@@ -9,8 +9,6 @@
 
 namespace qv {
 
-class ProxySourceFilterSort;
-
 // The arrow button: its hit area is the whole strip at the field's right edge.
 class QVEditableComboBoxButton : public QVButton {
     QVOBJECT(QVEditableComboBoxButton, QVButton)
@@ -36,18 +34,18 @@ public:
     void onInflate(const ResourceNode* node) override;
     void setValue(int32_t value) override { DropdownSelectItemViewer::setValue(value, false); }
     int32_t getValue() const override { return getSelectedRow(); }
+    // A value connection shares its text.
+    uint32_t getValueType(QVID) const override { return 1; }
     QVWidget* getViewerWidget() override { return this; }
 
     void onSelectionChanged(bool notify) override;
-    void onDropdownEnded() override;
-    // A new source: the filter follows it before the selection is redone.
-    void afterSourceChange() override;
+    void onDropdownEnded(QVMenuWindowDropDown* window) override;
     bool openEditableDropdown();
     void setAutoDropdown(bool on) { autoDropdown = on; }
     void setFilterOnOpen(bool on) { filterOnOpen = on; }
     // Creates the filter over the source; an open drop-down shows it.
     void setFiltering(bool on);
-    ProxySourceFilterSort* getFilter() const { return filter_.get(); }
+    ProxySourceFilterSort* getFilter() const { return filter.get(); }
 
     QVEditableComboBoxButton button;
     QVIcon arrow;
@@ -66,13 +64,7 @@ private:
     bool onKeyDownRules(WidgetEvent& event);
     bool commitDropdown(bool click, bool enter);
     bool cancelDropdown();
-    ItemSource* shownSource() const;
-    // Points the filter at the current source when it still reads another
-    // (a source set without notification).
-    void followSource();
 
-    std::unique_ptr<ProxySourceFilterSort> filter_;
-    bool filtering_ = false;
     bool sending_ = false;
     bool settingText_ = false;
 };

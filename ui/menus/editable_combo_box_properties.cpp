@@ -41,6 +41,8 @@ PropertyTable* editableComboBoxPropertyTable() {
     static TableFillOnce filled;
     filled.run([] {
         table.setCategory(4);
+        static auto* items = ItemSourceList<&editableItemsOf>::newProperty("items", "QVEditableComboBox");
+        table.addProperty(&describeProperty(*items, "Items", "List items."));
         EDITABLE_PROPERTY(autosetText, "autoset-text", autosetText);
         table.addProperty(
             &describeProperty(autosetText, "Auto Set Text", "Update text when a new item is selected."));
@@ -55,8 +57,6 @@ PropertyTable* editableComboBoxPropertyTable() {
         EDITABLE_PROPERTY(sendEnd, "send-end-change", sendEnd);
         table.addProperty(&describeProperty(sendEnd, "Send End Change Event",
                                             "Send a final change event after the menu is closed."));
-        static auto* items = ItemSourceList<&editableItemsOf>::newProperty("items", "QVEditableComboBox");
-        table.addProperty(&describeProperty(*items, "Items", "List items."));
         static auto buttonTarget = makeInflateTarget("button", &QVEditableComboBox::button, 0);
         static auto arrowTarget = makeInflateTarget("arrow", &QVEditableComboBox::arrow, 0);
         table.addInflateTarget(&buttonTarget);

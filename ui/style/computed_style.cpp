@@ -516,8 +516,9 @@ void applyOther(CS& s, uint8_t id, StyleValue v) {
         s.contentAttr = 0;
         return;
     }
-    case 73:
-        if (v.type == kValueIdent) s.contentAttr = v.payload, s.hasContent = 1, s.contentCodepoint = 0;
+    case 73: // the name's id, as the sheet reader gives it (an integer) or as an identifier
+        if (v.type == kValueIdent || v.type == kValueInt)
+            s.contentAttr = v.payload, s.hasContent = 1, s.contentCodepoint = 0;
         return;
     case 70:
         s.textDecorationThickness = v.numeric();

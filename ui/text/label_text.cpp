@@ -7,7 +7,7 @@
 #include "base/font_registry.h"
 #include "base/text_functions.h"
 #include "render/draw_list.h"
-#include "ui/style/font_face_table.h"
+#include "ui/style/font_feature_table.h"
 #include "ui/text/fonts/run_shaping.h"
 
 namespace qv {
@@ -137,10 +137,10 @@ void LabelText::styleParams(TextDrawParams& p) const {
     p.wordSpacing = wordSpacing;
     p.shapingMode = shapingMode;
     if (!faceHandle) return;
-    // A styled face asks for the face's contextual alternates.
-    const FontFaceTable::Entry face = FontFaceTable::lookup(faceHandle);
-    p.faceKey = face.key, p.faceStyle = face.style;
-    if (face.style && p.shapingMode == 0) p.shapingMode = 2;
+    // The style's font features: the text is shaped with them.
+    const auto [list, count] = css::FontFeatureTable::shared().lookup(faceHandle);
+    p.fontFeatures = list, p.fontFeatureCount = count;
+    if (count && p.shapingMode == 0) p.shapingMode = 2;
 }
 
 void LabelText::measureParams(TextDrawParams& p, int32_t flags) const {
@@ -220,7 +220,11 @@ void LabelText::paint(DrawList& list, const jx::Rect& content, const jx::Rect& a
         TextDrawParams q = p;
         q.flags |= kTextNoCulling;
         GlyphRun run;
-        layoutGlyphRun(run, q, 0, text);
+        // Text with features keeps them when it is cut short.
+        if (q.fontFeatureCount)
+            layoutShapedRuns(run, q, 0, text, nullptr, {});
+        else
+            layoutGlyphRun(run, q, 0, text);
         // Without room for "..." the glyphs that fit the whole content show.
         const float limit = float(horizontal ? content.width : content.height);
         const float room = m > limit ? float(available) : std::max(0.0f, float(available) - m);

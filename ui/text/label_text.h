@@ -69,7 +69,7 @@ struct LabelText {
     int32_t textVertFit = kFitFull;
     uint8_t ellipsisMode = kEllipsisEnd;
     uint8_t startAtNewline = 0;
-    uint16_t faceHandle = 0;
+    uint16_t faceHandle = 0; // the style's font feature list (css::FontFeatureTable), 0 none
     int32_t verticalOffset = 0;
     float letterSpacing = 0;
     float wordSpacing = 0;

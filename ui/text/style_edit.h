@@ -313,6 +313,7 @@ public:
     void setLetterSpacing(float spacing);
     void setWordSpacing(float spacing);
     void setTextTransform(uint8_t transform);
+    // The handle of the style's font feature list; its text is shaped with it.
     void setFaceHandle(int16_t handle);
     void setDpi(uint16_t value) { dpi = value; }
     void setVisibleSize(int32_t width, int32_t height);
@@ -445,7 +446,7 @@ public:
     float wordSpacing = 0;
     uint32_t whitespaceColour = 0xFF000000u;
     uint16_t dpi = 96;
-    int16_t faceHandle = 0;
+    int16_t faceHandle = 0; // the style's font feature list (css::FontFeatureTable), 0 none
     std::vector<int32_t> decoratorWidths;
     jx::LinkListOf<TextBlock> blocks;
     int32_t caretX = 0, caretY = 0;

@@ -6,7 +6,7 @@
 
 #include "base/font_face.h"
 #include "base/text_functions.h"
-#include "ui/style/font_face_table.h"
+#include "ui/style/font_feature_table.h"
 #include "ui/text/style_edit.h"
 #include "ui/text/text_draw.h"
 
@@ -59,9 +59,9 @@ void StyleEdit::applyTextSettings(TextDrawParams& p) const {
     p.letterSpacing = letterSpacing;
     p.wordSpacing = wordSpacing;
     if (faceHandle != 0) {
-        const FontFaceTable::Entry e = FontFaceTable::lookup(uint16_t(faceHandle));
-        p.faceKey = e.key, p.faceStyle = e.style;
-        if (e.key && p.shapingMode == 0) p.shapingMode = 2;
+        const auto [list, count] = css::FontFeatureTable::shared().lookup(uint16_t(faceHandle));
+        p.fontFeatures = list, p.fontFeatureCount = count;
+        if (count && p.shapingMode == 0) p.shapingMode = 2;
     }
 }
 

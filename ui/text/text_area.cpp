@@ -17,6 +17,16 @@ constexpr int32_t kMeasureMargin = 5;
 
 QVTextArea::QVTextArea() = default;
 
+QVID QVTextArea::getCssTypeId(QVID& out) {
+    out = QVID("QVTextArea");
+    return out;
+}
+
+jx::ImmutableString& QVTextArea::getCssTypeName(jx::ImmutableString& out) {
+    out = jx::ImmutableString("QVTextArea");
+    return out;
+}
+
 QVTextArea::~QVTextArea() {
     dropVariantFonts();
     contextHighlight.dropFont();

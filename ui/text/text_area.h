@@ -144,6 +144,8 @@ public:
 
     // ---- widget operations ----
     PropertyTable* getProperties() override;
+    QVID getCssTypeId(QVID& out) override;
+    jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     void onInflate(const ResourceNode* info) override;
     // The text area's own resource keys, in their order (a wrapper reads
     // them into its text area).

@@ -88,6 +88,46 @@ struct LineWalker {
     GlyphHandle handle = kNoGlyph;
 };
 
+bool isSpaceByte(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The longest word piece shaped as one range: what the shaped-run cache holds.
+constexpr int32_t kFeaturePieceBytes = 40;
+
+// Text with feature settings is shaped word by word: each run of non-space
+// bytes, cut at the stop offsets and into pieces of at most 40 bytes, a
+// piece never ending inside a cluster of several code points. Linear in
+// the text, the clusters and the stops.
+void collectFeatureRanges(jx::StringView text, const std::vector<int32_t>& stopOffsets,
+                          std::vector<std::pair<int32_t, int32_t>>& ranges) {
+    const char* s = text.data();
+    const int32_t n = int32_t(text.length());
+    std::vector<std::pair<int32_t, int32_t>> clusters;
+    if (std::any_of(s, s + n, [](char c) { return uint8_t(c) >= 0x80; })) findComplexClusters(text, clusters);
+    std::vector<int32_t> stops(stopOffsets);
+    std::sort(stops.begin(), stops.end());
+    size_t cluster = 0, stop = 0;
+    for (int32_t pos = 0; pos < n;) {
+        while (pos < n && isSpaceByte(s[pos])) ++pos;
+        int32_t start = pos;
+        while (pos < n && !isSpaceByte(s[pos])) {
+            while (cluster < clusters.size() && clusters[cluster].second <= pos) ++cluster;
+            while (stop < stops.size() && stops[stop] < pos) ++stop;
+            const bool inCluster = cluster < clusters.size() && clusters[cluster].first < pos;
+            const bool atStop = stop < stops.size() && stops[stop] == pos;
+            int32_t next = pos;
+            decodeCodePointAt(s, next, n);
+            if (pos > start && (atStop || (next - start > kFeaturePieceBytes && !inCluster))) {
+                ranges.emplace_back(start, pos);
+                start = pos;
+            }
+            pos = next;
+        }
+        if (pos > start) ranges.emplace_back(start, pos);
+    }
+}
+
 bool usable(const TextDrawParams& p) {
     return p.font && p.font->face() && p.font->face()->renderer();
 }
@@ -119,7 +159,8 @@ TextDrawParams& TextDrawParams::operator=(const TextDrawParams& o) {
     std::copy(o.clip, o.clip + 4, clip);
     letterSpacing = o.letterSpacing, wordSpacing = o.wordSpacing, lineHeightFactor = o.lineHeightFactor;
     tabOrigin = o.tabOrigin, flags = o.flags, colour = o.colour, renderMode = o.renderMode;
-    tabSize = o.tabSize, shapingMode = o.shapingMode, faceKey = o.faceKey, faceStyle = o.faceStyle;
+    tabSize = o.tabSize, shapingMode = o.shapingMode, fontFeatures = o.fontFeatures,
+    fontFeatureCount = o.fontFeatureCount;
     decorationFlags = o.decorationFlags, decorationColour = o.decorationColour;
     decorationThickness = o.decorationThickness;
     return *this;
@@ -231,10 +272,17 @@ void layoutShapedRuns(GlyphRun& run, const TextDrawParams& p, float startX, jx::
     static std::vector<std::pair<int32_t, int32_t>> ranges;
     ranges.clear();
     const jx::StringView whole(text.data(), size_t(n));
-    if (p.shapingMode == 2 && p.font->face()->ligatureState() == 2)
-        collectLigatureRanges(*p.font->face(), whole, ranges);
-    if (std::any_of(text.data(), text.data() + n, [](char c) { return uint8_t(c) >= 0x80; }))
-        findComplexClusters(whole, ranges);
+    // Feature settings apply to every word; the shaper then also does what
+    // the contextual alternates and the clusters would need.
+    const ShapingFeatures features{p.fontFeatures, p.fontFeatures ? p.fontFeatureCount : uint8_t(0)};
+    if (features.count) {
+        collectFeatureRanges(whole, stops, ranges);
+    } else {
+        if (p.shapingMode == 2 && p.font->face()->ligatureState() == 2)
+            collectLigatureRanges(*p.font->face(), whole, ranges);
+        if (std::any_of(text.data(), text.data() + n, [](char c) { return uint8_t(c) >= 0x80; }))
+            findComplexClusters(whole, ranges);
+    }
     if (ranges.empty()) {
         layoutGlyphRun(run, p, startX, text, caretMap);
         return;
@@ -259,7 +307,7 @@ void layoutShapedRuns(GlyphRun& run, const TextDrawParams& p, float startX, jx::
     };
     for (const auto& range : ranges) {
         const int32_t s = std::max(range.first, 0), e = std::min(range.second, n);
-        if (e - s < 2 || s < done) continue;
+        if (e - s < (features.count ? 1 : 2) || s < done) continue;
         if (std::any_of(stops.begin(), stops.end(), [&](int32_t o) { return o > s && o < e; })) continue;
         plain(done, s);
         GlyphRun shaped;
@@ -267,7 +315,7 @@ void layoutShapedRuns(GlyphRun& run, const TextDrawParams& p, float startX, jx::
         float shapedPen = pen;
         const size_t before = run.glyphs.size() - first;
         if (shapeRun(*p.font, whole, s, e, p.renderMode, shapedPen, shaped,
-                     caretMap ? clusters.data() : nullptr) > 0) {
+                     caretMap ? clusters.data() : nullptr, features) > 0) {
             for (const GlyphRecord& g : shaped.glyphs) run.glyphs.push_back({pen + g.pen, g.glyph, 0});
             if (caretMap)
                 for (int32_t i = s; i < e; ++i) caretMap[i] = int32_t(before) + clusters[size_t(i - s)];
@@ -363,6 +411,26 @@ int32_t TextDrawParams::measureStringRect(const TextDrawParams& p, jx::StringVie
     return measureRect(p, 0, 0, text, out);
 }
 
+namespace {
+
+// Per-byte positions of text shaped with features: each byte at the x of
+// the glyph its cluster made (so the bytes of a ligature share one), the
+// bytes after the text at the run's end.
+float shapedPositions(const TextDrawParams& p, jx::StringView text, float* positions) {
+    const int32_t n = int32_t(text.length()), laid = lengthOf(text);
+    GlyphRun run;
+    std::vector<int32_t> caret(size_t(laid) + 1, 0);
+    layoutShapedRuns(run, p, 0, jx::StringView(text.data(), size_t(laid)), caret.data(), {});
+    for (int32_t i = 0; i < laid; ++i) {
+        const size_t g = size_t(caret[size_t(i)]);
+        positions[i] = g < run.glyphs.size() ? run.glyphs[g].pen : run.endX;
+    }
+    for (int32_t i = laid; i <= n; ++i) positions[i] = run.endX;
+    return run.endX;
+}
+
+} // namespace
+
 float glyphPositions(const TextDrawParams& p, jx::StringView text, float* positions) {
     const int32_t n = int32_t(text.length());
     if (!usable(p)) {
@@ -373,6 +441,7 @@ float glyphPositions(const TextDrawParams& p, jx::StringView text, float* positi
     const bool mode1 = p.renderMode == 1;
     TextDrawParams q = p;
     q.tabOrigin = 0; // tab stops from 0
+    if (q.shapingMode && q.fontFeatures && q.fontFeatureCount) return shapedPositions(q, text, positions);
     LineWalker w(q, 0, 0);
     int32_t pos = 0;
     while (pos < n && s[pos] != 0) {

@@ -11,6 +11,7 @@
 #include "base/immutable_string.h"
 #include "base/rect.h"
 #include "render/draw_commands.h"
+#include "ui/style/style_records.h"
 
 namespace qv {
 
@@ -57,8 +58,11 @@ struct TextDrawParams {
     int32_t renderMode = 2;
     uint8_t tabSize = 0;
     uint8_t shapingMode = 0;
-    uint64_t faceKey = 0;
-    uint8_t faceStyle = 0;
+    // The OpenType feature settings of the text (a style's list, looked up
+    // from its handle for each record; null for none). Text with features
+    // is shaped word by word with them (layoutShapedRuns).
+    const css::FontFeatureRecord* fontFeatures = nullptr;
+    uint8_t fontFeatureCount = 0;
     uint32_t decorationFlags = 0;
     uint32_t decorationColour = 0;
     float decorationThickness = 0;

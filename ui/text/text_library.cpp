@@ -7,6 +7,7 @@
 #include "ui/text/fonts/glyph_baking.h"
 #include "ui/text/fonts/ligatures.h"
 #include "ui/text/label.h"
+#include "ui/text/text_area.h"
 #include "ui/text/text_draw.h"
 
 namespace qv {
@@ -34,12 +35,14 @@ void drawForCss(DrawList& list, const css::TextDrawParams& in, float x, float y,
 
 } // namespace
 
-QVWidget* makeItemLabel(QVWidget* reuse) {
-    if (auto* label = jx::typedObjectCast<QVLabel>(reuse)) return label;
-    auto* label = new QVLabel;
-    label->setSqueezable(true);
-    label->setEllipsisMode(kEllipsisEnd);
-    return label;
+QVWidget* makeItemTextCell(QVWidget* reuse) {
+    if (auto* area = jx::typedObjectCast<QVTextArea>(reuse)) return area;
+    auto* area = new QVTextArea;
+    area->setTextAlign(1);
+    area->setSqueezable(true);
+    area->setOverflowEllipsis(true);
+    area->setTextSelect(false);
+    return area;
 }
 
 namespace {
@@ -59,7 +62,7 @@ void installTextLibrary() {
     installGlyphBaking();
     installLigatures();
     css::installedTextDrawing = {&measureForCss, &drawForCss};
-    setItemTextCellMaker(&makeItemLabel);
+    setItemTextCellMaker(&makeItemTextCell);
     itemRowPartMakers().label = &makeItemRowLabel;
 }
 

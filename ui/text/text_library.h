@@ -11,8 +11,9 @@ namespace qv {
 void installTextLibrary();
 
 class QVWidget;
-// The label of a plain item row (squeezable, an ellipsis at the end); a
-// label passed in is reused.
-QVWidget* makeItemLabel(QVWidget* reuse);
+// The text cell of a plain item row: a text area aligned to the start,
+// squeezable, with an ellipsis where the text does not fit and no text
+// selection (a press goes to the row). A text area passed in is reused.
+QVWidget* makeItemTextCell(QVWidget* reuse);
 
 } // namespace qv

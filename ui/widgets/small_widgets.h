@@ -20,6 +20,8 @@ class QVStack : public QVWidget {
     QVOBJECT(QVStack, QVWidget)
 
 public:
+    // It places its children itself.
+    bool isLayoutContainer(QVWidget*) override { return true; }
     // Fills its parent on every side.
     QVStack();
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;

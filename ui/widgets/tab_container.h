@@ -86,6 +86,8 @@ class QVTabContainer : public QVWidget {
     QVOBJECT(QVTabContainer, QVWidget)
 
 public:
+    // It places its children itself.
+    bool isLayoutContainer(QVWidget*) override { return true; }
     enum Align : int32_t { kAlignLeft = 0, kAlignTop = 1, kAlignRight = 2, kAlignBottom = 3 };
     enum TabOverflowMode : int32_t { kOverflowScroll = 0, kOverflowDropdown = 1, kOverflowShrink = 2 };
 

@@ -99,6 +99,15 @@ QVWidget* makeItemRowIcon() {
 void setItemRowIconImage(QVWidget* icon, QVID image) {
     if (auto* i = jx::typedObjectCast<QVIcon>(icon)) i->setIcon(image);
 }
+// The rule of a separator item: across the row, on its own vertical axis.
+QVWidget* makeItemSeparator(QVWidget* reuse) {
+    if (auto* separator = jx::typedObjectCast<QVSeparator>(reuse)) return separator;
+    auto* separator = new QVSeparator;
+    separator->setGravity(QVWidget::kGravityLeft | QVWidget::kGravityRight);
+    separator->setFollowParentAxis(false);
+    separator->setAxis(1);
+    return separator;
+}
 
 } // namespace
 
@@ -110,6 +119,7 @@ void installStandardWidgetTypes() {
     installMenuCellMakers();
     itemRowPartMakers().icon = &makeItemRowIcon;
     itemRowPartMakers().setIconImage = &setItemRowIconImage;
+    itemRowPartMakers().separator = &makeItemSeparator;
     // Every UI context's pool made from now on holds the 16 scroller records.
     KineticScrollPool::recordMaker = &makeKineticScrollRecord;
     QVWidget::installKineticScrollHooks();

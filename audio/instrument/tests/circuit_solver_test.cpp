@@ -392,6 +392,43 @@ TEST(SolveSample, EveryKernelBuildAgreesBitForBit) {
     }
 }
 
+// A resting envelope skips the evaluations whose inputs it evaluated
+// before (its histories alternate between two values) and keeps the bits
+// and the counts of the solve that evaluates every time: through the
+// attack, the held gate, the release and the rest, with one input and then
+// one capacitor's history moved while it rests.
+TEST(SolveSample, SettledEnvelopeKeepsTheBitsOfTheFullEvaluations) {
+    EnvelopeCircuit envelope;
+    envelope.setInternalRate(48000.0);
+    EnvelopeInputs in;
+    in.loudnessAttack = in.loudnessDecay = in.filterAttack = in.filterDecay = 1.0 / 200.0; // 2 ms
+    CircuitEngine a = envelope.engine(), b = a;
+    const Topology& t = *a.topology;
+    const int samples = 40000;
+    for (int i = 0; i < samples; ++i) {
+        if (i == 36000) in.loudnessDecay *= 1.001;
+        if (i == 38000) { // a capacitor's history moved at unchanged unknowns and inputs
+            a.s[0] += 1e-3;
+            b.s[0] += 1e-3;
+        }
+        const double gate = i < 8000 ? 3.5 : 0.0;
+        EnvelopeCircuit::applyInputs(a, in, gate);
+        EnvelopeCircuit::applyInputs(b, in, gate);
+        b.scratch.settledCount = 0; // b evaluates every time
+        const bool okA = solveSample(a);
+        const bool okB = solveSample(b);
+        ASSERT_EQ(okA, okB) << i;
+        for (int k = 0; k < t.unknowns; ++k) ASSERT_EQ(a.x[k], b.x[k]) << "sample " << i << " unknown " << k;
+        for (std::size_t k = 0; k < t.capacitors.size(); ++k) ASSERT_EQ(a.s[k], b.s[k]) << i << " " << k;
+    }
+    EXPECT_GT(a.stats.settledSkips, 4000u);
+    EXPECT_EQ(b.stats.settledSkips, 0u);
+    EXPECT_EQ(a.stats.iterations, b.stats.iterations);
+    EXPECT_EQ(a.stats.steps, b.stats.steps);
+    for (int e = 0; e < 3; ++e)
+        for (int l = 0; l < 4; ++l) EXPECT_EQ(a.stats.endings[e][l], b.stats.endings[e][l]) << e << " " << l;
+}
+
 } // namespace
 } // namespace ostrel::circuit
 

@@ -20,7 +20,10 @@
 // run says per program whether it was met, and a summary follows the
 // table. KMO_WORST_BLOCK_SECONDS sets the seconds played per program (12
 // unless set); KMO_WORST_BLOCK_TRACE lists the blocks above 1.5 x the mean;
-// KMO_WORST_BLOCK_ATTACK times the first note's first second as well.
+// KMO_WORST_BLOCK_ATTACK times the first note's first second as well;
+// KMO_WORST_BLOCK_WORK prints, per held note of the first render, its mean
+// and dearest block and each circuit's Newton iterations and steps per
+// sample.
 // Run it pinned to one core.
 
 #include <benchmark/benchmark.h>
@@ -129,6 +132,43 @@ double solverWork(qva::PluginRuntime& runtime) {
     return work;
 }
 
+// The three circuits' solver counters, for the per-note work figures.
+struct CircuitCounters {
+    ostrel::circuit::SolverStats stats[3];
+};
+
+CircuitCounters circuitCounters(qva::PluginRuntime& runtime) {
+    CircuitCounters c;
+    const auto* dsp = dynamic_cast<const ostrel::OstrelDSP*>(runtime.processor());
+    if (!dsp) return c;
+    const ostrel::OstrelDSP::Impl& s = dsp->impl();
+    c.stats[0] = s.envelope.engine().stats;
+    c.stats[1] = s.filter.engine().stats;
+    c.stats[2] = s.amplifier.engine().stats;
+    return c;
+}
+
+// One held note's figures (KMO_WORST_BLOCK_WORK): its mean and dearest block
+// and, per circuit, Newton iterations and steps per circuit sample.
+void printNoteWork(uint32_t program, int oversample, int note, const CircuitCounters& from,
+                   const CircuitCounters& to, double costSum, double costMax, long blocks) {
+    if (blocks <= 0) return;
+    const double blockSeconds = kBlock / kRate;
+    std::fprintf(stderr, "program %u oversample %d note %3d: mean %5.1f %% worst %5.1f %%", program,
+                 oversample, note, 100.0 * costSum / static_cast<double>(blocks) / blockSeconds,
+                 100.0 * costMax / blockSeconds);
+    const char* names[3] = {"envelope", "filter", "amplifier"};
+    for (int c = 0; c < 3; ++c) {
+        const auto& a = from.stats[c];
+        const auto& b = to.stats[c];
+        const double n = b.samples > a.samples ? static_cast<double>(b.samples - a.samples) : 1.0;
+        std::fprintf(stderr, "  %s %.2f it %.2f st", names[c],
+                     static_cast<double>(b.iterations - a.iterations) / n,
+                     static_cast<double>(b.steps - a.steps) / n);
+    }
+    std::fprintf(stderr, "\n");
+}
+
 // One render of the line, per timed block: its cost in seconds, how many
 // blocks it came after the last note change, and its solver work.
 struct Timeline {
@@ -136,7 +176,7 @@ struct Timeline {
     std::vector<long> sinceChange;
 };
 
-void renderLine(uint32_t program, int oversample, uint64_t timed, Timeline& line) {
+void renderLine(uint32_t program, int oversample, uint64_t timed, Timeline& line, bool printWork) {
     qva::PluginRuntime runtime;
     if (!ostrel::bench::startProgram(runtime, program, static_cast<float>(oversample), kRate, kBlock)) return;
 
@@ -150,11 +190,21 @@ void renderLine(uint32_t program, int oversample, uint64_t timed, Timeline& line
     int held = -1;
     long lastChange = 0;
     const uint64_t untimed = untimedBlocks();
+    CircuitCounters noteStart;
+    double noteSum = 0.0, noteMax = 0.0;
+    long noteBlocks = 0;
     for (uint64_t b = 0; b < untimed + timed; ++b) {
         qva::EventRecord ev[2];
         uint32_t count = 0;
         // The first note at the first block, then one change a second.
         if (b == 0 || (b >= untimed && (b - untimed) % kBlocksPerChange == 0)) {
+            if (printWork) {
+                const CircuitCounters now = circuitCounters(runtime);
+                printNoteWork(program, oversample, held, noteStart, now, noteSum, noteMax, noteBlocks);
+                noteStart = now;
+                noteSum = noteMax = 0.0;
+                noteBlocks = 0;
+            }
             const uint8_t next = noteOf(changes);
             const uint32_t offset = static_cast<uint32_t>((changes * 37) % kBlock);
             ev[count++] = {offset, qva::kEventNoteOn, next, 0, 0, 0.8f};
@@ -172,7 +222,13 @@ void renderLine(uint32_t program, int oversample, uint64_t timed, Timeline& line
         line.cost[b - untimed] = t1 - t0;
         line.work[b - untimed] = solverWork(runtime) - w0;
         line.sinceChange[b - untimed] = static_cast<long>(b) - lastChange;
+        noteSum += t1 - t0;
+        noteMax = std::max(noteMax, t1 - t0);
+        ++noteBlocks;
     }
+    if (printWork)
+        printNoteWork(program, oversample, held, noteStart, circuitCounters(runtime), noteSum, noteMax,
+                      noteBlocks);
 }
 
 // The line rendered kRenders times; a block's cost is the least of its
@@ -181,9 +237,9 @@ void renderLine(uint32_t program, int oversample, uint64_t timed, Timeline& line
 BlockFigures playProgram(uint32_t program, int oversample, int seconds) {
     const uint64_t timed = static_cast<uint64_t>(seconds) * kBlocksPerChange;
     Timeline line, again;
-    renderLine(program, oversample, timed, line);
+    renderLine(program, oversample, timed, line, std::getenv("KMO_WORST_BLOCK_WORK") != nullptr);
     for (int r = 1; r < kRenders; ++r) {
-        renderLine(program, oversample, timed, again);
+        renderLine(program, oversample, timed, again, false);
         for (size_t i = 0; i < line.cost.size(); ++i) line.cost[i] = std::min(line.cost[i], again.cost[i]);
     }
     const std::vector<double>& cost = line.cost;

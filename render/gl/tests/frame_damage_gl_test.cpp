@@ -163,6 +163,26 @@ TEST_F(FrameDamageGLTest, ADamagedFrameEqualsAWholeRedrawOfTheSameState) {
          {190, 90, 52, 52}},
         {"nothing changes", [](DrawList& L, int, uint16_t) { L.fillRect(10, 10, 8, 8, 0xFFFFFFFF); }, none,
          false},
+        {"a clip shape moves over the same content: only the content it masks",
+         [](DrawList& L, int f, uint16_t) {
+             test::clipToRect(L, 40.0f + 20 * f, 50, 30, 30);
+             L.fillRect(20, 40, 100, 50, 0xFF40D040);
+             L.endClipShape();
+         },
+         none,
+         true,
+         {130, 0, 126, 160}},
+        {"the inner of two clip shapes moves",
+         [](DrawList& L, int f, uint16_t) {
+             test::clipToRect(L, 20, 20, 120, 80);
+             test::clipToRect(L, 60.0f + 10 * f, 30, 40, 40);
+             L.fillRect(36, 36, 80, 50, 0xFFD04040);
+             L.endClipShape();
+             L.endClipShape();
+         },
+         none,
+         true,
+         {170, 0, 86, 160}},
         {"a plate moves inside a translucent layer: only its part of the layer",
          [](DrawList& L, int f, uint16_t) {
              L.beginEffectLayer(layer(20, 10, 200, 80, 0.75f));

@@ -112,4 +112,21 @@ inline ::testing::AssertionResult near(Rgba got, Rgba want, int tolerance = 2) {
            << ", " << want.g << ", " << want.b << ", " << want.a << ") within " << tolerance;
 }
 
+// A pixel a test expects, and what it stands for.
+struct PixelProbe {
+    int x, y;
+    Rgba colour;
+    const char* what;
+};
+
+// Begins and applies a clip shape of the rectangle (of nothing for a width
+// of 0): what follows until its end is drawn only inside it.
+inline void clipToRect(DrawList& list, float x, float y, float w, float h) {
+    list.beginClipShape(0);
+    list.beginPath();
+    if (w > 0) list.rect(x, y, w, h);
+    list.fillColor(0xFFFFFFFF, 0);
+    list.applyClipShape();
+}
+
 } // namespace qv::test

@@ -129,6 +129,52 @@ TEST_F(GLTest, AClipShapeKeepsWhatItCoversAndCutsTheRest) {
     }
 }
 
+// A clip shape inside another draws only where both cover; when it ends the
+// outer one clips again, and a second inner one (another branch of the
+// stencil plane) or one that covers nothing clips within the outer as well.
+TEST_F(GLTest, AClipShapeInsideAnotherKeepsOnlyWhatBothCover) {
+    setSize(64, 64);
+    viewport.clearColor = 0xFF000000;
+    auto clipTo = [&](float x, float y, float w, float h) { test::clipToRect(list(), x, y, w, h); };
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        list().clear();
+        clipTo(8, 8, 32, 32); // outer: 8 .. 40
+        list().fillRect(0, 0, 64, 64, 0xFF0000FF);
+        clipTo(24, 24, 32, 32); // inner: 24 .. 56
+        list().fillRect(0, 0, 64, 64, 0xFF00FF00);
+        list().endClipShape();
+        list().fillRect(0, 0, 20, 64, 0xFFFF0000); // the outer clips again
+        clipTo(0, 0, 16, 16);                      // a second inner one: 0 .. 16
+        list().fillRect(0, 0, 64, 64, 0xFF00FFFF);
+        list().endClipShape();
+        clipTo(0, 0, 0, 0); // an inner one that covers nothing
+        list().fillRect(0, 0, 64, 64, 0xFFFF00FF);
+        list().endClipShape();
+        list().endClipShape();
+        list().fillRect(58, 0, 6, 6, 0xFFFFFFFF); // after both: whole
+        ASSERT_TRUE(capture());
+        const test::PixelProbe probes[] = {
+            {30, 30, {0, 255, 0, 255}, "inside both"},
+            {38, 26, {0, 255, 0, 255}, "inside both, near the outer's edge"},
+            {30, 12, {255, 0, 0, 255}, "inside only the outer"},
+            {50, 50, {0, 0, 0, 255}, "inside only the inner"},
+            {44, 30, {0, 0, 0, 255}, "inside only the inner, beside the outer"},
+            {4, 4, {0, 0, 0, 255}, "outside both"},
+            {12, 30, {0, 0, 255, 255}, "inside the outer after the inner ended"},
+            {4, 30, {0, 0, 0, 255}, "outside the outer after the inner ended"},
+            {12, 12, {255, 255, 0, 255}, "inside the outer and the second inner"},
+            {4, 12, {0, 0, 0, 255}, "inside only the second inner"},
+        };
+        for (const auto& p : probes) EXPECT_TRUE(near(at(p.x, p.y), p.colour)) << p.what;
+        for (int y = 0; y < 64; y += 2)
+            for (int x = 0; x < 64; x += 2)
+                ASSERT_FALSE(near(at(x, y), {255, 0, 255, 255}))
+                    << "an empty clip shows nothing: " << x << ", " << y;
+        EXPECT_TRUE(near(at(60, 2), {255, 255, 255, 255})) << "after both ended";
+    }
+}
+
 TEST_F(GLTest, AntiAliasedStrokeFadesOverItsFringe) {
     viewport.clearColor = 0xFF000000;
     // A 2-pixel line centred on the pixel centres of row 20: its edges run

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/tests/font_fakes.h"
 #include "render/gl/tests/gl_fixture.h"
 
 namespace qv {
@@ -218,6 +219,68 @@ TEST_F(GLTest, FailedUploadSkipsTheDrawInsteadOfDrawingOldContents) {
 
 namespace qv {
 namespace {
+
+// Glyph 1 is an 8 x 8 white bitmap.
+struct WhiteGlyphs : test::FakeFontBackEnd {
+    bool rasterizeGlyph(Font&, AsyncGlyphResult& r, FontGlyph& g, const FaceGlyph&) override {
+        pixels.assign(8 * 8 * 4, 0xFF);
+        r = AsyncGlyphResult{};
+        r.pixels = pixels.data();
+        r.width = r.height = 8;
+        r.stride = 32;
+        r.format = AsyncGlyphResult::kRGBA;
+        g.bearingX = 0;
+        g.bearingY = -8;
+        return true;
+    }
+    std::vector<uint8_t> pixels;
+};
+
+// Clip shapes still open when a full atlas hands the batches over in
+// mid-frame go on clipping what is drawn after it, nested as they were.
+TEST_F(GLTest, ClipShapesOpenOverAMidFrameHandOverGoOnClipping) {
+    setSize(64, 48);
+    viewport.clearColor = 0xFF000000;
+    ASSERT_TRUE(capture()); // the atlas has its page texture
+    WhiteGlyphs backEnd;
+    Face face(&backEnd, 0);
+    face.addGlyphForKey(1);
+    Font* font = backEnd.createFont(face, 12);
+    struct ClearList { // the list holds the font
+        DrawList& list;
+        ~ClearList() { list.clear(); }
+    } clearList{list()};
+    TextureAtlas& atlas = context->atlas();
+    int32_t x = 0, y = 0;
+    while (atlas.allocateRegion(24, 24, 1, 1, kAtlasGrowNone, x, y) != 0xFFFF) {
+    }
+    while (atlas.allocateRegion(4, 4, 1, 1, kAtlasGrowNone, x, y) != 0xFFFF) {
+    }
+    const int32_t side = atlas.width();
+    auto clipTo = [&](float cx, float cy, float w, float h) { test::clipToRect(list(), cx, cy, w, h); };
+    clipTo(8, 8, 16, 16);  // outer: 8 .. 24
+    clipTo(16, 0, 48, 48); // inner: x from 16
+    list().fillRect(0, 0, 64, 48, 0xFF0000FF);
+    const GlyphRecord glyph{0, 1, 0};
+    list().drawGlyphs(40, 40, font, &glyph, 1, 0xFFFFFFFF); // no room: the atlas changes
+    list().fillRect(0, 0, 64, 48, 0xFF00FF00);              // inside both
+    list().endClipShape();
+    list().fillRect(0, 0, 12, 48, 0xFFFF0000); // inside the outer again
+    list().endClipShape();
+    list().fillRect(56, 40, 8, 8, 0xFFFFFFFF); // after both
+    ASSERT_TRUE(capture());
+    ASSERT_GT(atlas.width() * atlas.height(), side * side) << "the atlas grew in mid-frame";
+    const test::PixelProbe probes[] = {
+        {20, 12, {0, 255, 0, 255}, "inside both"},
+        {10, 12, {0, 0, 255, 255}, "inside the outer, after the inner ended"},
+        {14, 12, {0, 0, 0, 255}, "inside only the outer"},
+        {40, 12, {0, 0, 0, 255}, "inside only the inner"},
+        {44, 36, {0, 0, 0, 255}, "the glyph, inside only the inner"},
+        {4, 30, {0, 0, 0, 255}, "outside both"},
+        {60, 44, {255, 255, 255, 255}, "after both ended"},
+    };
+    for (const auto& p : probes) EXPECT_TRUE(near(at(p.x, p.y), p.colour)) << p.what;
+}
 
 Rgba readViewportPixel(RendererGL& renderer, BackendViewport& viewport, int x, int y) {
     const auto* record = static_cast<const gl::ViewportRecord*>(viewport.rendererRecord);

@@ -32,6 +32,18 @@ protected:
         manager.update();
         box.relayoutAtSize();
     }
+    // The child made gone and the box's layout animation started.
+    WidgetAnimationLayout* startWithGone(QVWidget* child) {
+        child->setVisibility(QVWidget::kGone);
+        box.relayoutAtSize();
+        return box.ensureLayoutAnimation(&manager);
+    }
+    // Frames of a quarter second until the box lays out statically again
+    // (bounded); answers the clock at the stop.
+    double runToStop() {
+        for (int i = 0; i < 200 && box.layoutAnimation; ++i) frame(0.25);
+        return clock;
+    }
     double clock = 0;
     AnimationManager manager{&clock};
     QVBoxLayout box{QVBoxLayout::kAxisX};
@@ -68,7 +80,7 @@ TEST_F(LayoutAnimationTest, ShownChildGrowsFromNothingAndRetargetsWithoutAJump) 
     frame(0.25);
     EXPECT_EQ(b->getVisibility(), QVWidget::kGone); // collapsed, then gone
     EXPECT_EQ(kids[0]->rect.width, 100);
-    box.relayoutAtSize();
+    runToStop();
     EXPECT_EQ(box.layoutAnimation, nullptr);
 }
 
@@ -104,9 +116,7 @@ TEST_F(LayoutAnimationTest, WithoutAManagerVisibilityChangesAtOnce) {
 
 TEST_F(LayoutAnimationTest, ATrackWrittenFromOutsideRunsFromItsCapturedState) {
     QVWidget* b = kids[1];
-    b->setVisibility(QVWidget::kGone);
-    box.relayoutAtSize();
-    WidgetAnimationLayout* anim = box.ensureLayoutAnimation(&manager);
+    WidgetAnimationLayout* anim = startWithGone(b);
     ASSERT_NE(anim, nullptr);
     box.showChildAnimated(b, false, kLinear, 1.0);
     const int32_t track = anim->findTrack(b);
@@ -129,7 +139,7 @@ TEST_F(LayoutAnimationTest, ATrackWrittenFromOutsideRunsFromItsCapturedState) {
         EXPECT_NEAR(anim->evaluateTrackExtent(track, t), p.extent, 1e-9) << t - begun;
         EXPECT_EQ(b->rect.width, int32_t(p.extent + 0.5)) << t - begun;
     }
-    frame(0.1);
+    runToStop();
     EXPECT_EQ(box.layoutAnimation, nullptr);
 }
 
@@ -159,8 +169,7 @@ TEST_F(LayoutAnimationTest, ThePreferredSizeFollowsTheProgressOfTheTracks) {
         EXPECT_EQ(ps.minWidth, s.width) << "at " << clock;
         EXPECT_EQ(ps.prefHeight, s.height) << "at " << clock;
     }
-    frame(0.5);
-    box.relayoutAtSize();
+    runToStop();
     EXPECT_EQ(box.layoutAnimation, nullptr);
     PreferredSize done;
     box.calculateContentPreferredSize(done, {kUnconstrained, kUnconstrained});
@@ -175,7 +184,9 @@ TEST_F(LayoutAnimationTest, WeightsShareTheAnimatedExtentsOfGrowingChildren) {
     box.setDragResize(QVBoxLayout::kGapDragAdaptive);
     auto* c = new QVWidget;
     LayoutParams lp;
-    lp.prefWidth = lp.minWidth = 100;
+    lp.prefWidth = 100;
+    lp.minWidth = 0;
+    for (QVWidget* k : kids) k->setLayoutParams(lp);
     c->setLayoutParams(lp);
     c->setGravity(15);
     c->setVisibility(QVWidget::kGone);
@@ -186,10 +197,11 @@ TEST_F(LayoutAnimationTest, WeightsShareTheAnimatedExtentsOfGrowingChildren) {
     ASSERT_NE(box.ensureLayoutAnimation(&manager), nullptr);
     box.showChildAnimated(c, false, kLinear, 1.0);
     frame(0.5);
-    // Extents 75, 75 and 50 weighted 1, 3 and 1: x 200/350 each.
-    EXPECT_EQ(kids[0]->rect.width, 43);
-    EXPECT_EQ(kids[1]->rect.width, 128);
-    EXPECT_EQ(c->rect.width, 29);
+    // c is half-way to its static 67; the others share the 166.5 left
+    // (82.75 and 83.75). Weighted 1, 3 and 1: x 200/367.5 each.
+    EXPECT_EQ(kids[0]->rect.width, 45);
+    EXPECT_EQ(kids[1]->rect.width, 137);
+    EXPECT_EQ(c->rect.width, 18);
     EXPECT_EQ(c->rect.x + c->rect.width, 200);
 }
 
@@ -213,8 +225,7 @@ TEST_F(LayoutAnimationTest, WeightsLiveInTheEntriesAndComeBackAtTheEnd) {
     EXPECT_FALSE(anim->setChildLayoutValue(kids[1], 5.0));
     EXPECT_EQ(kids[1]->parentData.getInt(), 1);
     box.animateChildVisibility(kids[0], WidgetAnimationLayout::kEndNone, kLinear, 0.5);
-    frame(0.6);
-    box.relayoutAtSize();
+    runToStop();
     EXPECT_EQ(box.layoutAnimation, nullptr);
     ASSERT_EQ(kids[1]->parentData.type(), jx::kVariantDouble);
     EXPECT_EQ(kids[1]->parentData.getDouble(), 5.0);
@@ -342,10 +353,9 @@ TEST_F(LayoutAnimationTest, AGrowingChildAimsAtItsShareOfTheRoom) {
     frame(0.5);
     EXPECT_NEAR(c->rect.width, 67, 1);
     const int32_t settled = a->rect.width;
-    frame(5.5);
-    box.relayoutAtSize();
+    runToStop();
     EXPECT_EQ(box.layoutAnimation, nullptr);
-    EXPECT_NEAR(a->rect.width, settled, 1);
+    EXPECT_EQ(a->rect.width, settled);
 }
 
 // A track re-planned because another child starts to grow goes on from
@@ -404,4 +414,256 @@ TEST_F(LayoutAnimationTest, ANestedGrowingBoxAimsAtItsRoomAtTheEnd) {
         EXPECT_NEAR(c->rect.width, 50 * quarter / 4, 1) << "quarter " << quarter;
     }
     EXPECT_EQ(fixed->rect.width, 100);
+}
+
+namespace {
+
+struct Kid {
+    int32_t pref, min, max;
+    uint32_t gravity;
+    double layoutValue; // weight or dragged size, with gap dragging on
+};
+
+struct SettleCase {
+    const char* name;
+    int32_t distribution, gapDrag, spacing, width;
+    bool reverse;
+    std::vector<Kid> kids; // the last one is shown, or hidden when `hide`
+    bool hide;
+};
+
+std::vector<jx::Rect> rectsOf(const QVBoxLayout& box) {
+    std::vector<jx::Rect> out;
+    for (QVWidget* c = box.firstChild(); c; c = c->nextSibling())
+        if (c->getVisibility() != QVWidget::kGone) out.push_back(c->rect);
+    return out;
+}
+
+} // namespace
+
+// Once its tracks have ended the animation runs on for five seconds; the
+// children then stand exactly where the static layout puts them, so its
+// stop shows no jump, for every distribution and gap-drag mode.
+TEST_F(LayoutAnimationTest, AfterTheLastTrackTheBoxStandsWhereTheStaticLayoutPutsIt) {
+    const uint32_t g = 15, narrow = 4 | 8; // stretching, and not along x
+    const SettleCase cases[] = {
+        {"available",
+         QVBoxLayout::kDistributeAvailable,
+         0,
+         0,
+         300,
+         false,
+         {{100, 0, 1000, g, 0}, {50, 0, 1000, g, 0}, {80, 0, 1000, g, 0}},
+         false},
+        {"available capped",
+         QVBoxLayout::kDistributeAvailable,
+         0,
+         0,
+         400,
+         false,
+         {{100, 0, 150, g, 0}, {100, 0, 1000, g, 0}, {50, 0, 1000, g, 0}},
+         false},
+        {"gravity",
+         QVBoxLayout::kDistributeGravity,
+         0,
+         0,
+         300,
+         false,
+         {{100, 0, 1000, narrow, 0}, {50, 0, 1000, g, 0}, {60, 0, 1000, g, 0}},
+         false},
+        {"equal",
+         QVBoxLayout::kDistributeEqual,
+         0,
+         0,
+         300,
+         false,
+         {{40, 0, 1000, g, 0}, {80, 0, 1000, g, 0}, {60, 0, 1000, g, 0}},
+         false},
+        {"equal available",
+         QVBoxLayout::kDistributeEqualAvailable,
+         0,
+         0,
+         450,
+         false,
+         {{100, 0, 1000, g, 0}, {50, 0, 1000, g, 0}, {50, 0, 1000, g, 0}},
+         false},
+        {"shrunk",
+         QVBoxLayout::kDistributePreferred,
+         0,
+         0,
+         200,
+         false,
+         {{100, 50, 1000, g, 0}, {100, 80, 1000, g, 0}, {100, 20, 1000, g, 0}},
+         false},
+        {"spacing, reversed",
+         QVBoxLayout::kDistributeAvailable,
+         0,
+         6,
+         301,
+         true,
+         {{100, 0, 1000, g, 0}, {70, 0, 1000, g, 0}, {90, 0, 1000, g, 0}},
+         false},
+        {"weights",
+         QVBoxLayout::kDistributeAvailable,
+         QVBoxLayout::kGapDragAdaptive,
+         0,
+         200,
+         false,
+         {{100, 0, 1000, g, 1.0}, {100, 0, 1000, g, 3.0}, {100, 0, 1000, g, 1.0}},
+         false},
+        {"dragged size",
+         QVBoxLayout::kDistributeAvailable,
+         QVBoxLayout::kGapDragFixed,
+         0,
+         300,
+         false,
+         {{100, 0, 1000, g, 120.0}, {100, 0, 1000, g, 0}, {100, 0, 1000, g, 0}},
+         false},
+        {"hidden",
+         QVBoxLayout::kDistributeAvailable,
+         0,
+         0,
+         300,
+         false,
+         {{100, 0, 1000, g, 0}, {50, 0, 1000, g, 0}, {80, 0, 1000, g, 0}},
+         true},
+        {"hidden, weights",
+         QVBoxLayout::kDistributeAvailable,
+         QVBoxLayout::kGapDragAdaptive,
+         0,
+         200,
+         false,
+         {{100, 0, 1000, g, 1.0}, {100, 0, 1000, g, 3.0}, {100, 0, 1000, g, 2.0}},
+         true},
+    };
+    for (const SettleCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        box.deleteAllChildren();
+        box.setDistribution(k.distribution);
+        box.setDragResize(k.gapDrag);
+        box.setSpacing(k.spacing);
+        box.setReverseOrder(k.reverse);
+        QVWidget* last = nullptr;
+        for (const Kid& kid : k.kids) {
+            last = new QVWidget;
+            LayoutParams lp;
+            lp.prefWidth = kid.pref, lp.minWidth = kid.min, lp.maxWidth = kid.max;
+            last->setLayoutParams(lp);
+            last->setGravity(kid.gravity);
+            box.insertChild(last, 0, nullptr, 0);
+            if (k.gapDrag != QVBoxLayout::kGapDragOff) box.setChildLayoutValue(last, kid.layoutValue);
+        }
+        if (!k.hide) last->setVisibility(QVWidget::kGone);
+        box.setRect({0, 0, k.width, 30});
+        box.relayoutAtSize();
+        WidgetAnimationLayout* anim = box.ensureLayoutAnimation(&manager);
+        ASSERT_NE(anim, nullptr);
+        const double start = clock;
+        if (k.hide)
+            box.animateChildVisibility(last, WidgetAnimationLayout::kEndNone, kLinear, 1.0);
+        else
+            box.showChildAnimated(last, false, kLinear, 1.0);
+        for (int i = 0; i < 20 && anim->hasTrack(last); ++i) frame(0.25);
+        ASSERT_FALSE(anim->hasTrack(last));
+        const std::vector<jx::Rect> animated = rectsOf(box);
+        const double stopped = runToStop();
+        ASSERT_EQ(box.layoutAnimation, nullptr);
+        EXPECT_DOUBLE_EQ(stopped - start, 1.0 + WidgetAnimationLayout::kLingerSeconds);
+        const std::vector<jx::Rect> settled = rectsOf(box);
+        ASSERT_EQ(animated.size(), settled.size());
+        for (size_t i = 0; i < settled.size(); ++i) {
+            EXPECT_EQ(animated[i].x, settled[i].x) << "child " << i;
+            EXPECT_EQ(animated[i].width, settled[i].width) << "child " << i;
+        }
+    }
+}
+
+// The stop follows the track that ends last, and time spent paused does
+// not count towards it; a frame before it the animation still runs.
+TEST_F(LayoutAnimationTest, TheAnimationStopsFiveSecondsAfterItsLastTrackEnds) {
+    QVWidget* b = kids[1];
+    WidgetAnimationLayout* anim = startWithGone(b);
+    ASSERT_NE(anim, nullptr);
+    box.animateChildVisibility(kids[0], WidgetAnimationLayout::kEndNone, kLinear, 1.0);
+    frame(0.5);
+    box.showChildAnimated(b, false, kLinear, 2.0); // ends at 2.5
+    frame(0.5);
+    box.setLayoutAnimationRunning(true);
+    for (int i = 0; i < 40; ++i) frame(0.25); // ten seconds paused
+    ASSERT_EQ(box.layoutAnimation, anim);
+    box.setLayoutAnimationRunning(false);
+    // 2.5 + 5 on the animation's own clock, ten seconds later on the clock.
+    for (int i = 0; i < 200 && anim->getActiveTrackCount() > 0; ++i) frame(0.25);
+    EXPECT_DOUBLE_EQ(clock, 12.5);
+    const int32_t width = b->rect.width;
+    EXPECT_EQ(width, 100);
+    while (clock < 17.25) {
+        frame(0.25);
+        ASSERT_EQ(box.layoutAnimation, anim) << "stopped early at " << clock;
+        EXPECT_EQ(b->rect.width, width);
+    }
+    frame(0.25);
+    EXPECT_EQ(box.layoutAnimation, nullptr);
+    EXPECT_EQ(b->rect.width, width);
+}
+
+// With weights the children show weighted shares; the animation starts
+// from the sizes the passes give before the weights, so its first frame
+// and a collapse starting at once show what the static layout showed.
+TEST_F(LayoutAnimationTest, WithWeightsTheAnimationStartsFromTheLayoutTheBoxShows) {
+    box.setDistribution(QVBoxLayout::kDistributeAvailable);
+    box.setDragResize(QVBoxLayout::kGapDragAdaptive);
+    LayoutParams lp;
+    lp.prefWidth = 100;
+    lp.minWidth = 0;
+    for (QVWidget* k : kids) k->setLayoutParams(lp);
+    box.setChildLayoutValue(kids[0], 1.0);
+    box.setChildLayoutValue(kids[1], 3.0);
+    box.relayoutAtSize();
+    ASSERT_EQ(kids[0]->rect.width, 50);
+    ASSERT_EQ(kids[1]->rect.width, 150);
+    WidgetAnimationLayout* anim = box.ensureLayoutAnimation(&manager);
+    ASSERT_NE(anim, nullptr);
+    EXPECT_DOUBLE_EQ(anim->extentOf(kids[0]), 100.0);
+    EXPECT_DOUBLE_EQ(anim->extentOf(kids[1]), 100.0);
+    box.animateChildVisibility(kids[1], WidgetAnimationLayout::kEndNone, kLinear, 1.0);
+    EXPECT_DOUBLE_EQ(anim->getChildState(kids[1]).startExtent, 100.0);
+    box.relayoutAtSize();
+    EXPECT_EQ(kids[0]->rect.width, 50);
+    EXPECT_EQ(kids[1]->rect.width, 150);
+    EXPECT_EQ(kids[1]->rect.x, 50);
+}
+
+// A child whose own layout value was overwritten while the animation runs
+// still gives its entry up when it leaves, so no later step touches it.
+TEST_F(LayoutAnimationTest, AChildWithAnOverwrittenValueLeavesNoEntryBehind) {
+    WidgetAnimationLayout* anim = box.ensureLayoutAnimation(&manager);
+    ASSERT_NE(anim, nullptr);
+    QVWidget* gone = kids[0];
+    gone->parentData.setDouble(2.0);
+    delete gone;
+    box.animateChildVisibility(kids[1], WidgetAnimationLayout::kEndNone, kLinear, 1.0);
+    frame(0.5);
+    EXPECT_EQ(kids[1]->rect.x, 0);
+    auto* fresh = new QVWidget;
+    box.insertChild(fresh, 0, nullptr, 0);
+    EXPECT_EQ(fresh->parentData.getInt(), 0) << "the freed entry";
+}
+
+// With animations suppressed a child shows or hides at once: it leaves a
+// running animation (which stops once it has no track) and none is made.
+TEST_F(LayoutAnimationTest, WithAnimationsSuppressedChildrenShowAndHideAtOnce) {
+    QVWidget* b = kids[1];
+    ASSERT_NE(startWithGone(b), nullptr);
+    box.showChildAnimated(b, false, kLinear, 1.0);
+    manager.beginInstant();
+    box.animateChildVisibility(b, WidgetAnimationLayout::kEndNone, kLinear, 1.0);
+    EXPECT_EQ(b->getVisibility(), QVWidget::kGone);
+    EXPECT_EQ(box.layoutAnimation, nullptr) << "its only track was cut";
+    box.showChildAnimated(b, false, kLinear, 1.0);
+    EXPECT_EQ(b->getVisibility(), QVWidget::kVisible);
+    EXPECT_EQ(box.layoutAnimation, nullptr);
+    box.relayoutAtSize();
+    EXPECT_EQ(b->rect.width, 100);
+    manager.endInstant();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/font_registry.h"
 #include "base/logger.h"
 #include "base/process_services.h"
 #include "base/text_id.h"
@@ -209,6 +210,72 @@ TEST(Cascade, TransformInheritsEveryChannel) {
     const float got[6] = {cs.translateX, cs.translateY, cs.scaleX, cs.scaleY, cs.rotate, cs.skewX};
     for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << i;
     EXPECT_EQ(cs.translateXIsPercent, 0);
+}
+
+// The CSS-wide keywords on properties with grammars of their own: inherit
+// takes the parent's value, initial the initial one, and unset, on these
+// properties that do not inherit by themselves (fonts are filled from the
+// parent at use time when not given), the initial one. Each child also has
+// a value of its own, so a keyword that is read as nothing shows.
+TEST(Cascade, WideKeywordsOnPropertiesWithGrammarsOfTheirOwn) {
+    qv::FontRegistry& registry = qv::processFontRegistry();
+    registry.addFont("Test Sans", 0, "/nonexistent/test-sans.ttf", 0);
+    registry.addFont("Test Mono", 0, "/nonexistent/test-mono.ttf", 0);
+    using Field = uint64_t (*)(const ComputedStyle&);
+    const Field blend = [](const ComputedStyle& c) -> uint64_t { return c.backgroundBlendModes; };
+    const Field willChange = [](const ComputedStyle& c) -> uint64_t { return c.willChange; };
+    const Field content = [](const ComputedStyle& c) {
+        return uint64_t(c.contentCodepoint) | uint64_t(c.hasContent) << 32 |
+               uint64_t(c.contentAttr != 0) << 33;
+    };
+    const Field family = [](const ComputedStyle& c) -> uint64_t { return c.fontFamily; };
+    const Field stretch = [](const ComputedStyle& c) -> uint64_t { return c.fontBits >> 7 & 0xF; };
+    const Field font = [](const ComputedStyle& c) { return uint64_t(c.fontBits) << 16 | c.fontFamily; };
+    enum Want { kParent, kInitial };
+    const struct {
+        const char* property;
+        const char* parentValue;
+        const char* childValue;
+        const char* keyword;
+        Want want;
+        Field field;
+    } cases[] = {
+        {"background-blend-mode", "multiply, screen", "difference", "inherit", kParent, blend},
+        {"background-blend-mode", "multiply, screen", "difference", "initial", kInitial, blend},
+        {"background-blend-mode", "multiply, screen", "difference", "UNSET", kInitial, blend},
+        {"will-change", "transform", "auto", "inherit", kParent, willChange},
+        {"will-change", "transform", "opacity", "initial", kInitial, willChange},
+        {"will-change", "transform", "opacity", "unset", kInitial, willChange},
+        {"content", "\"x\"", "\"y\"", "inherit", kParent, content},
+        {"content", "attr(title)", "\"y\"", "Inherit", kParent, content},
+        {"content", "\"x\"", "\"y\"", "initial", kInitial, content},
+        {"content", "\"x\"", "attr(title)", "unset", kInitial, content},
+        {"font-family", "\"Test Mono\"", "\"Test Sans\"", "inherit", kParent, family},
+        {"font-family", "\"Test Mono\"", "\"Test Sans\"", "initial", kInitial, family},
+        {"font-family", "\"Test Mono\"", "\"Test Sans\"", "unset", kInitial, family},
+        {"font-stretch", "condensed", "expanded", "inherit", kParent, stretch},
+        {"font-stretch", "condensed", "expanded", "initial", kInitial, stretch},
+        {"font-stretch", "condensed", "expanded", "unset", kInitial, stretch},
+        {"font", "italic 20px \"Test Mono\"", "bold 10px \"Test Sans\"", "inherit", kParent, font},
+        {"font", "italic 20px \"Test Mono\"", "bold 10px \"Test Sans\"", "initial", kInitial, font},
+        {"font", "italic 20px \"Test Mono\"", "bold 10px \"Test Sans\"", "unset", kInitial, font},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.property) + ": " + c.keyword;
+        Styled s;
+        s.sheet(std::string(".p { ") + c.property + ": " + c.parentValue + " } .c { " + c.property + ": " +
+                c.childValue + " } .c.k { " + c.property + ": " + c.keyword + " }");
+        CssNode& p = s.add(nullptr, "w", {"p"});
+        const ComputedStyle& ps = s.style(p);
+        CssNode& own = s.add(&p, "w", {"c"});
+        const uint64_t ownValue = c.field(s.style(own, 0, &ps));
+        CssNode& k = s.add(&p, "w", {"c", "k"});
+        const uint64_t got = c.field(s.style(k, 0, &ps));
+        const uint64_t parent = c.field(ps), initial = c.field(qv::css::kInitialComputedStyle);
+        EXPECT_NE(parent, initial) << name;
+        EXPECT_NE(ownValue, c.want == kParent ? parent : initial) << name;
+        EXPECT_EQ(got, c.want == kParent ? parent : initial) << name;
+    }
 }
 
 TEST(Cascade, UnmatchedElementsGetInitialValuesAndSiblingsShare) {

@@ -847,11 +847,43 @@ TEST(SheetText, WholeValueKeywordsReachEveryPart) {
         {"backdrop-filter: inherit", sameFor({93}, inherit)},
         {"font-feature-settings: inherit", sameFor({56}, inherit)},
         {"font-variant-ligatures: unset", sameFor({56}, unset)},
+        {"background-blend-mode: inherit", sameFor({48}, inherit)},
+        {"will-change: initial", sameFor({94}, initial)},
+        {"content: inherit", sameFor({72}, inherit)},
+        {"content: unset", sameFor({72}, unset)},
+        {"font-family: inherit", sameFor({51}, inherit)},
+        {"font-stretch: unset", sameFor({55}, unset)},
+        {"font: initial", sameFor({52, 54, 53, 61, 51}, initial)},
     };
     for (const auto& c : cases) {
         std::string messages;
         EXPECT_EQ(pushed(c.declaration, &messages), c.want) << c.declaration;
         EXPECT_EQ(messages, "") << c.declaration;
+    }
+}
+
+// Every property that has a name of its own takes inherit, initial and
+// unset as the whole value: each declaration it writes carries the word
+// (the transition and animation lists store one item of initial values).
+TEST(SheetText, EveryNamedPropertyTakesTheWideKeywords) {
+    for (int id = 0; id < 120; ++id) {
+        const std::string name(propertyName(uint8_t(id)));
+        if (name.empty() || name.starts_with("-qv-")) continue;
+        const bool list = (id >= 106 && id <= 109) || id >= 112;
+        for (const char* word : {"inherit", "initial", "unset"}) {
+            const bool inherit = word[2] == 'h';
+            std::string messages;
+            const Pushed got = pushed(name + ": " + word, &messages);
+            EXPECT_EQ(messages, "") << name << ": " << word;
+            EXPECT_FALSE(got.empty()) << name << ": " << word << " pushes nothing";
+            for (const auto& [property, value] : got) {
+                if (list && !inherit) continue;
+                const StyleValue want =
+                    inherit ? StyleValue::inherit()
+                            : StyleValue::keyword(word[2] == 'i' ? kKeywordInitial : kKeywordUnset);
+                EXPECT_EQ(value, want) << name << ": " << word << " (" << int(property) << ")";
+            }
+        }
     }
 }
 
@@ -1047,4 +1079,12 @@ TEST(Fonts, StretchFeaturesAndVariants) {
     std::string many = "font-feature-settings: ";
     for (int i = 0; i < 300; ++i) many += "\"liga\" 1, ";
     EXPECT_EQ(features(many).size(), 255u);
+    // Thousands of settings (outside input): the first 255 are kept in order.
+    std::string thousands = "font-feature-settings: ";
+    for (int i = 0; i < 5000; ++i)
+        thousands += "\"t" + std::to_string(1000 + i) + "\" " + std::to_string(i) + ",";
+    const auto kept = features(thousands);
+    ASSERT_EQ(kept.size(), 255u);
+    EXPECT_EQ(kept[0], (std::pair<uint32_t, int32_t>{0x74313030, 0}));
+    EXPECT_EQ(kept[254].second, 254);
 }

@@ -58,7 +58,7 @@ class FileDialogEndToEnd : public FileDialogTest {
 protected:
     void SetUp() override {
         if (!fonts.open()) GTEST_SKIP() << "no DejaVu Sans";
-        // Rows of labels, as the program makes them.
+        // Rows of text areas, as the program makes them.
         installTextLibrary();
         setFileDialogPresenter([this](FileDialogRequest& request) {
             held = request;

@@ -147,6 +147,39 @@ TEST_F(PicturesOnGL, FillChildrenStrokeWithoutChildrenStrokesOverTheFill) {
     EXPECT_TRUE(near(at(50, 97), kRed, 3));
 }
 
+// A clipping shape inside a clipping shape: its children show only where
+// both shapes cover, while the outer one's other children show inside it.
+TEST_F(PicturesOnGL, ClippingShapeInsideAClippingShapeClipsToBoth) {
+    QVShape& outer = make<QVShape>();
+    outer.shape.type = ShapeType::Ellipse; // centre (50, 50), radius 50
+    outer.shape.clipPath = true;
+    outer.fill.type = ShapeFillType::None;
+    outer.stroke.type = ShapeStrokeType::None;
+    auto shape = [](jx::Rect rect, ShapeFillType fill, jx::Color colour) {
+        auto* s = new QVShape();
+        s->rect = rect;
+        s->fill.type = fill;
+        s->fill.color = colour;
+        s->stroke.type = ShapeStrokeType::None;
+        return s;
+    };
+    outer.insertChild(shape({0, 0, 100, 100}, ShapeFillType::Color, jx::Color(255, 0, 0, 255)), 0, nullptr,
+                      0);
+    QVShape* inner = shape({50, 0, 50, 100}, ShapeFillType::None, jx::Color()); // the right half
+    inner->shape.clipPath = true;
+    inner->insertChild(shape({-50, 0, 100, 100}, ShapeFillType::Color, jx::Color(0, 255, 0, 255)), 0, nullptr,
+                       0);
+    outer.insertChild(inner, 0, nullptr, 0);
+    list().clear();
+    outer.paintWithLayerCache(list(), props);
+    ASSERT_TRUE(capture());
+    for (const Probe& p :
+         {Probe{75, 50, kGreen}, Probe{60, 20, kGreen}, Probe{25, 50, kRed}, Probe{45, 90, kRed},
+          Probe{97, 3, kClear}, Probe{97, 97, kClear}, Probe{3, 3, kClear}, Probe{3, 97, kClear}})
+        EXPECT_TRUE(near(at(p.x, p.y), p.colour, 3)) << p.x << ", " << p.y;
+    outer.deleteAllChildren();
+}
+
 // The raster cache: the document rasterised at the drawn size, so an edge
 // through the middle of a pixel covers half of it, at any scale.
 TEST_F(PicturesOnGL, RasterCacheDrawsTheDocumentWithExactEdgeCoverage) {

@@ -296,7 +296,8 @@ std::vector<TreeRowAnim*> TreeRowEngine::ghostRemovedRows(QVTreeViewContainer* c
 }
 
 // Rows inserted next to a row on screen grow in, unless a running block
-// of the same parent already holds them.
+// of the same parent holds them in the part it has still to show. Rows
+// inserted among the rows a block has already shown grow in on their own.
 void TreeRowEngine::animateInsertedRanges(QVTreeViewContainer* c, const ItemIndex& parent,
                                           const ItemRangeList& inserted) {
     if (!c->firstChild() || !view->isRowAnimationEnabled(true)) return;
@@ -316,24 +317,33 @@ void TreeRowEngine::animateInsertedRanges(QVTreeViewContainer* c, const ItemInde
             std::any_of(view->rowAnimations.begin(), view->rowAnimations.end(), [&](TreeRowAnim* a) {
                 const ItemIndex f = a->firstItem.index(), l = a->lastItem.index();
                 return !a->isGhost && f.isValid() && l.isValid() && f.parentIndex() == parent &&
-                       start > f.row && start <= l.row;
+                       start > f.row && start <= l.row && a->extent <= start - f.row;
             });
         if (held || subtreeEndIndex(last) - visibleIndex(first) + 1 != count) continue;
         view->startInsertAnimation(first, last, count);
     }
 }
 
+// Every refreshed row asks for layout; the container's parent keeps the
+// requests below it while the rows refresh and passes one up after.
 void TreeRowEngine::refreshChangedRows(QVTreeViewContainer* c, const ItemRangeList& ranges) {
     if (ranges.empty()) return;
-    for (QVWidget* w = c->firstChild(); w; w = w->nextSibling()) {
-        QVVirtualTreeRow* row = asRow(w);
-        for (size_t i = 0; i < ranges.size(); ++i) {
-            if (row->item.row < ranges[i].first || row->item.row > ranges[i].second) continue;
-            view->bindRow(row, row->item, QVTreeView::kBindFull);
-            relayoutRequested = 1;
-            break;
+    bool refreshed = false;
+    {
+        HoldPropagation hold(*c);
+        for (QVWidget* w = c->firstChild(); w; w = w->nextSibling()) {
+            QVVirtualTreeRow* row = asRow(w);
+            for (size_t i = 0; i < ranges.size(); ++i) {
+                if (row->item.row < ranges[i].first || row->item.row > ranges[i].second) continue;
+                view->bindRow(row, row->item, QVTreeView::kBindFull);
+                refreshed = true;
+                break;
+            }
         }
     }
+    if (!refreshed) return;
+    relayoutRequested = 1;
+    c->invalidateLayout(1, true);
 }
 
 } // namespace qv

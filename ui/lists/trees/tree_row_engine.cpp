@@ -860,19 +860,27 @@ ItemIndex TreeRowEngine::childAtSubtreeEnd(const ItemIndex& parent, int32_t n) {
     return found < 0 ? ItemIndex{} : src->childAt(found, parent);
 }
 
+// The first and last realised rows in display order that show their own
+// part.
+QVVirtualTreeRow* TreeRowEngine::firstRealisedRow() {
+    for (QVVirtualTreeRow* r = top().rowAt(0); r; r = r->nextRowInOrder(true))
+        if (!r->parked && shown(r)) return r;
+    return nullptr;
+}
+
 LaidOutBand TreeRowEngine::measureBand() {
     LaidOutBand b;
     const int32_t vh = viewportHeight(), ce = view->minCacheExtentPx;
-    QVVirtualTreeRow* firstRow = nullptr;
-    QVVirtualTreeRow* lastRow = nullptr;
-    for (QVVirtualTreeRow* r = top().rowAt(0); r; r = r->nextRowInOrder(true)) {
-        if (r->parked || !shown(r)) continue;
-        const int32_t y = rowViewportY(r);
-        if (y + r->ownHeight() <= -ce || y >= vh + ce) continue;
-        if (!firstRow) firstRow = r;
-        lastRow = r;
+    QVVirtualTreeRow* firstRow = view->firstVisibleRow(ce);
+    QVVirtualTreeRow* lastRow = view->lastVisibleRow(ce);
+    // No row reaches into the band: the realised rows measure it all the
+    // same, wherever they lie.
+    const bool inBand = firstRow && lastRow;
+    if (!inBand) {
+        firstRow = firstRealisedRow();
+        lastRow = top().lastRowInOrder(true);
     }
-    if (!firstRow) return b;
+    if (!firstRow || !lastRow) return b;
     b.firstRow = firstRow;
     b.lastRow = lastRow;
     b.firstItemRealised = firstRow->ownerContainer()->topLevel && firstRow->item.row == 0;
@@ -896,15 +904,19 @@ LaidOutBand TreeRowEngine::measureBand() {
         const double pixels = std::max(std::min(t2 + h2, bandBottom) - std::max(t1, bandTop), 0);
         b.measuredRowHeight = b.rowsInBand > 0 ? pixels / b.rowsInBand : 0;
     }
-    for (QVVirtualTreeRow* r = firstRow; r; r = r->nextRowInOrder(true)) {
-        if (r->parked || !shown(r)) continue;
-        const int32_t y = rowViewportY(r);
-        if (!b.firstVisibleRow && y + r->ownHeight() > std::min(g, 0)) b.firstVisibleRow = r;
-        if (y < vh + std::max(g, 0)) b.lastVisibleRow = r;
-        if (r == lastRow) break;
-    }
-    if (!b.firstVisibleRow) b.firstVisibleRow = firstRow;
-    if (!b.lastVisibleRow) b.lastVisibleRow = lastRow;
+    // The rows at the viewport's edges, moved by the gap at an end.
+    if (g > 0)
+        b.firstVisibleRow = firstRow;
+    else if (inBand && -g <= ce)
+        b.firstVisibleRow = view->findRowDownFrom(firstRow, g);
+    else
+        b.firstVisibleRow = view->firstVisibleRow(-g);
+    if (g < 0)
+        b.lastVisibleRow = lastRow;
+    else if (inBand && g <= ce)
+        b.lastVisibleRow = view->findRowUpFrom(lastRow, vh + g);
+    else
+        b.lastVisibleRow = view->lastVisibleRow(g);
     return b;
 }
 

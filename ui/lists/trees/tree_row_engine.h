@@ -204,6 +204,7 @@ public:
     // ---- measuring and estimates ----
     int32_t heightAboveChildren(QVVirtualTreeRow* row);
     LaidOutBand measureBand();
+    QVVirtualTreeRow* firstRealisedRow();
     double estimatedRowPosition(const ItemIndex& item);
     double estimatedRowCount();
     double estimatedRowCountNow();

@@ -45,7 +45,7 @@ QVTreeView::QVTreeView() {
 QVTreeView::~QVTreeView() {
     treeState.nodeRemovedCallback = nullptr;
     endInlineEdit(false, false, false);
-    stopAllExpandAnimations(false);
+    stopAllExpandAnimations(false, false);
     stopAllRowAnimations();
     clearDropTarget();
     setSelectionSource(nullptr);
@@ -95,6 +95,7 @@ void QVTreeView::takeSource() {
     nextSourceRoot = {};
     treeState.setRootItem(sourceRoot.index().isValid() ? sourceRoot.index() : src->rootIndex());
     selection.setSource(src);
+    selection.setTreeSelection(viewer_.sourceHasCapability2());
     // The root item shows its children, and so does every item above it.
     const ItemIndex root = rootItem();
     treeState.setExpanded(root, true);
@@ -160,7 +161,8 @@ void QVTreeView::setTree(bool on) {
 
 void QVTreeView::resetView() {
     endInlineEdit(false, false, false);
-    stopAllExpandAnimations(false);
+    // The runs end in their final state, their rows to be measured again.
+    stopAllExpandAnimations(false, true);
     stopAllRowAnimations();
     pendingExpandItem.release();
     stopScrollToItem();
@@ -653,21 +655,71 @@ void QVTreeView::releaseRow(QVVirtualTreeRow* row) {
 
 // ---- traversal ----
 
-QVVirtualTreeRow* QVTreeView::firstVisibleRow() {
+QVVirtualTreeRow* QVTreeView::firstVisibleRow(int32_t extent) {
     for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(true))
-        if (!r->parked && engine.rowViewportY(r) + r->ownHeight() > 0) return r;
+        if (!r->parked && engine.rowViewportY(r) + r->ownHeight() > -extent) return r;
     return nullptr;
 }
 
-QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
+QVVirtualTreeRow* QVTreeView::lastVisibleRow(int32_t extent) {
     QVVirtualTreeRow* found = nullptr;
     const int32_t vh = engine.viewportHeight();
     for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(true)) {
         if (r->parked) continue;
-        if (engine.rowViewportY(r) >= vh) break;
+        if (engine.rowViewportY(r) >= vh + extent) break;
         found = r;
     }
     return found;
+}
+
+namespace {
+
+bool rowShown(const QVWidget* w) {
+    return w->getVisibility() == QVWidget::kVisible && w->opacity > 0.0f;
+}
+
+// The row after a row's subtree in display order, inside the view's rows.
+QVVirtualTreeRow* rowAfterSubtree(QVVirtualTreeRow* row) {
+    for (QVVirtualTreeRow* r = row; r; r = r->parentRow())
+        if (QVWidget* s = r->nextSibling()) return jx::typedObjectCast<QVVirtualTreeRow>(s);
+    return nullptr;
+}
+
+// The row before a row in display order: the deepest last row of the
+// shown sibling before it, else the row that owns its container.
+QVVirtualTreeRow* rowBefore(QVVirtualTreeRow* row) {
+    QVWidget* s = row->previousSibling();
+    while (s && !rowShown(s)) s = s->previousSibling();
+    auto* r = s ? jx::typedObjectCast<QVVirtualTreeRow>(s) : nullptr;
+    if (!r) return row->parentRow();
+    while (r->showsChildren()) {
+        QVWidget* c = r->childContainer->lastChild();
+        while (c && c->getVisibility() == QVWidget::kGone) c = c->previousSibling();
+        if (!c) break;
+        r = jx::typedObjectCast<QVVirtualTreeRow>(c);
+    }
+    return r;
+}
+
+} // namespace
+
+QVVirtualTreeRow* QVTreeView::findRowDownFrom(QVVirtualTreeRow* row, int32_t y) {
+    for (QVVirtualTreeRow* r = row; r;) {
+        const int32_t top = engine.rowViewportY(r);
+        if (!rowShown(r) || top + r->rect.height <= y) {
+            r = rowAfterSubtree(r);
+            continue;
+        }
+        if (!r->parked && top + r->ownHeight() > y) return r;
+        r = r->nextRowInOrder(false);
+    }
+    return nullptr;
+}
+
+QVVirtualTreeRow* QVTreeView::findRowUpFrom(QVVirtualTreeRow* row, int32_t y) {
+    for (QVVirtualTreeRow* r = row; r; r = rowBefore(r))
+        if (rowShown(r) && !r->parked && engine.rowViewportY(r) + r->innerRow.getRect().y < y) return r;
+    return rowContainer.lastRowInOrder(true);
 }
 
 // ---- source notifications ----

@@ -212,12 +212,14 @@ public:
     int32_t expandAnimationIndex(TreeExpandAnim* animation);
     TreeExpandAnim* expandAnimationOfRow(QVVirtualTreeRow* row);
     void cancelExpandAnimation(TreeExpandAnim* animation);
-    void stopExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
-    void stopAllExpandAnimations(bool allowScrollFix);
+    // finalRelayout false (the view dies): the runs end without asking for
+    // the row pass and view relayout that follow a finished run.
+    void stopExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix, bool finalRelayout = true);
+    void stopAllExpandAnimations(bool allowScrollFix, bool finalRelayout = true);
     // advance > 0: the run starts that many seconds in the past (a run
     // re-planned in its own step goes on at once).
     void scheduleExpandAnimation(TreeExpandAnim* animation, double advance = 0);
-    void finishExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
+    void finishExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix, bool finalRelayout = true);
     void completeExpandAnimation(TreeExpandAnim* animation);
     bool removeExpandAnimation(TreeExpandAnim* animation);
     double expandRowCap(QVVirtualTreeRow* row, double rows);
@@ -292,8 +294,16 @@ public:
     // row, side 1 between it and its children, -1 both.
     int32_t ghostRowsHeight(const QVVirtualTreeRow* row, int32_t side = -1) const;
 
-    QVVirtualTreeRow* firstVisibleRow();
-    QVVirtualTreeRow* lastVisibleRow();
+    // The first and last rows whose own parts reach into the viewport
+    // grown by extent pixels above and below.
+    QVVirtualTreeRow* firstVisibleRow(int32_t extent = 0);
+    QVVirtualTreeRow* lastVisibleRow(int32_t extent = 0);
+    // Searches by viewport y from a row: down in display order to the first
+    // shown row whose own part ends below y, up to the first shown row
+    // whose inner row starts above y (the last row when the walk leaves
+    // the rows). Parked rows are passed over.
+    QVVirtualTreeRow* findRowDownFrom(QVVirtualTreeRow* row, int32_t y);
+    QVVirtualTreeRow* findRowUpFrom(QVVirtualTreeRow* row, int32_t y);
     // Caller is the row container; logs a refused widget once per view.
     void noteRefusedChild(QVWidget* child);
 

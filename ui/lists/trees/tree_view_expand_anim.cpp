@@ -416,7 +416,7 @@ void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a, double advance) {
     a->restarting = 0;
 }
 
-void QVTreeView::finishExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {
+void QVTreeView::finishExpandAnimation(TreeExpandAnim* a, bool allowScrollFix, bool finalRelayout) {
     if (ListviewTreeNodeState* d = nodeData(this, a->node)) {
         const ItemIndex item = a->item.index();
         const double full = item.isValid() ? treeState.subtreeRowCount(item) : 0;
@@ -446,7 +446,7 @@ void QVTreeView::finishExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {
     }
     if (outside) restackOutOfSight(this, c);
     engine.spansDirty = 1;
-    requestAnimatedPass();
+    if (finalRelayout) requestAnimatedPass();
 }
 
 // The row of the run's item ends where it was: a collapsed pinned header
@@ -470,14 +470,15 @@ void QVTreeView::completeExpandAnimation(TreeExpandAnim* a) {
     if (!inPlace || s.y < 0 || s.yMax < 0) engine.anchorItemTop(item, anchorY);
 }
 
-void QVTreeView::stopExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {
+void QVTreeView::stopExpandAnimation(TreeExpandAnim* a, bool allowScrollFix, bool finalRelayout) {
     if (!removeExpandAnimation(a)) return;
-    finishExpandAnimation(a, allowScrollFix);
+    finishExpandAnimation(a, allowScrollFix, finalRelayout);
     animationManager().abort(a, true);
 }
 
-void QVTreeView::stopAllExpandAnimations(bool allowScrollFix) {
-    while (!expandAnimations.empty()) stopExpandAnimation(expandAnimations.front(), allowScrollFix);
+void QVTreeView::stopAllExpandAnimations(bool allowScrollFix, bool finalRelayout) {
+    while (!expandAnimations.empty())
+        stopExpandAnimation(expandAnimations.front(), allowScrollFix, finalRelayout);
 }
 
 void QVTreeView::cancelExpandAnimation(TreeExpandAnim* a) {

@@ -154,6 +154,91 @@ TEST_F(EditableComboTest, TheFilterFollowsANewSource) {
     }
 }
 
+// The character that opens the drop-down is typed with animations made
+// instant; the drop-down itself opens outside that scope, so its own
+// opening animates as any other.
+TEST_F(EditableComboTest, TheOpeningCharacterIsTypedWithInstantAnimations) {
+    struct Recording : QVEditableComboBox {
+        int32_t depthAtOpening = -1;
+        void onDropdownCreated(QVMenuWindowDropDown*) override {
+            depthAtOpening = animationManager().instantDepth();
+        }
+    };
+    double now = 0;
+    AnimationManager manager(&now);
+    setCurrentAnimationManager(&manager);
+    auto* c = place<Recording>(panel, {10, 10, 160, 24});
+    for (const char* t : {"alpha", "beta", "gamma"}) c->items.addString(jx::ImmutableString(t));
+    c->setValue(-1);
+    root()->resolveStyle();
+    layout();
+    std::vector<int32_t> depthAtText;
+    panel->addEventHandler(
+        [&](QVWidget*, const WidgetEvent& e) {
+            if (e.type == kEventChanged && e.target == c && e.refId == QVID("text").value)
+                depthAtText.push_back(manager.instantDepth());
+            return false;
+        },
+        &depthAtText);
+    QVWidget::setFocusedWidget(c, 0);
+    typeChar('g');
+    typeChar('a');
+    panel->removeEventHandlers(&depthAtText);
+    EXPECT_NE(c->getOpenDropdown(), nullptr);
+    EXPECT_EQ(c->depthAtOpening, 0) << "the drop-down opens outside the scope";
+    EXPECT_EQ(depthAtText, (std::vector<int32_t>{1, 0})) << "only the opening character is instant";
+    EXPECT_EQ(manager.instantDepth(), 0);
+    {
+        InstantAnimationScope instant;
+        c->closeDropdown();
+    }
+    setCurrentAnimationManager(nullptr);
+}
+
+// Without end changes and without autoset-text, a drop-down that closes
+// with the field's text as it opened (or, under limit-to-list, the same
+// row) sends no final change; one that closes on other text does.
+TEST_F(EditableComboTest, WithoutEndChangesAnUnchangedCloseSendsNothing) {
+    const struct {
+        bool limitToList;
+        bool type;
+        int finals;
+    } cases[] = {{false, false, 0}, {false, true, 1}, {true, false, 0}, {true, true, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << k.limitToList << " typed " << k.type);
+        QVEditableComboBox* c = make();
+        c->sendEndChange = false;
+        c->limitToList = k.limitToList;
+        QVWidget::setFocusedWidget(c, 0);
+        c->setValue(1);
+        tap(key::kEnter);
+        ASSERT_NE(c->getOpenDropdown(), nullptr);
+        if (k.type) typeChar('x');
+        panel->events.clear();
+        {
+            InstantAnimationScope instant;
+            c->closeDropdown();
+        }
+        EXPECT_EQ(c->getOpenDropdown(), nullptr);
+        EXPECT_EQ(reasons(c, nullptr), k.finals);
+        QVWidget::setFocusedWidget(panel, 0);
+        panel->removeChild(c, 0);
+        delete c;
+    }
+}
+
+// A drop-down filtered down to no rows keeps a height of its own.
+TEST_F(EditableComboTest, ADropdownFilteredToNothingKeepsItsMinimumHeight) {
+    QVEditableComboBox* c = make();
+    QVWidget::setFocusedWidget(c, 0);
+    typeChar('z');
+    QVMenuWindowDropDown* w = c->getOpenDropdown();
+    ASSERT_NE(w, nullptr);
+    layout();
+    EXPECT_EQ(w->getRowCount(), 0);
+    EXPECT_GE(w->getRect().height, w->getDpi().scaleLength(10));
+}
+
 TEST_F(EditableComboTest, ArrowStripHitsOutsideTheIcon) {
     QVEditableComboBox* c = make();
     const jx::Rect b = c->button.getRect();
@@ -170,10 +255,19 @@ TEST_F(EditableComboTest, ReaderAndTable) {
     EXPECT_EQ(c->menuMaxWidth, 200) << "stored without a property of its own";
     EXPECT_EQ(c->items.childCount(c->items.rootIndex()), 2);
     PropertyTable* t = c->getProperties();
+    // The class table's own keys, in their order.
+    int32_t previous = -1;
     for (const char* k :
-         {"items", "autoset-text", "auto-dropdown", "filter-on-open", "limit-to-list", "send-end-change"})
-        EXPECT_GE(t->ownProperties().findByName(k), 0) << k;
+         {"items", "autoset-text", "auto-dropdown", "filter-on-open", "limit-to-list", "send-end-change"}) {
+        const int32_t at = t->ownProperties().findByName(k);
+        EXPECT_GT(at, previous) << k;
+        previous = at;
+    }
     EXPECT_LT(t->ownProperties().findByName("menu-max-width"), 0);
+    // A value connection shares the editable box's text and the plain box's row.
+    EXPECT_EQ(c->getValueType(QVID()), 1u);
+    QVComboBox plain;
+    EXPECT_EQ(plain.getValueType(QVID()), 4u);
 }
 
 } // namespace

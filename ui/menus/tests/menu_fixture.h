@@ -25,8 +25,8 @@ protected:
         registerListWidgets(processWidgetFactories());
         registerMenuWidgets(processWidgetFactories());
         installMenuWidgetTypes();
-        // String rows are labels, as with the text library installed.
-        setItemTextCellMaker(&makeItemLabel);
+        // String rows are text areas, as with the text library installed.
+        setItemTextCellMaker(&makeItemTextCell);
         panel->addEventHandler(
             [this](QVWidget*, const WidgetEvent& e) {
                 if (e.type == kEventClick) clicks.push_back(e.refId);

@@ -476,28 +476,70 @@ bool FontRendererFreeType::glyphOutline(Font& font, const FaceGlyph& record, Gly
     return ok;
 }
 
+namespace {
+
+// Copies the bitmap FreeType rendered into a glyph slot to room the caller
+// gives (room(pixels, bytes a pixel) answers a buffer of at least that many
+// bytes, null when it has none): coverage as one byte a pixel, colour (premultiplied
+// blue-green-red-alpha) as straight red-green-blue-alpha. False when the
+// slot holds no pixels of either kind or there is no room.
+template <class Room>
+bool takeGlyphBitmap(const FT_GlyphSlotRec& slot, AsyncGlyphResult& result, Room&& room) {
+    const FT_Bitmap& b = slot.bitmap;
+    const bool colour = b.pixel_mode == FT_PIXEL_MODE_BGRA;
+    if (b.width == 0 || b.rows == 0 || !b.buffer || (!colour && b.pixel_mode != FT_PIXEL_MODE_GRAY))
+        return false;
+    const size_t bpp = colour ? 4 : 1;
+    uint8_t* pixels = room(size_t(b.width) * b.rows, bpp);
+    if (!pixels) return false;
+    for (unsigned y = 0; y < b.rows; ++y) {
+        const unsigned char* row = b.pitch >= 0 ? b.buffer + size_t(y) * size_t(b.pitch)
+                                                : b.buffer + size_t(b.rows - 1 - y) * size_t(-b.pitch);
+        uint8_t* dst = pixels + size_t(y) * b.width * bpp;
+        if (colour)
+            unpremultiplyToRgba(row, dst, b.width);
+        else
+            std::memcpy(dst, row, b.width);
+    }
+    result = AsyncGlyphResult{};
+    result.pixels = pixels;
+    result.width = b.width;
+    result.height = b.rows;
+    result.stride = uint32_t(b.width * bpp);
+    result.format = colour ? AsyncGlyphResult::kRGBA : AsyncGlyphResult::kCoverage;
+    result.colour = colour ? 1 : 0;
+    result.bearingX = int16_t(slot.bitmap_left);
+    result.bearingY = int16_t(-slot.bitmap_top);
+    return true;
+}
+
+// Loads and renders a glyph of a sized face: the colour layers (COLR) or
+// colour bitmap when the face has colour, else grey-scale coverage.
+bool renderGlyphSlot(FT_Face face, uint32_t glyphId) {
+    const FT_Int32 load = FT_LOAD_NO_HINTING | (FT_HAS_COLOR(face) ? FT_LOAD_COLOR : 0);
+    return FT_Load_Glyph(face, glyphId, load) == 0 &&
+           FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0;
+}
+
+} // namespace
+
+// On the UI thread, into the reused scratch buffer: coverage grows it to
+// twice the need once a glyph's pixels reach its size, colour to twice its
+// four bytes a pixel once they pass it, so that a line of similar glyphs does
+// not reallocate. A colour glyph rasterised here (the bake pool is shut down,
+// or its bitmap lost its atlas region) is drawn in its colours, as a bake job
+// would have drawn it.
 bool FontRendererFreeType::rasterizeGlyph(Font& font, AsyncGlyphResult& result, FontGlyph& glyph,
                                           const FaceGlyph& record) {
     if (!font.face()) return false;
     FT_Face ft = sizedFace(font, record.key);
-    if (!ft || FT_Load_Glyph(ft, record.key & 0xFFFF, FT_LOAD_NO_HINTING) != 0) return false;
-    if (FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
-    const FT_Bitmap& b = ft->glyph->bitmap;
-    if (b.width == 0 || b.rows == 0 || !b.buffer || b.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
-    const size_t bytes = size_t(b.width) * b.rows;
-    if (scratch_.size() < bytes) scratch_.resize(bytes);
-    for (unsigned y = 0; y < b.rows; ++y) {
-        const unsigned char* row = b.pitch >= 0 ? b.buffer + size_t(y) * size_t(b.pitch)
-                                                : b.buffer + size_t(b.rows - 1 - y) * size_t(-b.pitch);
-        std::memcpy(scratch_.data() + size_t(y) * b.width, row, b.width);
-    }
-    result = AsyncGlyphResult{};
-    result.pixels = scratch_.data();
-    result.width = b.width;
-    result.height = b.rows;
-    result.stride = b.width;
-    result.bearingX = int16_t(ft->glyph->bitmap_left);
-    result.bearingY = int16_t(-ft->glyph->bitmap_top);
+    if (!ft || !renderGlyphSlot(ft, record.key & 0xFFFF)) return false;
+    const bool ok = takeGlyphBitmap(*ft->glyph, result, [&](size_t area, size_t bpp) {
+        const bool grow = bpp == 1 ? area >= scratch_.size() : scratch_.size() < 4 * area;
+        if (grow) scratch_.resize(std::max<size_t>(4096, (bpp == 1 ? 2 : 8) * area));
+        return scratch_.data();
+    });
+    if (!ok) return false;
     glyph.bearingX = result.bearingX;
     glyph.bearingY = result.bearingY;
     return true;
@@ -539,30 +581,10 @@ AsyncGlyphResult renderColourGlyph(const FontBytesPtr& bytes, int faceIndex, flo
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(library, bytes->data, FT_Long(bytes->size), faceIndex, &face) == 0) {
         if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) == 0 &&
-            FT_Load_Glyph(face, glyphId, FT_LOAD_COLOR | FT_LOAD_NO_HINTING) == 0 &&
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-            const FT_Bitmap& b = face->glyph->bitmap;
-            const bool colour = b.pixel_mode == FT_PIXEL_MODE_BGRA;
-            const size_t bpp = colour ? 4 : 1;
-            if (b.width && b.rows && b.buffer && (colour || b.pixel_mode == FT_PIXEL_MODE_GRAY)) {
-                result.pixels = static_cast<uint8_t*>(std::malloc(size_t(b.width) * b.rows * bpp));
-            }
-            if (result.pixels) {
-                for (unsigned y = 0; y < b.rows; ++y) {
-                    const uint8_t* row = b.buffer + ptrdiff_t(y) * b.pitch;
-                    uint8_t* dst = result.pixels + size_t(y) * b.width * bpp;
-                    if (colour)
-                        unpremultiplyToRgba(row, dst, b.width);
-                    else
-                        std::memcpy(dst, row, b.width);
-                }
-                result.width = b.width, result.height = b.rows, result.stride = uint32_t(b.width * bpp);
-                result.format = colour ? AsyncGlyphResult::kRGBA : AsyncGlyphResult::kCoverage;
-                result.colour = colour;
-                result.bearingX = int16_t(face->glyph->bitmap_left);
-                result.bearingY = int16_t(-face->glyph->bitmap_top);
-            }
-        }
+            renderGlyphSlot(face, glyphId))
+            takeGlyphBitmap(*face->glyph, result, [](size_t area, size_t bpp) {
+                return static_cast<uint8_t*>(std::malloc(area * bpp));
+            });
         FT_Done_Face(face);
     }
     FT_Done_FreeType(library);
@@ -609,7 +631,7 @@ jx::ImmutableString FontRendererFreeType::genericFamilyName(jx::StringView gener
 }
 
 float FontRendererFreeType::shapeRange(Font& font, const char* text, int32_t length, GlyphRun& run,
-                                       int32_t* clusterMap) {
+                                       int32_t* clusterMap, ShapingFeatures features) {
     if (!font.face() || length <= 0) return 0;
     Face& face = *font.face();
     FaceFreeType& f = ftFace(face);
@@ -639,6 +661,10 @@ float FontRendererFreeType::shapeRange(Font& font, const char* text, int32_t len
         else
             groups.push_back({start, pos, slot});
     }
+    std::vector<hb_feature_t> settings(features.list ? features.count : 0);
+    for (size_t i = 0; i < settings.size(); ++i)
+        settings[i] = {features.list[i].tag, uint32_t(features.list[i].value), HB_FEATURE_GLOBAL_START,
+                       HB_FEATURE_GLOBAL_END};
     hb_buffer_t* buffer = hb_buffer_create();
     const size_t first = run.glyphs.size();
     std::vector<int32_t> clusters;
@@ -650,7 +676,7 @@ float FontRendererFreeType::shapeRange(Font& font, const char* text, int32_t len
         hb_buffer_add_utf8(buffer, text, length, unsigned(g.start), g.end - g.start);
         hb_buffer_set_language(buffer, hb_language_from_string("en-us", -1));
         hb_buffer_guess_segment_properties(buffer);
-        hb_shape(shaper, buffer, nullptr, 0);
+        hb_shape(shaper, buffer, settings.data(), unsigned(settings.size()));
         unsigned count = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);

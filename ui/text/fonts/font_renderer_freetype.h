@@ -4,14 +4,17 @@
 // (fontconfig's match counts only when it has the asked family) and from
 // font files of the virtual file system (bytes in memory are read in place);
 // characters a face lacks come from fallback faces fontconfig finds by
-// character set, attached to the face in slots 1 to 32. Grey-scale glyphs
-// rasterise synchronously. A back end whose configuration or FreeType
+// character set, attached to the face in slots 1 to 32. Glyphs of faces
+// with colour bake on a worker; the rest rasterise synchronously, and so
+// does a colour glyph no job can take (in its colours, through the same
+// code as the job). A back end whose configuration or FreeType
 // library failed gives no faces and calls neither library.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "base/font_face.h"
+#include "ui/text/fonts/run_shaping.h"
 
 typedef struct _FcConfig FcConfig;
 typedef struct FT_LibraryRec_* FT_Library;
@@ -53,7 +56,9 @@ public:
     // code point). Appends records with x relative to the range's start,
     // fills clusterMap (length + 1 entries, may be null) and answers the
     // total advance in pixels; no records on failure.
-    float shapeRange(Font& font, const char* text, int32_t length, GlyphRun& run, int32_t* clusterMap);
+    // With features, every group is shaped with them over its whole range.
+    float shapeRange(Font& font, const char* text, int32_t length, GlyphRun& run, int32_t* clusterMap,
+                     ShapingFeatures features = {});
 
     // Fallback faces a face has attached (slots 1 .. count).
     static int32_t fallbackCount(const Face& face);

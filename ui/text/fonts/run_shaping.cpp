@@ -1,5 +1,6 @@
 #include "ui/text/fonts/run_shaping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -76,12 +77,15 @@ constexpr int32_t kCachedGlyphs = 32;
 constexpr int32_t kMaxUtf16Units = 48;
 
 // One shaped run of up to 40 bytes and 32 glyphs. Entries are keyed by the
-// font's serial, which no later font reuses (an address can be).
+// font's serial, which no later font reuses (an address can be), and by the
+// feature settings it was shaped with (compared whole, not by address).
 struct CachedRun {
     uint64_t hash = 0; // 0: empty
     uint8_t bytes[kCachedBytes];
     uint8_t length = 0;
     uint64_t font = 0;
+    uint8_t featureCount = 0;
+    css::FontFeatureRecord features[kCachedFeatures];
     float advance = 0;
     uint8_t count = 0;
     uint8_t hasCaret = 0;
@@ -98,14 +102,28 @@ CachedRun* cache() {
 }
 uint32_t gShapedMisses = 0;
 
-uint64_t runHash(uint64_t serial, const char* s, int32_t n) {
+// Runs without features hash their font and bytes alone; features are
+// folded in after the bytes.
+uint64_t runHash(uint64_t serial, const char* s, int32_t n, ShapingFeatures f) {
     uint64_t h = (0xcbf29ce484222325ull ^ serial) * 0x100000001b3ull;
     for (int32_t i = 0; i < n; ++i) h = (h ^ uint8_t(s[i])) * 0x100000001b3ull;
+    for (uint8_t i = 0; i < f.count; ++i) {
+        h = (h ^ f.list[i].tag) * 0x100000001b3ull;
+        h = (h ^ uint32_t(f.list[i].value)) * 0x100000001b3ull;
+    }
     return h ? h : 1;
 }
 
-bool sameKey(const CachedRun& e, uint64_t hash, uint64_t font, const char* s, int32_t n) {
-    return e.hash == hash && e.font == font && e.length == n && std::memcmp(e.bytes, s, size_t(n)) == 0;
+bool sameFeatures(const CachedRun& e, ShapingFeatures f) {
+    if (e.featureCount != f.count) return false;
+    for (uint8_t i = 0; i < f.count; ++i)
+        if (e.features[i].tag != f.list[i].tag || e.features[i].value != f.list[i].value) return false;
+    return true;
+}
+
+bool sameKey(const CachedRun& e, uint64_t hash, uint64_t font, const char* s, int32_t n, ShapingFeatures f) {
+    return e.hash == hash && e.font == font && e.length == n && std::memcmp(e.bytes, s, size_t(n)) == 0 &&
+           sameFeatures(e, f);
 }
 
 int32_t utf16Units(const char* s, int32_t n) {
@@ -125,7 +143,8 @@ uint32_t shapedRunMisses() {
 }
 
 int32_t shapeRun(Font& font, jx::StringView text, int32_t start, int32_t end, int32_t renderMode, float& pen,
-                 GlyphRun& run, int32_t* clusterMap) {
+                 GlyphRun& run, int32_t* clusterMap, ShapingFeatures features) {
+    if (!features.list) features.count = 0;
     run.glyphs.clear();
     run.endX = 0;
     const char* s = text.data() + start;
@@ -135,13 +154,14 @@ int32_t shapeRun(Font& font, jx::StringView text, int32_t start, int32_t end, in
     if (!backEnd) return 0; // only the system back end shapes
     const auto snap = [&](float x) { return renderMode != 0 ? std::round(x + pen) - pen : x; };
     const uint64_t serial = font.serial();
-    const uint64_t hash = n <= kCachedBytes ? runHash(serial, s, n) : 0;
+    const bool cacheable = n <= kCachedBytes && features.count <= kCachedFeatures;
+    const uint64_t hash = cacheable ? runHash(serial, s, n, features) : 0;
     CachedRun* entries = cache();
     if (hash)
         for (int i = 0; i < 8; ++i) {
             const CachedRun& e = entries[(hash + uint64_t(i)) % kCacheEntries];
             if (e.hash == 0) break;
-            if (!sameKey(e, hash, serial, s, n)) continue;
+            if (!sameKey(e, hash, serial, s, n, features)) continue;
             if (clusterMap && !e.hasCaret) break;
             for (int g = 0; g < e.count; ++g)
                 run.glyphs.push_back({snap(e.glyphs[g].x), e.glyphs[g].glyph, 0});
@@ -161,14 +181,16 @@ int32_t shapeRun(Font& font, jx::StringView text, int32_t start, int32_t end, in
     if (units < 0 || units > kMaxUtf16Units) return 0;
     ++gShapedMisses;
     std::vector<int32_t> clusters(size_t(n) + 1, 0);
-    const float advance = backEnd->shapeRange(font, s, n, run, clusters.data());
+    const float advance = backEnd->shapeRange(font, s, n, run, clusters.data(), features);
     if (run.glyphs.empty()) return 0;
     const int32_t count = int32_t(run.glyphs.size());
     if (hash && count <= kCachedGlyphs) {
         for (int i = 0; i < 8; ++i) {
             CachedRun& e = entries[(hash + uint64_t(i)) % kCacheEntries];
-            if (e.hash != 0 && !sameKey(e, hash, serial, s, n)) continue;
+            if (e.hash != 0 && !sameKey(e, hash, serial, s, n, features)) continue;
             e.hash = hash, e.font = serial, e.length = uint8_t(n), e.advance = advance;
+            e.featureCount = features.count;
+            std::copy(features.list, features.list + features.count, e.features);
             std::memcpy(e.bytes, s, size_t(n));
             e.count = uint8_t(count), e.hasCaret = clusterMap != nullptr;
             // A glyph's cluster start: the first byte whose glyph it is.

@@ -14,10 +14,18 @@
 
 #include "base/font_face.h"
 #include "base/immutable_string.h"
+#include "ui/style/style_records.h"
 
 namespace qv {
 
 struct GlyphRun;
+
+// OpenType feature settings a run is shaped with (tag first letter in the
+// most significant byte, value); none shapes with the font's defaults.
+struct ShapingFeatures {
+    const css::FontFeatureRecord* list = nullptr;
+    uint8_t count = 0;
+};
 
 // Decodes the code point at pos and advances pos past it; invalid UTF-8
 // gives 0xFFFFFFFF (no glyph) and advances one byte.
@@ -30,8 +38,12 @@ void findComplexClusters(jx::StringView text, std::vector<std::pair<int32_t, int
 // Shapes bytes [start, end) of text at the pen into run (glyph x relative
 // to the pen); clusterMap (may be null) receives per byte the index of its
 // glyph. Answers the glyphs appended; the pen moves by the shaped advance.
+// Runs shaped with features are cached apart from those without (and from
+// those with other features); runs with more than kCachedFeatures features
+// are not cached.
 int32_t shapeRun(Font& font, jx::StringView text, int32_t start, int32_t end, int32_t renderMode, float& pen,
-                 GlyphRun& run, int32_t* clusterMap);
+                 GlyphRun& run, int32_t* clusterMap, ShapingFeatures features = {});
+inline constexpr int32_t kCachedFeatures = 8;
 // Shaper calls that missed the cache so far (for tests).
 uint32_t shapedRunMisses();
 

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "base/run_loop.h"
 #include "base/thread_pool.h"
@@ -303,6 +305,126 @@ TEST_F(SystemBackEnd, ShapedRunsEqualHarfBuzzAndAreCached) {
     EXPECT_EQ(shapedRunMisses(), before36 + 1) << "not cached";
 }
 
+constexpr uint32_t tagOf(const char (&t)[5]) {
+    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
+           uint8_t(t[3]);
+}
+
+// The font's glyph ids of a run (its records name the face's glyph table).
+std::vector<uint32_t> glyphIds(const Face& face, const GlyphRun& run) {
+    std::vector<uint32_t> ids;
+    for (const GlyphRecord& g : run.glyphs)
+        ids.push_back(g.glyph == kNoGlyph ? 0 : face.glyph(g.glyph)->key & 0xFFFF);
+    return ids;
+}
+
+// Feature settings reach HarfBuzz: DejaVu Sans Mono (the instrument's font)
+// has discretionary ligatures and no default ones; DejaVu Sans has default
+// ligatures that "liga" 0 turns off.
+TEST_F(SystemBackEnd, FeatureSettingsChangeTheShapedGlyphs) {
+    using F = css::FontFeatureRecord;
+    struct Case {
+        const char* family;
+        const char* text;
+        std::vector<F> features;
+        std::vector<uint32_t> ids;
+    };
+    const std::vector<uint32_t> monoPlain = {73, 76, 3, 73, 73, 79}, sansPlain = {82, 73, 73, 76, 70, 72};
+    const Case cases[] = {
+        {"DejaVu Sans Mono", "fi ffl", {}, monoPlain},
+        {"DejaVu Sans Mono", "fi ffl", {{tagOf("dlig"), 1}}, {3042, 3, 73, 3043}},
+        {"DejaVu Sans Mono", "fi ffl", {{tagOf("dlig"), 0}}, monoPlain},
+        {"DejaVu Sans Mono", "fi ffl", {{tagOf("xxxx"), 1}}, monoPlain},
+        {"DejaVu Sans", "office", {}, {82, 5044, 70, 72}},
+        {"DejaVu Sans", "office", {{tagOf("liga"), 0}}, sansPlain},
+        {"DejaVu Sans", "office", {{tagOf("liga"), 0}, {tagOf("liga"), 1}}, {82, 5044, 70, 72}},
+        {"DejaVu Sans", "office", {{tagOf("xxxx"), 1}, {tagOf("liga"), 0}}, sansPlain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + c.text + " " + std::to_string(c.features.size()));
+        FacePtr face = byName(c.family);
+        ASSERT_TRUE(face);
+        Font* font = backEnd->createFont(*face, 16);
+        const std::string text = c.text;
+        GlyphRun run;
+        float pen = 0;
+        shapeRun(*font, jx::StringView(text), 0, int32_t(text.size()), 0, pen, run, nullptr,
+                 {c.features.data(), uint8_t(c.features.size())});
+        EXPECT_EQ(glyphIds(*face, run), c.ids);
+    }
+}
+
+// Runs with different features never share a cache entry; equal features
+// in another list share one; a run without features hits as before.
+TEST_F(SystemBackEnd, ShapedRunsAreCachedByTheirFeatures) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    Font* font = backEnd->createFont(*face, 16);
+    const std::string text = "offices";
+    const css::FontFeatureRecord off[] = {{tagOf("liga"), 0}}, offAgain[] = {{tagOf("liga"), 0}};
+    auto shape = [&](ShapingFeatures f) {
+        GlyphRun run;
+        float pen = 0;
+        shapeRun(*font, jx::StringView(text), 0, int32_t(text.size()), 0, pen, run, nullptr, f);
+        return run.glyphs.size();
+    };
+    const uint32_t misses = shapedRunMisses();
+    EXPECT_EQ(shape({}), 5u);
+    EXPECT_EQ(shape({off, 1}), 7u);
+    EXPECT_EQ(shapedRunMisses(), misses + 2);
+    EXPECT_EQ(shape({}), 5u);
+    EXPECT_EQ(shape({offAgain, 1}), 7u);
+    EXPECT_EQ(shapedRunMisses(), misses + 2) << "both answered from the cache";
+    // More features than an entry keeps: shaped each time, never cached.
+    std::vector<css::FontFeatureRecord> many(kCachedFeatures + 1, {tagOf("kern"), 1});
+    many.back() = {tagOf("liga"), 0};
+    EXPECT_EQ(shape({many.data(), uint8_t(many.size())}), 7u);
+    EXPECT_EQ(shape({many.data(), uint8_t(many.size())}), 7u);
+    EXPECT_EQ(shapedRunMisses(), misses + 4);
+}
+
+// A line with features is shaped word by word, long words in pieces the
+// cache holds; without features the same line is laid out as before.
+TEST_F(SystemBackEnd, LinesWithFeaturesAreShapedWordByWord) {
+    FacePtr face = byName("DejaVu Sans Mono");
+    ASSERT_TRUE(face);
+    Font* font = backEnd->createFont(*face, 16);
+    const css::FontFeatureRecord dlig[] = {{tagOf("dlig"), 1}};
+    std::string longWord;
+    for (int i = 0; i < 23; ++i) longWord += "fi";
+    const std::string text = "fi office " + longWord + " fl";
+    auto layout = [&](bool features, int32_t* caret) {
+        TextDrawParams p;
+        font->addRef();
+        p.initWithFont(font, 17);
+        p.shapingMode = 1, p.renderMode = 0;
+        if (features) p.fontFeatures = dlig, p.fontFeatureCount = 1;
+        GlyphRun run;
+        layoutShapedRuns(run, p, 0, jx::StringView(text), caret, {});
+        return glyphIds(*face, run);
+    };
+    const std::vector<uint32_t> plain = layout(false, nullptr);
+    EXPECT_EQ(plain.size(), text.size()) << "one record per byte, as before";
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), 3042u), 0);
+    std::vector<int32_t> caret(text.size() + 1, -1);
+    const std::vector<uint32_t> shaped = layout(true, caret.data());
+    EXPECT_EQ(std::count(shaped.begin(), shaped.end(), 3042u), 25) << "every fi, also in the 46-byte word";
+    EXPECT_EQ(std::count(shaped.begin(), shaped.end(), 3043u), 1);
+    EXPECT_EQ(size_t(caret.back()), shaped.size());
+    EXPECT_EQ(caret[1], caret[0]) << "both bytes of a ligature name its glyph";
+
+    // Caret positions follow the shaped glyphs: a ligature is one cell.
+    TextDrawParams p;
+    font->addRef();
+    p.initWithFont(font, 17);
+    p.shapingMode = 1, p.renderMode = 0, p.fontFeatures = dlig, p.fontFeatureCount = 1;
+    const float cell = 1233.0f * 16 / 2048;
+    float x[7];
+    EXPECT_NEAR(glyphPositions(p, jx::StringView("fi ffl"), x), 4 * cell, 1e-3);
+    const float expected[7] = {0, 0, cell, 2 * cell, 3 * cell, 3 * cell, 4 * cell};
+    for (int i = 0; i < 7; ++i) EXPECT_NEAR(x[i], expected[i], 1e-3) << i;
+}
+
 TEST_F(SystemBackEnd, FontAtAFreedAddressMissesTheOldEntries) {
     FacePtr face = byName("DejaVu Sans");
     ASSERT_TRUE(face);
@@ -407,6 +529,66 @@ TEST_F(SystemBackEnd, ColourGlyphsBakeOnAWorkerInTheirLayersColours) {
     AsyncGlyphJob none;
     EXPECT_FALSE(
         backEnd->createAsyncGlyphJob(none, *plainFont, *plainFace->glyph(plainFace->glyphForCodePoint('A'))));
+}
+
+// On the spot (the bake pool is gone, or a baked bitmap lost its region) a
+// colour glyph keeps its colours: the same pixels the job gives, in the
+// back end's scratch buffer, which keeps room for a somewhat larger glyph.
+TEST_F(SystemBackEnd, ColourGlyphsRasteriseOnTheSpotAsTheirJobDoes) {
+    const std::string path = std::string(KMO_TEXT_FIXTURES) + "/colour.ttf";
+    FacePtr face(backEnd->createFaceFromFile(jx::StringView(path), 0, kRegular));
+    ASSERT_TRUE(face);
+    struct Case {
+        uint32_t codePoint;
+        float size;
+        uint32_t format, bpp;
+    } const cases[] = {{0x1F680, 100, AsyncGlyphResult::kRGBA, 4},
+                       {0x1F6F8, 40, AsyncGlyphResult::kRGBA, 4},
+                       {'A', 60, AsyncGlyphResult::kCoverage, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePoint);
+        Font* font = backEnd->createFont(*face, c.size);
+        const FaceGlyph record = *face->glyph(face->glyphForCodePoint(c.codePoint));
+        AsyncGlyphJob job;
+        ASSERT_TRUE(backEnd->createAsyncGlyphJob(job, *font, record));
+        const AsyncGlyphResult baked = job();
+        FontGlyph glyph;
+        AsyncGlyphResult now;
+        ASSERT_TRUE(backEnd->rasterizeGlyph(*font, now, glyph, record));
+        EXPECT_EQ(now.format, c.format);
+        EXPECT_EQ(now.colour, c.bpp == 4 ? 1 : 0);
+        EXPECT_EQ(now.stride, now.width * c.bpp);
+        EXPECT_EQ(glyph.bearingX, now.bearingX);
+        EXPECT_EQ(glyph.bearingY, now.bearingY);
+        ASSERT_NE(baked.pixels, nullptr);
+        EXPECT_EQ(std::make_tuple(now.width, now.height, now.stride, now.format, now.bearingX, now.bearingY),
+                  std::make_tuple(baked.width, baked.height, baked.stride, baked.format, baked.bearingX,
+                                  baked.bearingY));
+        EXPECT_EQ(std::vector<uint8_t>(now.pixels, now.pixels + size_t(now.stride) * now.height),
+                  std::vector<uint8_t>(baked.pixels, baked.pixels + size_t(baked.stride) * baked.height));
+        std::free(baked.pixels);
+    }
+    // The rocket's red layer, and red under the half-transparent blue one.
+    Font* font = backEnd->createFont(*face, 100);
+    const FaceGlyph rocket = *face->glyph(face->glyphForCodePoint(0x1F680));
+    FontGlyph glyph;
+    AsyncGlyphResult r;
+    ASSERT_TRUE(backEnd->rasterizeGlyph(*font, r, glyph, rocket));
+    bool red = false, both = false;
+    for (uint32_t i = 0; i < r.width * r.height; ++i) {
+        const uint8_t* p = r.pixels + 4 * i;
+        red |= p[3] == 255 && p[0] >= 254 && p[1] <= 1 && p[2] <= 1;
+        both |= p[3] == 255 && std::abs(int(p[0]) - 127) <= 1 && std::abs(int(p[2]) - 128) <= 1;
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(both);
+    // A glyph a fifth larger in each direction fits the room left.
+    const uint8_t* room = r.pixels;
+    const uint32_t area = r.width * r.height;
+    Font* larger = backEnd->createFont(*face, 120);
+    ASSERT_TRUE(backEnd->rasterizeGlyph(*larger, r, glyph, rocket));
+    EXPECT_GT(r.width * r.height, area * 4 / 3);
+    EXPECT_EQ(r.pixels, room) << "the scratch buffer grew with room to spare";
 }
 
 TEST_F(SystemBackEnd, ColourGlyphBakesThroughThePoolIntoTheAtlas) {

@@ -16,7 +16,6 @@
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
 #include "ui/style/css_box_painter.h"
-#include "ui/style/font_face_table.h"
 #include "ui/style/paint_props.h"
 #include "ui/text/label.h"
 #include "ui/text/text_draw.h"
@@ -185,15 +184,6 @@ TEST_F(StyledLabel, TheCssPainterDrawsThroughTheTextLibrary) {
     }
     css::installedTextDrawing = saved;
     Font::releaseRef(font);
-}
-
-TEST(FontFaceHandles, LookupGivesTheInternedFace) {
-    const uint16_t h = FontFaceTable::intern(0x12345678u, 0x2A);
-    ASSERT_NE(h, 0);
-    EXPECT_EQ(FontFaceTable::lookup(h).key, 0x12345678u);
-    EXPECT_EQ(FontFaceTable::lookup(h).style, 0x2A);
-    EXPECT_EQ(FontFaceTable::lookup(0).key, 0u);
-    EXPECT_EQ(FontFaceTable::lookup(0xFFFF).style, 0) << "a handle never given out";
 }
 
 } // namespace

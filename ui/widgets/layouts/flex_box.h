@@ -34,6 +34,8 @@ class QVFlexBox : public QVWidget {
     QVOBJECT(QVFlexBox, QVWidget)
 
 public:
+    // It places its children itself.
+    bool isLayoutContainer(QVWidget*) override { return true; }
     enum Direction : int32_t { kRow = 0, kRowReverse = 1, kColumn = 2, kColumnReverse = 3 };
     enum Wrap : int32_t { kNoWrap = 0, kWrap = 1, kWrapReverse = 2 };
     enum Justify : int32_t {

@@ -43,6 +43,8 @@ class QVGrid : public QVWidget {
     QVOBJECT(QVGrid, QVWidget)
 
 public:
+    // It places its children itself.
+    bool isLayoutContainer(QVWidget*) override { return true; }
     enum AutoFlow : int32_t { kFlowRow = 0, kFlowColumn = 1, kFlowRowDense = 2, kFlowColumnDense = 3 };
     enum AlignItems : int32_t { kItemsStretch = 0, kItemsStart = 1, kItemsCenter = 2, kItemsEnd = 3 };
     enum AlignContent : int32_t {

@@ -4,6 +4,7 @@
 #include "base/animation_manager.h"
 #include "render/draw_list.h"
 #include "ui/core/box_layout.h"
+#include "ui/core/item_source_array_list.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
 #include "ui/properties/property_base.h"
@@ -55,6 +56,28 @@ TEST_F(SmallWidgetsTest, SeparatorFollowsItsParentsAxisUntilToldNot) {
     QVSeparator lone;
     EXPECT_TRUE(lone.hasClass(QVID("x"))) << "classed before it has a parent";
     EXPECT_TRUE(lone.flags & QVWidget::kIgnoreInput) << "the pointer goes to what lies under it";
+}
+
+// A separator item of a source is a separator across its row on its own
+// vertical axis, whatever the row's axis; the next separator item reuses it.
+TEST_F(SmallWidgetsTest, ASeparatorItemIsASeparatorOnItsOwnAxis) {
+    StringItemSource items;
+    items.addString(jx::ImmutableString("Open"), true);
+    items.addString(jx::ImmutableString("-"), true);
+    const ItemIndex sep = items.childAt(1, items.rootIndex());
+    int32_t extra = 5;
+    EXPECT_EQ(items.createItemWidget(sep, 1, nullptr, nullptr, extra), nullptr) << "column 0 only";
+    QVBoxLayout row(QVBoxLayout::kAxisX);
+    QVWidget* cell = items.createItemWidget(sep, 0, nullptr, nullptr, extra);
+    EXPECT_EQ(extra, 0);
+    auto* separator = jx::typedObjectCast<QVSeparator>(cell);
+    ASSERT_NE(separator, nullptr);
+    row.insertChild(separator, 0, nullptr, 0);
+    EXPECT_EQ(separator->getAxis(), 1);
+    EXPECT_TRUE(separator->hasClass(QVID("y")));
+    EXPECT_EQ(separator->getGravity(), QVWidget::kGravityLeft | QVWidget::kGravityRight);
+    EXPECT_EQ(items.createItemWidget(sep, 0, separator, nullptr, extra), separator) << "reused";
+    row.deleteAllChildren();
 }
 
 TEST_F(SmallWidgetsTest, BackdropCoversItsParentAndFadesInAndOut) {

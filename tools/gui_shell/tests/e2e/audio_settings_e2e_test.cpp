@@ -63,7 +63,12 @@ TEST(AudioSettingsE2E, TheMetersRowIsCaptionedAndTheMidiTabSaysWhyItIsEmpty) {
         EXPECT_EQ(second["text"].get<std::string>(), "running without MIDI ports.");
     }
     Box line1, line2;
-    ASSERT_TRUE(pickedBox(client, "id", "midi_status", line1));
+    // What the tab and the line were when the page did not come up: a click
+    // lost on a loaded machine, or a page that was never laid out.
+    ASSERT_TRUE(pickedBox(client, "id", "midi_status", line1))
+        << "tab " << ask(client, "PICK by=type val=QVTabButton nth=1") << "line "
+        << ask(client, "PICK by=id val=midi_status") << "clicked at " << tab.x + tab.w / 2 << ","
+        << tab.y + tab.h / 2;
     ASSERT_TRUE(pickedBox(client, "id", "midi_status_2", line2));
     EXPECT_TRUE(inside(line1, window) && inside(line2, window));
     EXPECT_GT(line2.y, line1.y);

@@ -57,17 +57,25 @@ template <class Done> bool waitUntil(GUIClient& client, Done done, int32_t timeo
 }
 
 // A widget's rectangle from QUERY_RECT.
-// The answer of a PICK once it stays the same over two looks a few frames
-// apart: a window that has just opened may still be placed and laid out,
-// and a click aimed at where one of its widgets was would land elsewhere.
+// The answer of a PICK once it stays the same over looks a few frames and
+// at least a fifth of a second apart: a window that has just opened may
+// still be placed and laid out (on a loaded machine frames come in
+// milliseconds while the server's word of the window's final size takes
+// longer), and a click aimed at where one of its widgets was would land
+// elsewhere.
 inline std::string settledPick(GUIClient& client, const std::string& pick) {
+    using Clock = std::chrono::steady_clock;
     std::string last = ask(client, pick);
+    Clock::time_point since = Clock::now();
     waitUntil(client, [&] {
         ask(client, "WAIT 3");
         std::string now = ask(client, pick);
-        const bool same = now == last;
-        last = std::move(now);
-        return same;
+        if (now != last) {
+            last = std::move(now);
+            since = Clock::now();
+            return false;
+        }
+        return Clock::now() - since >= std::chrono::milliseconds(200);
     });
     return last;
 }

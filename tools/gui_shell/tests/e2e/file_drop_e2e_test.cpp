@@ -72,10 +72,13 @@ TEST_F(FileDropE2E, ABankFileDroppedOnThePresetListIsImported) {
     EXPECT_EQ(reply.data.l[1] & 1, 1) << "the drop was not taken";
     EXPECT_EQ(Atom(reply.data.l[2]), copy);
 
-    for (int i = 0; i < 100 && status() == before; ++i) ask(client, "WAIT 2");
+    waitUntil(client, [&] { return status() != before; });
     EXPECT_EQ(status(), "imported into Dropped");
-    ask(client, "WAIT 10");
-    const test::Picture now = screenshot(client);
+    test::Picture now;
+    waitUntil(client, [&] {
+        now = screenshot(client);
+        return now.width > 0 && differingShare(shown, now, statusBox) > 0.02;
+    });
     ASSERT_GT(now.width, 0);
     EXPECT_GT(differingShare(shown, now, statusBox), 0.02) << "the status line did not change";
     for (const char* text : {"Dropped", "Dropped Lead"}) {

@@ -158,18 +158,26 @@ bool windowModeSettles(GUIClient& client, const std::string& mode) {
 }
 
 // The platform window's states change only under a window manager: the
-// tests' small one takes the display for this test.
-TEST(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
-    const char* display = getenv("DISPLAY");
-    ASSERT_NE(display, nullptr);
+// tests' small one takes the display for each test, and the shell starts in
+// the normal mode under it.
+class ShellWindowE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = getenv("DISPLAY");
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(manager.start(display));
+        ASSERT_TRUE(client.openFolder(dir.path));
+        ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+        ASSERT_TRUE(settlesAt("normal"));
+    }
+    bool settlesAt(const std::string& mode) { return windowModeSettles(client, mode); }
+    const char* display = nullptr;
     platform::x11::xtest::MiniWindowManager manager;
-    ASSERT_TRUE(manager.start(display));
     TempFolder dir;
     GUIClient client;
-    ASSERT_TRUE(client.openFolder(dir.path));
-    ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
-    auto settlesAt = [&](const std::string& mode) { return windowModeSettles(client, mode); };
-    ASSERT_TRUE(settlesAt("normal"));
+};
+
+TEST_F(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
     EXPECT_EQ(ask(client, "OS_WINDOW"), "OK {\"mode\":\"maximized\",\"was\":\"normal\"}\n");
     EXPECT_TRUE(settlesAt("maximized"));
     EXPECT_EQ(ask(client, "OS_WINDOW state=toggle"), "OK {\"mode\":\"normal\",\"was\":\"maximized\"}\n");
@@ -182,17 +190,7 @@ TEST(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
 // Maximised by the user through the manager (the title bar's button, a
 // pager), not by the program: the window mode that the program reads
 // follows all the same, and so does restoring it.
-TEST(ShellWindowE2E, AWindowTheManagerMaximizesIsReportedMaximized) {
-    const char* display = getenv("DISPLAY");
-    ASSERT_NE(display, nullptr);
-    platform::x11::xtest::MiniWindowManager manager;
-    ASSERT_TRUE(manager.start(display));
-    TempFolder dir;
-    GUIClient client;
-    ASSERT_TRUE(client.openFolder(dir.path));
-    ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
-    auto settlesAt = [&](const std::string& mode) { return windowModeSettles(client, mode); };
-    ASSERT_TRUE(settlesAt("normal"));
+TEST_F(ShellWindowE2E, AWindowTheManagerMaximizesIsReportedMaximized) {
     Display* d = XOpenDisplay(display);
     ASSERT_NE(d, nullptr);
     // The program's one managed top-level window on this display.

@@ -406,7 +406,7 @@ TEST(PlayerMeetsE2E, TheSampleRateDropDownClosesOnTheFirstClick) {
         const auto findTarget = [&] {
             rates = 0;
             for (int nth = 0; nth < 32 && chosen.empty(); ++nth) {
-                const nlohmann::json row = p.pick("type", "QVLabel", nth);
+                const nlohmann::json row = p.pick("type", "QVTextArea", nth);
                 if (row.is_null()) break;
                 const Box b = boxOf(row);
                 const std::string text = row["text"].get<std::string>();

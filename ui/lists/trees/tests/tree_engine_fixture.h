@@ -35,6 +35,12 @@ public:
         row->expander.setLayoutParams(fixedSize(10, 10));
         QVTreeView::onRowBound(row);
     }
+    // Counts the layout requests that reach the view from below.
+    int32_t onLayoutInvalidated(int32_t level) override {
+        ++layoutRequests;
+        return QVTreeView::onLayoutInvalidated(level);
+    }
+    int32_t layoutRequests = 0;
 };
 
 class TreeEngineTest : public ListBoxTest {

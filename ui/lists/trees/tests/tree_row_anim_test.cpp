@@ -29,6 +29,14 @@ protected:
         return r ? r->getRect().height : -1;
     }
     TreeRowAnim* only() { return view->rowAnimations.size() == 1 ? view->rowAnimations[0] : nullptr; }
+    // Ten fresh top-level rows, then `count` inserted at `at`: their run.
+    TreeRowAnim* growFreshBlock(int32_t at, int32_t count) {
+        src.resetAll(10);
+        settle();
+        src.insert(view->rootItem(), {{at, count}});
+        settle();
+        return only();
+    }
 };
 
 TEST_F(TreeRowAnimTest, InsertedRowsGrowOneAfterAnother) {
@@ -293,26 +301,51 @@ TEST_F(TreeRowAnimTest, AnAnimatedCollapseStopsTheGhostsInsideItsBlock) {
     EXPECT_TRUE(view->expandAnimations.empty());
 }
 
+// Rows inserted into a growing block join it. Where the block has still to
+// show them it reveals them in turn; among the rows it has already shown
+// they count as shown for the block and grow in on their own.
 TEST_F(TreeRowAnimTest, RowsInsertedIntoAGrowingBlockJoinIt) {
+    const struct {
+        int32_t at;
+        double rowCount, extent;
+        bool ownRun;
+    } cases[] = {{4, 5, 3.4, true}, {6, 5, 2.4, false}};
+    build(10);
+    for (const auto& c : cases) {
+        TreeRowAnim* a = growFreshBlock(3, 4);
+        ASSERT_NE(a, nullptr) << c.at;
+        frame(0.0);
+        frame(0.3); // 2.4 of the 4 rows shown
+        src.insert(view->rootItem(), {{c.at, 1}});
+        EXPECT_DOUBLE_EQ(a->rowCount, c.rowCount) << c.at;
+        EXPECT_DOUBLE_EQ(a->extent, c.extent) << c.at;
+        EXPECT_DOUBLE_EQ(a->resumeProgress, 0.6) << c.at;
+        settle();
+        ASSERT_EQ(view->rowAnimations.size(), c.ownRun ? 2u : 1u) << c.at;
+        EXPECT_EQ(view->rowAnimations[0], a) << c.at;
+        EXPECT_EQ(height(item({c.at})), 0) << c.at;
+        if (c.ownRun) {
+            TreeRowAnim* b = view->rowAnimations[1];
+            EXPECT_EQ(b->firstItem.index(), item({c.at}));
+            EXPECT_DOUBLE_EQ(b->rowCount, 1);
+            EXPECT_EQ(height(item({3})), 20) << "the block's shown rows stay";
+        }
+        for (int32_t i = 0; i < 60 && !view->rowAnimations.empty(); ++i) frame(0.02);
+        EXPECT_TRUE(view->rowAnimations.empty()) << c.at;
+        for (int32_t i = 3; i <= 7; ++i) EXPECT_EQ(height(item({i})), 20) << c.at << " " << i;
+    }
+}
+
+// Removing every row of a growing block stops it at the next pass.
+TEST_F(TreeRowAnimTest, AGrowingBlockThatLosesAllItsRowsStops) {
     build(10);
     src.insert(view->rootItem(), {{3, 2}});
     settle();
-    TreeRowAnim* a = only();
-    ASSERT_NE(a, nullptr);
+    ASSERT_NE(only(), nullptr);
     frame(0.0);
     frame(0.3);
-    // Inside the shown part (1.2 of 2 rows): shown at once; the run goes
-    // on from there.
-    src.insert(view->rootItem(), {{4, 1}});
-    EXPECT_DOUBLE_EQ(a->rowCount, 3);
-    EXPECT_DOUBLE_EQ(a->extent, 2.2);
-    EXPECT_DOUBLE_EQ(a->resumeProgress, 0.6);
-    settle();
-    ASSERT_EQ(only(), a);
-    EXPECT_EQ(height(item({4})), 20);
-    // Removing every row of the block stops it at the next pass.
     view->setRemoveAnim(false);
-    src.remove(view->rootItem(), {{3, 5}});
+    src.remove(view->rootItem(), {{3, 4}});
     settle();
     frame(0.01);
     EXPECT_TRUE(view->rowAnimations.empty());
@@ -326,11 +359,7 @@ TEST_F(TreeRowAnimTest, AGrowingBlockThatLosesAnEndGoesOnWithTheRest) {
     view->setRemoveAnim(false);
     build(10);
     for (const auto& c : cases) {
-        src.resetAll(10);
-        settle();
-        src.insert(view->rootItem(), {{3, 3}});
-        settle();
-        TreeRowAnim* a = only();
+        TreeRowAnim* a = growFreshBlock(3, 3);
         ASSERT_NE(a, nullptr);
         const ItemRef keep(item({4}));
         frame(0.0);

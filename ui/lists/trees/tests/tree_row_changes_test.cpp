@@ -62,6 +62,31 @@ TEST_F(TreeChangesTest, ChangedItemsAreRefreshedInPlace) {
     EXPECT_EQ(viewportY(rowOf(item({5}))), viewportY(r) + 40);
 }
 
+// Refreshing many changed rows costs the view one layout request, not one
+// per row; under a nested parent too.
+TEST_F(TreeChangesTest, RefreshingChangedRowsPassesOneLayoutRequestUp) {
+    src.fill(src.root(), 30);
+    src.fill(src.root()->kids[1].get(), 6);
+    view->setRect({0, 0, 300, 400});
+    attach();
+    rowOf(item({1}))->setExpanded(true, false);
+    settle();
+    for (const ItemIndex& parent : {view->rootItem(), item({1})}) {
+        const int32_t first = parent == view->rootItem() ? 2 : 0;
+        for (int32_t i = first; i < 6; ++i) src.nodeOf(src.childAt(i, parent))->value = 25;
+        src.notifyChanged(parent, {{first, 5}});
+        view->layoutRequests = 0;
+        view->engine.applyChanges();
+        EXPECT_EQ(view->layoutRequests, 1) << parent.row;
+        settle();
+        for (int32_t i = first; i < 6; ++i) {
+            QVVirtualTreeRow* r = rowOf(src.childAt(i, parent));
+            ASSERT_NE(r, nullptr) << parent.row << " " << i;
+            EXPECT_EQ(r->rect.height, 25) << parent.row << " " << i;
+        }
+    }
+}
+
 TEST_F(TreeChangesTest, StoreHoldsAtMost1023RecordsAndTheNextChangeResets) {
     RowRangeTrackerStore store;
     for (int32_t i = 0; i < RowRangeTrackerStore::kMaxRecords; ++i)

@@ -146,6 +146,110 @@ TEST_F(TreeEngineTest, BandOfOneRowMeasuresThatRowWithoutItsChildren) {
     EXPECT_DOUBLE_EQ(b.measuredRowHeight, 30.0);
 }
 
+// Rows of 30, 20 and 40 pixels in turn; item 1 open with two rows of 20.
+// Viewport y: 0 [0] 30 [1] 50 [1,0] 70 [1,1] 90 [2] 130 [3] 160 [4] 180
+// [5] 220.
+class TreeBandTest : public TreeEngineTest {
+protected:
+    void build(int32_t topLevel) {
+        src.fill(src.root(), topLevel);
+        for (int32_t i = 0; i < topLevel; ++i)
+            src.root()->kids[size_t(i)]->value = 30 - (i % 3) * 10 + (i % 3 == 2) * 30;
+        src.fill(src.root()->kids[1].get(), 2);
+        attach();
+        rowOf(item({1}))->setExpanded(true, false);
+        settle();
+    }
+    ItemIndex itemOf(QVVirtualTreeRow* r) { return r ? r->item : ItemIndex{}; }
+    ItemIndex at(const std::vector<int32_t>& path) {
+        if (path.empty()) return {};
+        qv::testing::TestTreeSource::Node* n = src.root();
+        for (int32_t r : path) n = n->kids[size_t(r)].get();
+        return src.indexOf(n);
+    }
+};
+
+TEST_F(TreeBandTest, SearchesByPositionFollowTheDisplayOrder) {
+    build(10);
+    QVVirtualTreeRow* first = rowOf(item({0}));
+    QVVirtualTreeRow* last = rowOf(item({5}));
+    ASSERT_TRUE(first && last);
+    ASSERT_EQ(view->rowContainer.lastIndex, 5);
+    ASSERT_EQ(viewportY(last), 180);
+    const struct {
+        int32_t y;
+        std::vector<int32_t> down, up;
+    } cases[] = {
+        {-5, {0}, {5}},       {29, {0}, {0}},       {30, {1}, {0}},    {50, {1, 0}, {1}},
+        {55, {1, 0}, {1, 0}}, {75, {1, 1}, {1, 1}}, {90, {2}, {1, 1}}, {91, {2}, {2}},
+        {180, {5}, {4}},      {200, {5}, {5}},      {220, {}, {5}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(itemOf(view->findRowDownFrom(first, c.y)), at(c.down)) << c.y;
+        EXPECT_EQ(itemOf(view->findRowUpFrom(last, c.y)), at(c.up)) << c.y;
+    }
+    // From a row inside the subtree; from no row.
+    EXPECT_EQ(itemOf(view->findRowDownFrom(rowOf(item({1, 1})), 135)), item({3}));
+    EXPECT_EQ(itemOf(view->findRowUpFrom(rowOf(item({1, 1})), 35)), item({1}));
+    EXPECT_EQ(view->findRowDownFrom(nullptr, 0), nullptr);
+    EXPECT_EQ(itemOf(view->findRowUpFrom(nullptr, 0)), item({5}));
+}
+
+// No realised row reaches into the viewport: the band is measured on the
+// realised rows wherever they lie. Below the viewport with the first item
+// among them, the gap above that item moves the band down onto them;
+// far above without the last item, the band has no visible rows and the
+// pass rebuilds from the estimate.
+TEST_F(TreeBandTest, RealisedRowsAwayFromTheViewportStillMeasureTheBand) {
+    build(300);
+    ASSERT_EQ(view->rowContainer.lastIndex, 5);
+    const int32_t offset = view->engine.layoutOffset();
+    view->engine.layoutOffset() = offset + 500;
+    LaidOutBand b = view->engine.measureBand();
+    EXPECT_EQ(itemOf(b.firstRow), item({0}));
+    EXPECT_EQ(itemOf(b.lastRow), item({5}));
+    EXPECT_TRUE(b.firstItemRealised);
+    EXPECT_EQ(b.firstVisibleRow, b.firstRow);
+    EXPECT_EQ(b.lastVisibleRow, b.lastRow);
+    // Eight rows, the last cut by half at the band's bottom.
+    EXPECT_DOUBLE_EQ(b.rowsInBand, 7.5);
+    EXPECT_DOUBLE_EQ(b.measuredRowHeight, 200.0 / 7.5);
+
+    view->engine.layoutOffset() = offset - 5000;
+    b = view->engine.measureBand();
+    EXPECT_EQ(itemOf(b.firstRow), item({0}));
+    EXPECT_EQ(itemOf(b.lastRow), item({5}));
+    EXPECT_TRUE(b.empty());
+    EXPECT_DOUBLE_EQ(b.measuredRowHeight, 0.0);
+    view->engine.layoutOffset() = offset;
+
+    // A jump far past the realised rows rebuilds them around the new
+    // position, covering the viewport.
+    scrollTo(4000);
+    const std::vector<QVVirtualTreeRow*> rows = shownRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LE(viewportY(rows.front()), 0);
+    EXPECT_GE(viewportY(rows.back()) + rows.back()->rect.height, 200);
+    EXPECT_GT(rows.front()->item.row, 5);
+}
+
+// All rows realised and far above the viewport: the gap below the last
+// item moves the band up onto them, wider than the cache extent, so the
+// first row at its top is searched again in the grown viewport.
+TEST_F(TreeBandTest, TheLastItemFarAboveTheViewportMovesTheBandOntoTheRows) {
+    build(5); // 180 pixels of rows in a 200 high viewport
+    ASSERT_EQ(view->engine.lastItem(), item({4}));
+    const int32_t offset = view->engine.layoutOffset();
+    view->engine.layoutOffset() = offset - 1000;
+    const LaidOutBand b = view->engine.measureBand();
+    EXPECT_TRUE(b.lastItemRealised);
+    EXPECT_EQ(itemOf(b.firstVisibleRow), item({0}));
+    EXPECT_EQ(itemOf(b.lastVisibleRow), item({4}));
+    EXPECT_DOUBLE_EQ(b.rowsInBand, 7.0);
+    EXPECT_DOUBLE_EQ(b.measuredRowHeight, 180.0 / 7);
+    view->engine.layoutOffset() = offset;
+}
+
 // A cell that grows without a word from the source: its row's container
 // hears the relayout and the engine places the rows after it again.
 TEST_F(TreeEngineTest, ACellThatGrowsPushesTheFollowingRowsDown) {

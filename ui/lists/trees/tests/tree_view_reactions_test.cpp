@@ -9,6 +9,7 @@
 
 #include "tree_engine_fixture.h"
 #include "ui/core/widget_event.h"
+#include "ui/lists/tests/list_view_virtual_fixture.h"
 
 namespace qv::test {
 namespace {
@@ -104,6 +105,50 @@ public:
         out.setExpand(column == 0);
     }
 };
+
+// A source that answers capabilities asked without an item, and a
+// delegate that may answer for the tree-selection one.
+class CapabilitySource : public SizedTreeSource {
+public:
+    uint32_t getItemCapabilities(ItemIndex index, int32_t) override { return index.isValid() ? 0 : caps; }
+    uint32_t caps = 0;
+};
+
+class TreeSelectionDelegate : public FixedCellDelegate {
+public:
+    bool sourceHasCapability2(ItemSource*, ItemSourceViewer*) override { return answer; }
+    bool answer = false;
+};
+
+// The view's selection model learns, with every source, whether that
+// source (or the view's delegate for it) reports tree selection; without
+// a source it does not.
+TEST_F(TreeReactionTest, TheSelectionLearnsTheSourcesTreeSelectionCapability) {
+    const struct {
+        uint32_t caps;
+        int32_t delegate; // -1 none, else its answer
+        bool expected;
+    } cases[] = {{0, -1, false}, {2, -1, true}, {1, -1, false}, {0, 0, false}, {0, 1, true}, {2, 0, true}};
+    for (const auto& c : cases) {
+        CapabilitySource caps;
+        caps.caps = c.caps;
+        caps.fill(caps.root(), 3);
+        TreeSelectionDelegate delegate;
+        delegate.answer = c.delegate == 1;
+        view->setSource(&caps, c.delegate < 0 ? nullptr : &delegate);
+        settle();
+        EXPECT_EQ(view->selection.treeSelection(), c.expected) << c.caps << " " << c.delegate;
+        view->setSource(nullptr);
+        EXPECT_FALSE(view->selection.treeSelection());
+    }
+    {
+        auto dying = std::make_unique<CapabilitySource>();
+        dying->caps = 2;
+        view->setSource(dying.get());
+        EXPECT_TRUE(view->selection.treeSelection());
+    }
+    EXPECT_FALSE(view->selection.treeSelection()) << "the source went away";
+}
 
 // The columns are the source's: a new source replaces the ones the view
 // held, with weights by the sizing class, and no source leaves none.

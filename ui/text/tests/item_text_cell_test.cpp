@@ -1,11 +1,11 @@
 // Plain text rows of item sources: with the text library installed they are
-// labels that measure and draw their text, reused for the next item.
+// text areas that measure and draw their text, reused for the next item.
 #include <gtest/gtest.h>
 
 #include "label_test_support.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/core/item_widget.h"
-#include "ui/text/label.h"
+#include "ui/text/text_area.h"
 #include "ui/text/text_library.h"
 
 namespace qv::test {
@@ -17,7 +17,7 @@ PreferredSize sizeOf(QVWidget* w) {
     return s;
 }
 
-TEST(ItemLabels, PlainRowsAreLabelsThatMeasureTheirText) {
+TEST(ItemTextCells, PlainRowsAreTextAreasThatMeasureTheirText) {
     LabelFonts fonts;
     if (!fonts.open()) GTEST_SKIP() << "no DejaVu Sans";
     StringItemSource items;
@@ -33,19 +33,27 @@ TEST(ItemLabels, PlainRowsAreLabelsThatMeasureTheirText) {
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(sizeOf(bare.get()).prefHeight, 0);
 
-    setItemTextCellMaker(&makeItemLabel);
+    setItemTextCellMaker(&makeItemTextCell);
     std::unique_ptr<QVWidget> cell(items.createItemWidget(first, 0, nullptr, nullptr, extra));
-    auto* label = jx::typedObjectCast<QVLabel>(cell.get());
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->getText(), jx::ImmutableString("Square"));
-    EXPECT_TRUE(label->getSqueezable());
-    const PreferredSize one = sizeOf(label);
+    auto* area = jx::typedObjectCast<QVTextArea>(cell.get());
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->getText(), jx::ImmutableString("Square"));
+    EXPECT_TRUE(area->getSqueezable());
+    EXPECT_TRUE(area->getOverflowEllipsis());
+    EXPECT_FALSE(area->getTextSelect()) << "a press selects the row, not text";
+    EXPECT_EQ(area->getTextAlign(), 1);
+    // Style sheets select the cell by its own type name.
+    jx::ImmutableString type;
+    EXPECT_EQ(area->getCssTypeName(type).sv(), "QVTextArea");
+    QVID typeId;
+    EXPECT_EQ(area->getCssTypeId(typeId), QVID("QVTextArea"));
+    const PreferredSize one = sizeOf(area);
     EXPECT_GT(one.prefHeight, 0);
     EXPECT_GT(one.prefWidth, 0);
-    // The next item reuses the label and takes its text.
+    // The next item reuses the text area and takes its text.
     EXPECT_EQ(items.createItemWidget(second, 0, cell.get(), nullptr, extra), cell.get());
-    EXPECT_EQ(label->getText(), jx::ImmutableString("Sawtooth"));
-    EXPECT_GT(sizeOf(label).prefWidth, one.prefWidth);
+    EXPECT_EQ(area->getText(), jx::ImmutableString("Sawtooth"));
+    EXPECT_GT(sizeOf(area).prefWidth, one.prefWidth);
     setItemTextCellMaker(nullptr);
 }
 
