@@ -357,8 +357,8 @@ bool X11WindowLayer::getMessage(WindowMessage& out) {
             XNextEvent(display_, &ev);
             handleEvent(ev);
             continue;
-        } else {
-            XFlush(display_);
+        } else if (flushBeforeWait(display_)) {
+            continue;
         }
         // A lost connection's descriptor stays readable: only the wake-up
         // descriptor is waited on then.
@@ -395,12 +395,14 @@ void X11WindowLayer::reportConnectionLoss() {
 
 void X11WindowLayer::handlePendingEvents() {
     if (connection_.lost()) return;
-    while (!connection_.lost() && XPending(display_)) {
-        XEvent ev;
-        XNextEvent(display_, &ev);
-        handleEvent(ev);
-    }
-    if (!connection_.lost()) XFlush(display_);
+    // The host waits on the descriptor next: nothing may stay queued.
+    do {
+        while (!connection_.lost() && XPending(display_)) {
+            XEvent ev;
+            XNextEvent(display_, &ev);
+            handleEvent(ev);
+        }
+    } while (!connection_.lost() && flushBeforeWait(display_));
 }
 
 bool X11WindowLayer::takePendingMessage(WindowMessage& out) {
