@@ -166,6 +166,8 @@ int main(int argc, char** argv) {
         // The GL device opens while the window is made and the UI thread
         // starts; the window layer goes before the renderer's maker.
         qv::X11GLRendererMaker gl;
+        gl.setProgramCacheFolder(qva::userCacheFolder(ostrel::pluginEntryPoints().descriptor().name) +
+                                 "/gl-programs");
         qv::platform::x11::X11WindowLayer layer;
         std::string why;
         if (layer.open(nullptr, why)) {
