@@ -34,7 +34,8 @@ void check(const uint8_t* data, size_t size, const qv::gl::ProgramCacheKey& key)
     if (entry.binary != data + qv::gl::kProgramCacheHeaderBytes ||
         entry.length != size - qv::gl::kProgramCacheHeaderBytes)
         fail("the binary is not the rest of the file");
-    const std::vector<uint8_t> again = qv::gl::encodeProgramCacheFile(key, entry.format, entry.binary, entry.length);
+    const std::vector<uint8_t> again =
+        qv::gl::encodeProgramCacheFile(key, entry.format, entry.binary, entry.length);
     if (again.size() != size || std::memcmp(again.data(), data, size) != 0)
         fail("a taken file is not what the writer makes of its binary");
 }

@@ -113,8 +113,8 @@ ProgramCacheKey programCacheKey(std::string_view driver, std::string_view vertex
     return key;
 }
 
-std::vector<uint8_t> encodeProgramCacheFile(const ProgramCacheKey& key, uint32_t format, const uint8_t* binary,
-                                            size_t length) {
+std::vector<uint8_t> encodeProgramCacheFile(const ProgramCacheKey& key, uint32_t format,
+                                            const uint8_t* binary, size_t length) {
     std::vector<uint8_t> out(kProgramCacheHeaderBytes + length);
     std::memcpy(out.data(), kMagic, sizeof kMagic);
     put32(out.data() + 8, kLayout);
@@ -128,7 +128,8 @@ std::vector<uint8_t> encodeProgramCacheFile(const ProgramCacheKey& key, uint32_t
     return out;
 }
 
-bool parseProgramCacheFile(const uint8_t* data, size_t size, const ProgramCacheKey& key, ProgramCacheEntry& out) {
+bool parseProgramCacheFile(const uint8_t* data, size_t size, const ProgramCacheKey& key,
+                           ProgramCacheEntry& out) {
     out = ProgramCacheEntry{};
     if (!data || size < kProgramCacheHeaderBytes || size > kProgramCacheMaxBytes) return false;
     if (std::memcmp(data, kMagic, sizeof kMagic) != 0 || get32(data + 8) != kLayout) return false;
@@ -153,7 +154,8 @@ void ProgramBinaryCache::open(const Functions& gl, bool offered) {
     while (gl.GetError() != GL_NO_ERROR) {
     }
     if (formats <= 0) return;
-    driver_ = std::string(glText(gl, GL_VENDOR)) + '\n' + glText(gl, GL_RENDERER) + '\n' + glText(gl, GL_VERSION);
+    driver_ =
+        std::string(glText(gl, GL_VENDOR)) + '\n' + glText(gl, GL_RENDERER) + '\n' + glText(gl, GL_VERSION);
     enabled_ = true;
 }
 
@@ -211,8 +213,8 @@ void ProgramBinaryCache::store(const Functions& gl, GLuint program, std::string_
     while (gl.GetError() != GL_NO_ERROR) {
     }
     if (!got) return;
-    const std::vector<uint8_t> file =
-        encodeProgramCacheFile(programCacheKey(driver_, vertex, fragment), format, binary.data(), size_t(written));
+    const std::vector<uint8_t> file = encodeProgramCacheFile(programCacheKey(driver_, vertex, fragment),
+                                                             format, binary.data(), size_t(written));
     if (makeFolders(folder_) && writeReplacing(pathFor(vertex, fragment), file)) ++counters_.stores;
 }
 

@@ -43,8 +43,8 @@ constexpr size_t kProgramCacheHeaderBytes = 48;
 constexpr size_t kProgramCacheMaxBytes = 16u << 20;
 
 // The file's bytes for a driver's binary.
-std::vector<uint8_t> encodeProgramCacheFile(const ProgramCacheKey& key, uint32_t format, const uint8_t* binary,
-                                            size_t length);
+std::vector<uint8_t> encodeProgramCacheFile(const ProgramCacheKey& key, uint32_t format,
+                                            const uint8_t* binary, size_t length);
 // The binary a file holds for the key; false for a file of another layout,
 // driver or sources, a length that is not the file's, or a wrong checksum.
 struct ProgramCacheEntry {
@@ -52,7 +52,8 @@ struct ProgramCacheEntry {
     const uint8_t* binary = nullptr;
     size_t length = 0;
 };
-bool parseProgramCacheFile(const uint8_t* data, size_t size, const ProgramCacheKey& key, ProgramCacheEntry& out);
+bool parseProgramCacheFile(const uint8_t* data, size_t size, const ProgramCacheKey& key,
+                           ProgramCacheEntry& out);
 
 class ProgramBinaryCache {
 public:

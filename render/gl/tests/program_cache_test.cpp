@@ -165,10 +165,26 @@ TEST_F(ProgramCacheTest, ADamagedOrForeignFileIsCompiledAgainSilentlyAndReplaced
         Damage damage;
     } cases[] = {
         {"empty", [](std::vector<uint8_t>) { return std::vector<uint8_t>{}; }},
-        {"cut to its header", [](std::vector<uint8_t> f) { f.resize(gl::kProgramCacheHeaderBytes); return f; }},
-        {"cut in half", [](std::vector<uint8_t> f) { f.resize(f.size() / 2); return f; }},
-        {"a byte of the binary changed", [](std::vector<uint8_t> f) { f[f.size() - 5] ^= 0x40; return f; }},
-        {"another driver's", [](std::vector<uint8_t> f) { f[16] ^= 1; return f; }},
+        {"cut to its header",
+         [](std::vector<uint8_t> f) {
+             f.resize(gl::kProgramCacheHeaderBytes);
+             return f;
+         }},
+        {"cut in half",
+         [](std::vector<uint8_t> f) {
+             f.resize(f.size() / 2);
+             return f;
+         }},
+        {"a byte of the binary changed",
+         [](std::vector<uint8_t> f) {
+             f[f.size() - 5] ^= 0x40;
+             return f;
+         }},
+        {"another driver's",
+         [](std::vector<uint8_t> f) {
+             f[16] ^= 1;
+             return f;
+         }},
         {"a binary the driver refuses, under a good header",
          [](std::vector<uint8_t> f) {
              std::vector<uint8_t> junk(f.size() - gl::kProgramCacheHeaderBytes, 0x5A);
@@ -227,8 +243,10 @@ protected:
     std::string root;
 };
 
-constexpr const char* kGreen = "#ifdef PIXEL_STAGE\nout vec4 o;\nvoid ps_main() { o = vec4(0, 1, 0, 1); }\n#endif\n";
-constexpr const char* kBlue = "#ifdef PIXEL_STAGE\nout vec4 o;\nvoid ps_main() { o = vec4(0, 0, 1, 1); }\n#endif\n";
+constexpr const char* kGreen =
+    "#ifdef PIXEL_STAGE\nout vec4 o;\nvoid ps_main() { o = vec4(0, 1, 0, 1); }\n#endif\n";
+constexpr const char* kBlue =
+    "#ifdef PIXEL_STAGE\nout vec4 o;\nvoid ps_main() { o = vec4(0, 0, 1, 1); }\n#endif\n";
 
 TEST_F(CachedGLTest, OtherSourcesNeverTakeAProgramsFile) {
     if (!renderer.programCache().enabled()) GTEST_SKIP() << "the driver offers no program binary format";
