@@ -38,6 +38,7 @@ int32_t X11GLRendererMaker::openAhead(jx::Thread*, void* user) {
     self->aheadWatch_.watch(self->aheadDisplay_);
     platform::x11::registerOwnDisplay(self->aheadDisplay_);
     auto renderer = std::make_unique<RendererGL>();
+    renderer->setProgramCacheFolder(self->programCacheFolder_);
     if (!renderer->createDevice(self->aheadDisplay_)) return 1;
     jx::startupMark("GL device opened ahead (display, EGL, GL pipeline)");
     renderer->warmPresent();
@@ -118,6 +119,7 @@ RendererViewportI* X11GLRendererMaker::open(platform::x11::X11WindowLayer& layer
     }
     platform::x11::registerOwnDisplay(display_);
     renderer_ = std::make_unique<RendererGL>();
+    renderer_->setProgramCacheFolder(programCacheFolder_);
     if (failEGL_ || !renderer_->createDevice(display_)) {
         jx::reportError("GL: EGL gives no OpenGL 3.3 context on \"%s\"; running without a renderer (the "
                         "window stays black)\n",

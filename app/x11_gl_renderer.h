@@ -44,6 +44,10 @@ public:
     // a new connection would make new ones each time.
     void keepDisplayOpen(bool keep) { keepDisplay_ = keep; }
 
+    // Where the renderers it makes keep their linked programs between runs
+    // ("" for nowhere: every start compiles them); set before the first.
+    void setProgramCacheFolder(std::string folder) { programCacheFolder_ = std::move(folder); }
+
     // Starts opening the drawing connection to the display and the GL
     // device on a thread of its own, while the program creates its window
     // and starts its UI thread; the UI thread's renderer creation then
@@ -75,6 +79,7 @@ private:
     bool failEGL_ = false;
     bool keepDisplay_ = false;
     std::string displayName_;
+    std::string programCacheFolder_;
     // The device opening ahead: its thread and what it made.
     jx::Thread ahead_;
     _XDisplay* aheadDisplay_ = nullptr;

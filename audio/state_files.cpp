@@ -132,6 +132,12 @@ std::string userDataFolder(const std::string& name) {
     return configHome() + "/" + name;
 }
 
+std::string userCacheFolder(const std::string& name) {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/')
+        return xdg + ("/" + name);
+    return homeFolder() + "/.cache/" + name;
+}
+
 std::string userPresetFolder(const std::string& name) {
     return userDataFolder(name) + "/presets";
 }

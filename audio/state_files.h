@@ -49,6 +49,8 @@ std::string parentPath(const std::string& path);
 std::string userDataFolder(const std::string& name);
 // <user data folder>/presets.
 std::string userPresetFolder(const std::string& name);
+// $XDG_CACHE_HOME/<name>, else ~/.cache/<name>: what may be lost and made again.
+std::string userCacheFolder(const std::string& name);
 // The XDG music folder (user-dirs.dirs), else ~/Music, then /<name>.
 std::string userMusicFolder(const std::string& name);
 

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/startup_log.h"
+#include "base/thread_heap.h"
 
 namespace qv::platform {
 
@@ -240,6 +241,8 @@ void DetachedPlatform::postDestroyAndRelease(uint16_t index, void* userData) {
 
 int32_t DetachedPlatform::uiThreadMain(jx::Thread*, void* user) {
     jx::startupMark("UI thread started");
+    // The renderer's texture storage is filled here.
+    jx::adviseHugePagesForThreadHeap();
     auto* self = static_cast<DetachedPlatform*>(user);
     int argc = self->argc_;
     char** argv = self->argv_;

@@ -10,5 +10,6 @@ endif()
 # The program test starts the built program.
 if(TARGET kmo_standalone_tests)
   add_dependencies(kmo_standalone_tests KMOstrel)
-  kmo_test_definitions(kmo_standalone_tests KMO_STANDALONE_PROGRAM="$<TARGET_FILE:KMOstrel>")
+  kmo_test_definitions(kmo_standalone_tests KMO_STANDALONE_PROGRAM="$<TARGET_FILE:KMOstrel>"
+                       KMO_TEST_CACHE_HOME="${CMAKE_BINARY_DIR}/test-cache")
 endif()

@@ -7,6 +7,8 @@
 #include "app/static_registration.h"
 #include "app/ui_context.h"
 #include "app/x11_gl_renderer.h"
+#include "audio/instrument/ostrel_dsp.h"
+#include "audio/state_files.h"
 #include "instrument_ui/editor_menu.h"
 #include "instrument_ui/ostrel_app.h"
 #include "platform/backend_detached.h"
@@ -98,6 +100,8 @@ void installEditorFramework() {
     }
     gFramework = new EditorFramework;
     gFramework->gl.keepDisplayOpen(true);
+    gFramework->gl.setProgramCacheFolder(userCacheFolder(ostrel::pluginEntryPoints().descriptor().name) +
+                                         "/gl-programs");
     gFramework->framework.setRendererMaker(&gFramework->gl);
     qv::setEditorMenuOpener(&openMenuWindow);
     qv::registerApplicationFactory(&gFramework->factory);

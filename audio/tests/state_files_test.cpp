@@ -203,4 +203,20 @@ TEST_F(StateFiles, UserFoldersFollowXdg) {
     EXPECT_EQ(qva::userMusicFolder("X"), tmp.path() + "/Music/X");
 }
 
+TEST_F(StateFiles, TheCacheFolderFollowsXdgCacheHome) {
+    TempFolder tmp;
+    EnvVar home("HOME", tmp.path().c_str());
+    const struct {
+        const char* xdg;
+        std::string want;
+    } cases[] = {{nullptr, tmp.path() + "/.cache/KM-Ostrel"},
+                 {"", tmp.path() + "/.cache/KM-Ostrel"},
+                 {"relative/cache", tmp.path() + "/.cache/KM-Ostrel"},
+                 {"/srv/cache", "/srv/cache/KM-Ostrel"}};
+    for (const auto& c : cases) {
+        EnvVar xdg("XDG_CACHE_HOME", c.xdg);
+        EXPECT_EQ(qva::userCacheFolder("KM-Ostrel"), c.want) << (c.xdg ? c.xdg : "unset");
+    }
+}
+
 } // namespace

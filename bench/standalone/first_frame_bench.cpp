@@ -15,7 +15,10 @@
 // KMO_FIRST_FRAME_STARTS another number of starts than 5 (up to 100); the
 // run inherits this program's processor affinity and environment
 // (LP_NUM_THREADS included), so `taskset -c 13,14 env LP_NUM_THREADS=1
-// first_frame_bench` pins both.
+// first_frame_bench` pins both. The starts share a cache folder of the run
+// (XDG_CACHE_HOME: the driver's shader cache and the program's linked
+// programs), which the start left out fills: the figures are of starts
+// with a warm cache, as every start but a user's first is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -138,8 +141,13 @@ double processCpuMs(pid_t pid) {
     return double(user + system) * 1e3 / double(sysconf(_SC_CLK_TCK));
 }
 
+void removeFolder(const std::string& folder) {
+    if (std::system(("rm -rf '" + folder + "'").c_str()) != 0)
+        std::fprintf(stderr, "%s is left behind\n", folder.c_str());
+}
+
 // Reads the program's log until the first-present line, for at most 20 s.
-Start runOnce(const std::string& program, const std::string& display) {
+Start runOnce(const std::string& program, const std::string& display, const std::string& cache) {
     Start result;
     char folder[] = "/tmp/kmo-first-frame-XXXXXX";
     int fds[2];
@@ -152,6 +160,7 @@ Start runOnce(const std::string& program, const std::string& display) {
         close(fds[1]);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("XDG_CONFIG_HOME", folder, 1);
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("GALLIUM_DRIVER", "llvmpipe", 1);
         execl(program.c_str(), program.c_str(), "--null-audio", "--no-midi", "--log-startup",
@@ -185,8 +194,7 @@ Start runOnce(const std::string& program, const std::string& display) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }
-    if (std::system(("rm -rf '" + std::string(folder) + "'").c_str()) != 0)
-        std::fprintf(stderr, "%s is left behind\n", folder);
+    removeFolder(folder);
     return result;
 }
 
@@ -258,8 +266,14 @@ void BM_StandaloneFirstFrame(benchmark::State& state) {
         state.SkipWithError("no standalone program");
         return;
     }
-    // A start the figures leave out: the server's and the file cache's first use.
-    runOnce(program, x.display());
+    char cache[] = "/tmp/kmo-first-frame-cache-XXXXXX";
+    if (!mkdtemp(cache)) {
+        state.SkipWithError("no cache folder");
+        return;
+    }
+    // A start the figures leave out: the server's, the file cache's and the
+    // cache folder's first use.
+    runOnce(program, x.display(), cache);
     int count = int(state.range(0));
     if (const char* starts = std::getenv("KMO_FIRST_FRAME_STARTS"); starts && std::atoi(starts) > 0)
         count = std::min(100, std::atoi(starts));
@@ -267,8 +281,9 @@ void BM_StandaloneFirstFrame(benchmark::State& state) {
     std::vector<double> spans;
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {
-            Start s = runOnce(program, x.display());
+            Start s = runOnce(program, x.display(), cache);
             if (s.spawnToPresentMs < 0) {
+                removeFolder(cache);
                 state.SkipWithError("the program presented no frame (no first-present line in its log)");
                 return;
             }
@@ -285,6 +300,7 @@ void BM_StandaloneFirstFrame(benchmark::State& state) {
         }
         state.SetIterationTime(median(spans) * 1e-3);
     }
+    removeFolder(cache);
     printPhases(starts);
     printThreads(starts);
     const double mid = median(spans), goal = goalMs();

@@ -19,6 +19,7 @@ bool Functions::load(void* (*getProc)(const char*)) {
     name += #member;                                                                                         \
     member = reinterpret_cast<type>(getProc(name.c_str()));
     KMO_GL_FUNCTIONS_43(KMO_GL_LOAD_OPTIONAL)
+    KMO_GL_FUNCTIONS_BINARY(KMO_GL_LOAD_OPTIONAL)
 #undef KMO_GL_LOAD_OPTIONAL
     return complete;
 }

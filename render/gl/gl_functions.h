@@ -98,14 +98,22 @@ namespace qv::gl {
     X(PFNGLDISPATCHCOMPUTEPROC, DispatchCompute)                                                             \
     X(PFNGLMEMORYBARRIERPROC, MemoryBarrier)
 
+// Linked programs saved and given back (4.1, or GL_ARB_get_program_binary).
+#define KMO_GL_FUNCTIONS_BINARY(X)                                                                           \
+    X(PFNGLGETPROGRAMBINARYPROC, GetProgramBinary)                                                           \
+    X(PFNGLPROGRAMBINARYPROC, ProgramBinary)                                                                 \
+    X(PFNGLPROGRAMPARAMETERIPROC, ProgramParameteri)
+
 struct Functions {
 #define KMO_GL_MEMBER(type, name) type name = nullptr;
     KMO_GL_FUNCTIONS(KMO_GL_MEMBER)
     KMO_GL_FUNCTIONS_43(KMO_GL_MEMBER)
+    KMO_GL_FUNCTIONS_BINARY(KMO_GL_MEMBER)
 #undef KMO_GL_MEMBER
 
     // Fills every pointer through getProc ("gl" + name); false when one of
-    // the core list is missing. The 4.3 entries may stay null.
+    // the core list is missing. The 4.3 and program binary entries may stay
+    // null.
     bool load(void* (*getProc)(const char* name));
 };
 

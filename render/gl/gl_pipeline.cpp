@@ -92,6 +92,7 @@ GLuint RendererGL::compileStage(GLenum stage, const char* const* parts, int32_t 
 }
 
 GLuint RendererGL::compileProgram(const char* vertex, const char* fragment, const char* what) {
+    if (const GLuint cached = programCache_.load(gl_, vertex, fragment)) return cached;
     const char* vs[] = {vertex};
     const char* fs[] = {fragment};
     const GLuint v = compileStage(GL_VERTEX_SHADER, vs, 1);
@@ -101,6 +102,7 @@ GLuint RendererGL::compileProgram(const char* vertex, const char* fragment, cons
         program = gl_.CreateProgram();
         gl_.AttachShader(program, v);
         gl_.AttachShader(program, f);
+        programCache_.prepare(gl_, program);
         gl_.LinkProgram(program);
         GLint ok = 0;
         gl_.GetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -110,6 +112,8 @@ GLuint RendererGL::compileProgram(const char* vertex, const char* fragment, cons
             debugLine("program link failed (%s): %s\n", what, log);
             gl_.DeleteProgram(program);
             program = 0;
+        } else {
+            programCache_.store(gl_, program, vertex, fragment);
         }
     }
     if (v) gl_.DeleteShader(v);

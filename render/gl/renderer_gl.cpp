@@ -93,6 +93,7 @@ bool RendererGL::createDevice(void* xDisplay, bool only33, bool refuseCompute) {
         gl_.GetIntegerv(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS, &maxComputeStorage_);
     }
     bptc_ = glVersion() >= 42 || hasGLExtension(gl_, "GL_ARB_texture_compression_bptc");
+    programCache_.open(gl_, glVersion() >= 41 || hasGLExtension(gl_, "GL_ARB_get_program_binary"));
     const auto* name = reinterpret_cast<const char*>(gl_.GetString(GL_RENDERER));
     copyPresent_ = name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe"));
     ready_ = true;

@@ -29,6 +29,7 @@
 #include "render/frame_damage.h"
 #include "render/gl/egl_device.h"
 #include "render/gl/gl_functions.h"
+#include "render/gl/gl_program_cache.h"
 #include "render/renderer.h"
 #include "render/renderer_objects.h"
 
@@ -177,6 +178,11 @@ public:
     // (tests of what runs without them).
     bool createDevice(void* xDisplay = nullptr, bool only33 = false, bool refuseCompute = false);
     bool hasDevice() const { return ready_; }
+    // Where linked programs are kept between runs (set before
+    // `createDevice`; "" keeps none): a program whose file is there and
+    // good is given to the driver as it was linked, without compiling.
+    void setProgramCacheFolder(std::string folder) { programCache_.setFolder(std::move(folder)); }
+    const gl::ProgramBinaryCache& programCache() const { return programCache_; }
     // A device may be created on one thread and used on another: the
     // creating thread lets its context go, and the thread that takes the
     // renderer over makes it current before any other call (false: it
@@ -399,6 +405,7 @@ private:
 
     gl::EglDevice egl_;
     gl::Functions gl_;
+    gl::ProgramBinaryCache programCache_;
     bool ready_ = false;
     bool compute_ = false;
     bool refuseCompute_ = false;

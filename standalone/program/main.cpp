@@ -23,6 +23,7 @@
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/state_files.h"
 #include "base/startup_log.h"
+#include "base/thread_heap.h"
 #include "instrument_ui/editor_menu.h"
 #include "instrument_ui/ostrel_app.h"
 #include "platform/backend_detached.h"
@@ -101,11 +102,14 @@ void startSignalThread() {
 // The start allocates in bursts on several threads (the GL driver's
 // shader compiler, texture storage, the style sheets): each thread's heap
 // grows in steps of the pad, one mprotect call each, some 2,600 calls with
-// glibc's 128 KiB. Pages are still taken only when touched.
+// glibc's 128 KiB. Pages are still taken only when touched. The UI
+// thread's heap, where the driver's texture storage is filled, takes huge
+// pages: a few hundred faults fewer for each megabyte.
 constexpr int kHeapGrowthPad = 32 << 20;
 
 int main(int argc, char** argv) {
     mallopt(M_TOP_PAD, kHeapGrowthPad);
+    jx::enableHugePageHeaps();
     ostrel::StandaloneOptions options;
     std::string error;
     if (!ostrel::parseCommandLine(argc, argv, options, error)) {
@@ -166,6 +170,8 @@ int main(int argc, char** argv) {
         // The GL device opens while the window is made and the UI thread
         // starts; the window layer goes before the renderer's maker.
         qv::X11GLRendererMaker gl;
+        gl.setProgramCacheFolder(qva::userCacheFolder(ostrel::pluginEntryPoints().descriptor().name) +
+                                 "/gl-programs");
         qv::platform::x11::X11WindowLayer layer;
         std::string why;
         if (layer.open(nullptr, why)) {

@@ -2,6 +2,7 @@
 // signal, with its files in a temporary configuration folder.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,8 +37,8 @@ struct ProgramRun {
 };
 
 // Runs the program with the arguments and XDG_CONFIG_HOME (and DISPLAY when
-// given, else none); with waitFor it waits until that text was printed, then
-// sends SIGTERM.
+// given, else none; its cache folder is the build tree's); with waitFor it
+// waits until that text was printed, then sends SIGTERM.
 using Ending = std::function<void(pid_t)>;
 void sigterm(pid_t pid) {
     kill(pid, SIGTERM);
@@ -51,6 +52,9 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::string& c
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        // What the program keeps between runs goes to the build tree.
+        mkdir(KMO_TEST_CACHE_HOME, 0700);
+        setenv("XDG_CACHE_HOME", KMO_TEST_CACHE_HOME, 1);
         if (display)
             setenv("DISPLAY", display, 1);
         else

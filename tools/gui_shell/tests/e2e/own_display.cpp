@@ -1,11 +1,14 @@
 // The end-to-end tests' X server: each run of the test program starts a
 // private Xvfb (the display number chosen by the server itself, so programs
 // running side by side never share or race for one) with the screen the
-// tests expect, and sends every program it starts there through DISPLAY.
+// tests expect, and sends every program it starts there through DISPLAY;
+// their cache folder is the build tree's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "platform/x11/tests/x11_test_support.h"
 
@@ -21,6 +24,11 @@ public:
         server_ = std::make_unique<qv::platform::x11::xtest::XvfbServer>("1280x800x24", false);
         ASSERT_TRUE(server_->running()) << server_->reason();
         setenv("DISPLAY", server_->display().c_str(), 1);
+        // What the programs keep between runs (the GL driver's shader cache,
+        // the renderer's linked programs) goes to the build tree, not to the
+        // user's cache folder.
+        mkdir(KMO_TEST_CACHE_HOME, 0700);
+        setenv("XDG_CACHE_HOME", KMO_TEST_CACHE_HOME, 1);
     }
     void TearDown() override { server_.reset(); }
 
