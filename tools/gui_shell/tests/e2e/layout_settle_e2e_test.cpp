@@ -5,9 +5,7 @@
 // take over.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <string>
 #include <unistd.h>
 
@@ -82,17 +80,9 @@ TEST(LayoutSettleE2E, OnceTheDebugWindowsTabsStandStillTheProgramIdles) {
     ASSERT_TRUE(tabsStandStill(client)) << "the tabs kept moving";
     // Two seconds at most: the count still falls inside the linger.
     waitForThePollToEnd(client, 2000);
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(jsonOf(ask(client, "FRAMES reset"))["frames"].get<int>(), 0);
-    sleep(3);
-    const nlohmann::json stats = jsonOf(ask(client, "FRAMES query"));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int secondsUp = std::max(3, int(std::ceil(seconds)));
-    // As for an unchanging window (the idle test): a list a second for the
-    // readout, three updates a second at most. At full rate the updates
-    // come by the dozen a second, by the thousand where nothing paces them.
-    EXPECT_LE(stats["lists_total"].get<int>(), secondsUp) << stats.dump() << " in " << seconds << " s";
-    EXPECT_LE(stats["frames"].get<int>(), 3 * secondsUp + 2) << stats.dump() << " in " << seconds << " s";
+    // As for an unchanging window. At full rate the updates come by the
+    // dozen a second, by the thousand where nothing paces them.
+    e2e::expectAnUnchangingWindow(e2e::countFramesOver(client, 3));
     EXPECT_EQ(client.quit(30000), 0);
 }
 
