@@ -284,10 +284,18 @@ void UIContext::computeWakeTime() {
     int32_t& timeout = core.wakeTimeout;
     bool anyVisible = false;
     viewports_.forEach([&](Viewport& v) { anyVisible = anyVisible || v.visible; });
+    // Animations that move need every frame; resting ones only their end.
+    const double animationDue = animations_.nextUpdateTime();
     if (anyVisible && (core.continuousRepaint || settledMin_ < core.repaintFrames || repaintAll_ ||
-                       layoutAnimating_ || animations_.hasRunning() || kinetic_.isAnyActive())) {
+                       layoutAnimating_ || animationDue <= animationTime_ || kinetic_.isAnyActive())) {
         timeout = 0;
         return;
+    }
+    // The animation clock runs at the duration scale; a stopped clock ends nothing.
+    const double scale = config().animationDurationScale;
+    if (anyVisible && animationDue != AnimationManager::kNever && scale > 0.0) {
+        const double ms = std::ceil((animationDue - animationTime_) / scale * 1000.0);
+        timeout = int32_t(std::min<double>(timeout, ms));
     }
     int64_t timer = async::RunLoop::current().msUntilNextTimer();
     if (timer >= 0) timeout = int32_t(std::min<int64_t>(timeout, timer));

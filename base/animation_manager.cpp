@@ -60,6 +60,7 @@ void AnimationManager::startAnimation(AnimationObject* a, int32_t curve, double 
     a->curve_ = jx::easingFunction(curve);
     ++a->generation_;
     a->deleteRequested_ = false;
+    a->resting_ = false;
     running_.addLast(a);
     a->onAnimationStart();
     jx::LinkListOf<AnimationListener>::Iterator it(a->listeners_);
@@ -113,6 +114,18 @@ void AnimationManager::update() {
             delete a;
         }
     }
+}
+
+double AnimationManager::nextUpdateTime() const {
+    const double t = now();
+    double next = kNever;
+    for (jx::Link* link = running_.LinkList::first(); link; link = link->next) {
+        const AnimationObject* a = jx::LinkOf<AnimationObject>::elementOf(link);
+        // Not started yet: its first update fixes its timing.
+        if (!a->resting_ || a->startOnFirstUpdate_) return t;
+        next = std::min(next, a->startTime_ + a->duration_);
+    }
+    return std::max(next, t); // an end already passed is due now
 }
 
 void AnimationManager::abort(AnimationObject* a, bool deleteIt) {

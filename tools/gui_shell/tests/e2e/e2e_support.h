@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,6 +93,39 @@ inline bool centreOf(GUIClient& client, const std::string& id, int& x, int& y) {
     if (!rectOf(client, id, rx, ry, w, h)) return false;
     x = rx + w / 2, y = ry + h / 2;
     return true;
+}
+
+// The frame figures of `seconds` of the program left alone (FRAMES reset,
+// a sleep, FRAMES query), the wall time that took, and the whole seconds
+// that covers at least: a loaded machine answers the two commands further
+// apart.
+struct FrameCount {
+    nlohmann::json stats;
+    double seconds = 0;
+    int secondsUp = 0;
+};
+
+inline FrameCount countFramesOver(GUIClient& client, int seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(jsonOf(ask(client, "FRAMES reset"))["frames"].get<int>(), 0);
+    sleep(unsigned(seconds));
+    FrameCount count;
+    count.stats = jsonOf(ask(client, "FRAMES query"));
+    count.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    count.secondsUp = std::max(seconds, int(std::ceil(count.seconds)));
+    return count;
+}
+
+// An unchanging standalone window's figures: drawn for the CPU readout's
+// change once a second at most. Each drawn frame is followed by one update
+// that settles it and draws nothing; the updates also hold the one that
+// answered the reset and the one that reads the query. A loaded machine's
+// scheduler wakes the UI thread's timed waits early or late, now and then
+// one more update a second: three a second at most, never a busy window's.
+inline void expectAnUnchangingWindow(const FrameCount& count) {
+    const nlohmann::json& s = count.stats;
+    EXPECT_LE(s["lists_total"].get<int>(), count.secondsUp) << s.dump() << " in " << count.seconds << " s";
+    EXPECT_LE(s["frames"].get<int>(), 3 * count.secondsUp + 2) << s.dump() << " in " << count.seconds << " s";
 }
 
 // Starts `program` (the standalone) with real frames (the driver forces
