@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -652,11 +654,28 @@ uint64_t digestOf(const std::vector<float>& samples) {
     return h;
 }
 
+// With KMO_RENDER_DUMP naming a folder, the digest test also writes each
+// render there as raw 32-bit floats (the host's byte order, 48 kHz, the
+// left channel), named program-PP-xF.f32, for scripts/compare-renders.py:
+// a change meant to move the last bits compares its renders with those of
+// the build before it.
+void dumpRender(const char* dir, uint32_t program, int factor, const std::vector<float>& samples) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/program-%02u-x%d.f32", program, factor);
+    const std::string path = std::string(dir) + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(samples.data()),
+              static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    out.close();
+    EXPECT_TRUE(out.good()) << "could not write " << path;
+}
+
 // The renders of every program at 1x and 4x keep their bits: a speed-up of
 // the circuits or the oscillators that changes any sample shows here (the
 // digests were taken from the renders as they stand; a change that is meant
-// to move the last bits must prove itself against a reference and then
-// store new digests). The 4x digests moved when a switch of the factor
+// to move the last bits must prove itself against the renders before it,
+// with KMO_RENDER_DUMP and scripts/compare-renders.py, and then store new
+// digests). The 4x digests moved when a switch of the factor
 // stopped holding back the first note's gate by the gate delays' difference
 // (the renders with the old gate rule keep the old digests).
 TEST_P(FactoryProgram, RendersKeepTheirBits) {
@@ -671,6 +690,7 @@ TEST_P(FactoryProgram, RendersKeepTheirBits) {
         {0x57033cccda8dfbb5ull, 0x993c1aa49bbafb27ull}, {0xdfc42c058bd75639ull, 0x95ae1583b734f1a0ull},
     };
     const uint32_t p = GetParam();
+    const char* dumpDir = std::getenv("KMO_RENDER_DUMP");
     for (int k = 0; k < 2; ++k) {
         Rig rig(48000.0, 512);
         rig.applyProgram(factoryPrograms()[p]);
@@ -682,6 +702,7 @@ TEST_P(FactoryProgram, RendersKeepTheirBits) {
             rig.runSeconds(0.05);
         }
         EXPECT_EQ(digestOf(rig.recorded), kDigests[p][k]) << "program " << p << " x" << (k ? 4 : 1);
+        if (dumpDir) dumpRender(dumpDir, p, k ? 4 : 1, rig.recorded);
     }
 }
 
