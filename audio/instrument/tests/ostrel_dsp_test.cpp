@@ -680,14 +680,14 @@ void dumpRender(const char* dir, uint32_t program, int factor, const std::vector
 // (the renders with the old gate rule keep the old digests).
 TEST_P(FactoryProgram, RendersKeepTheirBits) {
     static constexpr uint64_t kDigests[16][2] = {
-        {0x31beefc01c673481ull, 0x2cd00ed99db6cffdull}, {0xab203210ee01e769ull, 0x76e5c14df52ed5c0ull},
-        {0x501c6158583ffe02ull, 0xc32941bdb61d8657ull}, {0x4a1fc58a02a6cbf0ull, 0x8b3d91fe6b4f7baaull},
+        {0x31beefc01c673481ull, 0x2cd00ed99db6cffdull}, {0xf41912d7a3b33e8cull, 0x9646e469a8a34b05ull},
+        {0x501c6158583ffe02ull, 0xc32941bdb61d8657ull}, {0x3b19858af7cd4ec1ull, 0x8b3d91fe6b4f7baaull},
         {0x0657a90cdede2399ull, 0x8a72dcaaf6c677a9ull}, {0xd7b1ea7c4594ecdaull, 0xd77774428cc8ca5dull},
         {0x8937f890e2432a27ull, 0xb5d8280507122887ull}, {0x1ef019148d1e3f54ull, 0x83e87ac80b338279ull},
-        {0x028f240fc21ddaccull, 0x25c4a4aff7d0dc1eull}, {0x0a4135f435756b35ull, 0x4d478671683b44d4ull},
+        {0xb905b94928828d4full, 0x25c4a4aff7d0dc1eull}, {0x0a4135f435756b35ull, 0x4d478671683b44d4ull},
         {0x03ed8319ce9105aaull, 0xc8e6f0ea38aa2c71ull}, {0x15e6fcfa324b4dfaull, 0x58dfb5df00d244aaull},
-        {0x0e3ad42b7220ed94ull, 0x85b9bb67dcd8e3ddull}, {0xaddb17cd1fbe56b3ull, 0xd884e7b047978c0cull},
-        {0x57033cccda8dfbb5ull, 0x993c1aa49bbafb27ull}, {0xdfc42c058bd75639ull, 0x95ae1583b734f1a0ull},
+        {0x29bd6b61e7aafa53ull, 0x85b9bb67dcd8e3ddull}, {0xaddb17cd1fbe56b3ull, 0xd884e7b047978c0cull},
+        {0x57033cccda8dfbb5ull, 0x993c1aa49bbafb27ull}, {0xdfc42c058bd75639ull, 0x60fe8bcdab2ed6c0ull},
     };
     const uint32_t p = GetParam();
     const char* dumpDir = std::getenv("KMO_RENDER_DUMP");
