@@ -29,7 +29,6 @@ std::atomic<bool> gEnabled{false};
 // to it, each starting with its record, whose first member points at the
 // arena's state, which the first heap holds right after the record.
 constexpr uintptr_t kThreadHeapBytes = uintptr_t(64) << 20;
-constexpr int kLargestFromHeaps = 32 << 20;
 
 bool isThreadHeap(uintptr_t heap, uintptr_t probe) {
     const auto mainHeapEnd = reinterpret_cast<uintptr_t>(sbrk(0));
@@ -46,6 +45,7 @@ bool isThreadHeap(uintptr_t heap, uintptr_t probe) {
 
 void enableHugePageHeaps() {
 #ifndef KMO_SANITIZED_ALLOCATOR
+    constexpr int kLargestFromHeaps = 32 << 20;
     mallopt(M_MMAP_THRESHOLD, kLargestFromHeaps);
     gEnabled = true;
 #endif
