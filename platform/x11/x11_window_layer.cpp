@@ -747,14 +747,12 @@ void X11WindowLayer::showState(NativeWindow window, int32_t state) {
         changeMode(*rec, 1);
         break;
     case 5:
-        setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", true);
-        setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", true);
+        setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", true, "_NET_WM_STATE_MAXIMIZED_HORZ");
         XMapRaised(display_, w);
         changeMode(*rec, 2);
         break;
     case 6:
-        setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", false);
-        setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
+        setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", false, "_NET_WM_STATE_MAXIMIZED_HORZ");
         XMapRaised(display_, w);
         changeMode(*rec, 0);
         break;
@@ -776,10 +774,14 @@ bool X11WindowLayer::windowManagerPresent() {
     return present;
 }
 
-void X11WindowLayer::setNetState(XId window, const char* state, bool on) {
+// Both halves of maximising travel in one message, as the manager expects
+// them: sent apart, the manager shows the half-maximised window in between,
+// which reads as normal here (the mode would flip back for a moment, and a
+// toggle in that moment would maximise again instead of restoring).
+void X11WindowLayer::setNetState(XId window, const char* state, bool on, const char* alsoState) {
     X11Window* rec = find(window);
     if (!rec) return;
-    Atom netState = atom("_NET_WM_STATE"), value = atom(state);
+    Atom netState = atom("_NET_WM_STATE"), value = atom(state), also = alsoState ? atom(alsoState) : None;
     if (rec->mapped && windowManagerPresent()) {
         XEvent ev{};
         ev.xclient.type = ClientMessage;
@@ -788,6 +790,7 @@ void X11WindowLayer::setNetState(XId window, const char* state, bool on) {
         ev.xclient.format = 32;
         ev.xclient.data.l[0] = on ? 1 : 0;
         ev.xclient.data.l[1] = long(value);
+        ev.xclient.data.l[2] = long(also);
         ev.xclient.data.l[3] = 1;
         XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
         return;
@@ -803,8 +806,11 @@ void X11WindowLayer::setNetState(XId window, const char* state, bool on) {
         data)
         states.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
     if (data) XFree(data);
-    states.erase(std::remove(states.begin(), states.end(), value), states.end());
-    if (on) states.push_back(value);
+    for (Atom a : {value, also}) {
+        if (a == None) continue;
+        states.erase(std::remove(states.begin(), states.end(), a), states.end());
+        if (on) states.push_back(a);
+    }
     XChangeProperty(display_, window, netState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
 }

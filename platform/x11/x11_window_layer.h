@@ -265,7 +265,8 @@ private:
     bool changeMode(X11Window& w, int32_t mode);
     void postSizeMove(X11Window& w);
     void refreshHostedPositions();
-    void setNetState(XId window, const char* state, bool on);
+    // Adds or removes one state, or two at once (alsoState) in one request.
+    void setNetState(XId window, const char* state, bool on, const char* alsoState = nullptr);
     void applyNormalHints(XId window, X11Window& w, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH);
     bool windowManagerPresent();
     int32_t modifiers() const;

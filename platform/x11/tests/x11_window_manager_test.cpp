@@ -104,7 +104,9 @@ TEST_F(X11ManagedTest, StatesOfMappedWindowsAreAskedOfTheManager) {
     layer_.setTopMost(w, true);
     layer_.showState(w, 5); // maximise
     settleManaged();
-    EXPECT_EQ(wm_.stateMessages(), before + 3);
+    // Above, then both halves of maximising in one message: the manager
+    // never holds the window half-maximised.
+    EXPECT_EQ(wm_.stateMessages(), before + 2);
     EXPECT_TRUE(hasState(w, "_NET_WM_STATE_ABOVE"));
     EXPECT_TRUE(hasState(w, "_NET_WM_STATE_MAXIMIZED_VERT"));
     EXPECT_TRUE(hasState(w, "_NET_WM_STATE_MAXIMIZED_HORZ"));
