@@ -1683,6 +1683,39 @@ void X11WindowLayer::updateTextArea(unsigned long window) {
     services_.setTextArea(window, a.enabled, a.x, a.y, a.width, a.height);
 }
 
+namespace {
+
+// Whether a focus event of a window tells that the focus came into it or
+// its inner windows from outside, or left them: not a move between the
+// window and a window inside it (NotifyInferior), not the window under the
+// pointer while the focus is PointerRoot (NotifyPointer; the focus itself
+// did not move to or from the window), and not the root windows' own
+// details (NotifyPointerRoot, NotifyDetailNone).
+bool crossesTheWindow(int detail) {
+    return detail == NotifyAncestor || detail == NotifyVirtual || detail == NotifyNonlinear ||
+           detail == NotifyNonlinearVirtual;
+}
+
+} // namespace
+
+// The framework hears of a window's focus when it truly comes or goes. A
+// keyboard grab (another client's, such as a window manager's window
+// switcher, or our own) is a loss until it ends: its focus-out is NotifyGrab
+// and its focus-in NotifyUngrab. A focus change while the keyboard is grabbed
+// (NotifyWhileGrabbed) may repeat what the grab already told; only changes
+// of the window's state go on, so every loss is followed by one return.
+void X11WindowLayer::handleFocus(XEvent& ev, X11Window& w, bool in) {
+    // Keys may have been pressed or released elsewhere meanwhile.
+    if (in) resyncModifiers();
+    if (!crossesTheWindow(ev.xfocus.detail) || w.focused == in) return;
+    w.focused = in;
+    if (in)
+        focus_ = ev.xfocus.window;
+    else if (focus_ == ev.xfocus.window)
+        focus_ = 0;
+    if (EventQueue* q = queue()) postFocusChangedEvent(*q, w.index, in ? 1 : 0);
+}
+
 void X11WindowLayer::handleEvent(XEvent& ev) {
     // The composition window follows the text area the UI reported last.
     if (ev.type == KeyPress) updateTextArea(ev.xany.window);
@@ -1758,13 +1791,8 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         }
         break;
     case FocusIn:
-        focus_ = ev.xfocus.window;
-        resyncModifiers();
-        if (q) postFocusChangedEvent(*q, w->index, 1);
-        break;
     case FocusOut:
-        if (focus_ == ev.xfocus.window) focus_ = 0;
-        if (q) postFocusChangedEvent(*q, w->index, 0);
+        handleFocus(ev, *w, ev.type == FocusIn);
         break;
     case PropertyNotify:
         if (ev.xproperty.atom == atom("_NET_WM_STATE") || ev.xproperty.atom == atom("WM_STATE"))

@@ -61,6 +61,7 @@ struct X11Window {
     SizingHook hook = nullptr;
     void* hookData = nullptr;
     bool leaveArmed = false;
+    bool focused = false; // the keyboard focus is in the window (or a window inside it)
     bool relative = false;
     int32_t virtualX = 0, virtualY = 0;
     // A custom frame: no decorations, the top band of the client area
@@ -255,6 +256,7 @@ private:
     void applyDecorations(XId window, bool decorated);
     void chooseVisuals();
     void handleConfigure(_XEvent& ev, X11Window& w);
+    void handleFocus(_XEvent& ev, X11Window& w, bool in);
     // The window's state as its manager keeps it (_NET_WM_STATE, WM_STATE):
     // maximised or minimised by the user as well as by a request.
     // A window painted or under the pointer counts as visible.
