@@ -68,9 +68,15 @@ CASES = {
 }
 
 
-def batches(sources):
-    """The group of each source (None: alone) for one program of SOURCES."""
+def batches(sources, headers=None):
+    """The group of each source (None: alone) for one program of SOURCES;
+    HEADERS maps paths under the sources' folder to texts, which the script
+    finds through --root."""
     with tempfile.TemporaryDirectory() as d:
+        for name, text in (headers or {}).items():
+            os.makedirs(os.path.dirname(os.path.join(d, name)), exist_ok=True)
+            with open(os.path.join(d, name), 'w') as f:
+                f.write(text)
         paths = []
         for n, text in enumerate(sources):
             path = os.path.join(d, f's{n}_test.cpp')
@@ -81,7 +87,8 @@ def batches(sources):
         with open(listing, 'w') as f:
             f.writelines(f'prog\t{p}\n' for p in paths)
         out = os.path.join(d, 'groups.txt')
-        subprocess.run([sys.executable, SCRIPT, listing, out], check=True)
+        root = ['--root', d] if headers else []
+        subprocess.run([sys.executable, SCRIPT] + root + [listing, out], check=True)
         groups = {}
         with open(out) as f:
             for line in f:
@@ -112,53 +119,23 @@ class UnityGroupsTest(unittest.TestCase):
     def test_macros_of_system_headers_end_a_batch(self):
         # The X11 header comes in through a header of the tree: no source
         # after the one that includes it joins its batch.
-        with tempfile.TemporaryDirectory() as d:
-            os.makedirs(os.path.join(d, 'support'))
-            with open(os.path.join(d, 'support', 'display.h'), 'w') as f:
-                f.write('#pragma once\n#include <X11/Xlib.h>\n')
-            texts = [HEAD + 'TEST(A, B) {}', HEAD + '#include "support/display.h"\nTEST(C, D) {}',
-                     HEAD + 'TEST(E, F) {}', HEAD + 'TEST(G, H) {}']
-            paths = []
-            for n, text in enumerate(texts):
-                paths.append(os.path.join(d, f's{n}_test.cpp'))
-                with open(paths[-1], 'w') as f:
-                    f.write(text)
-            listing = os.path.join(d, 'sources.txt')
-            with open(listing, 'w') as f:
-                f.writelines(f'prog\t{p}\n' for p in paths)
-            out = os.path.join(d, 'groups.txt')
-            subprocess.run([sys.executable, SCRIPT, '--root', d, listing, out], check=True)
-            with open(out) as f:
-                groups = {line.split('\t')[1]: line.split('\t')[2] for line in f}
-            got = [groups.get(p) for p in paths]
-            self.assertIsNotNone(got[0], got)
-            self.assertEqual(got[0], got[1], got)
-            self.assertNotIn(got[1], (got[2], got[3]), got)
-            self.assertIsNotNone(got[2], got)
+        got = batches([HEAD + 'TEST(A, B) {}', HEAD + '#include "support/display.h"\nTEST(C, D) {}',
+                       HEAD + 'TEST(E, F) {}', HEAD + 'TEST(G, H) {}'],
+                      {'support/display.h': '#pragma once\n#include <X11/Xlib.h>\n'})
+        self.assertIsNotNone(got[0], got)
+        self.assertEqual(got[0], got[1], got)
+        self.assertNotIn(got[1], (got[2], got[3]), got)
+        self.assertIsNotNone(got[2], got)
 
     def test_headers_a_source_brings_in_after_a_sibling(self):
         # A header first included by the later source is read after the
         # earlier one's helpers; one both include was read before them.
-        with tempfile.TemporaryDirectory() as d:
-            os.makedirs(os.path.join(d, 'support'))
-            with open(os.path.join(d, 'support', 'painter.h'), 'w') as f:
-                f.write('#pragma once\nnamespace qv { inline void paint(int x) { draw(x); } }\n')
-            helper = HEAD + 'namespace qv { namespace { void draw(long) {} } }\n'
-            user = HEAD + '#include "support/painter.h"\nTEST(C, D) {}'
-            for first, apart in ((helper, True), ('#include "support/painter.h"\n' + helper, False)):
-                paths = []
-                for n, text in enumerate((first, user)):
-                    paths.append(os.path.join(d, f's{n}_test.cpp'))
-                    with open(paths[-1], 'w') as f:
-                        f.write(text)
-                listing = os.path.join(d, 'sources.txt')
-                with open(listing, 'w') as f:
-                    f.writelines(f'prog\t{p}\n' for p in paths)
-                out = os.path.join(d, 'groups.txt')
-                subprocess.run([sys.executable, SCRIPT, '--root', d, listing, out], check=True)
-                with open(out) as f:
-                    grouped = len(f.readlines())
-                self.assertEqual(grouped, 0 if apart else 2, first)
+        painter = {'support/painter.h': '#pragma once\nnamespace qv { inline void paint(int x) { draw(x); } }\n'}
+        helper = HEAD + 'namespace qv { namespace { void draw(long) {} } }\n'
+        user = HEAD + '#include "support/painter.h"\nTEST(C, D) {}'
+        for first, apart in ((helper, True), ('#include "support/painter.h"\n' + helper, False)):
+            got = batches((first, user), painter)
+            self.assertEqual(sum(g is not None for g in got), 0 if apart else 2, first)
 
     def test_a_source_of_two_programs_stays_alone(self):
         with tempfile.TemporaryDirectory() as d:
