@@ -57,7 +57,8 @@ public:
     // A resting animation moves nothing until its end: frames drawn
     // meanwhile would show nothing new, so the manager asks for none until
     // then (nextUpdateTime). Its updates still come in frames drawn for
-    // something else. A start clears it.
+    // something else. A start clears it. An animation in its start delay
+    // rests by itself once its first update has shown its start.
     void setResting(bool resting) { resting_ = resting; }
     bool isResting() const { return resting_; }
     uint32_t generation() const { return generation_; }
@@ -75,6 +76,7 @@ private:
     bool inUpdate_ = false;
     bool deleteRequested_ = false;
     bool resting_ = false;
+    bool updatedSinceStart_ = false;
     uint32_t generation_ = 0;
 };
 
@@ -104,7 +106,7 @@ public:
     void update();
     // When the running animations next need a frame, on the animation
     // clock: now while one of them moves, else the nearest end of the
-    // resting ones (kNever without any).
+    // resting ones or start of the delayed ones (kNever without any).
     static constexpr double kNever = std::numeric_limits<double>::infinity();
     double nextUpdateTime() const;
     void abort(AnimationObject* animation, bool deleteIt);

@@ -347,6 +347,33 @@ TEST_F(HeadlessFrame, ATreeFromResourceTextIsStyledLaidOutPaintedHoveredAndAnima
     EXPECT_FALSE(context->animations().hasRunning());
 }
 
+// A fade that waits a second before it starts shows its start at once,
+// then the UI thread sleeps until the start instead of drawing the same
+// frame over and over; from its start it runs at full rate.
+TEST_F(HeadlessFrame, ADelayedAnimationSleepsUntilItsStart) {
+    QVWidget* swatch = load("Swatch\n"
+                            "\tlp\n"
+                            "\t\twidth 40\n"
+                            "\t\theight 40\n");
+    ASSERT_NE(swatch, nullptr);
+    for (int i = 0; i < 10; ++i) frame();
+    ASSERT_EQ(frame(), qv::Core::kNoWakeTimeout);
+    context->animations().startAnimationDelayed(new qv::WidgetAnimationOpacity(swatch, 0.25f, 1.0f, false),
+                                                int32_t(jx::Easing::Linear), 0.25, 1.0);
+    const double start = context->animationTime() + 1.0;
+    int32_t timeout = 0;
+    for (int i = 0; i < 10 && timeout == 0; ++i) timeout = frame();
+    EXPECT_FLOAT_EQ(swatch->opacity, 0.25f) << "its start is shown";
+    EXPECT_GT(timeout, 900);
+    EXPECT_NEAR(timeout, (start - context->animationTime()) * 1000.0, 1.0);
+    // The back end sleeps that long; from then on every frame is due.
+    int moving = 0;
+    for (timeout = frame(double(timeout) / 1000.0); timeout == 0 && moving < 100; timeout = frame()) ++moving;
+    EXPECT_GE(moving, 10) << "every frame while it fades in";
+    EXPECT_FLOAT_EQ(swatch->opacity, 1.0f);
+    EXPECT_FALSE(context->animations().hasRunning());
+}
+
 // A box's layout animation lingers after its last track so that the
 // layouts settle: frames come at full rate while a child moves, then the
 // UI thread sleeps until the linger ends, and the box's static layout

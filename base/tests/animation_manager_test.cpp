@@ -191,6 +191,38 @@ TEST(AnimationManager, RestingAnimationsAskForAFrameOnlyAtTheirEnd) {
     EXPECT_EQ(c.m.nextUpdateTime(), 2.5);
 }
 
+// An animation in its start delay shows its start from its first update
+// on and moves nothing until its start: after that update it asks for a
+// frame only then. Updates in between (frames drawn for something else)
+// keep its progress at 0; a restart asks for its first update again.
+TEST(AnimationManager, ADelayedAnimationAsksForAFrameAtItsStart) {
+    Events e;
+    Clock c;
+    auto* delayed = new Probe(e);
+    c.m.startAnimationDelayed(delayed, kLinear, 1.0, 0.5);
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.0) << "its first update shows its start";
+    c.m.update();
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.5);
+    c.t = 0.3;
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.5);
+    c.m.update();
+    EXPECT_EQ(e.progress, (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.5);
+    auto* moving = new Probe(e);
+    c.m.startAnimation(moving, kLinear, 2.0);
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.3) << "another one moves";
+    c.m.abort(moving, true);
+    c.t = 0.5;
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.5) << "its start is due";
+    c.m.update();
+    c.t = 0.75;
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.75) << "it moves";
+    c.m.startAnimationDelayed(delayed, kLinear, 1.0, 0.5);
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.75) << "restarted, it shows its start again";
+    c.m.update();
+    EXPECT_EQ(c.m.nextUpdateTime(), 1.25);
+}
+
 TEST(UIConfig, DefaultsOfTheTunables) {
     qv::UIConfig c;
     EXPECT_EQ(c.animationDurationScale, 1.0);

@@ -504,7 +504,9 @@ void WidgetAnimationLayout::pause() {
     if (paused_) return;
     pausedAt_ = clock_.now() - startTime();
     paused_ = true;
-    setResting(false);
+    // Its clock stands still: it moves nothing, and asks for no frame,
+    // until it resumes.
+    setResting(true);
     applyDeadline();
 }
 
@@ -512,6 +514,7 @@ void WidgetAnimationLayout::resume() {
     if (!paused_) return;
     pausedTotal_ += (clock_.now() - startTime()) - pausedAt_;
     paused_ = false;
+    setResting(false);
     applyDeadline();
 }
 

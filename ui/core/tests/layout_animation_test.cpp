@@ -607,6 +607,28 @@ TEST_F(LayoutAnimationTest, TheAnimationStopsFiveSecondsAfterItsLastTrackEnds) {
     EXPECT_EQ(b->rect.width, width);
 }
 
+// Paused, the animation moves nothing and asks its manager for no frame;
+// resumed, it moves on in the next one.
+TEST_F(LayoutAnimationTest, APausedAnimationAsksForNoFrameUntilItResumes) {
+    QVWidget* b = kids[1];
+    WidgetAnimationLayout* anim = startWithGone(b);
+    ASSERT_NE(anim, nullptr);
+    box.showChildAnimated(b, false, kLinear, 2.0);
+    frame(0.5);
+    EXPECT_EQ(manager.nextUpdateTime(), clock) << "a track moves";
+    box.setLayoutAnimationRunning(true);
+    const int32_t width = b->rect.width;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(manager.nextUpdateTime(), clock + 1e6);
+        frame(0.25);
+        EXPECT_EQ(b->rect.width, width);
+    }
+    box.setLayoutAnimationRunning(false);
+    EXPECT_EQ(manager.nextUpdateTime(), clock);
+    frame(0.25);
+    EXPECT_GT(b->rect.width, width);
+}
+
 // Once its last track has ended and been laid out the animation rests: it
 // lays the box out no more, and asks its manager for no frame before its
 // end. A new track moves it again and pushes the end out.

@@ -128,17 +128,30 @@ inline void expectAnUnchangingWindow(const FrameCount& count) {
     EXPECT_LE(s["frames"].get<int>(), 3 * count.secondsUp + 2) << s.dump() << " in " << count.seconds << " s";
 }
 
+// After input the standalone program polls its instrument every 16 ms
+// for a second; waits until its updates wait longer than that (it sleeps
+// between the CPU readout's changes), for at most `limitMs` of wall time.
+// FRAMES commands are no input: they do not prolong the poll.
+inline void waitForThePollToEnd(GUIClient& client, int limitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (std::chrono::steady_clock::now() < until &&
+           jsonOf(ask(client, "FRAMES query"))["timeout_ms"].get<int>() <= 16)
+        usleep(50000);
+}
+
 // Starts `program` (the standalone) with real frames (the driver forces
 // none) and silent audio; the frame-rate overlay, which changes each
 // frame, and the crosshair are off, and the first frames drawn.
 // `extraEnv` is one more environment entry ("DISPLAY=:140"), or empty;
-// `args` the program's arguments.
+// `args` the program's arguments, `moreEnv` further entries.
 inline bool launchWithRealFrames(GUIClient& client, const char* program, const TempFolder& dir,
                                  const TempFolder& config, const std::string& extraEnv = std::string(),
-                                 const std::vector<std::string>& args = {"--null-audio", "--no-midi"}) {
+                                 const std::vector<std::string>& args = {"--null-audio", "--no-midi"},
+                                 const std::vector<std::string>& moreEnv = {}) {
     std::vector<std::string> env = {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
                                     "QV2_GUI_DRIVER_REAL_FRAMES=1"};
     if (!extraEnv.empty()) env.push_back(extraEnv);
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     if (!client.openFolder(dir.path) || !client.launch(program, args, env, 30000)) return false;
     ask(client, "FPS hide");
     ask(client, "CURSOR hide");

@@ -49,17 +49,6 @@ bool tabsStandStill(GUIClient& client) {
     });
 }
 
-// After input the standalone program polls its instrument every 16 ms
-// for a second; waits until its updates wait longer than that (it sleeps
-// between the CPU readout's changes), for at most `limitMs` of wall time.
-// FRAMES commands are no input: they do not prolong the poll.
-void waitForThePollToEnd(GUIClient& client, int limitMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < until &&
-           jsonOf(ask(client, "FRAMES query"))["timeout_ms"].get<int>() <= 16)
-        usleep(50000);
-}
-
 // Opened by its keys, the window's tabs slide in for half a second; once
 // they stand still (and the poll after the keys has ended) the next
 // seconds update the window only for the CPU readout's once-a-second
@@ -79,7 +68,7 @@ TEST(LayoutSettleE2E, OnceTheDebugWindowsTabsStandStillTheProgramIdles) {
     })) << "the Debug Info window did not open";
     ASSERT_TRUE(tabsStandStill(client)) << "the tabs kept moving";
     // Two seconds at most: the count still falls inside the linger.
-    waitForThePollToEnd(client, 2000);
+    e2e::waitForThePollToEnd(client, 2000);
     // As for an unchanging window. At full rate the updates come by the
     // dozen a second, by the thousand where nothing paces them.
     e2e::expectAnUnchangingWindow(e2e::countFramesOver(client, 3));
