@@ -64,10 +64,11 @@ bool answered(Display* d, Window w, std::chrono::milliseconds within) {
         while (XPending(d)) {
             XEvent ev;
             XNextEvent(d, &ev);
-            if (ev.type == SelectionNotify && ev.xselection.requestor == w) return ev.xselection.property != None;
+            if (ev.type == SelectionNotify && ev.xselection.requestor == w)
+                return ev.xselection.property != None;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd fd{ConnectionNumber(d), POLLIN, 0};
         poll(&fd, 1, int(left.count()));
