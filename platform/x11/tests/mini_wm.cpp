@@ -1,5 +1,7 @@
 #include "platform/x11/tests/mini_wm.h"
 
+#include "platform/x11/x11_connection_loss.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -121,7 +123,9 @@ void MiniWindowManager::run() {
             XNextEvent(d, &ev);
             handle(&ev);
         }
-        XFlush(d);
+        // The flush can read events into the queue, where the descriptor
+        // no longer shows them: those are taken before any wait.
+        if (flushBeforeWait(d)) continue;
         pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
         poll(fds, 2, -1);
         if (fds[1].revents & POLLIN) return;
