@@ -137,11 +137,10 @@ private:
 // A content layout of `count` nodes, each under a random container so far:
 // windows of few types (many equal-cost choices), tab groups and layouts
 // of every gravity and axis.
-void randomSet(WindowSet& set, int count, std::mt19937& random) {
+void randomSet(WindowSet& set, int count, std::mt19937& random, const char* const (&types)[3]) {
     using Kind = qv::WindowSetNode::Kind;
     qv::test::SetBuilder(set).build("D(M)");
     std::vector<uint16_t> containers{set.dockContainerMainHandle};
-    static const char* const kTypes[] = {"A", "B", "C"};
     static const uint32_t kGravities[] = {0, 7, 11, 13, 14, 15};
     for (int i = 0; i < count; ++i) {
         const uint16_t parent = containers[random() % containers.size()];
@@ -150,7 +149,7 @@ void randomSet(WindowSet& set, int count, std::mt19937& random) {
         const uint32_t pick = random() % 8;
         if (set.node(parent).kind == Kind::Tabs || pick < 4) {
             n.kind = Kind::Window;
-            n.id = QVID(kTypes[random() % 3]).value;
+            n.id = QVID(types[random() % 3]).value;
         } else {
             n.kind = pick < 6 ? Kind::Tabs : Kind::Layout;
             n.axis = uint32_t(random() % 2);
@@ -161,34 +160,78 @@ void randomSet(WindowSet& set, int count, std::mt19937& random) {
     }
 }
 
-TEST(WindowSetDiffTrace, DistancesAndScriptsMatchThePlainRun) {
+constexpr const char* kTypes[] = {"A", "B", "C"};
+constexpr const char* kOtherTypes[] = {"D", "E", "F"};
+
+// Diffs x against y both ways: the distances must agree with the plain
+// run's to the bit and the scripts record by record.
+void expectPlainResults(const WindowSet& x, const WindowSet& y, bool flat, const std::string& label) {
     qv::WindowTypeRegistry registry;
-    for (const char* name : {"A", "B"}) registry.registerType(jx::ImmutableString(name), nullptr, 0, 0);
+    for (const char* name : {"A", "B", "D"}) registry.registerType(jx::ImmutableString(name), nullptr, 0, 0);
+    std::vector<qv::NodeWeights> wx, wy;
+    qv::computeNodeWeights(wx, x, flat, registry);
+    qv::computeNodeWeights(wy, y, flat, registry);
+    const WindowSetRef rx{&x, x.dockContainerMainHandle}, ry{&y, y.dockContainerMainHandle};
+    std::vector<EditRecord> script, expected;
+    const double distance = qv::subtreeDistance(rx, ry, wx, wy, script);
+    DiffTree tx, ty;
+    tx.build(rx, wx);
+    ty.build(ry, wy);
+    PlainZhangShasha plain(tx, ty);
+    ASSERT_EQ(distance, plain.run()) << label;
+    EXPECT_EQ(qv::subtreeDistanceOnly(rx, ry, wx, wy), distance) << label;
+    plain.script(expected);
+    ASSERT_EQ(script.size(), expected.size()) << label;
+    for (size_t k = 0; k < script.size(); ++k) {
+        ASSERT_EQ(script[k].op, expected[k].op) << label << " record " << k;
+        ASSERT_EQ(script[k].a, expected[k].a) << label << " record " << k;
+        ASSERT_EQ(script[k].b, expected[k].b) << label << " record " << k;
+    }
+}
+
+TEST(WindowSetDiffTrace, DistancesAndScriptsMatchThePlainRun) {
     std::mt19937 random(5261);
     for (int round = 0; round < 240; ++round) {
         WindowSet x, y;
-        randomSet(x, int(random() % 40), random);
-        randomSet(y, int(random() % 40), random);
-        std::vector<qv::NodeWeights> wx, wy;
+        randomSet(x, int(random() % 40), random, kTypes);
+        randomSet(y, int(random() % 40), random, kTypes);
         const bool flat = round % 3 == 0; // without positions: more ties
-        qv::computeNodeWeights(wx, x, flat, registry);
-        qv::computeNodeWeights(wy, y, flat, registry);
-        const WindowSetRef rx{&x, x.dockContainerMainHandle}, ry{&y, y.dockContainerMainHandle};
-        std::vector<EditRecord> script, expected;
-        const double distance = qv::subtreeDistance(rx, ry, wx, wy, script);
-        DiffTree tx, ty;
-        tx.build(rx, wx);
-        ty.build(ry, wy);
-        PlainZhangShasha plain(tx, ty);
-        ASSERT_EQ(distance, plain.run()) << "round " << round;
-        EXPECT_EQ(qv::subtreeDistanceOnly(rx, ry, wx, wy), distance) << "round " << round;
-        plain.script(expected);
-        ASSERT_EQ(script.size(), expected.size()) << "round " << round;
-        for (size_t k = 0; k < script.size(); ++k) {
-            EXPECT_EQ(script[k].op, expected[k].op) << "round " << round << " record " << k;
-            EXPECT_EQ(script[k].a, expected[k].a) << "round " << round << " record " << k;
-            EXPECT_EQ(script[k].b, expected[k].b) << "round " << round << " record " << k;
+        expectPlainResults(x, y, flat, "round " + std::to_string(round));
+    }
+}
+
+// Larger layouts, and pairs that share much: the same layout twice, one
+// node apart (a window retyped, a layout's axis turned, a node added at
+// the end), and layouts without a window type in common.
+TEST(WindowSetDiffTrace, LargeSimilarAndDisjointPairsMatchThePlainRun) {
+    using Kind = qv::WindowSetNode::Kind;
+    std::mt19937 random(7717);
+    const int sizes[] = {1, 2, 7, 60, 150, 260};
+    for (int round = 0; round < 30; ++round) {
+        const int count = sizes[round % 6];
+        const uint32_t seed = uint32_t(random());
+        const int variant = round / 6 % 5;
+        WindowSet x, y;
+        std::mt19937 rx(seed), ry(seed);
+        randomSet(x, count, rx, kTypes);
+        if (variant == 0) randomSet(y, count, ry, kTypes);                   // the same
+        if (variant == 1) randomSet(y, count + 1, ry, kTypes);               // one node added
+        if (variant == 2) randomSet(y, count, ry, kOtherTypes);              // nothing in common
+        if (variant == 3) randomSet(y, int(random() % 300), random, kTypes); // unrelated
+        if (variant == 4) {                                                  // one node changed
+            randomSet(y, count, ry, kTypes);
+            for (uint16_t h = 0; h < y.handleCapacity(); ++h) {
+                if (!y.isAllocated(h) || random() % 4 != 0) continue;
+                qv::WindowSetNode& n = y.node(h);
+                if (n.kind == Kind::Window)
+                    n.id = QVID("B").value == n.id ? QVID("C").value : QVID("B").value;
+                if (n.kind == Kind::Layout) n.axis = 1 - n.axis;
+                if (n.kind == Kind::Window || n.kind == Kind::Layout) break;
+            }
         }
+        const std::string label = "round " + std::to_string(round) + " size " + std::to_string(count);
+        expectPlainResults(x, y, round % 2 == 0, label);
+        expectPlainResults(y, x, round % 2 == 0, label + " reversed");
     }
 }
 
