@@ -89,14 +89,18 @@ public:
             firstRows.resize(firstRows.size() + size_t(j - lb_[size_t(j)] + 2));
             firstRow(lb_[size_t(j)], j, &firstRows[firstRowAt[size_t(j)]]);
         }
+        std::vector<int32_t> leavesB;
+        for (int32_t j : kb)
+            if (lb_[size_t(j)] == j) leavesB.push_back(j);
         for (int32_t i : ka) {
             const bool leaf = c_.la(i) == i;
             const double deleteI = c_.del(i);
+            if (!leaf) leafColumns(i, leavesB);
             for (int32_t j : kb) {
-                if (leaf && lb_[size_t(j)] == j)
-                    leafPair(i, j, deleteI);
-                else
+                if (lb_[size_t(j)] != j)
                     forest(i, j, true, &firstRows[firstRowAt[size_t(j)]]);
+                else if (leaf)
+                    leafPair(i, j, deleteI);
             }
         }
         return td(m_, n_);
@@ -182,6 +186,49 @@ private:
         const double moved = deleteI + ins_[size_t(j)];
         const double relabelled = c_.rel(i, j);
         td(i, j) = relabelled < moved ? relabelled : moved;
+    }
+
+    // The forests of keyroot i with every leaf keyroot of the second tree,
+    // side by side. Each is one column after the deletions' column, which
+    // they share, and none reads another: row by row, the leaves' cells
+    // are independent chains.
+    void leafColumns(int32_t i, const std::vector<int32_t>& leaves) {
+        const int32_t li = c_.la(i);
+        const size_t count = leaves.size();
+        deletions_.resize(size_t(i - li) + 2);
+        deletions_[0] = 0;
+        for (int32_t x = li; x <= i; ++x)
+            deletions_[size_t(x - li) + 1] = deletions_[size_t(x - li)] + c_.del(x);
+        column_.resize(count);
+        for (size_t k = 0; k < count; ++k) column_[k] = deletions_[0] + ins_[size_t(leaves[k])];
+        const double* const deleted = deletions_.data() - (li - 1); // indexed by row
+        for (int32_t x = li; x <= i; ++x) {
+            const double deleteX = c_.del(x);
+            const double left = deleted[x];
+            double* trees = &td(x, 0);
+            if (c_.la(x) == li) {
+                const double diagonal = deleted[x - 1];
+                for (size_t k = 0; k < count; ++k) {
+                    const int32_t y = leaves[k];
+                    const double third = diagonal + c_.rel(x, y);
+                    const double deletion = column_[k] + deleteX;
+                    const double other = third < deletion ? third : deletion;
+                    const double insertion = left + ins_[size_t(y)];
+                    column_[k] = insertion < other ? insertion : other;
+                    trees[y] = column_[k];
+                }
+            } else {
+                const double before = deleted[c_.la(x) - 1];
+                for (size_t k = 0; k < count; ++k) {
+                    const size_t y = size_t(leaves[k]);
+                    const double third = before + trees[y];
+                    const double deletion = column_[k] + deleteX;
+                    const double other = third < deletion ? third : deletion;
+                    const double insertion = left + ins_[y];
+                    column_[k] = insertion < other ? insertion : other;
+                }
+            }
+        }
     }
 
     // The row before a forest whose second tree's part is lj to j: the
@@ -307,6 +354,7 @@ private:
     std::unique_ptr<double[]> fd_, td_;
     std::vector<double> ins_; // the second tree's insert costs and leftmost leaves
     std::vector<int32_t> lb_;
+    std::vector<double> deletions_, column_; // the leaf columns' work area
 };
 
 struct NodeCosts {
