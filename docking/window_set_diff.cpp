@@ -89,19 +89,19 @@ public:
             firstRows.resize(firstRows.size() + size_t(j - lb_[size_t(j)] + 2));
             firstRow(lb_[size_t(j)], j, &firstRows[firstRowAt[size_t(j)]]);
         }
-        std::vector<int32_t> leavesB;
+        std::vector<int32_t> leavesA, leavesB;
+        for (int32_t i : ka)
+            if (c_.la(i) == i) leavesA.push_back(i);
         for (int32_t j : kb)
             if (lb_[size_t(j)] == j) leavesB.push_back(j);
+        // A leaf keyroot's forests read only its own tree distances, and
+        // every other keyroot's read them: they all come first.
+        leafRows(leavesA, kb, firstRows, firstRowAt);
         for (int32_t i : ka) {
-            const bool leaf = c_.la(i) == i;
-            const double deleteI = c_.del(i);
-            if (!leaf) leafColumns(i, leavesB);
-            for (int32_t j : kb) {
-                if (lb_[size_t(j)] != j)
-                    forest(i, j, true, &firstRows[firstRowAt[size_t(j)]]);
-                else if (leaf)
-                    leafPair(i, j, deleteI);
-            }
+            if (c_.la(i) == i) continue;
+            leafColumns(i, leavesB);
+            for (int32_t j : kb)
+                if (lb_[size_t(j)] != j) forest(i, j, true, &firstRows[firstRowAt[size_t(j)]]);
         }
         return td(m_, n_);
     }
@@ -182,10 +182,62 @@ private:
     // The forest of two leaves is one cell, whose deletion and insertion
     // totals are both the two costs' sum and whose relabelling total is
     // the relabelling cost.
-    void leafPair(int32_t i, int32_t j, double deleteI) {
+    double leafPair(int32_t i, int32_t j, double deleteI) {
         const double moved = deleteI + ins_[size_t(j)];
         const double relabelled = c_.rel(i, j);
-        td(i, j) = relabelled < moved ? relabelled : moved;
+        return td(i, j) = relabelled < moved ? relabelled : moved;
+    }
+
+    // The forests of every leaf keyroot of the first tree with every keyroot
+    // of the second, side by side: each is one row under the second
+    // keyroot's first row, and none reads another. Their tree distances
+    // are kept a column of the second tree at a time as well, where the
+    // next columns read them.
+    void leafRows(const std::vector<int32_t>& leaves, const std::vector<int32_t>& kb,
+                  const std::vector<double>& firstRows, const std::vector<size_t>& firstRowAt) {
+        const size_t count = leaves.size();
+        if (count == 0) return;
+        const auto byColumn = std::make_unique_for_overwrite<double[]>((size_t(n_) + 1) * count);
+        deletions_.resize(count);
+        column_.resize(count);
+        for (size_t k = 0; k < count; ++k) deletions_[k] = c_.del(leaves[k]);
+        for (int32_t j : kb) {
+            const int32_t lj = lb_[size_t(j)];
+            if (lj == j) {
+                double* trees = &byColumn[size_t(j) * count];
+                for (size_t k = 0; k < count; ++k) {
+                    trees[k] = leafPair(leaves[k], j, deletions_[k]);
+                }
+                continue;
+            }
+            const double* first = &firstRows[firstRowAt[size_t(j)]];
+            for (size_t k = 0; k < count; ++k) column_[k] = first[0] + deletions_[k];
+            for (int32_t y = lj; y <= j; ++y) {
+                const int32_t c = y - lj + 1, ly = lb_[size_t(y)];
+                const double above = first[c], insert = ins_[size_t(y)];
+                double* trees = &byColumn[size_t(y) * count];
+                if (ly == lj) {
+                    for (size_t k = 0; k < count; ++k) {
+                        const double third = first[c - 1] + c_.rel(leaves[k], y);
+                        const double deletion = above + deletions_[k];
+                        const double other = third < deletion ? third : deletion;
+                        const double insertion = column_[k] + insert;
+                        column_[k] = insertion < other ? insertion : other;
+                        trees[k] = column_[k];
+                        td(leaves[k], y) = column_[k];
+                    }
+                } else {
+                    const double before = first[ly - lj];
+                    for (size_t k = 0; k < count; ++k) {
+                        const double third = before + trees[k];
+                        const double deletion = above + deletions_[k];
+                        const double other = third < deletion ? third : deletion;
+                        const double insertion = column_[k] + insert;
+                        column_[k] = insertion < other ? insertion : other;
+                    }
+                }
+            }
+        }
     }
 
     // The forests of keyroot i with every leaf keyroot of the second tree,
