@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "base/text_id.h"
@@ -57,7 +58,9 @@ double weighNode(std::vector<NodeWeights>& weights, const WindowSet& set, uint16
 }
 
 // One Zhang-Shasha run over two postorder-numbered trees. Costs gives
-// m(), n(), la(i), lb(j), del(i), ins(j) and rel(i, j).
+// m(), n(), la(i), lb(j), del(i), ins(j) and rel(i, j), and leafA(i) and
+// leafB(j): keys that are equal only for leaves whose costs against every
+// node are the same.
 template <class Costs> class ZhangShasha {
 public:
     // One step of the trace: kind 1 delete, 2 insert, 3 relabel, 4 a subtree pair.
@@ -70,8 +73,9 @@ public:
     explicit ZhangShasha(const Costs& costs)
         : c_(costs), m_(costs.m()), n_(costs.n()), stride_(size_t(n_) + 1),
           fd_(std::make_unique_for_overwrite<double[]>((size_t(m_) + 1) * stride_)),
-          td_(std::make_unique_for_overwrite<double[]>((size_t(m_) + 1) * stride_)), ins_(size_t(n_) + 1),
-          lb_(size_t(n_) + 1) {
+          td_(std::make_unique_for_overwrite<double[]>((size_t(m_) + 1) * stride_)), trees_(size_t(m_) + 1),
+          ins_(size_t(n_) + 1), lb_(size_t(n_) + 1) {
+        for (int32_t i = 0; i <= m_; ++i) trees_[size_t(i)] = &td_[size_t(i) * stride_];
         for (int32_t j = 1; j <= n_; ++j) {
             ins_[size_t(j)] = costs.ins(j);
             lb_[size_t(j)] = costs.lb(j);
@@ -89,17 +93,22 @@ public:
             firstRows.resize(firstRows.size() + size_t(j - lb_[size_t(j)] + 2));
             firstRow(lb_[size_t(j)], j, &firstRows[firstRowAt[size_t(j)]]);
         }
+        // Leaves alike have the same tree distances: one of each kind is run.
         std::vector<int32_t> leavesA, leavesB;
-        for (int32_t i : ka)
-            if (c_.la(i) == i) leavesA.push_back(i);
-        for (int32_t j : kb)
-            if (lb_[size_t(j)] == j) leavesB.push_back(j);
+        std::vector<std::pair<int32_t, int32_t>> likeA, likeB; // a leaf, the one run for it
+        leafKinds(
+            ka, [&](int32_t i) { return c_.la(i); }, [&](int32_t i) { return c_.leafA(i); }, leavesA, likeA);
+        leafKinds(
+            kb, [&](int32_t j) { return lb_[size_t(j)]; }, [&](int32_t j) { return c_.leafB(j); }, leavesB,
+            likeB);
         // A leaf keyroot's forests read only its own tree distances, and
-        // every other keyroot's read them: they all come first.
+        // every other keyroot's read them: they all come first. A leaf like
+        // one run shares its row of tree distances.
         leafRows(leavesA, kb, firstRows, firstRowAt);
+        for (const auto& [leaf, like] : likeA) trees_[size_t(leaf)] = trees_[size_t(like)];
         for (int32_t i : ka) {
             if (c_.la(i) == i) continue;
-            leafColumns(i, leavesB);
+            leafColumns(i, leavesB, likeB);
             for (int32_t j : kb)
                 if (lb_[size_t(j)] != j) forest(i, j, true, &firstRows[firstRowAt[size_t(j)]]);
         }
@@ -149,6 +158,24 @@ private:
         uint8_t op;
     };
 
+    // The leaves among the keyroots, one of each kind, and every other leaf
+    // with the one of its kind.
+    template <class L, class K>
+    static void leafKinds(const std::vector<int32_t>& keyroots, L leftmost, K key, std::vector<int32_t>& run,
+                          std::vector<std::pair<int32_t, int32_t>>& like) {
+        std::vector<int32_t> leaves;
+        for (int32_t i : keyroots)
+            if (leftmost(i) == i) leaves.push_back(i);
+        std::stable_sort(leaves.begin(), leaves.end(), [&](int32_t p, int32_t q) { return key(p) < key(q); });
+        for (size_t k = 0; k < leaves.size(); ++k) {
+            if (k > 0 && key(leaves[k]) == key(run.back()))
+                like.emplace_back(leaves[k], run.back());
+            else
+                run.push_back(leaves[k]);
+        }
+        std::sort(run.begin(), run.end());
+    }
+
     template <class L> static std::vector<int32_t> keyroots(int32_t count, L leftmost) {
         // The highest node of each leftmost leaf: the root and every node
         // with a previous sibling.
@@ -163,7 +190,7 @@ private:
     // The forest distances of the pair being filled, kept from (li - 1, lj - 1)
     // on in one block of rows as wide as the pair's forest.
     double& fd(int32_t x, int32_t y) { return fd_[size_t(x - fromX_) * forestStride_ + size_t(y - fromY_)]; }
-    double& td(int32_t x, int32_t y) { return td_[size_t(x) * stride_ + size_t(y)]; }
+    double& td(int32_t x, int32_t y) { return trees_[size_t(x)][y]; }
 
     Choice decide(int32_t x, int32_t y, int32_t li, int32_t lj) {
         const double deletion = fd(x - 1, y) + c_.del(x);
@@ -244,7 +271,8 @@ private:
     // side by side. Each is one column after the deletions' column, which
     // they share, and none reads another: row by row, the leaves' cells
     // are independent chains.
-    void leafColumns(int32_t i, const std::vector<int32_t>& leaves) {
+    void leafColumns(int32_t i, const std::vector<int32_t>& leaves,
+                     const std::vector<std::pair<int32_t, int32_t>>& like) {
         const int32_t li = c_.la(i);
         const size_t count = leaves.size();
         deletions_.resize(size_t(i - li) + 2);
@@ -269,6 +297,7 @@ private:
                     column_[k] = insertion < other ? insertion : other;
                     trees[y] = column_[k];
                 }
+                for (const auto& [leaf, same] : like) trees[leaf] = trees[same];
             } else {
                 const double before = deleted[c_.la(x) - 1];
                 for (size_t k = 0; k < count; ++k) {
@@ -404,7 +433,8 @@ private:
     // Left unfilled: every forest writes each cell before reading it, and
     // reads only the tree distances of pairs filled before it.
     std::unique_ptr<double[]> fd_, td_;
-    std::vector<double> ins_; // the second tree's insert costs and leftmost leaves
+    std::vector<double*> trees_; // the rows of td_; leaves alike share one
+    std::vector<double> ins_;    // the second tree's insert costs and leftmost leaves
     std::vector<int32_t> lb_;
     std::vector<double> deletions_, column_; // the leaf columns' work area
 };
@@ -418,6 +448,11 @@ struct NodeCosts {
     int32_t lb(int32_t j) const { return b.nodes[size_t(j)].leftmost; }
     double del(int32_t i) const { return a.deleteCost(i); }
     double ins(int32_t j) const { return b.deleteCost(j); }
+    static auto leaf(const DiffTree::Node& n) {
+        return std::tuple(uint8_t(n.kind), n.id, n.split, n.cost, n.windowWeight, n.position);
+    }
+    auto leafA(int32_t i) const { return leaf(a.nodes[size_t(i)]); }
+    auto leafB(int32_t j) const { return leaf(b.nodes[size_t(j)]); }
     double rel(int32_t i, int32_t j) const {
         // The common pairs answered here, where the fill can inline them.
         const DiffTree::Node& x = a.nodes[size_t(i)];
@@ -579,6 +614,9 @@ struct StripCosts {
     const StripEntry& eb(int32_t j) const { return b.tree.nodeData[ob.handles[size_t(j)]]; }
     double del(int32_t i) const { return i == oa.size() ? kDiffNever : ea(i).cost; }
     double ins(int32_t j) const { return j == ob.size() ? kDiffNever : eb(j).cost; }
+    // A strip's costs depend on its whole subtree: no two are taken alike.
+    int32_t leafA(int32_t i) const { return i; }
+    int32_t leafB(int32_t j) const { return j; }
     double rel(int32_t i, int32_t j) const {
         const bool rootA = i == oa.size(), rootB = j == ob.size();
         if (rootA || rootB) return rootA && rootB ? 0.0 : kDiffNever;
