@@ -1,7 +1,10 @@
 // The window-set tree diff: node weights, the Zhang-Shasha distance with
 // its tie rules, and the edit script. The script is traced back from the
 // forest distances of each subtree pair it passes through, recomputed when
-// the trace reaches the pair, so the work area stays two matrices.
+// the trace reaches the pair, so the work area stays two matrices (and the
+// first tree's leaf keyroots' tree distances kept again by column). The
+// forests of leaf keyroots, one row or one column each, run side by side,
+// and leaves alike share their tree distances.
 #include "docking/window_set_diff.h"
 
 #include <algorithm>
