@@ -79,6 +79,8 @@ public:
           td_(std::make_unique_for_overwrite<double[]>((size_t(m_) + 1) * stride_)), trees_(size_t(m_) + 1),
           ins_(size_t(n_) + 1), lb_(size_t(n_) + 1) {
         for (int32_t i = 0; i <= m_; ++i) trees_[size_t(i)] = &td_[size_t(i) * stride_];
+        highestA_.assign(size_t(m_) + 1, 0);
+        for (int32_t i = 1; i <= m_; ++i) highestA_[size_t(costs.la(i))] = i;
         for (int32_t j = 1; j <= n_; ++j) {
             ins_[size_t(j)] = costs.ins(j);
             lb_[size_t(j)] = costs.lb(j);
@@ -112,6 +114,7 @@ public:
         for (int32_t i : ka) {
             if (c_.la(i) == i) continue;
             leafColumns(i, leavesB, likeB);
+            placeRows(i);
             for (int32_t j : kb)
                 if (lb_[size_t(j)] != j) forest(i, j, true, &firstRows[firstRowAt[size_t(j)]]);
         }
@@ -192,7 +195,7 @@ private:
 
     // The forest distances of the pair being filled, kept from (li - 1, lj - 1)
     // on in one block of rows as wide as the pair's forest.
-    double& fd(int32_t x, int32_t y) { return fd_[size_t(x - fromX_) * forestStride_ + size_t(y - fromY_)]; }
+    double& fd(int32_t x, int32_t y) { return forestRow(x)[y - fromY_]; }
     double& td(int32_t x, int32_t y) { return trees_[size_t(x)][y]; }
 
     Choice decide(int32_t x, int32_t y, int32_t li, int32_t lj) {
@@ -329,10 +332,15 @@ private:
         fromY_ = lj - 1;
         const int32_t cols = j - fromY_;
         forestStride_ = size_t(cols) + 1;
+        if (!fillTree) {
+            // The trace reads any cell: every row in a place of its own.
+            slots_.resize(size_t(i - fromX_) + 1);
+            for (size_t r = 0; r < slots_.size(); ++r) slots_[r] = int32_t(r);
+        }
         if (knownFirst)
-            std::copy(knownFirst, knownFirst + forestStride_, fd_.get());
+            std::copy(knownFirst, knownFirst + forestStride_, forestRow(fromX_));
         else
-            firstRow(lj, j, fd_.get());
+            firstRow(lj, j, forestRow(fromX_));
         for (int32_t x = li; x <= i; ++x) {
             if (c_.la(x) == li) {
                 wholeRow(x, lj, cols, fillTree);
@@ -345,16 +353,50 @@ private:
         }
     }
 
-    double* forestRow(int32_t x) { return fd_.get() + size_t(x - fromX_) * forestStride_; }
+    double* forestRow(int32_t x) { return fd_.get() + size_t(slots_[size_t(x - fromX_)]) * forestStride_; }
+
+    // The places of the rows of keyroot i's forests while they fill: a row
+    // gives its place back once no later row reads it (the next row reads
+    // it as the row above; when the next node is a leaf, every node of that
+    // leftmost leaf reads it as the row before its subtree). So a forest
+    // holds about as many rows as the first tree is deep, where the cache
+    // keeps them. A place is given back a row late: two rows may fill
+    // side by side.
+    void placeRows(int32_t i) {
+        const int32_t li = c_.la(i), from = li - 1, count = i - from + 1;
+        releaseAt_.assign(size_t(count), -1);
+        releaseNext_.resize(size_t(count));
+        for (int32_t r = from; r <= i; ++r) {
+            int32_t last = r;
+            if (r < i) last = c_.la(r + 1) == r + 1 ? std::min(highestA_[size_t(r + 1)], i) : r + 1;
+            const size_t at = size_t(last - from);
+            releaseNext_[size_t(r - from)] = releaseAt_[at];
+            releaseAt_[at] = r - from;
+        }
+        slots_.resize(size_t(count));
+        free_.clear();
+        int32_t used = 0;
+        for (int32_t r = 0; r < count; ++r) {
+            if (free_.empty()) {
+                slots_[size_t(r)] = used++;
+            } else {
+                slots_[size_t(r)] = free_.back();
+                free_.pop_back();
+            }
+            if (r == 0) continue;
+            for (int32_t k = releaseAt_[size_t(r - 1)]; k >= 0; k = releaseNext_[size_t(k)])
+                free_.push_back(slots_[size_t(k)]);
+        }
+    }
 
     // A row of a node on the forest's leftmost path: the columns of the
     // other forest's leftmost path relabel and fill the tree distances.
     void wholeRow(int32_t x, int32_t lj, int32_t cols, bool fillTree) {
         double* row = forestRow(x);
-        const double* above = row - forestStride_;
+        const double* above = forestRow(x - 1);
         const double deleteX = c_.del(x);
         row[0] = above[0] + deleteX;
-        const double* first = fd_.get(); // the row before the forest
+        const double* first = forestRow(fromX_); // the row before the forest
         double* trees = &td(x, 0);
         double left = row[0]; // in a register: the stores could alias it
         for (int32_t c = 1; c <= cols; ++c) {
@@ -375,7 +417,7 @@ private:
     // distance already known.
     void innerRow(int32_t x, int32_t lj, int32_t cols) {
         double* row = forestRow(x);
-        const double* above = row - forestStride_;
+        const double* above = forestRow(x - 1);
         const double deleteX = c_.del(x);
         row[0] = above[0] + deleteX;
         const double* before = forestRow(c_.la(x) - 1);
@@ -397,8 +439,8 @@ private:
     // only up to the column at hand.
     void innerRows(int32_t x, int32_t lj, int32_t cols) {
         double* row = forestRow(x);
-        double* next = row + forestStride_;
-        const double* above = row - forestStride_;
+        double* next = forestRow(x + 1);
+        const double* above = forestRow(x - 1);
         const double deleteX = c_.del(x), deleteNext = c_.del(x + 1);
         row[0] = above[0] + deleteX;
         next[0] = row[0] + deleteNext;
@@ -436,8 +478,10 @@ private:
     // Left unfilled: every forest writes each cell before reading it, and
     // reads only the tree distances of pairs filled before it.
     std::unique_ptr<double[]> fd_, td_;
-    std::vector<double*> trees_; // the rows of td_; leaves alike share one
-    std::vector<double> ins_;    // the second tree's insert costs and leftmost leaves
+    std::vector<int32_t> slots_, free_, releaseAt_, releaseNext_; // the forest rows' places
+    std::vector<int32_t> highestA_; // the highest node of each leftmost leaf of the first tree
+    std::vector<double*> trees_;    // the rows of td_; leaves alike share one
+    std::vector<double> ins_;       // the second tree's insert costs and leftmost leaves
     std::vector<int32_t> lb_;
     std::vector<double> deletions_, column_; // the leaf columns' work area
 };
