@@ -551,6 +551,15 @@ set(KMO_FUZZ_COVERAGE OFF)
 if(KMO_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(KMO_FUZZ_COVERAGE ON)
 endif()
+# The replay driver, compiled once for every fuzz target that replays its
+# corpus (a sanitizer compile of its own per target otherwise).
+function(kmo_fuzz_replay_driver)
+  if(NOT TARGET kmo_fuzz_replay)
+    add_library(kmo_fuzz_replay OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    kmo_apply_common(kmo_fuzz_replay)
+  endif()
+endfunction()
+
 function(kmo_fuzz name)
   # SEEDS: inputs only the libFuzzer runs start from. Large hostile inputs
   # go there: the replay feeds every prefix of a file, which for them would
@@ -575,7 +584,8 @@ function(kmo_fuzz name)
                            PASS_REGULAR_EXPRESSION "DONE +cov: [1-9][0-9][0-9]+ ")
     endif()
   else()
-    add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    kmo_fuzz_replay_driver()
+    add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:kmo_fuzz_replay>)
     kmo_apply_common(${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS})
     if(KMO_BUILD_TESTS)
