@@ -79,6 +79,63 @@ function(kmo_library name)
   if(KMO_UNITY)
     set_property(GLOBAL APPEND PROPERTY KMO_UNITY_TARGETS ${name})
   endif()
+  if(KMO_LIB_PCH)
+    set_property(GLOBAL APPEND PROPERTY KMO_LIB_PCH_TARGETS ${name})
+    if(A_AVX2_SOURCES)
+      set_source_files_properties(${A_AVX2_SOURCES} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                                  PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endif()
+endfunction()
+
+# The standard headers nearly every library batch parses, a sixth of its
+# compile in a sanitizer tree: precompiled once per tree and taken by
+# every library from one donor with the libraries' flags. Angle-bracket
+# headers only, so the compiler cache shares the objects between checkouts.
+set(KMO_LIB_PCH_DEFAULT OFF)
+if(KMO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(KMO_LIB_PCH_DEFAULT ON)
+endif()
+option(KMO_LIB_PCH "Precompile the libraries' common standard headers" ${KMO_LIB_PCH_DEFAULT})
+set(KMO_LIB_PCH_HEADERS
+    <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+    <optional> <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+
+# Called once every folder is read: the header goes to each library whose
+# compile options are the donor's (the compiler refuses it where they
+# differ, as under -fno-sanitize=all).
+function(kmo_lib_pch_finish)
+  get_property(targets GLOBAL PROPERTY KMO_LIB_PCH_TARGETS)
+  if(NOT targets)
+    return()
+  endif()
+  kmo_lib_pch_donor()
+  get_target_property(common kmo_lib_pch COMPILE_OPTIONS)
+  foreach(t IN LISTS targets)
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if("${options}" STREQUAL "${common}")
+      target_precompile_headers(${t} REUSE_FROM kmo_lib_pch)
+      kmo_test_pch_launcher(${t})
+    endif()
+  endforeach()
+endfunction()
+
+function(kmo_lib_pch_donor)
+  if(TARGET kmo_lib_pch)
+    return()
+  endif()
+  add_library(kmo_lib_pch STATIC EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/lib_pch.cpp)
+  kmo_apply_common(kmo_lib_pch)
+  set_target_properties(kmo_lib_pch PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+                                               VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(kmo_lib_pch PUBLIC Threads::Threads)
+  kmo_test_pch_launcher(kmo_lib_pch)
+  set(headers)
+  foreach(h IN LISTS KMO_LIB_PCH_HEADERS)
+    string(REPLACE ">" "$<ANGLE-R>" h "${h}")
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(kmo_lib_pch PRIVATE ${headers})
 endfunction()
 
 # A library's sources compiled in batches of a few, each batch one
@@ -116,6 +173,7 @@ function(kmo_unity_finish)
     endwhile()
   endforeach()
   kmo_unity_test_groups("${alone}")
+  kmo_lib_pch_finish()
 endfunction()
 
 # The sources of target T that may join a batch (absolute paths, in the
@@ -551,6 +609,15 @@ set(KMO_FUZZ_COVERAGE OFF)
 if(KMO_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(KMO_FUZZ_COVERAGE ON)
 endif()
+# The replay driver, compiled once for every fuzz target that replays its
+# corpus (a sanitizer compile of its own per target otherwise).
+function(kmo_fuzz_replay_driver)
+  if(NOT TARGET kmo_fuzz_replay)
+    add_library(kmo_fuzz_replay OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    kmo_apply_common(kmo_fuzz_replay)
+  endif()
+endfunction()
+
 function(kmo_fuzz name)
   # SEEDS: inputs only the libFuzzer runs start from. Large hostile inputs
   # go there: the replay feeds every prefix of a file, which for them would
@@ -575,7 +642,8 @@ function(kmo_fuzz name)
                            PASS_REGULAR_EXPRESSION "DONE +cov: [1-9][0-9][0-9]+ ")
     endif()
   else()
-    add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    kmo_fuzz_replay_driver()
+    add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:kmo_fuzz_replay>)
     kmo_apply_common(${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS})
     if(KMO_BUILD_TESTS)

@@ -65,24 +65,34 @@ TEST_F(ProxyFixture, MatchRules) {
 }
 
 TEST(ProxyFilterRule, MatchesStrcasestrInTheCLocale) {
+    // Ten thousand texts, each checked against a filter of its own. They
+    // sit in inputs of a hundred rows, each under a proxy of its own: a new
+    // filter refilters only its proxy's hundred rows, not all ten thousand.
+    constexpr int kTexts = 10000, kRowsPerInput = 100;
     std::mt19937 rng(17);
-    NumberedStringSource input;
-    for (int i = 0; i < 10000; ++i) {
+    std::vector<std::unique_ptr<NumberedStringSource>> inputs;
+    for (int i = 0; i < kTexts; ++i) {
         std::string s(1 + rng() % 12, ' ');
         for (char& c : s) c = char(1 + rng() % 255);
         // Mostly letters, so that matches happen.
         for (char& c : s)
             if (rng() % 3) c = "aAbBzZ"[rng() % 6];
-        input.add(&input.rootItem(), s.c_str());
+        if (i % kRowsPerInput == 0) inputs.push_back(std::make_unique<NumberedStringSource>());
+        inputs.back()->add(&inputs.back()->rootItem(), s.c_str());
     }
-    ProxySourceFilterSort proxy;
-    proxy.setInput(&input);
+    std::vector<std::unique_ptr<ProxySourceFilterSort>> proxies;
+    for (auto& input : inputs) {
+        proxies.push_back(std::make_unique<ProxySourceFilterSort>());
+        proxies.back()->setInput(input.get());
+    }
     int matches = 0;
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < kTexts; ++i) {
         std::string f(1 + rng() % 3, ' ');
         for (char& c : f) c = rng() % 4 ? "aAbBzZ"[rng() % 6] : char(1 + rng() % 255);
+        NumberedStringSource& input = *inputs[size_t(i / kRowsPerInput)];
+        ProxySourceFilterSort& proxy = *proxies[size_t(i / kRowsPerInput)];
         proxy.setFilterText(jx::ImmutableString(f.c_str()));
-        const ItemIndex item = input.childAt(int32_t(i), input.rootIndex());
+        const ItemIndex item = input.childAt(int32_t(i % kRowsPerInput), input.rootIndex());
         const std::string text(input.getItemString(item, 0).sv());
         const bool expect = strcasestr(text.c_str(), f.c_str()) != nullptr;
         ASSERT_EQ(proxy.filterAcceptsItem(item), expect) << "'" << text << "' / '" << f << "'";
