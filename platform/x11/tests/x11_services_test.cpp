@@ -711,7 +711,8 @@ struct DropTargetClient {
     Display* d;
     Window w;
     std::string received;
-    bool entered = false, dropped = false;
+    // Set on the client's thread, read on the test's.
+    std::atomic<bool> entered{false}, dropped{false}, left{false};
     DropTargetClient(int x, int y) {
         d = XOpenDisplay(XvfbServer::instance().display().c_str());
         XSetWindowAttributes a{};
@@ -754,6 +755,7 @@ struct DropTargetClient {
                 if (name) XFree(name);
                 source = Window(ev.xclient.data.l[0]);
                 if (n == "XdndEnter") entered = true;
+                if (n == "XdndLeave") left = true;
                 if (n == "XdndPosition") reply(source, "XdndStatus", 1, long(copy));
                 if (n == "XdndDrop")
                     XConvertSelection(d, XInternAtom(d, "XdndSelection", False),
@@ -837,11 +839,14 @@ TEST_F(X11ServicesTest, FilesDragOutToAnotherProgram) {
     });
     EXPECT_FALSE(layer_.startDrag({"/tmp/c.kmop"}));
     escape.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The target hears the cancel on its own thread: waited for, not slept.
+    for (const auto deadline = stateDeadline(); !second.left && Clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stop = true;
     client2.join();
     layer_.releaseCapture();
     EXPECT_TRUE(second.entered);
+    EXPECT_TRUE(second.left);
     EXPECT_FALSE(second.dropped);
     // Nothing to drag: no drag.
     EXPECT_FALSE(layer_.startDrag({}));
