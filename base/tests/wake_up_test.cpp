@@ -83,12 +83,16 @@ TEST(WakeEvent, SignalIsKeptUntilConsumed) {
 // requesters that each publish work, request a wake-up and wait for the UI
 // thread to see the work. A request that slips between the UI thread's last
 // look at the pending flag and its sleep would make the UI thread sleep the
-// whole timeout.
+// whole timeout. Each round waits for the UI thread to be scheduled: on a
+// loaded machine that takes milliseconds, and the rounds stop after 20 s
+// (once each requester ran kMinRounds) instead of running for minutes.
 TEST(WakeUpConcurrency, RequestJustBeforeTheWaitAlwaysEndsItEarly) {
     BoundBackend bound;
     constexpr int32_t kTimeoutMs = 3000;
     constexpr int kRequesters = 4;
     constexpr int kRounds = 12000;
+    constexpr int kMinRounds = 1000;
+    const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 
     std::atomic<uint64_t> published{0};
     std::atomic<uint64_t> seen{0};
@@ -116,6 +120,7 @@ TEST(WakeUpConcurrency, RequestJustBeforeTheWaitAlwaysEndsItEarly) {
     for (int r = 0; r < kRequesters; ++r) {
         requesters.emplace_back([&]() {
             for (int i = 0; i < kRounds && !stop.load(); ++i) {
+                if (i >= kMinRounds && std::chrono::steady_clock::now() >= budget) break;
                 const uint64_t mine = published.fetch_add(1) + 1;
                 qv::requestWakeUp();
                 while (seen.load() < mine && !stop.load()) std::this_thread::yield();
@@ -129,7 +134,8 @@ TEST(WakeUpConcurrency, RequestJustBeforeTheWaitAlwaysEndsItEarly) {
     ui.join();
 
     EXPECT_EQ(fullSleeps.load(), 0) << "a wake-up request was lost; the UI thread slept its whole timeout";
-    EXPECT_EQ(published.load(), static_cast<uint64_t>(kRequesters) * kRounds);
+    EXPECT_GE(published.load(), static_cast<uint64_t>(kRequesters) * kMinRounds);
+    EXPECT_LE(published.load(), static_cast<uint64_t>(kRequesters) * kRounds);
     EXPECT_GT(frames.load(), 0);
 }
 

@@ -159,7 +159,8 @@ TEST(Program, OnADisplayItOpensOneWindowAndEndsWhenTheWindowManagerClosesIt) {
             Display* d = XOpenDisplay(display.c_str());
             if (!d) return sigterm(pid);
             std::vector<Window> found;
-            for (int i = 0; i < 250 && found.empty(); ++i) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (found.empty() && std::chrono::steady_clock::now() < until) {
                 found = windowsTitled(d, "KM-Ostrel");
                 if (found.empty()) usleep(20000);
             }

@@ -210,7 +210,7 @@ TEST_F(X11DockDrag, OutOfTheMainWindowIntoItsOwnAndBackOntoTheRightSideButton) {
             // The X window follows the pointer, the grab point kept, and
             // shows the tool.
             glide(d, x, y, x + 30, y + 30);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             int32_t wx = 0, wy = 0;
             for (bool there = false; !there && std::chrono::steady_clock::now() < until;) {
                 Window child;
@@ -229,12 +229,17 @@ TEST_F(X11DockDrag, OutOfTheMainWindowIntoItsOwnAndBackOntoTheRightSideButton) {
             glide(d, x, y, main.x + main.width / 2, main.y + main.height / 2);
             if (!waitFor([](const DockState& s) { return s.rightButton.width > 0; }))
                 return "no side buttons over the main window";
-            std::this_thread::sleep_for(std::chrono::milliseconds(400)); // they slide in
-            const jx::Rect button = published(&DockState::rightButton);
-            glide(d, x, y, button.x + button.width / 2, button.y + button.height / 2);
+            // They slide in, by the clock: the pointer follows the button
+            // until it rests on it and the button is hovered.
             bool hovering = false;
-            for (int i = 0; i < 600 && !hovering; ++i) {
-                pointerTo(d, x + (i & 1), y);
+            const auto hoverUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (int i = 0; !hovering && std::chrono::steady_clock::now() < hoverUntil; ++i) {
+                const jx::Rect button = published(&DockState::rightButton);
+                const int32_t bx = button.x + button.width / 2, by = button.y + button.height / 2;
+                if (std::abs(bx - x) > 1 || by != y)
+                    glide(d, x, y, bx, by);
+                else
+                    pointerTo(d, x + (i & 1), y);
                 std::lock_guard<std::mutex> lock(state_.mutex);
                 hovering = state_.hoveringRightButton;
             }

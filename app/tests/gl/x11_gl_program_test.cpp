@@ -222,11 +222,12 @@ protected:
         return run_.window;
     }
 
-    // Waits up to 10 s until the screenshot shows every probe; answers the
-    // misses (empty when it does).
+    // Waits up to 30 s (llvmpipe on a loaded machine draws seconds late)
+    // until the screenshot shows every probe; answers the misses (empty
+    // when it does).
     std::string waitForPicture(Display* d, Screenshot& shot) {
         std::string misses = "the window never showed";
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < until) {
             std::vector<Probe> probes;
             uint64_t window = 0;
@@ -256,7 +257,8 @@ protected:
     // Asks the UI thread for the renderer's read-back and waits for it.
     std::string captureOnTheUIThread() {
         const int wanted = ++run_.captureRequests;
-        for (int i = 0; i < 200; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
             if (qv::platform::DetachedPlatform* p = qv::platform::platformInstance()) p->requestUpdate();
             {
                 std::lock_guard<std::mutex> lock(run_.mutex);
@@ -338,7 +340,8 @@ TEST_F(X11GLProgram, WithoutEGLOneLineSaysSoAndTheRunGoesOnWithoutARenderer) {
     testing::internal::CaptureStderr();
     const int32_t result = runProgram([&](Display*) {
         // The run goes on: the UI thread keeps publishing its frames.
-        for (int i = 0; i < 250; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
             {
                 std::lock_guard<std::mutex> lock(run_.mutex);
                 if (run_.window && !run_.probes.empty()) return;

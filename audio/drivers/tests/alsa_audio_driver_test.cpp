@@ -159,7 +159,7 @@ TEST(AlsaAudioDriver, PlaysTheCallbackBlocksIntoTheFileAtTheRequestedRate) {
     const uint32_t preroll = driver->renderBufferFrames();
     EXPECT_GE(preroll, driver->renderPeriodFrames() * 2);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (blocks.load() < kBlocks && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     host.stop();
@@ -201,7 +201,7 @@ TEST(AlsaAudioDriver, ShortWritesAndUnderRunsLoseNoFrames) {
     p.blockSize = kBlock;
     ASSERT_TRUE(host.setStreamParameters(p));
     const uint32_t preroll = driver->renderBufferFrames();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (blocks.load() < kBlocks && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     host.stop();
@@ -254,7 +254,7 @@ TEST(AlsaAudioDriver, CaptureDeliversTheInputFileDeinterleaved) {
     EXPECT_EQ(request.inputChannels, 2u);
     EXPECT_EQ(request.outputChannels, 0u);
     ASSERT_TRUE(driver.start());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (seen.matching.load() < 8 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     driver.stop();
@@ -301,7 +301,7 @@ TEST(AlsaAudioDriver, DuplexStreamHandsCapturedFramesToTheRenderCallback) {
     p.sampleRate = 48000;
     p.inputChannels = 2;
     ASSERT_TRUE(host.setStreamParameters(p));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (count.load() < kMaxRecorded && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     host.stop();
@@ -374,7 +374,7 @@ TEST(AlsaAudioDriver, TheCaptureOfWhatTheSystemPlaysIsTheLoopbackEntry) {
     p.sampleRate = 48000;
     ASSERT_TRUE(host.setStreamParameters(p));
     EXPECT_TRUE(host.inputIsLoopback());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (captured.load() < 8 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     host.stop();
@@ -511,7 +511,7 @@ TEST(AlsaAudioDriver, DeviceNodeChangesRaiseTheFlagUntilTheWatchStops) {
     std::atomic<uint8_t> changed{0};
     const std::string node = f.folder + "/pcmC1D0p";
     auto waitFor = [&](uint8_t value) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (changed.load() != value && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return changed.load() == value;

@@ -398,7 +398,7 @@ TEST(AudioHost, ClockPacedNullDriverCallsBackOnItsOwnThreadWithoutAllocating) {
     p.blockSize = 128;
     p.sampleRate = 96000;
     ASSERT_TRUE(host.setStreamParameters(p));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (blocks.load() < 20 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     host.stop();

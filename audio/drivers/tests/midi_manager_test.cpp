@@ -78,7 +78,7 @@ MidiManager::DriverFactory fakeFactory(DriverLog& log) {
 
 // Waits (bounded) until the sender thread handed over count messages.
 bool waitForSent(DriverLog& log, size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (log.sentCount() < count && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return log.sentCount() >= count;
@@ -332,7 +332,7 @@ TEST(AlsaSequencer, ANoteFromAnotherClientArrivesInTheInputRing) {
     ASSERT_GE(snd_seq_event_output_direct(other, &ev), 0);
 
     auto batch = std::make_unique<MidiMessageBatch>();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (manager.drainInput(*batch) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     snd_seq_close(other);

@@ -216,7 +216,8 @@ int32_t EditorE2ETest::runProgram(const std::function<void(_XDisplay*)>& watch) 
 
 void EditorE2ETest::waitFrames(int count) {
     const uint64_t until = host.frames.load() + uint64_t(count);
-    for (int i = 0; i < 500 && host.frames.load() < until; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (host.frames.load() < until && std::chrono::steady_clock::now() < deadline) {
         if (qv::platform::DetachedPlatform* p = qv::platform::platformInstance()) p->requestUpdate();
         sleepMs(10);
     }
@@ -247,15 +248,13 @@ void EditorE2ETest::button(Display* d, bool down) {
 }
 
 bool EditorE2ETest::waitForPointerAt(Display* d, int32_t x, int32_t y) {
-    return waitUntil(
-        [&] {
-            Window root, child;
-            int rx = 0, ry = 0, wx = 0, wy = 0;
-            unsigned mask = 0;
-            return XQueryPointer(d, Window(host.window.load()), &root, &child, &rx, &ry, &wx, &wy, &mask) &&
-                   wx == x && wy == y;
-        },
-        2);
+    return waitUntil([&] {
+        Window root, child;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        return XQueryPointer(d, Window(host.window.load()), &root, &child, &rx, &ry, &wx, &wy, &mask) &&
+               wx == x && wy == y;
+    });
 }
 
 void EditorE2ETest::clickAt(Display* d, int32_t x, int32_t y) {

@@ -111,14 +111,16 @@ protected:
     // `watch` returns. The program's result.
     int32_t runProgram(const std::function<void(_XDisplay*)>& watch);
     // Waits until the UI thread ran `count` more frames (its input of
-    // before handled and drawn), for at most 5 s.
+    // before handled and drawn), for at most 30 s.
     void waitFrames(int count);
-    // Waits (frames apart) until `done` holds, for at most `seconds`.
-    bool waitUntil(const std::function<bool()>& done, double seconds = 5);
+    // Waits (frames apart) until `done` holds, for at most `seconds`: by
+    // default a clock that only bounds a failure, as a loaded machine runs
+    // llvmpipe's frames seconds late.
+    bool waitUntil(const std::function<bool()>& done, double seconds = 30);
     // The pointer to window pixel (x, y), and its first button.
     void movePointer(_XDisplay* d, int32_t x, int32_t y);
     void button(_XDisplay* d, bool down);
-    // Waits (at most 2 s) until the pointer is at window pixel (x, y).
+    // Waits (at most 30 s) until the pointer is at window pixel (x, y).
     bool waitForPointerAt(_XDisplay* d, int32_t x, int32_t y);
     void clickAt(_XDisplay* d, int32_t x, int32_t y);
     void key(_XDisplay* d, unsigned long sym, bool down);

@@ -292,7 +292,7 @@ protected:
         std::lock_guard<std::mutex> lock(mutex);
         return published;
     }
-    bool waitFor(const std::function<bool(const Sight&)>& done, double seconds = 5) {
+    bool waitFor(const std::function<bool(const Sight&)>& done, double seconds = 30) {
         return waitUntil([&] { return done(sight()); }, seconds);
     }
 
@@ -301,7 +301,7 @@ protected:
     bool attachDriver() {
         qv::GUIClient& c = driverClient();
         if (!c.openFolder()) return false;
-        if (!waitUntil([&] { return c.attach(int32_t(getpid())); }, 10)) return false;
+        if (!waitUntil([&] { return c.attach(int32_t(getpid())); })) return false;
         return drive("CURSOR hide").rfind("OK", 0) == 0 && drive("FPS hide").rfind("OK", 0) == 0;
     }
     // One driver command; its reply, or "(no reply)".
@@ -341,7 +341,7 @@ protected:
     void play(const std::function<void(Display*)>& steps) {
         bool reached = false, attached = false;
         const int32_t result = runProgram([&](Display* d) {
-            reached = waitFor([](const Sight& s) { return s.shown && s.plate.width > 0; }, 10);
+            reached = waitFor([](const Sight& s) { return s.shown && s.plate.width > 0; });
             if (!reached) return;
             attached = attachDriver();
             if (!attached) return;
@@ -383,7 +383,7 @@ TEST_F(PlayerView, AFaderDraggedThroughTheDriverShowsItsValueInABubbleUntilRelea
             driveAt("MOUSE_MOVE", x + (c.horizontal ? 40 : 0), y + (c.horizontal ? 0 : 40));
             // The bubble fades in over a tenth of a second: its look is
             // checked once it stands.
-            waitFor([](const Sight& s) { return s.bubble.open && s.bubble.opacity >= 1.0f; }, 2);
+            waitFor([](const Sight& s) { return s.bubble.open && s.bubble.opacity >= 1.0f; });
             const Sight held = sight();
             const Screenshot during = shot(d);
             const Bubble& b = held.bubble;
@@ -428,7 +428,7 @@ TEST_F(PlayerView, AFaderDraggedThroughTheDriverShowsItsValueInABubbleUntilRelea
                       std::to_string(text.height()) + " px for \"" + value + "\"",
                   during, "player_readout");
             driveAt("MOUSE_UP", x, y);
-            const bool closed = waitFor([](const Sight& s) { return !s.bubble.open; }, 2);
+            const bool closed = waitFor([](const Sight& s) { return !s.bubble.open; });
             waitFrames(20);
             const Screenshot after = shot(d);
             check(closed, name + "the bubble stays after the release", after, "player_readout_after");
@@ -450,10 +450,10 @@ TEST_F(PlayerView, AControlsHelpStaysHiddenWhileItsMenuIsOpen) {
         const jx::Rect f = sight().faders.at("tune-1").rect;
         const int32_t x = f.x + f.width / 2, y = f.y + f.height / 2;
         driveAt("MOUSE_MOVE", x, y);
-        const bool helped = waitFor([](const Sight& s) { return s.bubble.open; }, 4);
+        const bool helped = waitFor([](const Sight& s) { return s.bubble.open; });
         check(helped, "resting on a fader shows no help", shot(d), "player_menu");
         driveAt("MOUSE_CLICK", x, y, " right");
-        if (!waitFor([](const Sight& s) { return s.openMenus > 0; }, 3)) {
+        if (!waitFor([](const Sight& s) { return s.openMenus > 0; })) {
             failures.push_back("a right click on a fader opens no menu");
             return;
         }

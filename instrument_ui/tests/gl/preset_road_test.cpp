@@ -156,7 +156,7 @@ protected:
         std::lock_guard<std::mutex> lock(mutex);
         return published;
     }
-    bool waitFor(const std::function<bool(const RoadView&)>& done, double seconds = 5) {
+    bool waitFor(const std::function<bool(const RoadView&)>& done, double seconds = 30) {
         return waitUntil([&] { return done(view()); }, seconds);
     }
     void click(Display* d, const jx::Rect& r) { clickAt(d, r.x + r.width / 2, r.y + r.height / 2); }
@@ -368,7 +368,7 @@ bool PresetRoad::deleteWarmPad(Display* d) {
 TEST_F(PresetRoad, SaveMarkFindExportImportAndDeleteAPresetInTheWindow) {
     bool reached = false;
     const int32_t result = runProgram([&](Display* d) {
-        reached = waitFor([](const RoadView& v) { return v.shown && v.place.scale > 0; }, 10);
+        reached = waitFor([](const RoadView& v) { return v.shown && v.place.scale > 0; });
         if (!reached) return;
         waitFrames(10);
         if (saveWarmPad(d) && dragVolume(d) && searchWarm(d) && exportUser(d) && importMine(d))

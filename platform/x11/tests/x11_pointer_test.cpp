@@ -372,7 +372,7 @@ struct PollProbe {
 int32_t pollEntry(DetachedPlatform* p, int, char**, const detached::StartOptions& o, void* user) {
     auto* probe = static_cast<PollProbe*>(user);
     // Once the child is mapped only the poll can see the host go.
-    for (int i = 0; i < 100; ++i) {
+    for (const auto deadline = stateDeadline(); std::chrono::steady_clock::now() < deadline;) {
         std::promise<bool> mapped;
         WindowMessage m;
         m.call = [&] {
@@ -385,7 +385,7 @@ int32_t pollEntry(DetachedPlatform* p, int, char**, const detached::StartOptions
     }
     p->requestVisibilityPolling(0, true);
     auto waitVisibility = [&](int want) {
-        for (int i = 0; i < 40; ++i) {
+        for (const auto deadline = stateDeadline(); std::chrono::steady_clock::now() < deadline;) {
             detached::Event* e = p->takeEvent(kNoWindow, 100);
             if (!e) continue;
             bool hit = false;
@@ -407,7 +407,7 @@ int32_t pollEntry(DetachedPlatform* p, int, char**, const detached::StartOptions
     p->requestVisibilityPolling(0, false);
     p->requestDestroyWindow(0);
     for (;;) {
-        detached::Event* e = p->takeEvent(kNoWindow, 5000);
+        detached::Event* e = p->takeEvent(kNoWindow, kStateWaitMs);
         if (!e) return -1;
         uint32_t kind = e->kind;
         if (kind == detached::kWindowDestroyEvent) p->postReleaseNotice(e->window, nullptr);

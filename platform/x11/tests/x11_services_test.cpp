@@ -42,9 +42,11 @@
 
 using namespace qv::platform;
 using namespace qv::platform::x11;
+using qv::platform::x11::xtest::kStateWaitMs;
 using qv::platform::x11::xtest::OtherClipboardOwner;
 using qv::platform::x11::xtest::OtherProgramDrag;
 using qv::platform::x11::xtest::runWithDisplay;
+using qv::platform::x11::xtest::stateDeadline;
 using qv::platform::x11::xtest::X11LayerTest;
 using qv::platform::x11::xtest::XvfbServer;
 
@@ -198,8 +200,8 @@ protected:
         WindowMessage m;
         while (!reached && layer_.getMessage(m)) platform_->dispatch(m);
     }
-    // Pumps the layer until done() or a few seconds passed.
-    bool pumpUntil(const std::function<bool()>& done, int32_t ms = 5000) {
+    // Pumps the layer until done(), or until the state clock ran out.
+    bool pumpUntil(const std::function<bool()>& done, int32_t ms = kStateWaitMs) {
         auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {
             if (Clock::now() > end) return false;
@@ -235,9 +237,9 @@ TEST_F(X11ServicesTest, ClipboardTextCrossesToOtherClientsAndBack) {
     ASSERT_TRUE(layer_.writeClipboardText(big));
     EXPECT_TRUE(runWithDisplay("xclip -selection clipboard -o") == big);
     runWithDisplay(
-        "printf 'from xclip' | timeout 5 xclip -selection clipboard -i -loops 1 -quiet >/dev/null 2>&1 &");
+        "printf 'from xclip' | timeout 30 xclip -selection clipboard -i -loops 1 -quiet >/dev/null 2>&1 &");
     std::string got;
-    for (int i = 0; i < 100 && got != "from xclip"; ++i) {
+    for (const auto deadline = stateDeadline(); got != "from xclip" && Clock::now() < deadline;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         got = layer_.readClipboardText();
     }
@@ -416,7 +418,7 @@ namespace {
 std::thread pressInDialog(WindowLayerI& layer, const std::string& title, std::vector<KeySym> keys) {
     return std::thread([&layer, title, keys] {
         Display* d = XOpenDisplay(XvfbServer::instance().display().c_str());
-        for (int i = 0; i < 250; ++i) {
+        for (const auto deadline = stateDeadline(); Clock::now() < deadline;) {
             Window focus = 0;
             int revert = 0;
             XGetInputFocus(d, &focus, &revert);
@@ -430,7 +432,8 @@ std::thread pressInDialog(WindowLayerI& layer, const std::string& title, std::ve
         WindowMessage m;
         m.call = [handled] { *handled = true; };
         layer.postMessage(std::move(m));
-        for (int i = 0; i < 250 && !*handled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const auto deadline = stateDeadline(); !*handled && Clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(*handled) << "the platform stood still under the dialog";
         for (KeySym k : keys) {
             KeyCode code = XKeysymToKeycode(d, k);
@@ -708,7 +711,8 @@ struct DropTargetClient {
     Display* d;
     Window w;
     std::string received;
-    bool entered = false, dropped = false;
+    // Set on the client's thread, read on the test's.
+    std::atomic<bool> entered{false}, dropped{false}, left{false};
     DropTargetClient(int x, int y) {
         d = XOpenDisplay(XvfbServer::instance().display().c_str());
         XSetWindowAttributes a{};
@@ -751,6 +755,7 @@ struct DropTargetClient {
                 if (name) XFree(name);
                 source = Window(ev.xclient.data.l[0]);
                 if (n == "XdndEnter") entered = true;
+                if (n == "XdndLeave") left = true;
                 if (n == "XdndPosition") reply(source, "XdndStatus", 1, long(copy));
                 if (n == "XdndDrop")
                     XConvertSelection(d, XInternAtom(d, "XdndSelection", False),
@@ -834,11 +839,14 @@ TEST_F(X11ServicesTest, FilesDragOutToAnotherProgram) {
     });
     EXPECT_FALSE(layer_.startDrag({"/tmp/c.kmop"}));
     escape.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The target hears the cancel on its own thread: waited for, not slept.
+    for (const auto deadline = stateDeadline(); !second.left && Clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stop = true;
     client2.join();
     layer_.releaseCapture();
     EXPECT_TRUE(second.entered);
+    EXPECT_TRUE(second.left);
     EXPECT_FALSE(second.dropped);
     // Nothing to drag: no drag.
     EXPECT_FALSE(layer_.startDrag({}));

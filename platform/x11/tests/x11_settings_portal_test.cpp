@@ -160,10 +160,11 @@ public:
             changed_.notify_all();
         };
     }
-    // Waits until `count` reports arrived (or two seconds passed).
+    // Waits until `count` reports arrived (or half a minute passed: the
+    // watcher's thread may run late on a loaded machine).
     std::vector<uint8_t> waitFor(size_t count) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(2), [&] { return seen_.size() >= count; });
+        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return seen_.size() >= count; });
         return seen_;
     }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -104,6 +105,16 @@ private:
     std::string reason_;
 };
 
+// How long a test waits for a state another client, a thread or the server
+// brings about: it bounds a failure only, as a loaded machine may run the
+// other side seconds late.
+inline constexpr std::chrono::seconds kStateWait{30};
+inline constexpr int32_t kStateWaitMs = 30000;
+
+inline std::chrono::steady_clock::time_point stateDeadline() {
+    return std::chrono::steady_clock::now() + kStateWait;
+}
+
 // Runs a shell command with DISPLAY set to the test server; its output.
 inline std::string runWithDisplay(const std::string& command) {
     const std::string full = "export DISPLAY=" + XvfbServer::instance().display() + "; " + command;
@@ -193,13 +204,27 @@ protected:
         p.dpi = dpi;
         NativeWindow win = layer_.createWindow(p);
         layer_.showState(win, 1);
-        X11Window rec;
-        for (int i = 0; i < 50 && layer_.windowRecord(win, rec) && !rec.mapped; ++i) layer_.pumpEvents(20);
+        waitForTheMap(win);
         XSetInputFocus(layer_.display(), Window(win), RevertToParent, CurrentTime);
         XSync(layer_.display(), False);
         layer_.pumpEvents(50);
         drain();
         return win;
+    }
+
+    // Pumps until the server (or the manager, where one runs) mapped the
+    // window; a failure when it never does.
+    bool waitForTheMap(NativeWindow win) {
+        const auto deadline = stateDeadline();
+        X11Window rec;
+        while (layer_.windowRecord(win, rec) && !rec.mapped) {
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            XSync(layer_.display(), False);
+            layer_.pumpEvents(20);
+        }
+        const bool mapped = layer_.windowRecord(win, rec) && rec.mapped;
+        EXPECT_TRUE(mapped) << "window " << win << " was never mapped";
+        return mapped;
     }
 
     std::vector<std::unique_ptr<detached::Event>> drain() {

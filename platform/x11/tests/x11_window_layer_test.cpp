@@ -188,7 +188,7 @@ TEST_F(X11LayerTest, KeypadKeysAreTheirNavigationKeysWithoutNumLock) {
         key(sym, false);
     }
     std::vector<int32_t> downs;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = stateDeadline();
     while (downs.size() < 4 && std::chrono::steady_clock::now() < deadline) {
         XSync(layer_.display(), False);
         layer_.pumpEvents(10);
@@ -241,7 +241,7 @@ TEST_F(X11LayerTest, PointerInputWithoutTheKeyboardCarriesTheHeldModifiers) {
     key(XK_Control_L, true);
     int screen = DefaultScreen(d);
     int32_t seen = -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = stateDeadline();
     for (int step = 0; seen != (detached::kModLeftShift | detached::kModLeftCtrl) &&
                        std::chrono::steady_clock::now() < deadline;
          ++step) {
@@ -255,7 +255,7 @@ TEST_F(X11LayerTest, PointerInputWithoutTheKeyboardCarriesTheHeldModifiers) {
     key(XK_Control_L, false);
     key(XK_Shift_L, false);
     XTestFakeMotionEvent(d, screen, rec.x + 80, rec.y + 40, CurrentTime);
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    deadline = stateDeadline();
     while (seen != 0 && std::chrono::steady_clock::now() < deadline) {
         XTestFakeMotionEvent(d, screen, rec.x + 81, rec.y + 40, CurrentTime);
         XSync(d, False);
@@ -551,7 +551,7 @@ void waitForWindowThread(X11WindowLayer& layer) {
 // Takes events until the quit event, returning the release notices.
 bool drainToQuit(DetachedPlatform* p) {
     for (;;) {
-        detached::Event* e = p->takeEvent(kNoWindow, 5000);
+        detached::Event* e = p->takeEvent(kNoWindow, kStateWaitMs);
         if (!e) return false;
         uint32_t kind = e->kind;
         if (kind == detached::kWindowDestroyEvent) p->postReleaseNotice(e->window, nullptr);
@@ -566,7 +566,7 @@ int32_t modalEntry(DetachedPlatform* p, int, char**, const detached::StartOption
     uint16_t a = p->requestCreateWindow(20, 20, 200, 100, 96, 0, nullptr, 0, "first");
     uint16_t b = p->requestCreateWindow(240, 20, 200, 100, 96, 0, nullptr, 0, "second");
     while (!probe->first || !probe->second) {
-        detached::Event* e = p->takeEvent(kNoWindow, 5000);
+        detached::Event* e = p->takeEvent(kNoWindow, kStateWaitMs);
         if (!e) break;
         probe->kinds.push_back(int(e->kind) * 100 + e->window);
         if (e->kind == detached::kWindowCreateEvent) {
@@ -634,7 +634,7 @@ struct ModalCreateProbe {
 // Waits for the create event of window index; its native handle or 0.
 NativeWindow waitForCreate(DetachedPlatform* p, uint16_t index) {
     for (;;) {
-        detached::Event* e = p->takeEvent(kNoWindow, 5000);
+        detached::Event* e = p->takeEvent(kNoWindow, kStateWaitMs);
         if (!e) return 0;
         NativeWindow handle = 0;
         if (e->kind == detached::kWindowCreateEvent && e->window == index)
@@ -724,15 +724,16 @@ TEST_F(X11LayerTest, PaintOrPointerOverAHiddenWindowReportsItVisible) {
         ASSERT_TRUE(platform_->createWindow(index, 0, 50, 60, 200, 150, 96, 2, nullptr)) << c.what;
         NativeWindow w = platform_->slot(index).window;
         layer_.showState(w, 1);
+        ASSERT_TRUE(waitForTheMap(w)) << c.what;
         X11Window rec;
-        for (int i = 0; i < 250 && layer_.windowRecord(w, rec) && !rec.mapped; ++i) layer_.pumpEvents(20);
+        ASSERT_TRUE(layer_.windowRecord(w, rec)) << c.what;
         settle();
         platform_->setWindowVisible(index, false);
         auto hidden = drain();
         ASSERT_EQ(only<detached::VisibilityEvent>(hidden, detached::kVisibilityEvent).size(), 1u) << c.what;
         c.act(d, Window(w), rec);
         bool shown = false;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = stateDeadline();
         while (!shown && std::chrono::steady_clock::now() < deadline) {
             XSync(d, False);
             layer_.pumpEvents(10);

@@ -71,7 +71,7 @@ protected:
     // thread late), then once more so that nothing still in flight is
     // missed; false after 30 s without it.
     bool settleUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto deadline = stateDeadline();
         while (!done()) {
             if (std::chrono::steady_clock::now() >= deadline) return false;
             XSync(layer_.display(), False);
@@ -213,7 +213,7 @@ TEST_F(X11ManagedTest, WindowModeFollowsWhatTheManagerDid) {
     for (const Step& step : steps) {
         step.act();
         NativeWindowInfo info;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = stateDeadline();
         do {
             XSync(layer_.display(), False);
             layer_.pumpEvents(10);
@@ -255,12 +255,12 @@ TEST_F(X11ManagedTest, RaisingAWindowActivatesItUnlessItTakesNoFocus) {
     NativeWindow b = openWindow(4, 100, 100);
     NativeWindow popup = openWindow(5, 60, 40, 96, kWindowPopup | kWindowNoActivate);
     layer_.activate(a);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = stateDeadline();
     while (layer_.activeWindow() != a && std::chrono::steady_clock::now() < deadline) settle();
     ASSERT_EQ(layer_.activeWindow(), a);
     int before = wm_.activeMessages();
     layer_.raise(b);
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    deadline = stateDeadline();
     while (layer_.activeWindow() != b && std::chrono::steady_clock::now() < deadline) settle();
     EXPECT_EQ(layer_.activeWindow(), b);
     EXPECT_EQ(wm_.activeMessages(), before + 1);

@@ -68,8 +68,10 @@ public:
             round(end);
         } while (Clock::now() < end);
     }
-    // Runs until done() holds or ms passed; answers done().
-    template <typename F> bool runUntil(F done, int ms = 5000) {
+    // Runs until done() holds or ms passed (by default a clock that only
+    // bounds a failure: a loaded machine runs the editor seconds late);
+    // answers done().
+    template <typename F> bool runUntil(F done, int ms = qv::platform::x11::xtest::kStateWaitMs) {
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {
             if (Clock::now() >= end) return false;
@@ -251,7 +253,7 @@ public:
     }
     // Waits until the server has the window at that size (another
     // connection asked for it); answers whether it came.
-    bool waitForSize(Window w, int width, int height, int ms = 2000) {
+    bool waitForSize(Window w, int width, int height, int ms = qv::platform::x11::xtest::kStateWaitMs) {
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
         int cw = 0, ch = 0;
         while (size(w, cw, ch) && (cw != width || ch != height) && Clock::now() < end) usleep(5000);

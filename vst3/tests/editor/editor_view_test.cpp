@@ -177,7 +177,7 @@ TEST_F(EditorTest, AnOpenEditorsTickTellsTheHostWhatItsCallChanged) {
               kResultOk);
     lock.around([&] { return c->getParamNormalized(qva::kProgramParamId); });
     EXPECT_TRUE(handler.calls.empty());
-    EXPECT_TRUE(loop.runUntil([&] { return !handler.calls.empty(); }, 2000));
+    EXPECT_TRUE(loop.runUntil([&] { return !handler.calls.empty(); }));
     ASSERT_EQ(handler.calls.size(), 1u);
     EXPECT_EQ(handler.calls[0].kind, 'r');
     EXPECT_EQ(handler.calls[0].value, double(kParamValuesChanged));
@@ -286,7 +286,8 @@ TEST_F(EditorTest, AFrameWithoutRunLoopShowsTheEditorWithoutTicks) {
     ASSERT_EQ(kids.size(), 1u);
     // The window side runs on its own thread: the child gets mapped.
     XWindowAttributes a{};
-    for (int k = 0; k < 100; ++k) {
+    for (const auto deadline = std::chrono::steady_clock::now() + qv::platform::x11::xtest::kStateWait;
+         std::chrono::steady_clock::now() < deadline;) {
         XGetWindowAttributes(host.display, kids[0], &a);
         if (a.map_state == IsViewable) break;
         usleep(20000);

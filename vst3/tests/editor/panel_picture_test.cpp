@@ -225,12 +225,9 @@ protected:
         frame = std::make_unique<Frame>(host.display, window, &loop);
         view = makeView(i, frame.get());
         ASSERT_EQ(attach(view, window), kResultOk);
-        ASSERT_TRUE(loop.runUntil(
-            [&] {
-                return takePicture(host.display, window, shown) &&
-                       shown.share(probes.at("plate-voices")) > 0.05;
-            },
-            10000));
+        ASSERT_TRUE(loop.runUntil([&] {
+            return takePicture(host.display, window, shown) && shown.share(probes.at("plate-voices")) > 0.05;
+        }));
         const double scale = double(shown.w) / 2618.0;
         ASSERT_TRUE(findNear(shown, int((2425 - 17) * scale), int((595 - 5) * scale),
                              probes.at("volume-thumb-face"), 25, x, y));
@@ -279,10 +276,12 @@ public:
     ~FrameProbe() { stop(); }
     uint64_t frame() const { return state_->frame.load(); }
     uint64_t menuFrame() const { return state_->menuFrame.load(); }
-    // Waits (at most 5 s) until the probe has run for the last time.
+    // Waits (at most half a minute) until the probe has run for the last
+    // time.
     void stop() {
         state_->stop = true;
-        for (int k = 0; k < 500 && !state_->stopped; ++k) usleep(10000);
+        const auto deadline = std::chrono::steady_clock::now() + qv::platform::x11::xtest::kStateWait;
+        while (!state_->stopped && std::chrono::steady_clock::now() < deadline) usleep(10000);
     }
 
 private:
@@ -417,12 +416,9 @@ TEST_F(PanelTest, WithoutAHostMenuTheEditorsOwnMenuShows) {
     // too small for it): the box around the click changes. The menu is as
     // wide as its items, about 100 x 55 here, a twentieth of the box.
     Picture now;
-    const bool drawn = loop.runUntil(
-        [&] {
-            return takePicture(host.display, window, now) &&
-                   changedShare(now, x - 240, y - 160, 480, 320) > 0.02;
-        },
-        5000);
+    const bool drawn = loop.runUntil([&] {
+        return takePicture(host.display, window, now) && changedShare(now, x - 240, y - 160, 480, 320) > 0.02;
+    });
     if (!drawn) {
         mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
         now.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/own-menu-not-shown.ppm");
@@ -451,13 +447,10 @@ TEST_F(PanelTest, TheEditorsOwnMenuGoesWithTheEditor) {
     // Below the thumb the editor's window is too small for the menu: it
     // opens in a window of its own, on the screen.
     std::vector<Window> menus;
-    ASSERT_TRUE(loop.runUntil(
-        [&] {
-            menus = newWindows(host, before);
-            return !menus.empty();
-        },
-        5000))
-        << "the menu opened in no window of its own";
+    ASSERT_TRUE(loop.runUntil([&] {
+        menus = newWindows(host, before);
+        return !menus.empty();
+    })) << "the menu opened in no window of its own";
     // The editor closes with its menu open; the instance stays.
     view->removed();
     view->release();
@@ -545,15 +538,13 @@ TEST_P(ResizeSequenceTest, ViewWindowAndPanelEndAtTheHostsLastSize) {
     Picture picture;
     int cw = 0, ch = 0;
     std::string misplaced = "no picture";
-    const bool settled = loop.runUntil(
-        [&] {
-            host.serveConfigureRequests();
-            if (!host.size(child, cw, ch) || cw != lastW || ch != lastH) return false;
-            if (!takePicture(host.display, w, picture)) return false;
-            misplaced = misplacedProbes(picture, lastW, lastH, probes);
-            return misplaced.empty();
-        },
-        10000);
+    const bool settled = loop.runUntil([&] {
+        host.serveConfigureRequests();
+        if (!host.size(child, cw, ch) || cw != lastW || ch != lastH) return false;
+        if (!takePicture(host.display, w, picture)) return false;
+        misplaced = misplacedProbes(picture, lastW, lastH, probes);
+        return misplaced.empty();
+    });
     if (!settled) {
         mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
         picture.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/resize-" + sequence.name + ".ppm");
@@ -640,7 +631,7 @@ bool readStrip(RunLoop& loop, StripLook& out) {
         answer->look = l;
         answer->done = true;
     });
-    if (!loop.runUntil([&] { return answer->done.load(); }, 5000)) return false;
+    if (!loop.runUntil([&] { return answer->done.load(); })) return false;
     std::lock_guard<std::mutex> lock(answer->mutex);
     out = answer->look;
     return out.found;
@@ -678,12 +669,16 @@ TEST_F(PanelTest, ThePluginsStripShowsNoLoadReadout) {
     for (const jx::Rect& r : look.parts)
         EXPECT_FALSE(r.intersects(place))
             << "a strip widget at " << r.x << "," << r.y << " " << r.width << "x" << r.height;
-    // The picture after a few more frames (the word's text is drawn).
-    loop.run(300);
+    // The picture once the word's text is drawn (a loaded machine draws
+    // it frames late).
     Picture picture;
-    ASSERT_TRUE(takePicture(host.display, window, picture));
     const int32_t top = look.strip.y + 2, bottom = look.strip.y + look.strip.height - 2;
-    const int32_t wordInk = inkedPixels(picture, look.word.x, top, look.word.x + look.word.width, bottom);
+    int32_t wordInk = 0;
+    loop.runUntil([&] {
+        if (!takePicture(host.display, window, picture)) return false;
+        wordInk = inkedPixels(picture, look.word.x, top, look.word.x + look.word.width, bottom);
+        return wordInk > 10;
+    });
     const int32_t placeInk = inkedPixels(picture, x0, top, x1, bottom);
     if (wordInk <= 10 || placeInk > 2) {
         mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
