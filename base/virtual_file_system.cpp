@@ -42,6 +42,9 @@ bool deleteFile(StringView path) {
 
 void addStaticFileTable(StaticFileTable* table) {
     if (!table) return;
+    // A table linked again would point at itself: the chain would never end.
+    for (StaticFileTable* t = gStaticTables; t; t = t->next)
+        if (t == table) return;
     table->next = gStaticTables;
     gStaticTables = table;
 }

@@ -340,7 +340,8 @@ struct StaticFileTable {
     uint64_t count;
     const StaticFileRecord* records;
 };
-// Links a table at the head of the process-wide chain.
+// Links a table at the head of the process-wide chain (once: a table
+// already in it stays where it is).
 void addStaticFileTable(StaticFileTable* table);
 StaticFileTable* staticFileTables();
 

@@ -464,4 +464,27 @@ TEST(VirtualFileSystemStatic, StaticTablesBecomeMemoryFiles) {
     EXPECT_EQ(vfs.openRead("/static/a.txt"), nullptr);
 }
 
+// A table added twice (a second start of the same component) stays one
+// link of the chain; linked again it pointed at itself and the chain
+// never ended.
+TEST(VirtualFileSystemStatic, ATableAddedTwiceIsLinkedOnce) {
+    static const char kC[] = "static c";
+    static jx::StaticFileRecord records[] = {{"/static/c.txt", kC, sizeof kC - 1}};
+    static jx::StaticFileTable table{nullptr, 1, records};
+    static jx::StaticFileTable other{nullptr, 1, records};
+    jx::addStaticFileTable(&table);
+    jx::addStaticFileTable(&other);
+    jx::addStaticFileTable(&table);
+    int links = 0, ofTable = 0;
+    for (jx::StaticFileTable* t = jx::staticFileTables(); t && links < 1000; t = t->next, ++links)
+        ofTable += t == &table;
+    EXPECT_LT(links, 1000) << "the chain ends";
+    EXPECT_EQ(ofTable, 1);
+    jx::VirtualFileSystemState state;
+    VirtualFileSystem vfs(&state);
+    vfs.mountDefaults();
+    EXPECT_EQ(filetest::readAll(vfs.openRead("/static/c.txt")), "static c");
+    vfs.unmountAll();
+}
+
 } // namespace
