@@ -51,7 +51,8 @@ _XIM* X11InputMethod::openInUserLocale() {
 }
 
 bool X11InputMethod::open() {
-    if (im_) return true;
+    if (tried_) return im_ != nullptr;
+    tried_ = true;
     XIM im = openInUserLocale();
     if (!im) return false;
     XIMStyles* styles = nullptr;
@@ -66,6 +67,9 @@ bool X11InputMethod::open() {
         return false;
     }
     im_ = im;
+    for (auto& [window, c] : contexts_) createInputContext(*c);
+    Context* focused = focused_ ? context(focused_, false) : nullptr;
+    if (focused && focused->ic) XSetICFocus(focused->ic);
     return true;
 }
 
@@ -92,8 +96,13 @@ X11InputMethod::Context* X11InputMethod::context(unsigned long window, bool crea
 }
 
 void X11InputMethod::attach(unsigned long window) {
-    Context* c = context(window, true);
+    createInputContext(*context(window, true));
+}
+
+void X11InputMethod::createInputContext(Context& context) {
+    Context* c = &context;
     if (!im_ || c->ic) return;
+    const unsigned long window = c->window;
     auto ctx = reinterpret_cast<XPointer>(c);
     c->start = {ctx, static_cast<XICProc>(+[](XIC, XPointer data, XPointer) -> Bool {
                     auto* cc = reinterpret_cast<Context*>(data);
@@ -130,6 +139,7 @@ void X11InputMethod::attach(unsigned long window) {
 }
 
 void X11InputMethod::detach(unsigned long window) {
+    if (focused_ == window) focused_ = 0;
     auto it = contexts_.find(window);
     if (it == contexts_.end()) return;
     if (it->second->ic) XDestroyIC(it->second->ic);
@@ -164,7 +174,18 @@ void X11InputMethod::applySpot(Context& c) {
     XFree(preedit);
 }
 
+void X11InputMethod::beforeOpen(const XEvent& ev) {
+    if (ev.type == FocusIn) focused_ = ev.xfocus.window;
+    if (ev.type == FocusOut && focused_ == ev.xfocus.window) focused_ = 0;
+    // A key before the method is open is not lost: it opens the method,
+    // and the key then goes through it as every later one does.
+    if (ev.type != KeyPress && ev.type != KeyRelease) return;
+    if (!focused_) focused_ = ev.xkey.window; // keys go to the focus
+    open();
+}
+
 bool X11InputMethod::filterEvent(XEvent& ev) {
+    if (!tried_) beforeOpen(ev);
     if (!im_) return false;
     if (ev.type == GenericEvent) return false; // XInput events are the layer's
     Context* c = context(ev.xany.window, false);

@@ -3,7 +3,11 @@
 // preedit callbacks report the composition as marked text and whose commits
 // become text input; the spot follows the text-input rectangle. Only an
 // input method that offers preedit callbacks gets contexts; without one,
-// keys reach the window layer untouched.
+// keys reach the window layer untouched. Opening it reads the input
+// method's tables (the local one parses the Compose file), which a first
+// frame does not need: the layer opens it after its first present, or at
+// the first key if that comes sooner, and contexts of the windows made
+// before are created then.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,8 +33,11 @@ public:
     X11InputMethod(_XDisplay* display, std::function<DetachedPlatform*()> platform,
                    std::function<uint16_t(unsigned long)> windowIndex);
     ~X11InputMethod();
-    // Opens the input method; false when there is none with preedit callbacks.
+    // Opens the input method once (later calls answer the first's result);
+    // false when there is none with preedit callbacks. The windows attached
+    // before get their contexts, the one with the X focus the context's focus.
     bool open();
+    bool opened() const { return tried_; }
     bool active() const { return im_ != nullptr; }
     void attach(unsigned long window);
     void detach(unsigned long window);
@@ -51,12 +58,18 @@ public:
 private:
     Context* context(unsigned long window, bool create);
     void applySpot(Context& c);
+    void createInputContext(Context& c);
+    // Before the method is open: follows the focus, opens it at a key.
+    void beforeOpen(const _XEvent& ev);
     _XIM* openInUserLocale();
 
     _XDisplay* display_;
     std::function<DetachedPlatform*()> platform_;
     std::function<uint16_t(unsigned long)> windowIndex_;
     _XIM* im_ = nullptr;
+    bool tried_ = false;
+    // The window with the X focus while the method was not open yet.
+    unsigned long focused_ = 0;
     // Changed on the window thread; guarded for setTextArea.
     std::mutex mapMutex_;
     std::map<unsigned long, std::unique_ptr<Context>> contexts_;

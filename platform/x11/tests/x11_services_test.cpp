@@ -700,6 +700,36 @@ TEST_F(X11ServicesTest, CompositionBecomesMarkedTextThenInput) {
     EXPECT_EQ(got[2], std::make_pair(uint32_t(detached::kTextInputEvent), std::string("\xE4\xBD\xA0")));
 }
 
+// The input method waits for the first present; a key before it opens the
+// method and still reaches the window, once and only once.
+TEST_F(X11ServicesTest, TheInputMethodOpensAfterTheFirstPresentOrAtAKey) {
+    NativeWindow win = openWindow(1);
+    X11InputMethod* im = layer_.services().inputMethod();
+    ASSERT_NE(im, nullptr);
+    EXPECT_FALSE(im->opened()) << "opened before any frame";
+    key(XK_a, true);
+    key(XK_a, false);
+    auto events = settle();
+    EXPECT_TRUE(im->opened()) << "a key did not open the input method";
+    auto keys = only<detached::KeyEvent>(events, detached::kKeyEvent);
+    ASSERT_EQ(keys.size(), 2u) << "the key that opened the input method was lost";
+    EXPECT_EQ(keys[0]->window, 1);
+    (void)win;
+}
+
+TEST_F(X11ServicesTest, TheFirstPresentOpensTheInputMethodOnTheWindowThread) {
+    openWindow(1);
+    X11InputMethod* im = layer_.services().inputMethod();
+    ASSERT_NE(im, nullptr);
+    layer_.firstFramePresented();
+    EXPECT_FALSE(im->opened()) << "opened on the calling thread, not the window thread's loop";
+    WindowMessage m;
+    ASSERT_TRUE(layer_.getMessage(m));
+    ASSERT_TRUE(m.call);
+    m.call();
+    EXPECT_TRUE(im->opened());
+}
+
 namespace {
 
 // A drop target of another program: an XDND-aware window that accepts with
