@@ -278,29 +278,43 @@ void UIContext::paintViewport(Viewport& v) {
     if (v.settledFrames < repaintFrames) ++v.settledFrames;
 }
 
+namespace {
+// The wait until `due`, rounded up to whole milliseconds: a wait that ends
+// before it (less than a millisecond rounded down to 0) finds nothing due
+// and the UI thread spins until it is. A nanosecond of rounding error in
+// the difference is not a millisecond more.
+int64_t msUntil(double due, double now) {
+    return int64_t(std::ceil(std::max(due - now, 0.0) * 1000.0 - 1e-6));
+}
+} // namespace
+
 void UIContext::computeWakeTime() {
     if (!env_) return;
     Core& core = env_->core();
     int32_t& timeout = core.wakeTimeout;
     bool anyVisible = false;
     viewports_.forEach([&](Viewport& v) { anyVisible = anyVisible || v.visible; });
+    // Animations that move need every frame; resting ones only their end.
+    const double animationDue = animations_.nextUpdateTime();
     if (anyVisible && (core.continuousRepaint || settledMin_ < core.repaintFrames || repaintAll_ ||
-                       layoutAnimating_ || animations_.hasRunning() || kinetic_.isAnyActive())) {
+                       layoutAnimating_ || animationDue <= animationTime_ || kinetic_.isAnyActive())) {
         timeout = 0;
         return;
+    }
+    // The animation clock runs at the duration scale; a stopped clock ends nothing.
+    const double scale = config().animationDurationScale;
+    if (anyVisible && animationDue != AnimationManager::kNever && scale > 0.0) {
+        const double ms = std::ceil((animationDue - animationTime_) / scale * 1000.0);
+        timeout = int32_t(std::min<double>(timeout, ms));
     }
     int64_t timer = async::RunLoop::current().msUntilNextTimer();
     if (timer >= 0) timeout = int32_t(std::min<int64_t>(timeout, timer));
     double now = currentTime();
-    if (repeatHead_ != kNoEntry) {
-        int64_t d = int64_t(std::trunc(std::max(repeats_[repeatHead_].due - now, 0.0) * 1000.0));
-        if (d >= 0) timeout = int32_t(std::min<int64_t>(timeout, d));
-    }
+    if (repeatHead_ != kNoEntry)
+        timeout = int32_t(std::min<int64_t>(timeout, msUntil(repeats_[repeatHead_].due, now)));
     double t = messageQueue_.nextDueTime();
-    if (std::fabs(t - 2147483647.0) > 2147483647.0 * 0x1p-52) {
-        int64_t d = int64_t(std::trunc(std::max(t - now, 0.0) * 1000.0));
-        timeout = int32_t(std::min<int64_t>(timeout, d));
-    }
+    if (std::fabs(t - 2147483647.0) > 2147483647.0 * 0x1p-52)
+        timeout = int32_t(std::min<int64_t>(timeout, msUntil(t, now)));
 }
 
 namespace {

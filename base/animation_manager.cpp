@@ -60,6 +60,8 @@ void AnimationManager::startAnimation(AnimationObject* a, int32_t curve, double 
     a->curve_ = jx::easingFunction(curve);
     ++a->generation_;
     a->deleteRequested_ = false;
+    a->resting_ = false;
+    a->updatedSinceStart_ = false;
     running_.addLast(a);
     a->onAnimationStart();
     jx::LinkListOf<AnimationListener>::Iterator it(a->listeners_);
@@ -95,6 +97,7 @@ void AnimationManager::update() {
         double eased = a->curve_ ? a->curve_(p) : p;
         uint32_t generation = a->generation_;
         a->inUpdate_ = true;
+        a->updatedSinceStart_ = true;
         a->onAnimationUpdate(eased);
         {
             jx::LinkListOf<AnimationListener>::Iterator li(a->listeners_);
@@ -113,6 +116,25 @@ void AnimationManager::update() {
             delete a;
         }
     }
+}
+
+double AnimationManager::nextUpdateTime() const {
+    const double t = now();
+    double next = kNever;
+    for (jx::Link* link = running_.LinkList::first(); link; link = link->next) {
+        const AnimationObject* a = jx::LinkOf<AnimationObject>::elementOf(link);
+        // Not started yet: its first update fixes its timing.
+        if (a->startOnFirstUpdate_) return t;
+        if (a->resting_) {
+            next = std::min(next, a->startTime_ + a->duration_);
+        } else if (a->updatedSinceStart_ && a->startTime_ > t) {
+            // In its delay it shows its start, as its first update did.
+            next = std::min(next, a->startTime_);
+        } else {
+            return t;
+        }
+    }
+    return std::max(next, t); // an end already passed is due now
 }
 
 void AnimationManager::abort(AnimationObject* a, bool deleteIt) {

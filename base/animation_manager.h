@@ -6,8 +6,11 @@
 // animations are notified and deleted. The clock itself runs at
 // animationDurationScale times real time, so durations are never rescaled
 // here. An instant scope makes every animation started inside it take no
-// time. UI thread only.
+// time. An animation that moves nothing until it ends (a layout waiting out
+// its settle time) can rest: the manager then asks for no frames for it,
+// only for its end. UI thread only.
 #include <cstdint>
+#include <limits>
 
 #include "base/easing.h"
 #include "base/function.h"
@@ -51,6 +54,13 @@ public:
     // Raises or cuts the duration of a started animation; the manager
     // reads it at the next frame (never negative).
     void setDuration(double seconds) { duration_ = seconds >= 0.0 ? seconds : 0.0; }
+    // A resting animation moves nothing until its end: frames drawn
+    // meanwhile would show nothing new, so the manager asks for none until
+    // then (nextUpdateTime). Its updates still come in frames drawn for
+    // something else. A start clears it. An animation in its start delay
+    // rests by itself once its first update has shown its start.
+    void setResting(bool resting) { resting_ = resting; }
+    bool isResting() const { return resting_; }
     uint32_t generation() const { return generation_; }
     jx::EasingFunction curve() const { return curve_; }
 
@@ -65,6 +75,8 @@ private:
     jx::LinkListOf<AnimationListener> listeners_;
     bool inUpdate_ = false;
     bool deleteRequested_ = false;
+    bool resting_ = false;
+    bool updatedSinceStart_ = false;
     uint32_t generation_ = 0;
 };
 
@@ -92,6 +104,11 @@ public:
     }
     // One frame.
     void update();
+    // When the running animations next need a frame, on the animation
+    // clock: now while one of them moves, else the nearest end of the
+    // resting ones or start of the delayed ones (kNever without any).
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+    double nextUpdateTime() const;
     void abort(AnimationObject* animation, bool deleteIt);
     void abortAll();
     // Aborts the animation in whichever manager runs it; deletes it.

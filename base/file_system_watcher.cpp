@@ -355,6 +355,10 @@ private:
         if (recursive) addSubtree(*watch, path);
         forgetPending(path);
         active_.push_back(std::move(watch));
+        // The caller listed the folder before asking (the request reached
+        // this thread later still): what changed before now is unseen, so
+        // the new watch reports its folder once.
+        owner_->reportChange(path);
     }
 
     void runCommand(const WatchCommand& command) {

@@ -6,7 +6,9 @@
 // the file) that changed; changes are collected under a mutex, each folder
 // once, and delivered in one batch to the listeners on the UI thread through
 // postToUIThread. A burst of changes before the UI thread runs gives one
-// delivery.
+// delivery. A watch reports its folder once when it begins: the request
+// reaches the back end's thread some time after the caller listed the
+// folder, and a change made in between would otherwise never be told.
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -127,8 +127,10 @@ void RunLoop::pump() {
 
 int64_t RunLoop::msUntilNextTimer() const {
     if (timers_.empty()) return -1;
-    const int64_t left = (timers_.top().due - steadyNowNs()) / 1000000;
-    return left > 0 ? left : 0;
+    // Rounded up: a wait that ended before the timer is due would find
+    // nothing to do and wait 0 ms again and again until it is.
+    const int64_t left = timers_.top().due - steadyNowNs();
+    return left > 0 ? (left + 999999) / 1000000 : 0;
 }
 
 void RunLoop::clearPosted() {

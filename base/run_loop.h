@@ -40,8 +40,8 @@ public:
     // again. Exceptions of the calls leave pump.
     void pump();
 
-    // Milliseconds until the earliest timer is due: -1 without timers, 0 when
-    // it is due already.
+    // Milliseconds until the earliest timer is due, rounded up: -1 without
+    // timers, 0 only when it is due already.
     int64_t msUntilNextTimer() const;
 
     // Drops every deferred call without calling it.

@@ -76,12 +76,211 @@ function(kmo_library name)
                                 PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
   endif()
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_PUBLIC_LIBS})
+  if(KMO_UNITY)
+    set_property(GLOBAL APPEND PROPERTY KMO_UNITY_TARGETS ${name})
+  endif()
+endfunction()
+
+# A library's sources compiled in batches of a few, each batch one
+# compiler run: the project's and the standard headers are parsed, and
+# their inline functions and templates compiled, once a batch instead of
+# once a source (in a sanitizer tree about half of each compile). A source
+# with options or definitions of its own (the vector units' sources, the
+# solver's tuned ones) is compiled alone. The test programs' sources are
+# batched too (kmo_unity_test_groups). Off, every source is compiled
+# alone, as an editor's or a debugger's tree may want.
+option(KMO_UNITY "Compile the sources of each library and test program in batches" ON)
+set(KMO_UNITY_BATCH 8 CACHE STRING "Sources of a library compiled together")
+
+# Called once every folder is read: batches each library's sources in
+# their order, leaving out those that carry options or definitions of their
+# own (set after the library was made, in its folder's extra .cmake files
+# too) and those that cmake/sources_alone.txt names; then the test
+# programs' sources.
+function(kmo_unity_finish)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/sources_alone.txt alone REGEX "^[^#]")
+  list(TRANSFORM alone STRIP)
+  list(TRANSFORM alone PREPEND ${PROJECT_SOURCE_DIR}/)
+  get_property(targets GLOBAL PROPERTY KMO_UNITY_TARGETS)
+  foreach(t IN LISTS targets)
+    kmo_unity_sources(${t} "${alone}" batched)
+    list(LENGTH batched count)
+    set(n 0)
+    set(first 0)
+    math(EXPR last "${count} - 1")
+    while(first LESS last)
+      list(SUBLIST batched ${first} ${KMO_UNITY_BATCH} part)
+      kmo_unity_file(${t} ${t}_${n} "${part}")
+      math(EXPR first "${first} + ${KMO_UNITY_BATCH}")
+      math(EXPR n "${n} + 1")
+    endwhile()
+  endforeach()
+  kmo_unity_test_groups("${alone}")
+endfunction()
+
+# The sources of target T that may join a batch (absolute paths, in the
+# target's order) into OUT: not those of ALONE, nor those with options or
+# definitions of their own.
+function(kmo_unity_sources t alone out)
+  get_target_property(sources ${t} SOURCES)
+  get_target_property(dir ${t} SOURCE_DIR)
+  kmo_unity_shared(${dir} shared)
+  set(batched)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${dir})
+    if(path IN_LIST alone OR path IN_LIST shared OR NOT path MATCHES "\\.cpp$")
+      continue()
+    endif()
+    set(skip FALSE)
+    foreach(prop COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES HEADER_FILE_ONLY)
+      get_source_file_property(value ${src} TARGET_DIRECTORY ${t} ${prop})
+      if(value)
+        set(skip TRUE)
+      endif()
+    endforeach()
+    if(NOT skip)
+      list(APPEND batched ${path})
+    endif()
+  endforeach()
+  set(${out} ${batched} PARENT_SCOPE)
+endfunction()
+
+# The sources that more than one target of folder DIR compiles, into OUT:
+# a batched source is marked as not compiled alone for its whole folder.
+function(kmo_unity_shared dir out)
+  get_property(known GLOBAL PROPERTY KMO_UNITY_SHARED_${dir} SET)
+  if(NOT known)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    set(seen "")
+    set(shared "")
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+        continue()
+      endif()
+      get_target_property(sources ${t} SOURCES)
+      set(mine "")
+      foreach(src IN LISTS sources)
+        if(NOT src MATCHES "^\\$<")
+          get_filename_component(path ${src} ABSOLUTE BASE_DIR ${dir})
+          list(APPEND mine ${path})
+        endif()
+      endforeach()
+      list(REMOVE_DUPLICATES mine)
+      foreach(path IN LISTS mine)
+        if(path IN_LIST seen)
+          list(APPEND shared ${path})
+        else()
+          list(APPEND seen ${path})
+        endif()
+      endforeach()
+    endforeach()
+    set_property(GLOBAL PROPERTY KMO_UNITY_SHARED_${dir} "${shared}")
+  endif()
+  get_property(shared GLOBAL PROPERTY KMO_UNITY_SHARED_${dir})
+  set(${out} "${shared}" PARENT_SCOPE)
+endfunction()
+
+# One batch NAME of target T: a source in the build tree that includes
+# SOURCES, each by its path from there, and compiles in their place. The
+# paths are the same in every checkout (the tree sits at build/<preset>),
+# so the compiler cache shares the batch between checkouts, and __FILE__
+# in a batched source names it as the compiler sees it, not the checkout.
+function(kmo_unity_file t name sources)
+  set(dir ${CMAKE_BINARY_DIR}/unity)
+  set(file ${dir}/${name}.cpp)
+  set(text "// Sources of ${t} compiled together (cmake/kmo.cmake).\n")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      # g++ warns of a class with a base in an unnamed namespace (a test
+      # of a fixture there) when the class is not in the file compiled,
+      # as it is not in a batch: a source included once is no header.
+      string(APPEND text "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"\n")
+    endif()
+  endif()
+  foreach(src IN LISTS sources)
+    file(RELATIVE_PATH rel ${dir} ${src})
+    string(APPEND text "#include \"${rel}\"\n")
+  endforeach()
+  set(old "")
+  if(EXISTS ${file})
+    file(READ ${file} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${file} "${text}")
+  endif()
+  set_source_files_properties(${sources} TARGET_DIRECTORY ${t} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${t} PRIVATE ${file})
+endfunction()
+
+# The test programs' sources in batches too. Test sources define many small
+# helpers of their own, often under the same names (a fixture, "make", a
+# table of cases): scripts/unity_groups.py reads each program's sources and
+# puts together only those that declare no name a sibling mentions, and
+# leaves alone those whose macros would reach a sibling. Each group is one
+# compile; any other source is compiled alone. The groups follow the
+# sources' text: an edited test source makes the build configure again.
+function(kmo_unity_test_groups alone)
+  get_property(targets GLOBAL PROPERTY KMO_UNITY_TESTS)
+  if(NOT targets)
+    return()
+  endif()
+  set(list "")
+  set(all "")
+  set(includes "")
+  foreach(t IN LISTS targets)
+    get_target_property(dirs ${t} INCLUDE_DIRECTORIES)
+    foreach(d IN LISTS dirs)
+      if(NOT d MATCHES "^\\$<" AND NOT d STREQUAL PROJECT_SOURCE_DIR)
+        list(APPEND includes --include ${d})
+      endif()
+    endforeach()
+    kmo_unity_sources(${t} "${alone}" batched)
+    list(FILTER batched INCLUDE REGEX "\\.cpp$")
+    foreach(path IN LISTS batched)
+      string(APPEND list "${t}\t${path}\n")
+    endforeach()
+    list(APPEND all ${batched})
+  endforeach()
+  set(dir ${CMAKE_BINARY_DIR}/unity_groups)
+  file(WRITE ${dir}/sources.txt "${list}")
+  execute_process(COMMAND ${KMO_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/unity_groups.py --size ${KMO_UNITY_BATCH}
+                          --root ${PROJECT_SOURCE_DIR} ${includes}
+                          ${dir}/sources.txt ${dir}/groups.txt
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "scripts/unity_groups.py failed")
+  endif()
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/scripts/unity_groups.py ${all})
+  file(STRINGS ${dir}/groups.txt lines)
+  set(groups "")
+  foreach(line IN LISTS lines)
+    string(REPLACE "\t" ";" f "${line}")
+    list(GET f 0 t)
+    list(GET f 1 path)
+    list(GET f 2 group)
+    list(APPEND groups ${group})
+    set(target_of_${group} ${t})
+    list(APPEND members_of_${group} ${path})
+  endforeach()
+  list(REMOVE_DUPLICATES groups)
+  foreach(group IN LISTS groups)
+    kmo_unity_file(${target_of_${group}} ${group} "${members_of_${group}}")
+  endforeach()
 endfunction()
 
 # A test source is mostly assertions, each expanding into a branch, a
 # message and a sanitizer check: -O1 spends twice as long on them as -Og,
 # which still runs the flow analysis the uninitialised-value warnings need.
-# The libraries under test keep the build type's level.
+# The g++ sanitizer presets build their libraries at -Og too (with the
+# sanitizers' checks a library source compiles in about half the time
+# of -O1); a Debug tree at another level still builds its test sources
+# at this one.
 set(KMO_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation of the test programs' own sources in a Debug build")
 
 # The standard and GoogleTest headers nearly every test source parses, about
@@ -165,6 +364,9 @@ endfunction()
 #       that kmo_test does not make).
 function(kmo_test_program target)
   kmo_test_flags(${target})
+  if(KMO_UNITY)
+    set_property(GLOBAL APPEND PROPERTY KMO_UNITY_TESTS ${target})
+  endif()
   if(KMO_TEST_PCH)
     kmo_test_pch_donor()
     target_precompile_headers(${target} REUSE_FROM kmo_test_pch)

@@ -26,6 +26,15 @@ qv::QVWidget* activeContentRoot() {
     return v->root->getContentRoot();
 }
 
+// The viewport showing the widget lost the platform focus and has not had
+// it back: whatever takes the focus meanwhile becomes what the window's
+// return gives back.
+bool focusAwayFrom(const qv::QVWidget* widget) {
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::Viewport* v = ui ? ui->viewports().getViewportOfWidget(widget) : nullptr;
+    return v && v->focusAway;
+}
+
 } // namespace
 
 PluginApp::PluginApp(PluginAppHost* host) : host_(host) {
@@ -98,7 +107,10 @@ void PluginApp::stop() {
 
 void PluginApp::onFrame() {
     if (!started_ || !runtime) return;
-    if (qv::QVWidget* view = view_.get(); view && !qv::QVWidget::getFocusedWidget())
+    // The computer keyboard reaches the editor when nothing else has the
+    // focus; not while the window is away, so that the widget the player
+    // left (a search field) has the keyboard again when it comes back.
+    if (qv::QVWidget* view = view_.get(); view && !qv::QVWidget::getFocusedWidget() && !focusAwayFrom(view))
         qv::QVWidget::setFocusedWidget(view, 0);
     binder.onIdle(editor);
     host_->frame(*this);

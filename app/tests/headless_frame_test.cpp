@@ -23,6 +23,7 @@
 #include "render/image_buffer.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/item_source.h"
+#include "ui/core/layout_animation.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_animation.h"
@@ -344,6 +345,91 @@ TEST_F(HeadlessFrame, ATreeFromResourceTextIsStyledLaidOutPaintedHoveredAndAnima
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_FLOAT_EQ(top->opacity, 0.0f);
     EXPECT_FALSE(context->animations().hasRunning());
+}
+
+// A fade that waits a second before it starts shows its start at once,
+// then the UI thread sleeps until the start instead of drawing the same
+// frame over and over; from its start it runs at full rate.
+TEST_F(HeadlessFrame, ADelayedAnimationSleepsUntilItsStart) {
+    QVWidget* swatch = load("Swatch\n"
+                            "\tlp\n"
+                            "\t\twidth 40\n"
+                            "\t\theight 40\n");
+    ASSERT_NE(swatch, nullptr);
+    for (int i = 0; i < 10; ++i) frame();
+    ASSERT_EQ(frame(), qv::Core::kNoWakeTimeout);
+    context->animations().startAnimationDelayed(new qv::WidgetAnimationOpacity(swatch, 0.25f, 1.0f, false),
+                                                int32_t(jx::Easing::Linear), 0.25, 1.0);
+    const double start = context->animationTime() + 1.0;
+    int32_t timeout = 0;
+    for (int i = 0; i < 10 && timeout == 0; ++i) timeout = frame();
+    EXPECT_FLOAT_EQ(swatch->opacity, 0.25f) << "its start is shown";
+    EXPECT_GT(timeout, 900);
+    EXPECT_NEAR(timeout, (start - context->animationTime()) * 1000.0, 1.0);
+    // The back end sleeps that long; from then on every frame is due.
+    int moving = 0;
+    for (timeout = frame(double(timeout) / 1000.0); timeout == 0 && moving < 100; timeout = frame()) ++moving;
+    EXPECT_GE(moving, 10) << "every frame while it fades in";
+    EXPECT_FLOAT_EQ(swatch->opacity, 1.0f);
+    EXPECT_FALSE(context->animations().hasRunning());
+}
+
+// A box's layout animation lingers after its last track so that the
+// layouts settle: frames come at full rate while a child moves, then the
+// UI thread sleeps until the linger ends, and the box's static layout
+// takes over then with nothing moving.
+TEST_F(HeadlessFrame, AfterALayoutAnimationTheContextSleepsUntilItsLingerEnds) {
+    QVWidget* row = load("QVBoxLayout\n"
+                         "\tSwatch\n"
+                         "\t\tlp\n"
+                         "\t\t\twidth 40\n"
+                         "\t\t\theight 40\n"
+                         "\tSwatch\n"
+                         "\t\tlp\n"
+                         "\t\t\twidth 40\n"
+                         "\t\t\theight 40\n");
+    auto* box = jx::typedObjectCast<qv::QVBoxLayout>(row);
+    ASSERT_NE(box, nullptr);
+    QVWidget* shown = box->lastChild();
+    shown->setVisibility(QVWidget::kGone);
+    for (int i = 0; i < 10; ++i) frame();
+    ASSERT_EQ(frame(), qv::Core::kNoWakeTimeout);
+    const double duration = 0.25;
+    ASSERT_NE(box->ensureLayoutAnimation(&context->animations()), nullptr);
+    box->showChildAnimated(shown, false, int32_t(jx::Easing::Linear), duration);
+    const double start = context->animationTime();
+    const auto lingerLeftMs = [&] {
+        return (start + duration + qv::WidgetAnimationLayout::kLingerSeconds - context->animationTime()) *
+               1000.0;
+    };
+    int32_t timeout = 0;
+    int moving = 0;
+    for (int i = 0; i < 100 && (timeout = frame()) == 0; ++i)
+        if (context->animationTime() < start + duration - 0.01) {
+            ++moving;
+            EXPECT_LT(shown->getRect().width, 40) << "frame " << i;
+        }
+    EXPECT_GE(moving, 10) << "every frame while the child grows";
+    EXPECT_EQ(shown->getRect().width, 40);
+    // Asleep until the linger's end, counted from the track's end.
+    EXPECT_GT(lingerLeftMs(), 4500.0);
+    EXPECT_NEAR(timeout, lingerLeftMs(), 1.0);
+    const QVWidget* kept = box->firstChild();
+    const jx::Rect first = kept->getRect(), second = shown->getRect();
+    // Frames that something else draws change nothing of that.
+    viewport->root->getContentRoot()->invalidate();
+    timeout = frame(0.5);
+    for (int i = 0; i < 10 && timeout == 0; ++i) timeout = frame();
+    EXPECT_NEAR(timeout, lingerLeftMs(), 1.0);
+    ASSERT_NE(box->layoutAnimation, nullptr);
+    // The back end sleeps that long: the static layout takes over where
+    // the animation left the children.
+    timeout = frame(double(timeout) / 1000.0);
+    EXPECT_EQ(box->layoutAnimation, nullptr);
+    EXPECT_EQ(kept->getRect(), first);
+    EXPECT_EQ(shown->getRect(), second);
+    for (int i = 0; i < 10 && timeout != qv::Core::kNoWakeTimeout; ++i) timeout = frame();
+    EXPECT_EQ(timeout, qv::Core::kNoWakeTimeout);
 }
 
 } // namespace

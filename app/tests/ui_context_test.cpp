@@ -165,6 +165,33 @@ TEST(UIContextFrame, WakeTimeoutFollowsMessagesTimersRepeatsAndAnimations) {
     EXPECT_EQ(f.run(), Core::kNoWakeTimeout);
 }
 
+// Less than a millisecond before a message or a gamepad repeat is due the
+// UI thread still sleeps a millisecond: a wait of 0 would find nothing due
+// and come again and again until it is.
+TEST(UIContextFrame, TheWakeTimeoutIsRoundedUpToTheNextWholeMillisecond) {
+    Frame f;
+    f.settle();
+    Handler handler(&f.context->messageQueue());
+    handler.postMessageDelayed(::QVID("later"), nullptr, 0.25);
+    f.run();
+    struct Case {
+        double now;
+        int32_t timeout;
+    };
+    for (const Case c : {Case{0.2496, 1}, Case{0.249, 1}, Case{0.2489, 2}, Case{0.0501, 200}}) {
+        f.e.backend.now = c.now;
+        EXPECT_EQ(f.run(), c.timeout) << "at " << c.now;
+    }
+    f.e.backend.now = 0.25;
+    f.run(); // delivered
+    EXPECT_EQ(f.run(), Core::kNoWakeTimeout);
+
+    f.context->armGamepadRepeat(2, f.e.backend.now); // due at 0.5
+    f.e.backend.now = 0.4997;
+    EXPECT_EQ(f.run(), 1);
+    f.context->disarmGamepadRepeat(2);
+}
+
 TEST(UIContextFrame, AnimationClockRunsAtTheDurationScale) {
     Frame f;
     f.context->config().animationDurationScale = 2.0;

@@ -107,6 +107,7 @@ Amplifier buildAmplifier() {
     // predictor and loose step test make first attempts converge alike);
     // the envelope keeps separate ones, see kernelTableElimination.
     nb.fuseUpdates();
+    nb.reciprocalSlopes();
     a.topology = nb.build();
     a.ctl = a.fixedSlot("CTL");
     a.in = a.fixedSlot("IN");

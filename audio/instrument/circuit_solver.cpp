@@ -975,6 +975,7 @@ void padExponentialSlots(Topology& t) {
         t.junctionExpVc.push_back(expVc);
         t.junctionSlopeVc.push_back(expVc);
         t.junctionSlopeFloor.push_back(kExpFloor);
+        t.junctionInvNvt.push_back(1.0);
     }
     if (t.junctionNvt.size() > static_cast<std::size_t>(kMaxJunctions)) {
         std::fprintf(stderr, "circuit netlist exceeds the solver's junction capacity (%d)\n", kMaxJunctions);
@@ -1065,6 +1066,7 @@ void NetlistBuilder::placeUnknowns(Topology& t, const Numbering& num) const {
         t.junctionExpVc.push_back(jn.expVc);
         t.junctionSlopeVc.push_back(jn.expVc / jn.nvt);
         t.junctionSlopeFloor.push_back(kExpFloor / jn.nvt);
+        t.junctionInvNvt.push_back(1.0 / jn.nvt);
     }
     t.junctionUnknowns = next - n;
     for (const auto& e : elems_) {
@@ -1131,6 +1133,7 @@ void NetlistBuilder::placeBjts(Topology& t, const Numbering& num) const {
             t.junctionExpVc.push_back(b.leakExpVc);
             t.junctionSlopeVc.push_back(b.leakExpVc / b.leakNvt);
             t.junctionSlopeFloor.push_back(kExpFloor / b.leakNvt);
+            t.junctionInvNvt.push_back(1.0 / b.leakNvt);
             t.leakSource.push_back(b.be);
         }
         const int term[3] = {b.base, b.collector, b.emitter};
@@ -1159,6 +1162,7 @@ Topology NetlistBuilder::build() const {
     t.fixedCount = nf;
     t.controls = controls_;
     t.fusedUpdates = fused_;
+    t.reciprocalSlopes = reciprocalSlopes_;
 
     Numbering num{*this, n, {}, {}};
     const std::vector<std::pair<int, int>> entries = nodalEntries(num);

@@ -145,6 +145,7 @@ struct Topology {
     // with the leakage's own emission coefficient).
     std::vector<double> junctionNvt, junctionVc, junctionExpVc;
     std::vector<double> junctionSlopeVc, junctionSlopeFloor; // expVc / nvt, exp(-40) / nvt
+    std::vector<double> junctionInvNvt;                      // 1 / nvt, correctly rounded
     std::vector<int> leakSource; // [m]: junction mirrored by slot junctions.size() + m
     std::vector<Diode> diodes;
     std::vector<Bjt> bjts;
@@ -176,6 +177,10 @@ struct Topology {
     // The elimination's updates and substitutions as fused multiply-adds
     // (one rounding each) instead of a multiplication and a subtraction.
     bool fusedUpdates = false;
+    // The exponentials' slopes in the normal range are E times the
+    // reciprocal of nVt (junctionInvNvt) instead of E divided by nVt: the
+    // Jacobian moves by up to an ulp, the residuals not at all.
+    bool reciprocalSlopes = false;
     std::uint64_t structureHash = 0; // of the elimination structure above
     int generatedLu = -1;            // index of a straight-line build of this elimination, or -1
 
@@ -206,6 +211,8 @@ public:
     void testNodeAs(int n, int minus);
     // The elimination of this circuit fuses its updates (Topology::fusedUpdates).
     void fuseUpdates() { fused_ = true; }
+    // Its exponentials' slopes multiply by 1 / nVt (Topology::reciprocalSlopes).
+    void reciprocalSlopes() { reciprocalSlopes_ = true; }
 
     Topology build() const;
 
@@ -252,6 +259,7 @@ private:
     std::vector<std::pair<int, int>> testAs_;
     int controls_ = 0;
     bool fused_ = false;
+    bool reciprocalSlopes_ = false;
 };
 
 inline constexpr int kMaxUnknowns = 96;

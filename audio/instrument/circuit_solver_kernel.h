@@ -31,33 +31,36 @@ inline double kernelFastExp(double x) {
     return r;
 }
 
-inline void kernelLimitedExp(double v, double nvt, double vc, double expVc, double& e, double& de) {
+// invNvt: 0 to divide the normal range's slope by nvt, else 1 / nvt to
+// multiply it by (a topology's reciprocalSlopes).
+inline void kernelLimitedExp(double v, double nvt, double vc, double expVc, double& e, double& de,
+                             double invNvt = 0.0) {
     if (v < -40.0 * nvt) {
         e = ostrel::circuit::kExpFloor;
         de = ostrel::circuit::kExpFloor / nvt;
     } else if (v < vc) {
         e = kernelFastExp(v / nvt);
-        de = e / nvt;
+        de = invNvt != 0.0 ? e * invNvt : e / nvt;
     } else {
         e = expVc * (1.0 + (v - vc) / nvt);
         de = expVc / nvt;
     }
 }
 
-// Limited exponentials of all junctions. The AVX2 build works on four
-// junctions at a time with the same operations per lane, so both builds
-// give identical values.
-inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double* v, double* e, double* de,
-                               int nj) {
+#if defined(__AVX2__) && defined(__FMA__)
+// The AVX2 loop of kernelJunctionExps over whole vectors of four slots;
+// returns the first slot it left. With kReciprocal the normal range's
+// slopes multiply by 1 / nvt.
+template <bool kReciprocal>
+inline int kernelJunctionExpVectors(const ostrel::circuit::Topology& t, const double* v, double* e,
+                                    double* de, int nj) {
     const double* nvt = t.junctionNvt.data();
     const double* vc = t.junctionVc.data();
     const double* expVc = t.junctionExpVc.data();
-    int j = 0;
-#if defined(__AVX2__) && defined(__FMA__)
     const double* slopeVc = t.junctionSlopeVc.data();
     const double* slopeFloor = t.junctionSlopeFloor.data();
-#endif
-#if defined(__AVX2__) && defined(__FMA__)
+    const double* invNvt = t.junctionInvNvt.data();
+    int j = 0;
     const __m256d floorV = _mm256_set1_pd(ostrel::circuit::kExpFloor);
     const __m256d m40 = _mm256_set1_pd(-40.0);
     const __m256d one = _mm256_set1_pd(1.0);
@@ -91,7 +94,8 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
         q = _mm256_fmadd_pd(f, q, one);
         const __m256i kbits = _mm256_slli_epi64(_mm256_castpd_si256(_mm256_add_pd(kf, magic)), 52);
         const __m256d en = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(q), kbits));
-        const __m256d den = _mm256_div_pd(en, n);
+        const __m256d den =
+            kReciprocal ? _mm256_mul_pd(en, _mm256_loadu_pd(invNvt + j)) : _mm256_div_pd(en, n);
         // expVc / nvt and exp(-40) / nvt, divided once when the circuit was built.
         const __m256d del = _mm256_loadu_pd(slopeVc + j);
         const __m256d dfl = _mm256_loadu_pd(slopeFloor + j);
@@ -110,8 +114,26 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
         _mm256_storeu_pd(e + j, ev);
         _mm256_storeu_pd(de + j, dv);
     }
+    return j;
+}
 #endif
-    for (; j < nj; ++j) kernelLimitedExp(v[j], nvt[j], vc[j], expVc[j], e[j], de[j]);
+
+// Limited exponentials of all junctions. The AVX2 build works on four
+// junctions at a time with the same operations per lane, so both builds
+// give identical values.
+inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double* v, double* e, double* de,
+                               int nj) {
+    int j = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    j = t.reciprocalSlopes ? kernelJunctionExpVectors<true>(t, v, e, de, nj)
+                           : kernelJunctionExpVectors<false>(t, v, e, de, nj);
+#endif
+    const double* nvt = t.junctionNvt.data();
+    const double* vc = t.junctionVc.data();
+    const double* expVc = t.junctionExpVc.data();
+    const double* invNvt = t.junctionInvNvt.data();
+    for (; j < nj; ++j)
+        kernelLimitedExp(v[j], nvt[j], vc[j], expVc[j], e[j], de[j], t.reciprocalSlopes ? invNvt[j] : 0.0);
 }
 
 inline double kernelAbs(double v) {

@@ -165,6 +165,7 @@ Filter buildFilter() {
     // predictor and loose step test make first attempts converge alike);
     // the envelope keeps separate ones, see kernelTableElimination.
     nb.fuseUpdates();
+    nb.reciprocalSlopes();
     f.topology = nb.build();
     f.in = f.fixedSlot("IN");
     f.cv = f.fixedSlot("CV");

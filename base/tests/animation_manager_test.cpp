@@ -162,6 +162,67 @@ TEST(AnimationManager, AbortAnywhereFindsTheManagerAndStopCallbacksAndListenersH
     EXPECT_EQ(e.deleted, 2);
 }
 
+// Frames are due now while an animation moves; resting ones ask only for
+// their end, the nearest first, and a start makes an animation move again.
+TEST(AnimationManager, RestingAnimationsAskForAFrameOnlyAtTheirEnd) {
+    Events e;
+    Clock c;
+    EXPECT_EQ(c.m.nextUpdateTime(), AnimationManager::kNever);
+    auto* moving = new Probe(e);
+    auto* longer = new Probe(e);
+    c.m.startAnimation(moving, kLinear, 2.0);
+    c.m.startAnimation(longer, kLinear, 6.0);
+    longer->setResting(true);
+    c.t = 0.5;
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.5) << "one still moves";
+    moving->setResting(true);
+    EXPECT_EQ(c.m.nextUpdateTime(), 2.0) << "the nearest end";
+    c.t = 2.5;
+    EXPECT_EQ(c.m.nextUpdateTime(), 2.5) << "an end that has passed is due now";
+    c.m.update();
+    EXPECT_EQ(e.log.back(), "finish");
+    EXPECT_EQ(c.m.nextUpdateTime(), 6.0);
+    // Restarted, it moves again; one waiting for its first update has no end yet.
+    c.m.startAnimation(longer, kLinear, 1.0);
+    EXPECT_FALSE(longer->isResting());
+    EXPECT_EQ(c.m.nextUpdateTime(), 2.5);
+    c.m.startAnimation(longer, kLinear, 1.0, AnimationManager::kStartOnFirstUpdate);
+    longer->setResting(true);
+    EXPECT_EQ(c.m.nextUpdateTime(), 2.5);
+}
+
+// An animation in its start delay shows its start from its first update
+// on and moves nothing until its start: after that update it asks for a
+// frame only then. Updates in between (frames drawn for something else)
+// keep its progress at 0; a restart asks for its first update again.
+TEST(AnimationManager, ADelayedAnimationAsksForAFrameAtItsStart) {
+    Events e;
+    Clock c;
+    auto* delayed = new Probe(e);
+    c.m.startAnimationDelayed(delayed, kLinear, 1.0, 0.5);
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.0) << "its first update shows its start";
+    c.m.update();
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.5);
+    c.t = 0.3;
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.5);
+    c.m.update();
+    EXPECT_EQ(e.progress, (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.5);
+    auto* moving = new Probe(e);
+    c.m.startAnimation(moving, kLinear, 2.0);
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.3) << "another one moves";
+    c.m.abort(moving, true);
+    c.t = 0.5;
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.5) << "its start is due";
+    c.m.update();
+    c.t = 0.75;
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.75) << "it moves";
+    c.m.startAnimationDelayed(delayed, kLinear, 1.0, 0.5);
+    EXPECT_EQ(c.m.nextUpdateTime(), 0.75) << "restarted, it shows its start again";
+    c.m.update();
+    EXPECT_EQ(c.m.nextUpdateTime(), 1.25);
+}
+
 TEST(UIConfig, DefaultsOfTheTunables) {
     qv::UIConfig c;
     EXPECT_EQ(c.animationDurationScale, 1.0);

@@ -184,6 +184,21 @@ TEST_F(InotifyWatcherTest, ABurstOfWritesGivesOneChangeOnTheUIThread) {
     EXPECT_EQ(deliveries.calls[0].size(), 2u);
 }
 
+// A folder listed before its watch begins may change before the back end's
+// thread starts the watch: the new watch reports it once, unasked, and a
+// folder that is not there reports nothing.
+TEST_F(InotifyWatcherTest, ANewWatchReportsItsFolderOnceWithoutAChange) {
+    const std::string quiet = dir("quiet");
+    FileSystemWatcher watcher;
+    Deliveries deliveries;
+    watcher.addListener(&Deliveries::record, &deliveries);
+    watcher.watch(jx::StringView((root + "/missing").c_str()), false);
+    watcher.watch(jx::StringView((quiet + "/").c_str()), false);
+    ASSERT_TRUE(waitForReports(watcher, 1)) << "the new watch reported nothing";
+    settle(watcher);
+    EXPECT_EQ(deliveries.calls, (std::vector<std::vector<std::string>>{{quiet}}));
+}
+
 TEST_F(InotifyWatcherTest, RecursiveWatchReportsTheRootForNewAndOldSubfolders) {
     const std::string top = dir("top");
     dir("top/old");

@@ -104,6 +104,23 @@ TEST(RunLoop, RepeatingTimerWithZeroIntervalFiresOncePerPump) {
     EXPECT_EQ(loop.msUntilNextTimer(), -1);
 }
 
+// The wait to a timer is rounded up: it is 0 only once the timer is due,
+// so a UI thread that sleeps that long never wakes to a timer not yet due
+// and spins on waits of 0 until it is.
+TEST(RunLoop, TheWaitToATimerIsZeroOnlyOnceAPumpFiresIt) {
+    BoundBackend bound;
+    RunLoop& loop = RunLoop::current();
+    int fired = 0;
+    loop.addTimer(
+        2, [&]() { ++fired; }, false);
+    EXPECT_LE(loop.msUntilNextTimer(), 2);
+    int64_t left = 0;
+    while ((left = loop.msUntilNextTimer()) > 0) EXPECT_LE(left, 2);
+    loop.pump();
+    EXPECT_EQ(fired, 1) << "the wait ended before the timer was due";
+    EXPECT_EQ(loop.msUntilNextTimer(), -1);
+}
+
 TEST(RunLoop, CancelledTimersAreDroppedWhetherDueOrNot) {
     BoundBackend bound;
     RunLoop& loop = RunLoop::current();

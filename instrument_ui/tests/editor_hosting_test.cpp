@@ -349,6 +349,47 @@ TEST_F(EditorHosting, TheStopHookClosesTheViewDeletesTheEditorAndDetachesEveryth
     delete beside;
 }
 
+// The player leaves the window with a field of the editor focused (the
+// window had the platform focus before, or never announced it: a server
+// without a window manager), and frames run meanwhile: the view does not
+// take the focus, so the window's return gives the field its focus again.
+// Home with nothing focused (a popup that had it closed), the view takes
+// it, so the computer keyboard reaches the editor.
+TEST_F(EditorHosting, AFieldFocusedWhenTheWindowWentAwayHasTheFocusOnItsReturn) {
+    ViewportManager& vm = context->viewports();
+    for (const bool focusedBefore : {false, true}) {
+        SCOPED_TRACE(focusedBefore ? "the window had the focus" : "the window never announced the focus");
+        EditorLog log;
+        TestHost host(&runtime);
+        FakeApp app(&host, &log);
+        app.initialize();
+        QVWidget* view = app.editorView();
+        ASSERT_NE(view, nullptr);
+        auto* field = new QVWidget();
+        field->flags |= QVWidget::kFocusable;
+        view->insertChild(field, 0, nullptr, 0);
+        field->setRect({10, 10, 200, 24});
+        if (focusedBefore) vm.setFocusedViewport(viewport, true);
+        ASSERT_TRUE(QVWidget::setFocusedWidget(field, 1));
+        app.onFrame();
+        ASSERT_EQ(QVWidget::getFocusedWidget(), field);
+
+        vm.setFocusedViewport(viewport, false);
+        EXPECT_EQ(QVWidget::getFocusedWidget(), nullptr);
+        for (int i = 0; i < 3; ++i) app.onFrame();
+        EXPECT_EQ(QVWidget::getFocusedWidget(), nullptr)
+            << "the view took the focus while the window was away";
+        vm.setFocusedViewport(viewport, true);
+        EXPECT_EQ(QVWidget::getFocusedWidget(), field)
+            << "the window's return did not give the field its focus";
+
+        QVWidget::setFocusedWidget(nullptr, 0);
+        app.onFrame();
+        EXPECT_EQ(QVWidget::getFocusedWidget(), view) << "the view takes the focus nobody has";
+        app.stop();
+    }
+}
+
 TEST_F(EditorHosting, SharedResourcesLoadOncePerProcessUntilTheStop) {
     EditorLog log;
     TestHost host(&runtime);

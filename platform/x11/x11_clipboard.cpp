@@ -225,7 +225,7 @@ void X11Clipboard::run() {
             handleEvent(ev);
         }
         const bool lost = connection_.lost();
-        if (!lost) XFlush(d);
+        if (!lost && flushBeforeWait(d)) continue;
         pollfd fds[2] = {{lost ? -1 : ConnectionNumber(d), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         poll(fds, 2, -1);
         if (fds[1].revents & POLLIN) {
@@ -351,7 +351,10 @@ bool X11Clipboard::waitEvent(XEvent& ev, int32_t timeoutMs) {
         return true;
     }
     if (connection_.lost()) return false;
-    XFlush(d);
+    if (flushBeforeWait(d)) {
+        XNextEvent(d, &ev);
+        return true;
+    }
     pollfd fd{ConnectionNumber(d), POLLIN, 0};
     if (poll(&fd, 1, timeoutMs) <= 0) return false;
     if (!XPending(d) || connection_.lost()) return false;

@@ -32,6 +32,11 @@ int ioErrorHandler(Display* display) {
 
 } // namespace
 
+bool flushBeforeWait(_XDisplay* display) {
+    XFlush(display);
+    return XEventsQueued(display, QueuedAlready) > 0;
+}
+
 void ConnectionWatch::watch(_XDisplay* display, std::function<void()> onLost) {
     onLost_ = std::move(onLost);
     lost_.store(false, std::memory_order_release);

@@ -29,6 +29,12 @@ private:
     std::function<void()> onLost_;
 };
 
+// Sends what is buffered before the owner waits on the connection's
+// descriptor. Xlib reads what the server has sent while it flushes, so
+// events can sit in its queue with the descriptor no longer readable: true
+// when some do, and the owner must take them instead of waiting.
+bool flushBeforeWait(_XDisplay* display);
+
 // What an exit handler that returns owes Xlib's locks (ours calls it; so
 // must any other that returns, on libX11 1.7 and 1.8).
 void settleAfterLoss(_XDisplay* display);

@@ -357,8 +357,8 @@ bool X11WindowLayer::getMessage(WindowMessage& out) {
             XNextEvent(display_, &ev);
             handleEvent(ev);
             continue;
-        } else {
-            XFlush(display_);
+        } else if (flushBeforeWait(display_)) {
+            continue;
         }
         // A lost connection's descriptor stays readable: only the wake-up
         // descriptor is waited on then.
@@ -395,12 +395,14 @@ void X11WindowLayer::reportConnectionLoss() {
 
 void X11WindowLayer::handlePendingEvents() {
     if (connection_.lost()) return;
-    while (!connection_.lost() && XPending(display_)) {
-        XEvent ev;
-        XNextEvent(display_, &ev);
-        handleEvent(ev);
-    }
-    if (!connection_.lost()) XFlush(display_);
+    // The host waits on the descriptor next: nothing may stay queued.
+    do {
+        while (!connection_.lost() && XPending(display_)) {
+            XEvent ev;
+            XNextEvent(display_, &ev);
+            handleEvent(ev);
+        }
+    } while (!connection_.lost() && flushBeforeWait(display_));
 }
 
 bool X11WindowLayer::takePendingMessage(WindowMessage& out) {
@@ -745,14 +747,12 @@ void X11WindowLayer::showState(NativeWindow window, int32_t state) {
         changeMode(*rec, 1);
         break;
     case 5:
-        setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", true);
-        setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", true);
+        setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", true, "_NET_WM_STATE_MAXIMIZED_HORZ");
         XMapRaised(display_, w);
         changeMode(*rec, 2);
         break;
     case 6:
-        setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", false);
-        setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
+        setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", false, "_NET_WM_STATE_MAXIMIZED_HORZ");
         XMapRaised(display_, w);
         changeMode(*rec, 0);
         break;
@@ -774,10 +774,14 @@ bool X11WindowLayer::windowManagerPresent() {
     return present;
 }
 
-void X11WindowLayer::setNetState(XId window, const char* state, bool on) {
+// Both halves of maximising travel in one message, as the manager expects
+// them: sent apart, the manager shows the half-maximised window in between,
+// which reads as normal here (the mode would flip back for a moment, and a
+// toggle in that moment would maximise again instead of restoring).
+void X11WindowLayer::setNetState(XId window, const char* state, bool on, const char* alsoState) {
     X11Window* rec = find(window);
     if (!rec) return;
-    Atom netState = atom("_NET_WM_STATE"), value = atom(state);
+    Atom netState = atom("_NET_WM_STATE"), value = atom(state), also = alsoState ? atom(alsoState) : None;
     if (rec->mapped && windowManagerPresent()) {
         XEvent ev{};
         ev.xclient.type = ClientMessage;
@@ -786,6 +790,7 @@ void X11WindowLayer::setNetState(XId window, const char* state, bool on) {
         ev.xclient.format = 32;
         ev.xclient.data.l[0] = on ? 1 : 0;
         ev.xclient.data.l[1] = long(value);
+        ev.xclient.data.l[2] = long(also);
         ev.xclient.data.l[3] = 1;
         XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
         return;
@@ -801,8 +806,11 @@ void X11WindowLayer::setNetState(XId window, const char* state, bool on) {
         data)
         states.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
     if (data) XFree(data);
-    states.erase(std::remove(states.begin(), states.end(), value), states.end());
-    if (on) states.push_back(value);
+    for (Atom a : {value, also}) {
+        if (a == None) continue;
+        states.erase(std::remove(states.begin(), states.end(), a), states.end());
+        if (on) states.push_back(a);
+    }
     XChangeProperty(display_, window, netState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
 }
@@ -1681,6 +1689,39 @@ void X11WindowLayer::updateTextArea(unsigned long window) {
     services_.setTextArea(window, a.enabled, a.x, a.y, a.width, a.height);
 }
 
+namespace {
+
+// Whether a focus event of a window tells that the focus came into it or
+// its inner windows from outside, or left them: not a move between the
+// window and a window inside it (NotifyInferior), not the window under the
+// pointer while the focus is PointerRoot (NotifyPointer; the focus itself
+// did not move to or from the window), and not the root windows' own
+// details (NotifyPointerRoot, NotifyDetailNone).
+bool crossesTheWindow(int detail) {
+    return detail == NotifyAncestor || detail == NotifyVirtual || detail == NotifyNonlinear ||
+           detail == NotifyNonlinearVirtual;
+}
+
+} // namespace
+
+// The framework hears of a window's focus when it truly comes or goes. A
+// keyboard grab (another client's, such as a window manager's window
+// switcher, or our own) is a loss until it ends: its focus-out is NotifyGrab
+// and its focus-in NotifyUngrab. A focus change while the keyboard is grabbed
+// (NotifyWhileGrabbed) may repeat what the grab already told; only changes
+// of the window's state go on, so every loss is followed by one return.
+void X11WindowLayer::handleFocus(XEvent& ev, X11Window& w, bool in) {
+    // Keys may have been pressed or released elsewhere meanwhile.
+    if (in) resyncModifiers();
+    if (!crossesTheWindow(ev.xfocus.detail) || w.focused == in) return;
+    w.focused = in;
+    if (in)
+        focus_ = ev.xfocus.window;
+    else if (focus_ == ev.xfocus.window)
+        focus_ = 0;
+    if (EventQueue* q = queue()) postFocusChangedEvent(*q, w.index, in ? 1 : 0);
+}
+
 void X11WindowLayer::handleEvent(XEvent& ev) {
     // The composition window follows the text area the UI reported last.
     if (ev.type == KeyPress) updateTextArea(ev.xany.window);
@@ -1756,13 +1797,8 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         }
         break;
     case FocusIn:
-        focus_ = ev.xfocus.window;
-        resyncModifiers();
-        if (q) postFocusChangedEvent(*q, w->index, 1);
-        break;
     case FocusOut:
-        if (focus_ == ev.xfocus.window) focus_ = 0;
-        if (q) postFocusChangedEvent(*q, w->index, 0);
+        handleFocus(ev, *w, ev.type == FocusIn);
         break;
     case PropertyNotify:
         if (ev.xproperty.atom == atom("_NET_WM_STATE") || ev.xproperty.atom == atom("WM_STATE"))

@@ -61,6 +61,7 @@ struct X11Window {
     SizingHook hook = nullptr;
     void* hookData = nullptr;
     bool leaveArmed = false;
+    bool focused = false; // the keyboard focus is in the window (or a window inside it)
     bool relative = false;
     int32_t virtualX = 0, virtualY = 0;
     // A custom frame: no decorations, the top band of the client area
@@ -257,6 +258,7 @@ private:
     void applyDecorations(XId window, bool decorated);
     void chooseVisuals();
     void handleConfigure(_XEvent& ev, X11Window& w);
+    void handleFocus(_XEvent& ev, X11Window& w, bool in);
     // The window's state as its manager keeps it (_NET_WM_STATE, WM_STATE):
     // maximised or minimised by the user as well as by a request.
     // A window painted or under the pointer counts as visible.
@@ -267,7 +269,8 @@ private:
     bool changeMode(X11Window& w, int32_t mode);
     void postSizeMove(X11Window& w);
     void refreshHostedPositions();
-    void setNetState(XId window, const char* state, bool on);
+    // Adds or removes one state, or two at once (alsoState) in one request.
+    void setNetState(XId window, const char* state, bool on, const char* alsoState = nullptr);
     void applyNormalHints(XId window, X11Window& w, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH);
     bool windowManagerPresent();
     int32_t modifiers() const;

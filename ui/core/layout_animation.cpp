@@ -133,6 +133,7 @@ void WidgetAnimationLayout::animateChild(QVWidget* child, double duration, int32
     const double t = now();
     deadline_ = std::max(deadline_, t + std::max(duration, 0.0) + kLingerSeconds);
     applyDeadline();
+    setResting(false);
     sample(t);
     Entry& entry = entries_[size_t(e)];
     double extent = entry.extent;
@@ -173,6 +174,7 @@ void WidgetAnimationLayout::setTrackStart(int32_t track, double startTime, doubl
     tracks_[size_t(track)].start = startTime;
     tracks_[size_t(track)].startProgress = std::clamp(startProgress, 0.0, 1.0);
     changed_ = true;
+    setResting(false);
 }
 
 void WidgetAnimationLayout::setTrackExtents(int32_t track, double capturedExtent, double targetExtent) {
@@ -183,6 +185,7 @@ void WidgetAnimationLayout::setTrackExtents(int32_t track, double capturedExtent
     t.targetExtent = t.targetFixed ? std::max(targetExtent, 0.0) : t.removing ? 0.0 : kNoTarget;
     t.sampleExtent = t.sampleFraction = kNoTarget;
     changed_ = true;
+    setResting(false);
 }
 
 double WidgetAnimationLayout::evaluateTrack(int32_t track, double time) const {
@@ -206,6 +209,7 @@ void WidgetAnimationLayout::cutTrack(int32_t e) {
     entries_[size_t(e)].track = -1;
     --activeTracks_;
     changed_ = true;
+    setResting(false);
 }
 
 int32_t WidgetAnimationLayout::onChildInserted(QVWidget* child, double layoutValue) {
@@ -500,6 +504,9 @@ void WidgetAnimationLayout::pause() {
     if (paused_) return;
     pausedAt_ = clock_.now() - startTime();
     paused_ = true;
+    // Its clock stands still: it moves nothing, and asks for no frame,
+    // until it resumes.
+    setResting(true);
     applyDeadline();
 }
 
@@ -507,6 +514,7 @@ void WidgetAnimationLayout::resume() {
     if (!paused_) return;
     pausedTotal_ += (clock_.now() - startTime()) - pausedAt_;
     paused_ = false;
+    setResting(false);
     applyDeadline();
 }
 
@@ -517,7 +525,12 @@ void WidgetAnimationLayout::onAnimationStart() {
 void WidgetAnimationLayout::onAnimationUpdate(double) {
     if (paused_ || !box_) return;
     advance(now());
+    // Resting: the box stands where its static layout puts it until the end.
+    if (isResting()) return;
     box_->invalidateLayout(3, true);
+    // The last track has ended: this frame lays the box out as it stays,
+    // and the time left moves nothing.
+    setResting(activeTracks_ == 0 && !changed_);
 }
 
 void WidgetAnimationLayout::onAnimationStop(bool) {

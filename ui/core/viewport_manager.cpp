@@ -70,6 +70,7 @@ void Viewport::reset(WidgetContext* context) {
     repaintBits = 0;
     moving = resizing = closing = closeRequested = false;
     visible = true;
+    focusAway = false;
     zoom = 1.0f;
     painted = false;
     settledFrames = 0;
@@ -601,6 +602,7 @@ void ViewportManager::destroyRequested() {
 // ---- focus ----
 
 void ViewportManager::loseInputState(Viewport* v) {
+    v->focusAway = true;
     if (!context_) return;
     QVWidget* focused = context_->focused;
     const bool inside = focused && v->root && QVWidget::isAncestorOf(v->root, focused);
@@ -618,6 +620,7 @@ void ViewportManager::setFocusedViewport(Viewport* v, bool gained) {
     if (!isLive(v)) return;
     if (context_) context_->service().closeTooltip();
     if (gained) {
+        v->focusAway = false;
         if (focusedViewport_ == v) return;
         Viewport* previous = focusedViewport_;
         if (focusedViewport_) loseInputState(focusedViewport_);

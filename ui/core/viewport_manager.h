@@ -49,6 +49,11 @@ struct Viewport : public BackendViewport {
     bool visible = true;
     // The window draws its own frame (setViewportCustomFrame).
     bool customFrame = false;
+    // The platform window lost the keyboard focus and has not had it back:
+    // the player is in another window. Set when the viewport loses its
+    // input state, cleared when it regains platform focus; until then
+    // nothing should take the focus that the return gives back.
+    bool focusAway = false;
     // The UI context's frame step: the zoom on top of the monitor scale,
     // whether the last frame painted the viewport, how many frames it has
     // been painted since it last changed, and the frame number of that paint.

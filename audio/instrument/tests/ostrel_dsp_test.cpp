@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -652,25 +654,43 @@ uint64_t digestOf(const std::vector<float>& samples) {
     return h;
 }
 
+// With KMO_RENDER_DUMP naming a folder, the digest test also writes each
+// render there as raw 32-bit floats (the host's byte order, 48 kHz, the
+// left channel), named program-PP-xF.f32, for scripts/compare-renders.py:
+// a change meant to move the last bits compares its renders with those of
+// the build before it.
+void dumpRender(const char* dir, uint32_t program, int factor, const std::vector<float>& samples) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/program-%02u-x%d.f32", program, factor);
+    const std::string path = std::string(dir) + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(samples.data()),
+              static_cast<std::streamsize>(samples.size() * sizeof(float)));
+    out.close();
+    EXPECT_TRUE(out.good()) << "could not write " << path;
+}
+
 // The renders of every program at 1x and 4x keep their bits: a speed-up of
 // the circuits or the oscillators that changes any sample shows here (the
 // digests were taken from the renders as they stand; a change that is meant
-// to move the last bits must prove itself against a reference and then
-// store new digests). The 4x digests moved when a switch of the factor
+// to move the last bits must prove itself against the renders before it,
+// with KMO_RENDER_DUMP and scripts/compare-renders.py, and then store new
+// digests). The 4x digests moved when a switch of the factor
 // stopped holding back the first note's gate by the gate delays' difference
 // (the renders with the old gate rule keep the old digests).
 TEST_P(FactoryProgram, RendersKeepTheirBits) {
     static constexpr uint64_t kDigests[16][2] = {
-        {0x31beefc01c673481ull, 0x2cd00ed99db6cffdull}, {0xab203210ee01e769ull, 0x76e5c14df52ed5c0ull},
-        {0x501c6158583ffe02ull, 0xc32941bdb61d8657ull}, {0x4a1fc58a02a6cbf0ull, 0x8b3d91fe6b4f7baaull},
+        {0x31beefc01c673481ull, 0x2cd00ed99db6cffdull}, {0xf41912d7a3b33e8cull, 0x9646e469a8a34b05ull},
+        {0x501c6158583ffe02ull, 0xc32941bdb61d8657ull}, {0x3b19858af7cd4ec1ull, 0x8b3d91fe6b4f7baaull},
         {0x0657a90cdede2399ull, 0x8a72dcaaf6c677a9ull}, {0xd7b1ea7c4594ecdaull, 0xd77774428cc8ca5dull},
         {0x8937f890e2432a27ull, 0xb5d8280507122887ull}, {0x1ef019148d1e3f54ull, 0x83e87ac80b338279ull},
-        {0x028f240fc21ddaccull, 0x25c4a4aff7d0dc1eull}, {0x0a4135f435756b35ull, 0x4d478671683b44d4ull},
+        {0xb905b94928828d4full, 0x25c4a4aff7d0dc1eull}, {0x0a4135f435756b35ull, 0x4d478671683b44d4ull},
         {0x03ed8319ce9105aaull, 0xc8e6f0ea38aa2c71ull}, {0x15e6fcfa324b4dfaull, 0x58dfb5df00d244aaull},
-        {0x0e3ad42b7220ed94ull, 0x85b9bb67dcd8e3ddull}, {0xaddb17cd1fbe56b3ull, 0xd884e7b047978c0cull},
-        {0x57033cccda8dfbb5ull, 0x993c1aa49bbafb27ull}, {0xdfc42c058bd75639ull, 0x95ae1583b734f1a0ull},
+        {0x29bd6b61e7aafa53ull, 0x85b9bb67dcd8e3ddull}, {0xaddb17cd1fbe56b3ull, 0xd884e7b047978c0cull},
+        {0x57033cccda8dfbb5ull, 0x993c1aa49bbafb27ull}, {0xdfc42c058bd75639ull, 0x60fe8bcdab2ed6c0ull},
     };
     const uint32_t p = GetParam();
+    const char* dumpDir = std::getenv("KMO_RENDER_DUMP");
     for (int k = 0; k < 2; ++k) {
         Rig rig(48000.0, 512);
         rig.applyProgram(factoryPrograms()[p]);
@@ -682,6 +702,7 @@ TEST_P(FactoryProgram, RendersKeepTheirBits) {
             rig.runSeconds(0.05);
         }
         EXPECT_EQ(digestOf(rig.recorded), kDigests[p][k]) << "program " << p << " x" << (k ? 4 : 1);
+        if (dumpDir) dumpRender(dumpDir, p, k ? 4 : 1, rig.recorded);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/x11/tests/mini_wm.h"
 
+#include "platform/x11/x11_connection_loss.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -121,7 +123,9 @@ void MiniWindowManager::run() {
             XNextEvent(d, &ev);
             handle(&ev);
         }
-        XFlush(d);
+        // The flush can read events into the queue, where the descriptor
+        // no longer shows them: those are taken before any wait.
+        if (flushBeforeWait(d)) continue;
         pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
         poll(fds, 2, -1);
         if (fds[1].revents & POLLIN) return;
@@ -153,8 +157,11 @@ void MiniWindowManager::setWmState(unsigned long window, long state) {
                     2);
 }
 
-void MiniWindowManager::changeState(unsigned long window, long action, unsigned long state) {
-    if (!state) return;
+// One message changes up to two states and the property is written once,
+// as managers do: a window maximised both ways is never seen half-maximised.
+void MiniWindowManager::changeState(unsigned long window, long action, unsigned long first,
+                                    unsigned long second) {
+    if (!first && !second) return;
     Display* d = dpy(display_);
     Atom netState = XInternAtom(d, "_NET_WM_STATE", False);
     std::vector<Atom> states;
@@ -167,20 +174,23 @@ void MiniWindowManager::changeState(unsigned long window, long action, unsigned 
         data)
         states.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
     if (data) XFree(data);
-    bool has = std::find(states.begin(), states.end(), state) != states.end();
-    bool on = action == 1 || (action == 2 && !has);
-    std::erase(states, Atom(state));
-    if (on) states.push_back(state);
+    Managed* m = managed(window);
+    const bool wasEnlarged = m && (m->fullscreen || m->maximised);
+    for (Atom state : {Atom(first), Atom(second)}) {
+        if (!state) continue;
+        bool has = std::find(states.begin(), states.end(), state) != states.end();
+        bool on = action == 1 || (action == 2 && !has);
+        std::erase(states, state);
+        if (on) states.push_back(state);
+        if (!m) continue;
+        if (state == XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False)) m->fullscreen = on;
+        if (state == XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False) ||
+            state == XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False))
+            m->maximised = on;
+    }
     XChangeProperty(d, window, netState, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
-    Managed* m = managed(window);
-    if (!m) return;
-    bool wasEnlarged = m->fullscreen || m->maximised;
-    if (state == XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False)) m->fullscreen = on;
-    if (state == XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False) ||
-        state == XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False))
-        m->maximised = on;
-    if (wasEnlarged != (m->fullscreen || m->maximised)) applyGeometry(window);
+    if (m && wasEnlarged != (m->fullscreen || m->maximised)) applyGeometry(window);
 }
 
 void MiniWindowManager::handle(void* event) {
@@ -205,7 +215,7 @@ void MiniWindowManager::handle(void* event) {
                                &format, &count, &after, &data) == Success &&
             data) {
             std::vector<Atom> states(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
-            for (Atom s : states) changeState(w, 1, s);
+            for (Atom s : states) changeState(w, 1, s, 0);
         }
         if (data) XFree(data);
         break;
@@ -237,8 +247,8 @@ void MiniWindowManager::handle(void* event) {
         XClientMessageEvent& c = ev.xclient;
         if (c.message_type == XInternAtom(d, "_NET_WM_STATE", False)) {
             ++stateMessages_;
-            changeState(c.window, c.data.l[0], static_cast<unsigned long>(c.data.l[1]));
-            changeState(c.window, c.data.l[0], static_cast<unsigned long>(c.data.l[2]));
+            changeState(c.window, c.data.l[0], static_cast<unsigned long>(c.data.l[1]),
+                        static_cast<unsigned long>(c.data.l[2]));
         } else if (c.message_type == XInternAtom(d, "WM_CHANGE_STATE", False) && c.data.l[0] == IconicState &&
                    managed(c.window)) {
             // Iconified: unmapped until the client maps it again.

@@ -31,7 +31,7 @@ public:
 private:
     void run();
     void handle(void* event);
-    void changeState(unsigned long window, long action, unsigned long state);
+    void changeState(unsigned long window, long action, unsigned long first, unsigned long second);
     void setWmState(unsigned long window, long state);
     void applyGeometry(unsigned long window);
 

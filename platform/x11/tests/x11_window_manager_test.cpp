@@ -61,9 +61,31 @@ protected:
         return a;
     }
 
-    // Lets the manager's thread act and the layer take the results.
+    // Lets the manager's thread act and the layer take the results, for
+    // checks that nothing more happens.
     void settleManaged() {
         for (int i = 0; i < 3; ++i) settle();
+    }
+
+    // Pumps until the manager's work shows (a loaded machine runs its
+    // thread late), then once more so that nothing still in flight is
+    // missed; false after 30 s without it.
+    bool settleUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            XSync(layer_.display(), False);
+            layer_.pumpEvents(10);
+            drain();
+        }
+        settleManaged();
+        return true;
+    }
+
+    int32_t modeOf(NativeWindow w) {
+        NativeWindowInfo info;
+        layer_.queryWindow(w, info);
+        return info.mode;
     }
 
     MiniWindowManager wm_;
@@ -73,10 +95,12 @@ TEST_F(X11ManagedTest, FullScreenGoesThroughTheManagerAndRestoresThePlacement) {
     NativeWindow w = openWindow(0, 320, 240);
     ASSERT_TRUE(layer_.isWindow(w));
     layer_.setClientPosition(w, 70, 80);
-    settleManaged();
+    ASSERT_TRUE(settleUntil([&] { return attributes(w).x == 70 && attributes(w).y == 80; }));
     int before = wm_.stateMessages();
     ASSERT_TRUE(layer_.setFullscreen(w, true));
-    settleManaged();
+    EXPECT_TRUE(settleUntil([&] {
+        return hasState(w, "_NET_WM_STATE_FULLSCREEN") && attributes(w).width == 1280 && modeOf(w) == 3;
+    }));
     EXPECT_GT(wm_.stateMessages(), before);
     EXPECT_TRUE(hasState(w, "_NET_WM_STATE_FULLSCREEN"));
     EXPECT_EQ(attributes(w).width, 1280);
@@ -85,7 +109,9 @@ TEST_F(X11ManagedTest, FullScreenGoesThroughTheManagerAndRestoresThePlacement) {
     layer_.queryWindow(w, info);
     EXPECT_EQ(info.mode, 3);
     ASSERT_TRUE(layer_.setFullscreen(w, false));
-    settleManaged();
+    EXPECT_TRUE(settleUntil([&] {
+        return !hasState(w, "_NET_WM_STATE_FULLSCREEN") && attributes(w).width == 320 && modeOf(w) == 0;
+    }));
     EXPECT_FALSE(hasState(w, "_NET_WM_STATE_FULLSCREEN"));
     XWindowAttributes a = attributes(w);
     EXPECT_EQ(a.x, 70);
@@ -103,8 +129,13 @@ TEST_F(X11ManagedTest, StatesOfMappedWindowsAreAskedOfTheManager) {
     int before = wm_.stateMessages();
     layer_.setTopMost(w, true);
     layer_.showState(w, 5); // maximise
-    settleManaged();
-    EXPECT_EQ(wm_.stateMessages(), before + 3);
+    EXPECT_TRUE(settleUntil([&] {
+        return hasState(w, "_NET_WM_STATE_ABOVE") && hasState(w, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+               hasState(w, "_NET_WM_STATE_MAXIMIZED_HORZ") && attributes(w).width == 1280 && modeOf(w) == 2;
+    }));
+    // Above, then both halves of maximising in one message: the manager
+    // never holds the window half-maximised.
+    EXPECT_EQ(wm_.stateMessages(), before + 2);
     EXPECT_TRUE(hasState(w, "_NET_WM_STATE_ABOVE"));
     EXPECT_TRUE(hasState(w, "_NET_WM_STATE_MAXIMIZED_VERT"));
     EXPECT_TRUE(hasState(w, "_NET_WM_STATE_MAXIMIZED_HORZ"));
@@ -114,7 +145,7 @@ TEST_F(X11ManagedTest, StatesOfMappedWindowsAreAskedOfTheManager) {
     EXPECT_EQ(info.mode, 2);
     layer_.showState(w, 6); // restore
     layer_.setTopMost(w, false);
-    settleManaged();
+    EXPECT_TRUE(settleUntil([&] { return netStates(w).empty() && attributes(w).width == 200; }));
     EXPECT_EQ(netStates(w), std::vector<std::string>{});
     EXPECT_EQ(attributes(w).width, 200);
     EXPECT_EQ(attributes(w).height, 150);
@@ -134,9 +165,9 @@ TEST_F(X11ManagedTest, StatesOfUnmappedWindowsAreWrittenForTheManagerToReadAtMap
     ASSERT_NE(w, 0u);
     EXPECT_EQ(netStates(w), (std::vector<std::string>{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"}));
     layer_.showState(w, 1);
-    settleManaged();
-    EXPECT_EQ(wm_.stateMessages(), before);
     X11Window rec;
+    EXPECT_TRUE(settleUntil([&] { return layer_.windowRecord(w, rec) && rec.mapped; }));
+    EXPECT_EQ(wm_.stateMessages(), before);
     ASSERT_TRUE(layer_.windowRecord(w, rec));
     EXPECT_TRUE(rec.mapped);
     EXPECT_EQ(netStates(w), (std::vector<std::string>{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR"}));
@@ -205,13 +236,13 @@ TEST_F(X11ManagedTest, ActivationIsAskedOfTheManager) {
     NativeWindow b = openWindow(4, 100, 100);
     int before = wm_.activeMessages();
     layer_.activate(a);
-    settleManaged();
+    EXPECT_TRUE(settleUntil([&] { return wm_.activeMessages() > before && layer_.activeWindow() == a; }));
     EXPECT_EQ(wm_.activeMessages(), before + 1);
     EXPECT_EQ(layer_.activeWindow(), a);
     auto events = settle();
     layer_.activate(b);
     events = settle();
-    settleManaged();
+    EXPECT_TRUE(settleUntil([&] { return layer_.activeWindow() == b; }));
     EXPECT_EQ(layer_.activeWindow(), b);
     layer_.destroyWindow(a);
     layer_.destroyWindow(b);

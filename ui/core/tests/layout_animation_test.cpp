@@ -607,6 +607,60 @@ TEST_F(LayoutAnimationTest, TheAnimationStopsFiveSecondsAfterItsLastTrackEnds) {
     EXPECT_EQ(b->rect.width, width);
 }
 
+// Paused, the animation moves nothing and asks its manager for no frame;
+// resumed, it moves on in the next one.
+TEST_F(LayoutAnimationTest, APausedAnimationAsksForNoFrameUntilItResumes) {
+    QVWidget* b = kids[1];
+    WidgetAnimationLayout* anim = startWithGone(b);
+    ASSERT_NE(anim, nullptr);
+    box.showChildAnimated(b, false, kLinear, 2.0);
+    frame(0.5);
+    EXPECT_EQ(manager.nextUpdateTime(), clock) << "a track moves";
+    box.setLayoutAnimationRunning(true);
+    const int32_t width = b->rect.width;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(manager.nextUpdateTime(), clock + 1e6);
+        frame(0.25);
+        EXPECT_EQ(b->rect.width, width);
+    }
+    box.setLayoutAnimationRunning(false);
+    EXPECT_EQ(manager.nextUpdateTime(), clock);
+    frame(0.25);
+    EXPECT_GT(b->rect.width, width);
+}
+
+// Once its last track has ended and been laid out the animation rests: it
+// lays the box out no more, and asks its manager for no frame before its
+// end. A new track moves it again and pushes the end out.
+TEST_F(LayoutAnimationTest, AfterTheLastTrackTheAnimationRestsUntilItsEnd) {
+    QVWidget* b = kids[1];
+    WidgetAnimationLayout* anim = startWithGone(b);
+    ASSERT_NE(anim, nullptr);
+    box.showChildAnimated(b, false, kLinear, 1.0);
+    frame(0.5);
+    EXPECT_FALSE(anim->isResting());
+    EXPECT_EQ(manager.nextUpdateTime(), clock) << "a track moves";
+    clock += 0.5;
+    box.flags2 &= ~QVWidget::kPendingLayoutMask;
+    manager.update();
+    EXPECT_EQ(box.pendingLayoutLevel(), 3) << "the frame the track ends in lays the box out";
+    box.relayoutAtSize();
+    EXPECT_TRUE(anim->isResting());
+    EXPECT_DOUBLE_EQ(manager.nextUpdateTime(), 1.0 + WidgetAnimationLayout::kLingerSeconds);
+    clock += 1.0;
+    box.flags2 &= ~QVWidget::kPendingLayoutMask;
+    manager.update();
+    EXPECT_EQ(box.pendingLayoutLevel(), 0) << "a resting animation lays nothing out";
+    // Hiding a child moves it again until that track has ended too.
+    box.animateChildVisibility(b, WidgetAnimationLayout::kEndNone, kLinear, 1.0);
+    EXPECT_FALSE(anim->isResting());
+    EXPECT_EQ(manager.nextUpdateTime(), clock);
+    for (int i = 0; i < 8 && !anim->isResting(); ++i) frame(0.25);
+    EXPECT_DOUBLE_EQ(clock, 3.0);
+    EXPECT_DOUBLE_EQ(manager.nextUpdateTime(), 3.0 + WidgetAnimationLayout::kLingerSeconds);
+    EXPECT_EQ(b->getVisibility(), QVWidget::kGone);
+}
+
 // With weights the children show weighted shares; the animation starts
 // from the sizes the passes give before the weights, so its first frame
 // and a collapse starting at once show what the static layout showed.

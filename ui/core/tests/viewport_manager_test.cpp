@@ -243,6 +243,41 @@ TEST_F(ViewportManagerTest, FocusOfAViewportComesBackWhenItRegainsPlatformFocus)
     EXPECT_EQ(QVWidget::getFocusedWidget(), field);
 }
 
+// A viewport is away from its loss of platform focus (one that never had
+// it too: a server without a window manager gives the focus by pointer and
+// announces nothing until a window is given the focus) until it regains it,
+// also when the focus went to another window of ours; a record reused for
+// a new window starts at home.
+TEST_F(ViewportManagerTest, AViewportIsAwayFromLosingPlatformFocusUntilItRegainsIt) {
+    Viewport* other = open({0, 0, 300, 200}, main);
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(main->focusAway) << "at start";
+    core.postFocusChanged(main, false);
+    core.drainInputQueue();
+    EXPECT_TRUE(main->focusAway) << "a focus-out without a focus-in before it";
+    core.postFocusChanged(main, true);
+    core.drainInputQueue();
+    EXPECT_FALSE(main->focusAway);
+    core.postFocusChanged(main, true); // again: out and in at once
+    core.drainInputQueue();
+    EXPECT_FALSE(main->focusAway);
+    core.postFocusChanged(other, true);
+    core.drainInputQueue();
+    EXPECT_TRUE(main->focusAway) << "the focus went to another window of ours";
+    EXPECT_FALSE(other->focusAway);
+    core.postFocusChanged(other, false);
+    core.postFocusChanged(main, true);
+    core.drainInputQueue();
+    EXPECT_TRUE(other->focusAway);
+    EXPECT_FALSE(main->focusAway);
+    const uint16_t id = other->id;
+    vm.destroyViewport(other);
+    Viewport* reused = vm.allocateViewport();
+    ASSERT_NE(reused, nullptr);
+    EXPECT_EQ(reused->id, id);
+    EXPECT_FALSE(reused->focusAway);
+}
+
 TEST_F(ViewportManagerTest, DoubleClickOnAMoverTogglesMaximise) {
     Viewport* v = open({0, 0, 300, 200}, main);
     ASSERT_NE(v, nullptr);

@@ -389,8 +389,11 @@ public:
         return expanderIndent;
     }
 
-    QVTreeViewContainer rowContainer{this, 0, true};
+    // The engine before the row container: the container reports its
+    // layout invalidations to the engine from its own constructor on, and
+    // gives back its change tracker to it when it goes.
     TreeRowEngine engine{this};
+    QVTreeViewContainer rowContainer{this, 0, true};
     ListviewTreeState treeState;
     ItemSelectionSource selection;
     std::vector<QVVirtualTreeRow*> freeRows;

@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -93,17 +95,63 @@ inline bool centreOf(GUIClient& client, const std::string& id, int& x, int& y) {
     return true;
 }
 
+// The frame figures of `seconds` of the program left alone (FRAMES reset,
+// a sleep, FRAMES query), the wall time that took, and the whole seconds
+// that covers at least: a loaded machine answers the two commands further
+// apart.
+struct FrameCount {
+    nlohmann::json stats;
+    double seconds = 0;
+    int secondsUp = 0;
+};
+
+inline FrameCount countFramesOver(GUIClient& client, int seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(jsonOf(ask(client, "FRAMES reset"))["frames"].get<int>(), 0);
+    sleep(unsigned(seconds));
+    FrameCount count;
+    count.stats = jsonOf(ask(client, "FRAMES query"));
+    count.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    count.secondsUp = std::max(seconds, int(std::ceil(count.seconds)));
+    return count;
+}
+
+// An unchanging standalone window's figures: drawn for the CPU readout's
+// change once a second at most. Each drawn frame is followed by one update
+// that settles it and draws nothing; the updates also hold the one that
+// answered the reset and the one that reads the query. A loaded machine's
+// scheduler wakes the UI thread's timed waits early or late, now and then
+// one more update a second: three a second at most, never a busy window's.
+inline void expectAnUnchangingWindow(const FrameCount& count) {
+    const nlohmann::json& s = count.stats;
+    EXPECT_LE(s["lists_total"].get<int>(), count.secondsUp) << s.dump() << " in " << count.seconds << " s";
+    EXPECT_LE(s["frames"].get<int>(), 3 * count.secondsUp + 2) << s.dump() << " in " << count.seconds << " s";
+}
+
+// After input the standalone program polls its instrument every 16 ms
+// for a second; waits until its updates wait longer than that (it sleeps
+// between the CPU readout's changes), for at most `limitMs` of wall time.
+// FRAMES commands are no input: they do not prolong the poll.
+inline void waitForThePollToEnd(GUIClient& client, int limitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (std::chrono::steady_clock::now() < until &&
+           jsonOf(ask(client, "FRAMES query"))["timeout_ms"].get<int>() <= 16)
+        usleep(50000);
+}
+
 // Starts `program` (the standalone) with real frames (the driver forces
 // none) and silent audio; the frame-rate overlay, which changes each
 // frame, and the crosshair are off, and the first frames drawn.
 // `extraEnv` is one more environment entry ("DISPLAY=:140"), or empty;
-// `args` the program's arguments.
+// `args` the program's arguments, `moreEnv` further entries.
 inline bool launchWithRealFrames(GUIClient& client, const char* program, const TempFolder& dir,
                                  const TempFolder& config, const std::string& extraEnv = std::string(),
-                                 const std::vector<std::string>& args = {"--null-audio", "--no-midi"}) {
+                                 const std::vector<std::string>& args = {"--null-audio", "--no-midi"},
+                                 const std::vector<std::string>& moreEnv = {}) {
     std::vector<std::string> env = {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
                                     "QV2_GUI_DRIVER_REAL_FRAMES=1"};
     if (!extraEnv.empty()) env.push_back(extraEnv);
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
     if (!client.openFolder(dir.path) || !client.launch(program, args, env, 30000)) return false;
     ask(client, "FPS hide");
     ask(client, "CURSOR hide");

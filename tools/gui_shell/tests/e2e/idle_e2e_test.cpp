@@ -61,21 +61,11 @@ TEST(StandaloneIdleE2E, AnUnchangingWindowDrawsAtMostOneFrameASecond) {
     // The first frames are drawn before the count starts.
     ASSERT_TRUE(e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config));
     sleep(2);
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(jsonOf(ask(client, "FRAMES reset"))["frames"].get<int>(), 0);
-    sleep(5);
-    const nlohmann::json stats = jsonOf(ask(client, "FRAMES query"));
     // Drawn: the readout's change once a second at most, so 5 in 5 s, one
     // more when a loaded machine answered the two commands further apart.
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int secondsUp = std::max(5, int(std::ceil(seconds)));
-    // Each drawn frame is followed by one update that settles it and draws
-    // nothing; the updates also hold the one that answered the reset and
-    // the one that reads the query. A loaded machine's scheduler wakes the
-    // UI thread's timed waits early or late, now and then one more
-    // update a second: three a second at most, never a busy window's.
-    EXPECT_LE(stats["lists_total"].get<int>(), secondsUp) << stats.dump() << " in " << seconds << " s";
-    EXPECT_LE(stats["frames"].get<int>(), 3 * secondsUp + 2) << stats.dump() << " in " << seconds << " s";
+    const e2e::FrameCount count = e2e::countFramesOver(client, 5);
+    e2e::expectAnUnchangingWindow(count);
+    const nlohmann::json& stats = count.stats;
     expectOnlyTheMeterDrawn(client, stats);
     EXPECT_EQ(client.quit(30000), 0);
 }

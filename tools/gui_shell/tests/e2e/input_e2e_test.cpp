@@ -3,9 +3,11 @@
 // whose application refuses to quit, and the standalone KMOstrel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "tools/gui_shell/tests/e2e/e2e_support.h"
 #include "ui/core/widget.h"
@@ -144,22 +146,12 @@ TEST(StandaloneE2E, TheProgramAnswersAndQuits) {
 namespace qv {
 namespace {
 
-// The window's mode as the program reads it, once the manager's answer has
-// arrived (a few frames later, many on a loaded machine): false after 30 s.
-bool windowModeSettles(GUIClient& client, const std::string& mode) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until) {
-        if (ask(client, "OS_WINDOW state=query") ==
-            "OK {\"mode\":\"" + mode + "\",\"was\":\"" + mode + "\"}\n")
-            return true;
-        usleep(10000);
-    }
-    return false;
-}
-
 // The platform window's states change only under a window manager: the
 // tests' small one takes the display for each test, and the shell starts in
-// the normal mode under it.
+// the normal mode under it. A mode counts as reached once the manager keeps
+// it in the window's _NET_WM_STATE and the program reads it back as its
+// window mode: the program takes a request's mode at once, and the
+// manager's answer comes a few frames later (many on a loaded machine).
 class ShellWindowE2E : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -168,13 +160,73 @@ protected:
         ASSERT_TRUE(manager.start(display));
         ASSERT_TRUE(client.openFolder(dir.path));
         ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+        watcher = XOpenDisplay(display);
+        ASSERT_NE(watcher, nullptr);
         ASSERT_TRUE(settlesAt("normal"));
+        ASSERT_NE(shell, 0u);
     }
-    bool settlesAt(const std::string& mode) { return windowModeSettles(client, mode); }
+    void TearDown() override {
+        if (watcher) XCloseDisplay(watcher);
+    }
+    // The program's one managed top-level window (the manager has set its
+    // WM_STATE), or 0 before it is mapped.
+    Window findShell() {
+        Window found = 0, root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(watcher, DefaultRootWindow(watcher), &root, &parent, &children, &count))
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(watcher, children[i], &a) && a.map_state == IsViewable &&
+                    !a.override_redirect && a.c_class == InputOutput &&
+                    !propertyValues(children[i], "WM_STATE").empty())
+                    found = children[i];
+            }
+        if (children) XFree(children);
+        return found;
+    }
+    // The atoms (or, for WM_STATE, the values) a window's property holds.
+    std::vector<unsigned long> propertyValues(Window w, const char* property) {
+        std::vector<unsigned long> out;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(watcher, w, XInternAtom(watcher, property, False), 0, 64, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            data && format == 32)
+            out.assign(reinterpret_cast<unsigned long*>(data),
+                       reinterpret_cast<unsigned long*>(data) + count);
+        if (data) XFree(data);
+        return out;
+    }
+    // Maximised both ways in the manager's record: "maximized", else "normal".
+    std::string managerMode() {
+        const std::vector<unsigned long> states = propertyValues(shell, "_NET_WM_STATE");
+        auto has = [&](const char* name) {
+            return std::find(states.begin(), states.end(), XInternAtom(watcher, name, False)) != states.end();
+        };
+        return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ") ? "maximized"
+                                                                                          : "normal";
+    }
+    // The manager keeps the mode and the program reads it: false after 30 s.
+    bool settlesAt(const std::string& mode) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            if (!shell) shell = findShell();
+            if (shell && managerMode() == mode &&
+                ask(client, "OS_WINDOW state=query") ==
+                    "OK {\"mode\":\"" + mode + "\",\"was\":\"" + mode + "\"}\n")
+                return true;
+            usleep(10000);
+        }
+        return false;
+    }
     const char* display = nullptr;
     platform::x11::xtest::MiniWindowManager manager;
     TempFolder dir;
     GUIClient client;
+    Display* watcher = nullptr;
+    Window shell = 0;
 };
 
 TEST_F(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
@@ -191,21 +243,7 @@ TEST_F(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
 // pager), not by the program: the window mode that the program reads
 // follows all the same, and so does restoring it.
 TEST_F(ShellWindowE2E, AWindowTheManagerMaximizesIsReportedMaximized) {
-    Display* d = XOpenDisplay(display);
-    ASSERT_NE(d, nullptr);
-    // The program's one managed top-level window on this display.
-    Window shell = 0;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-                !a.override_redirect && a.c_class == InputOutput)
-                shell = children[i];
-        }
-    if (children) XFree(children);
-    ASSERT_NE(shell, 0u);
+    Display* d = watcher;
     auto maximize = [&](bool on) {
         XEvent ev{};
         ev.xclient.type = ClientMessage;
@@ -223,7 +261,6 @@ TEST_F(ShellWindowE2E, AWindowTheManagerMaximizesIsReportedMaximized) {
     EXPECT_TRUE(settlesAt("maximized"));
     maximize(false);
     EXPECT_TRUE(settlesAt("normal"));
-    XCloseDisplay(d);
     EXPECT_EQ(client.quit(30000), 0);
 }
 

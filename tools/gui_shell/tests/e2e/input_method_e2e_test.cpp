@@ -43,17 +43,6 @@ protected:
         xim.reset();
         if (display) XCloseDisplay(display);
     }
-    nlohmann::json searchField() {
-        const std::string reply = ask(client, "PICK by=class val=pm-search");
-        return reply.rfind("OK {", 0) == 0 ? jsonOf(reply) : nlohmann::json::object();
-    }
-    std::string searchText() { return searchField().value("text", std::string()); }
-    // The field, or a widget inside it, has the keyboard focus.
-    bool searchFocused() {
-        for (const nlohmann::json& state : searchField().value("state", nlohmann::json::array()))
-            if (state == "focus" || state == "child-focused") return true;
-        return false;
-    }
     // Clicks the search field with the real pointer and gives the window
     // the focus, as a window manager does; true once the field has the
     // keyboard focus and the server reports an input context focused.
@@ -63,7 +52,7 @@ protected:
             return ::testing::AssertionFailure() << "no field";
         toScreen(field.x + field.w / 2, field.y + field.h / 2);
         pointer.click(1);
-        if (!waitUntil(client, [&] { return searchFocused(); }))
+        if (!waitUntil(client, [&] { return searchFocused(client); }))
             return ::testing::AssertionFailure() << "the click did not focus the field";
         if (!pointer.focus("KM-Ostrel")) return ::testing::AssertionFailure() << "no window to focus";
         if (!xim->waitForFocus())
@@ -85,13 +74,6 @@ TEST_F(InputMethodE2E, TheSearchFieldsClickFocusesTheInputContext) {
 // event after the field took the focus (a commit that moved the
 // composition's spot was lost now and then).
 TEST_F(InputMethodE2E, CommittedTextAppearsInTheSearchField) {
-    // Held back until the program keeps a text field's focus over a window
-    // focus-out and focus-in with frames between them: the editor view takes
-    // the focus on a frame with none (PluginApp::onFrame), the window's
-    // return restores the view instead of the field, and the text this test
-    // commits after the window focus it gives goes to the typing keyboard in
-    // about one loaded run in three.
-    GTEST_SKIP() << "the search field loses its focus over a window focus-out and focus-in";
     ASSERT_TRUE(clickSearchField());
     Box field;
     ASSERT_TRUE(pickedBox(client, "class", "pm-search", field));
@@ -102,7 +84,7 @@ TEST_F(InputMethodE2E, CommittedTextAppearsInTheSearchField) {
     ASSERT_TRUE(xim->commit(text));
     // The text takes several processes' turns (the helper server, the
     // input method server, the X server, the program) on a loaded machine.
-    EXPECT_TRUE(waitUntil(client, [&] { return searchText() == text; })) << xim->heard();
+    EXPECT_TRUE(waitUntil(client, [&] { return searchText(client) == text; })) << xim->heard();
     test::Picture after;
     waitUntil(client, [&] {
         after = screenshot(client);

@@ -115,6 +115,15 @@ Box boxOf(const nlohmann::json& w) {
             w["rect"]["h"].get<int>()};
 }
 
+// The driver's event log holds an event of that type for a widget of that
+// class after the sequence number `since`.
+bool sawEvent(GUIClient& client, uint32_t since, const std::string& type, const std::string& widgetClass) {
+    const nlohmann::json log = jsonOf(ask(client, "EVENTS since=" + std::to_string(since)));
+    for (const nlohmann::json& e : log["events"])
+        if (e["type"] == type && e["widget_class"] == widgetClass) return true;
+    return false;
+}
+
 // VOICE 1 LEVEL: the first of the mixer's tall faders.
 Box firstTallFader(Player& p) {
     for (int nth = 0; nth < 64; ++nth) {
@@ -189,15 +198,34 @@ TEST(PlayerMeetsE2E, TheModifiedMarkComesBackAfterARestart) {
         ask(p.client, "WAIT 10");
         clean = pixelsOf(screenshot(p.client), well);
         ASSERT_FALSE(clean.empty());
-        // The fader's cap dragged down.
+        // The fader's cap dragged down. The first move after the press only
+        // starts the slider's tracking: on a loaded machine the press and
+        // the whole drag reached the program in one go, its moves merged
+        // into that first one, and the fader stayed put. So the drag waits
+        // for the press to be taken, goes in steps the program takes one
+        // by one, and ends once the cap is seen to have moved.
         const Box f = firstTallFader(p);
         ASSERT_GT(f.h, 0);
         const int cx = f.x + f.w / 2;
         p.moveTo(cx, f.y + 10);
         ask(p.client, "WAIT 2");
+        const std::vector<uint32_t> capBefore = pixelsOf(screenshot(p.client), f);
+        const uint32_t since = uint32_t(jsonOf(ask(p.client, "EVENTS max=1"))["next_seq"].get<uint32_t>());
         p.pointer.press(1, true);
-        p.moveTo(cx, f.y + 70);
+        ASSERT_TRUE(p.waitUntil([&] { return sawEvent(p.client, since, "MouseDown", "OstSlider"); }))
+            << "the fader never took the press";
+        int y = f.y + 10;
+        for (; y < f.y + 70; y += 2) {
+            p.moveTo(cx, y + 2);
+            ask(p.client, "WAIT 1");
+        }
+        const bool capMoved = p.waitUntil([&] {
+            if (pixelsOf(screenshot(p.client), f) != capBefore) return true;
+            if (y < f.y + f.h) p.moveTo(cx, y += 2); // one more step of its own
+            return false;
+        });
         p.pointer.press(1, false);
+        ASSERT_TRUE(capMoved) << "the drag did not move the fader";
         p.moveTo(well.x + well.w / 2, well.y - 120);
         const test::Picture shot =
             p.shotWhere(well, [&](const test::Picture& s) { return pixelsOf(s, well) != clean; });

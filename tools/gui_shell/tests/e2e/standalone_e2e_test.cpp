@@ -109,7 +109,8 @@ protected:
         // The browser lists it once the folder's change is seen and read
         // again off the UI thread.
         Box listed;
-        e2e::waitUntil(client, [&] { return pickedBox(client, "text", "Old banks", listed); });
+        ASSERT_TRUE(e2e::waitUntil(client, [&] { return pickedBox(client, "text", "Old banks", listed); }))
+            << "the folder made in the dialog's folder is not listed";
         ASSERT_TRUE(pickedBox(client, "text", "Save", save));
         ASSERT_TRUE(pickedBox(client, "text", "Cancel", cancel));
         ASSERT_TRUE(pickedBox(client, "id", "browser", browser));
@@ -144,10 +145,15 @@ Box inside(const Box& b, int edge) {
 // name (the folder made in SetUp is the only entry).
 TEST_F(ExportWithoutPortal, TheDialogsWindowShowsItsCaptionsAndList) {
     ASSERT_EQ(ask(client, "FPS off"), "OK {\"show\":false}\n");
-    ask(client, "WAIT 5");
     Box row;
     ASSERT_TRUE(pickedBox(client, "text", "Old banks", row)) << "the folder's row has no name";
-    const test::Picture shot = screenshot(client);
+    // The first screenshot that shows the row's name drawn (a loaded
+    // machine's frames come slowly).
+    test::Picture shot;
+    e2e::waitUntil(client, [&] {
+        shot = screenshot(client);
+        return shot.width > 0 && markedShare(shot, row) > 0.05 && markedShare(shot, inside(save, 3)) > 0.05;
+    });
     ASSERT_GT(shot.width, 0);
     EXPECT_GE(shot.width, save.x + save.w);
     EXPECT_GE(shot.height, save.y + save.h);

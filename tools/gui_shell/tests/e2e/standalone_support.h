@@ -83,6 +83,24 @@ inline bool pickedBox(GUIClient& client, const std::string& by, const std::strin
     return out.w > 0 && out.h > 0;
 }
 
+// The preset manager's search field as PICK describes it, or an empty
+// object.
+inline nlohmann::json searchField(GUIClient& client) {
+    const std::string reply = ask(client, "PICK by=class val=pm-search");
+    return reply.rfind("OK {", 0) == 0 ? jsonOf(reply) : nlohmann::json::object();
+}
+
+inline std::string searchText(GUIClient& client) {
+    return searchField(client).value("text", std::string());
+}
+
+// The search field, or a widget inside it, has the keyboard focus.
+inline bool searchFocused(GUIClient& client) {
+    for (const nlohmann::json& state : searchField(client).value("state", nlohmann::json::array()))
+        if (state == "focus" || state == "child-focused") return true;
+    return false;
+}
+
 inline bool clickCentre(GUIClient& client, const Box& b, const char* command = "MOUSE_CLICK") {
     return ask(client, std::string(command) + " " + std::to_string(b.x + b.w / 2) + " " +
                            std::to_string(b.y + b.h / 2)) == "OK\n";

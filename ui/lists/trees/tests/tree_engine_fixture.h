@@ -5,6 +5,7 @@
 // scroll and look rows up.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "base/animation_manager.h"
@@ -123,5 +124,11 @@ protected:
     double animClock = 0;
     AnimationManager manager{&animClock};
 };
+
+// For the printers of test cases: a case printed as raw bytes shows (and
+// reads) the padding between its fields, which is never set.
+inline const char* revealModeName(ExpandRevealMode mode) {
+    return mode == ExpandRevealMode::TopFirst ? "top first" : "drawer";
+}
 
 } // namespace qv::test

@@ -365,6 +365,10 @@ struct SpanCase {
     double start, length;
 };
 
+void PrintTo(const SpanCase& c, std::ostream* os) {
+    *os << revealModeName(c.mode) << ", start " << c.start << ", length " << c.length;
+}
+
 class TreeExpandSpanTest : public TreeExpandAnimTest, public ::testing::WithParamInterface<SpanCase> {};
 
 // The item at visible index 10 opens a 40 row subtree, 12.5 rows shown.

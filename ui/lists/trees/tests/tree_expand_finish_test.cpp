@@ -41,6 +41,11 @@ struct NestedCase {
     Nested run;
 };
 
+void PrintTo(const NestedCase& c, std::ostream* os) {
+    static const char* const kRuns[] = {"opens", "opens capped", "closes", "closes stopped"};
+    *os << revealModeName(c.mode) << ", " << kRuns[int(c.run)];
+}
+
 class TreeNestedRunTest : public TreeExpandFinishTest, public ::testing::WithParamInterface<NestedCase> {
 protected:
     // Rows shown outside the nested block: the nested run's shown rows,
@@ -272,6 +277,11 @@ struct WindowCase {
     int32_t index;
     bool inside;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << revealModeName(c.mode) << (c.node ? ", node" : ", no node") << ", row " << c.index
+        << (c.inside ? " inside" : " outside");
+}
 
 class TreeShownWindowTest : public TreeExpandFinishTest, public ::testing::WithParamInterface<WindowCase> {};
 

@@ -140,6 +140,10 @@ struct PlaceCase {
     int32_t origin;
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TreePlaceAnimatedTest : public TreeRevealWindowTest, public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(TreePlaceAnimatedTest, OriginAndRevealLimitFollowTheRun) {

@@ -80,6 +80,13 @@ struct EffectCase {
     int32_t contentY;
 };
 
+// Printed as raw bytes, the case would show (and read) the padding after
+// its effect.
+void PrintTo(const EffectCase& c, std::ostream* os) {
+    *os << "effect " << int(c.effect) << ", opacity " << c.opacity << ", scale " << c.scale << ", content y "
+        << c.contentY;
+}
+
 class TreeRowEffectTest : public TreeRowAnimTest, public ::testing::WithParamInterface<EffectCase> {};
 
 TEST_P(TreeRowEffectTest, AHalfGrownRowTakesTheEffectsLook) {

@@ -1,0 +1,141 @@
+// The focus changes the layer hands the platform: only the focus truly
+// coming into a window of ours or leaving it, made for real on the test
+// server (a child window given the focus, another client's keyboard grab,
+// the focus following the pointer).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/x11/tests/x11_test_support.h"
+
+using namespace qv::platform;
+using namespace qv::platform::x11;
+using namespace qv::platform::x11::xtest;
+
+namespace {
+
+// Another program on a connection of its own, with a window of its own.
+struct OtherClient {
+    OtherClient() {
+        display = XOpenDisplay(XvfbServer::instance().display().c_str());
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 900, 700, 100, 100, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+    }
+    ~OtherClient() {
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+    void sync() const { XSync(display, False); }
+    void grabKeyboard() const {
+        XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        sync();
+    }
+    void ungrabKeyboard() const {
+        XUngrabKeyboard(display, CurrentTime);
+        sync();
+    }
+    void focus(Window w) const {
+        XSetInputFocus(display, w, RevertToPointerRoot, CurrentTime);
+        sync();
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+class X11FocusTest : public X11LayerTest {
+protected:
+    // The focus states posted for the window since the last call, in order.
+    std::string changes(uint16_t index) {
+        std::string out;
+        auto events = settle();
+        for (auto* e : only<detached::FocusChangedEvent>(events, detached::kFocusChangedEvent))
+            if (e->window == index) out += e->focused ? "in " : "out ";
+        return out;
+    }
+    void movePointer(int x, int y) {
+        XTestFakeMotionEvent(layer_.display(), DefaultScreen(layer_.display()), x, y, CurrentTime);
+        XSync(layer_.display(), False);
+    }
+};
+
+// The focus moved into a window inside ours and back is still ours; it
+// goes when another program takes it.
+TEST_F(X11FocusTest, TheFocusInAChildWindowStaysTheWindows) {
+    NativeWindow w = openWindow(3);
+    Display* d = layer_.display();
+    Window child = XCreateSimpleWindow(d, Window(w), 10, 10, 50, 50, 0, 0, 0);
+    XMapWindow(d, child);
+    XSync(d, False);
+    EXPECT_EQ(changes(3), "");
+    XSetInputFocus(d, child, RevertToParent, CurrentTime);
+    EXPECT_EQ(changes(3), "") << "the focus went into the window's own child";
+    EXPECT_EQ(layer_.activeWindow(), w);
+    XSetInputFocus(d, Window(w), RevertToParent, CurrentTime);
+    EXPECT_EQ(changes(3), "") << "the focus came back from the window's own child";
+    XSetInputFocus(d, child, RevertToParent, CurrentTime);
+    settle();
+    OtherClient other;
+    other.focus(other.window);
+    EXPECT_EQ(changes(3), "out ") << "the focus left from the child";
+    EXPECT_EQ(layer_.activeWindow(), NativeWindow(0));
+    XSetInputFocus(d, child, RevertToParent, CurrentTime);
+    EXPECT_EQ(changes(3), "in ") << "the focus came into the child from outside";
+    XDestroyWindow(d, child);
+    layer_.destroyWindow(w);
+}
+
+// Another program's keyboard grab (a window switcher) takes the keyboard
+// until it ends, and a focus change while it lasts repeats nothing: every
+// loss has one return.
+TEST_F(X11FocusTest, AKeyboardGrabIsALossUntilItEndsAndTheChangesPair) {
+    NativeWindow w = openWindow(4);
+    OtherClient other;
+    EXPECT_EQ(changes(4), "");
+    // A switch that comes back to the window.
+    other.grabKeyboard();
+    EXPECT_EQ(changes(4), "out ");
+    other.ungrabKeyboard();
+    EXPECT_EQ(changes(4), "in ");
+    // A switch to the other program, the focus moved while grabbed.
+    other.grabKeyboard();
+    other.focus(other.window);
+    other.ungrabKeyboard();
+    EXPECT_EQ(changes(4), "out ");
+    // And a switch back, the focus given while grabbed.
+    other.grabKeyboard();
+    other.focus(Window(w));
+    EXPECT_EQ(changes(4), "in ");
+    other.ungrabKeyboard();
+    EXPECT_EQ(changes(4), "") << "the grab's end repeated the return";
+    EXPECT_EQ(layer_.activeWindow(), w);
+    layer_.destroyWindow(w);
+}
+
+// With the focus following the pointer (PointerRoot), the window under the
+// pointer hears of it, but the focus itself never came to the window: the
+// pointer crossing it changes nothing.
+TEST_F(X11FocusTest, ThePointerCrossingTheWindowUnderPointerRootFocusChangesNothing) {
+    NativeWindow w = openWindow(5, 200, 100);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    movePointer(rec.x + 600, rec.y + 600);
+    EXPECT_EQ(changes(5), "");
+    XSetInputFocus(layer_.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+    EXPECT_EQ(changes(5), "out ");
+    for (int step = 0; step < 3; ++step) {
+        movePointer(rec.x + 20 + step, rec.y + 20);
+        movePointer(rec.x + 600, rec.y + 600 + step);
+    }
+    movePointer(rec.x + 30, rec.y + 30);
+    EXPECT_EQ(changes(5), "") << "the pointer's crossings reached the platform";
+    XSetInputFocus(layer_.display(), Window(w), RevertToParent, CurrentTime);
+    EXPECT_EQ(changes(5), "in ");
+    layer_.destroyWindow(w);
+}
+
+} // namespace
