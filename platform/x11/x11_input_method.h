@@ -5,9 +5,9 @@
 // input method that offers preedit callbacks gets contexts; without one,
 // keys reach the window layer untouched. Opening it reads the input
 // method's tables (the local one parses the Compose file), which a first
-// frame does not need: the layer opens it after its first present, or at
-// the first key if that comes sooner, and contexts of the windows made
-// before are created then.
+// frame does not need: where the opening switches no locale (opensInPlace)
+// the layer opens it after its first present, or at the first key if that
+// comes sooner, and contexts of the windows made before are created then.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,8 +28,21 @@ class DetachedPlatform;
 
 namespace qv::platform::x11 {
 
+// At a program's start, before it starts any thread: a program in the C
+// locale takes the environment's character type (LC_CTYPE) for good where
+// that is a UTF-8 one, the one the input method opens in, so that opening
+// the method later switches no locale under the program's running threads.
+// A UTF-8 locale classifies and maps single bytes as the C locale does;
+// numbers are still read and written in the C locale (LC_NUMERIC is left).
+void takeUserCharacterType();
+
 class X11InputMethod {
 public:
+    // True when opening the method changes no locale: the program took the
+    // environment's character type at its start or runs in a locale of its
+    // own. Otherwise the opening switches the process's LC_CTYPE for a
+    // moment, and the layer opens the method at its start.
+    static bool opensInPlace();
     X11InputMethod(_XDisplay* display, std::function<DetachedPlatform*()> platform,
                    std::function<uint16_t(unsigned long)> windowIndex);
     ~X11InputMethod();

@@ -55,8 +55,10 @@ void X11Services::open(WindowLayerI* layer, Display* display, int32_t screenDpi,
         if (p) postDragDropEvent(p->eventQueue(), windowIndex(window), phase, x, y, std::move(paths));
     });
     dragSource_ = std::make_unique<XdndSource>(display);
-    // Opened after the first present (openInputMethod) or at the first key.
+    // Opened after the first present (openInputMethod) or at the first key
+    // where that switches no locale under other threads; else now.
     inputMethod_ = std::make_unique<X11InputMethod>(display, platform_, index);
+    if (!X11InputMethod::opensInPlace()) inputMethod_->open();
     gestures_ = std::make_unique<X11Gestures>(display, platform_, index);
 }
 
