@@ -39,12 +39,16 @@ void OstrelApp::ensureBaseSettings(qv::StyleContext& context) {
     context.refreshVariables();
 }
 
-void OstrelApp::loadResources() {
+void OstrelApp::setDefaultFonts() {
     qv::FontRegistry& fonts = qv::processFontRegistry();
     const jx::StringView family(qv::kEmbeddedFontFamily);
     fonts.addFont(family, 0, jx::StringView(kEmbeddedFontPath), 0);
     fonts.setDefaultFont(family, 12);
     fonts.setDefaultMonospace(family, 11);
+}
+
+void OstrelApp::loadResources() {
+    setDefaultFonts();
     qv::UIContext* ui = qv::currentUIContext();
     qv::StyleContext* root = ui ? ui->styleContext() : nullptr;
     if (!root) return;

@@ -34,6 +34,10 @@ public:
     // The embedded font as the default UI (12) and monospace (11) family,
     // then the six sheets into the current UI context's root style context.
     static void loadResources();
+    // The embedded font's part alone: a program that calls it before the
+    // framework starts has its defaults in place for the widgets the start
+    // makes, and the system's fonts are not looked up for them.
+    static void setDefaultFonts();
     // Font size 12, 96 DPI and the factors 0.5 and 0.5 as the context's
     // length basis; its variables are refreshed when that changed it.
     static void ensureBaseSettings(qv::StyleContext& context);

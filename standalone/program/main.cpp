@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
     ostrel::StandaloneHost host(ostrel::pluginEntryPoints(), options);
     qva::PluginAppFactory factory(&ostrel::OstrelApp::create, &host);
     qv::registerApplicationFactory(&factory);
+    // The instrument's fonts are the defaults from the framework's start.
+    ostrel::OstrelApp::setDefaultFonts();
     qv::FrameworkBackend framework(qv::ProcessEnv::instance());
     qv::setBackendFramework(&framework);
     // The descriptor's editor size.
