@@ -43,6 +43,9 @@ void OstrelApp::setDefaultFonts() {
     qv::FontRegistry& fonts = qv::processFontRegistry();
     const jx::StringView family(qv::kEmbeddedFontFamily);
     fonts.addFont(family, 0, jx::StringView(kEmbeddedFontPath), 0);
+    // Weight code 8 (700) in bits 0-3; style and stretch as the defaults.
+    constexpr uint32_t kBold = 8;
+    fonts.addFont(family, kBold, jx::StringView(kEmbeddedBoldFontPath), 0);
     fonts.setDefaultFont(family, 12);
     fonts.setDefaultMonospace(family, 11);
 }
