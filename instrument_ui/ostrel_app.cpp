@@ -39,12 +39,19 @@ void OstrelApp::ensureBaseSettings(qv::StyleContext& context) {
     context.refreshVariables();
 }
 
-void OstrelApp::loadResources() {
+void OstrelApp::setDefaultFonts() {
     qv::FontRegistry& fonts = qv::processFontRegistry();
     const jx::StringView family(qv::kEmbeddedFontFamily);
     fonts.addFont(family, 0, jx::StringView(kEmbeddedFontPath), 0);
+    // Weight code 8 (700) in bits 0-3; style and stretch as the defaults.
+    constexpr uint32_t kBold = 8;
+    fonts.addFont(family, kBold, jx::StringView(kEmbeddedBoldFontPath), 0);
     fonts.setDefaultFont(family, 12);
     fonts.setDefaultMonospace(family, 11);
+}
+
+void OstrelApp::loadResources() {
+    setDefaultFonts();
     qv::UIContext* ui = qv::currentUIContext();
     qv::StyleContext* root = ui ? ui->styleContext() : nullptr;
     if (!root) return;

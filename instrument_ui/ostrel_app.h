@@ -22,6 +22,8 @@ constexpr const char* kStyleSheetPaths[6] = {
 };
 constexpr uint16_t kStyleSheetOrigin = 200;
 constexpr const char* kEmbeddedFontPath = "/resources/ostrel/dejavu-sans-mono.ttf";
+// Its bold face, which the strip and the manager draw.
+constexpr const char* kEmbeddedBoldFontPath = "/resources/ostrel/dejavu-sans-mono-bold.ttf";
 
 class OstrelApp : public qva::PluginApp {
 public:
@@ -31,9 +33,13 @@ public:
     void loadSharedResources() override { loadResources(); }
     qva::Editor* createEditor() override;
 
-    // The embedded font as the default UI (12) and monospace (11) family,
-    // then the six sheets into the current UI context's root style context.
+    // The embedded font (regular and bold) as the default UI (12) and
+    // monospace (11) family, then the six sheets into the current UI context's root style context.
     static void loadResources();
+    // The embedded font's part alone: a program that calls it before the
+    // framework starts has its defaults in place for the widgets the start
+    // makes, and the system's fonts are not looked up for them.
+    static void setDefaultFonts();
     // Font size 12, 96 DPI and the factors 0.5 and 0.5 as the context's
     // length basis; its variables are refreshed when that changed it.
     static void ensureBaseSettings(qv::StyleContext& context);

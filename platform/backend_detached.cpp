@@ -427,7 +427,12 @@ void BackendDetached::presentViewports() {
             presented = true;
         }
     }
-    if (presented) renderer_->endFrame();
+    if (!presented) return;
+    renderer_->endFrame();
+    if (firstPresentDone_) return;
+    firstPresentDone_ = true;
+    if (platform::WindowLayerI* layer = platform_ ? platform_->layer() : nullptr)
+        layer->firstFramePresented();
 }
 
 void BackendDetached::refreshMonitors() {

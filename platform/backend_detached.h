@@ -221,6 +221,8 @@ private:
     int32_t lastPointerX_ = 0, lastPointerY_ = 0;
     int32_t nextWait_ = 0;
     uint8_t quitPending_ = 0, presentSync_ = 1, monitorsChanged_ = 0;
+    // The window layer was told of the first present (it opens services then).
+    bool firstPresentDone_ = false;
     std::chrono::steady_clock::time_point constructed_;
     platform::LayerClipboard clipboard_;
 };

@@ -158,6 +158,9 @@ public:
     // surface is gone); called with no lock held before the window is
     // destroyed.
     virtual void awaitSurfaceRelease(NativeWindow /*window*/) {}
+    // Any thread, once after the first frame was presented: services no
+    // frame needs (an input method) start now rather than delay it.
+    virtual void firstFramePresented() {}
 
     // Services. The clipboard, the monitors and the keyboard layout are
     // asked from the UI thread as well: implementations make them safe to

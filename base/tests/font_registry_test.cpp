@@ -156,6 +156,33 @@ TEST(FontRegistry, FontsComeFromFilesAndFallBackToTheDefaultFamilyAndTheDummy) {
     dummy->release();
 }
 
+// A family the program added from a file and the system also has: the
+// file serves the style it was added for without the system being asked
+// (asking loads the system's font configuration); other styles are asked
+// by name first, the file being their fallback.
+TEST(FontRegistry, AFamilysOwnFileServesItsStyleBeforeTheSystemsFamily) {
+    FontRegistry r;
+    auto* backend = new KnownFamilies({"Panel"});
+    r.addRenderer(backend);
+    r.addFont("Panel", kRegular, "/fonts/panel.ttf", 0);
+    jx::FontDescription d;
+    d.familyId = r.familyIdOf("Panel");
+    d.setSize(14);
+    d.word = (d.word & ~0x7FFu) | kRegular;
+    Font* regular = r.getFont(d, FontRegistry::kCreate);
+    ASSERT_NE(regular, nullptr);
+    EXPECT_EQ(backend->fileRequests, 1);
+    EXPECT_EQ(backend->nameRequests, 0) << "the system was asked for a style the file serves";
+    constexpr uint32_t kBold = 8u | (1u << 5) | (5u << 7);
+    d.word = (d.word & ~0x7FFu) | kBold;
+    Font* bold = r.getFont(d, FontRegistry::kCreate);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(backend->nameRequests, 1) << "another style is the system's first";
+    EXPECT_EQ(backend->fileRequests, 1);
+    regular->release();
+    bold->release();
+}
+
 TEST(FontRegistry, AnUnusedFontLivesFor239FramesAndGoesOnThe240th) {
     FontRegistry r;
     r.addRenderer(new KnownFamilies({}));

@@ -2,9 +2,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <langinfo.h>
 
 #include <atomic>
 #include <clocale>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,13 +38,50 @@ X11InputMethod::~X11InputMethod() {
     if (im_) XCloseIM(im_);
 }
 
+namespace {
+
+// Set once, before the program starts a thread: its character type is the
+// one the input method opens in.
+std::atomic<bool> characterTypeTaken{false};
+
+bool plainLocale(const char* name) {
+    return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
+} // namespace
+
+void takeUserCharacterType() {
+    if (!plainLocale(setlocale(LC_CTYPE, nullptr))) {
+        characterTypeTaken = true; // the program chose its own
+        return;
+    }
+    const char* user = setlocale(LC_CTYPE, "");
+    // A locale the environment names but the system lacks leaves C, which
+    // the method then opens in, as it would in an environment of C.
+    if (plainLocale(user) || std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+        characterTypeTaken = true;
+        return;
+    }
+    // Another encoding would classify the bytes of UTF-8 text as its own
+    // letters and spaces: the program keeps C, and the method switches to
+    // the environment's while it opens, at the layer's start.
+    setlocale(LC_CTYPE, "C");
+}
+
+bool X11InputMethod::opensInPlace() {
+    return characterTypeTaken || !plainLocale(setlocale(LC_CTYPE, nullptr));
+}
+
 // Input method servers take the locales of the user's environment, never
 // the C locale a program starts in: the input method is opened in the
-// environment's character type, and the program's own is restored after.
+// environment's character type. A program that took it at its start
+// (takeUserCharacterType) or runs in a locale of its own opens it in place;
+// one in the C locale switches to the environment's for the opening and
+// back, which only a program without other threads using the locale may.
 _XIM* X11InputMethod::openInUserLocale() {
+    const bool plain = !opensInPlace();
     const char* now = setlocale(LC_CTYPE, nullptr);
     const std::string saved = now ? now : "C";
-    const bool plain = saved == "C" || saved == "POSIX";
     if (plain && (!setlocale(LC_CTYPE, "") || !XSupportsLocale())) setlocale(LC_CTYPE, saved.c_str());
     XSetLocaleModifiers("");
     XIM im = XOpenIM(display_, nullptr, nullptr, nullptr);
@@ -51,7 +90,8 @@ _XIM* X11InputMethod::openInUserLocale() {
 }
 
 bool X11InputMethod::open() {
-    if (im_) return true;
+    if (tried_) return im_ != nullptr;
+    tried_ = true;
     XIM im = openInUserLocale();
     if (!im) return false;
     XIMStyles* styles = nullptr;
@@ -66,6 +106,9 @@ bool X11InputMethod::open() {
         return false;
     }
     im_ = im;
+    for (auto& [window, c] : contexts_) createInputContext(*c);
+    Context* focused = focused_ ? context(focused_, false) : nullptr;
+    if (focused && focused->ic) XSetICFocus(focused->ic);
     return true;
 }
 
@@ -92,8 +135,13 @@ X11InputMethod::Context* X11InputMethod::context(unsigned long window, bool crea
 }
 
 void X11InputMethod::attach(unsigned long window) {
-    Context* c = context(window, true);
+    createInputContext(*context(window, true));
+}
+
+void X11InputMethod::createInputContext(Context& context) {
+    Context* c = &context;
     if (!im_ || c->ic) return;
+    const unsigned long window = c->window;
     auto ctx = reinterpret_cast<XPointer>(c);
     c->start = {ctx, static_cast<XICProc>(+[](XIC, XPointer data, XPointer) -> Bool {
                     auto* cc = reinterpret_cast<Context*>(data);
@@ -130,6 +178,7 @@ void X11InputMethod::attach(unsigned long window) {
 }
 
 void X11InputMethod::detach(unsigned long window) {
+    if (focused_ == window) focused_ = 0;
     auto it = contexts_.find(window);
     if (it == contexts_.end()) return;
     if (it->second->ic) XDestroyIC(it->second->ic);
@@ -164,7 +213,18 @@ void X11InputMethod::applySpot(Context& c) {
     XFree(preedit);
 }
 
+void X11InputMethod::beforeOpen(const XEvent& ev) {
+    if (ev.type == FocusIn) focused_ = ev.xfocus.window;
+    if (ev.type == FocusOut && focused_ == ev.xfocus.window) focused_ = 0;
+    // A key before the method is open is not lost: it opens the method,
+    // and the key then goes through it as every later one does.
+    if (ev.type != KeyPress && ev.type != KeyRelease) return;
+    if (!focused_) focused_ = ev.xkey.window; // keys go to the focus
+    open();
+}
+
 bool X11InputMethod::filterEvent(XEvent& ev) {
+    if (!tried_) beforeOpen(ev);
     if (!im_) return false;
     if (ev.type == GenericEvent) return false; // XInput events are the layer's
     Context* c = context(ev.xany.window, false);

@@ -3,7 +3,11 @@
 // preedit callbacks report the composition as marked text and whose commits
 // become text input; the spot follows the text-input rectangle. Only an
 // input method that offers preedit callbacks gets contexts; without one,
-// keys reach the window layer untouched.
+// keys reach the window layer untouched. Opening it reads the input
+// method's tables (the local one parses the Compose file), which a first
+// frame does not need: where the opening switches no locale (opensInPlace)
+// the layer opens it after its first present, or at the first key if that
+// comes sooner, and contexts of the windows made before are created then.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,13 +28,29 @@ class DetachedPlatform;
 
 namespace qv::platform::x11 {
 
+// At a program's start, before it starts any thread: a program in the C
+// locale takes the environment's character type (LC_CTYPE) for good where
+// that is a UTF-8 one, the one the input method opens in, so that opening
+// the method later switches no locale under the program's running threads.
+// A UTF-8 locale classifies and maps single bytes as the C locale does;
+// numbers are still read and written in the C locale (LC_NUMERIC is left).
+void takeUserCharacterType();
+
 class X11InputMethod {
 public:
+    // True when opening the method changes no locale: the program took the
+    // environment's character type at its start or runs in a locale of its
+    // own. Otherwise the opening switches the process's LC_CTYPE for a
+    // moment, and the layer opens the method at its start.
+    static bool opensInPlace();
     X11InputMethod(_XDisplay* display, std::function<DetachedPlatform*()> platform,
                    std::function<uint16_t(unsigned long)> windowIndex);
     ~X11InputMethod();
-    // Opens the input method; false when there is none with preedit callbacks.
+    // Opens the input method once (later calls answer the first's result);
+    // false when there is none with preedit callbacks. The windows attached
+    // before get their contexts, the one with the X focus the context's focus.
     bool open();
+    bool opened() const { return tried_; }
     bool active() const { return im_ != nullptr; }
     void attach(unsigned long window);
     void detach(unsigned long window);
@@ -51,12 +71,18 @@ public:
 private:
     Context* context(unsigned long window, bool create);
     void applySpot(Context& c);
+    void createInputContext(Context& c);
+    // Before the method is open: follows the focus, opens it at a key.
+    void beforeOpen(const _XEvent& ev);
     _XIM* openInUserLocale();
 
     _XDisplay* display_;
     std::function<DetachedPlatform*()> platform_;
     std::function<uint16_t(unsigned long)> windowIndex_;
     _XIM* im_ = nullptr;
+    bool tried_ = false;
+    // The window with the X focus while the method was not open yet.
+    unsigned long focused_ = 0;
     // Changed on the window thread; guarded for setTextArea.
     std::mutex mapMutex_;
     std::map<unsigned long, std::unique_ptr<Context>> contexts_;

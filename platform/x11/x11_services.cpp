@@ -55,9 +55,15 @@ void X11Services::open(WindowLayerI* layer, Display* display, int32_t screenDpi,
         if (p) postDragDropEvent(p->eventQueue(), windowIndex(window), phase, x, y, std::move(paths));
     });
     dragSource_ = std::make_unique<XdndSource>(display);
+    // Opened after the first present (openInputMethod) or at the first key
+    // where that switches no locale under other threads; else now.
     inputMethod_ = std::make_unique<X11InputMethod>(display, platform_, index);
-    inputMethod_->open();
+    if (!X11InputMethod::opensInPlace()) inputMethod_->open();
     gestures_ = std::make_unique<X11Gestures>(display, platform_, index);
+}
+
+void X11Services::openInputMethod() {
+    if (display_ && inputMethod_) inputMethod_->open();
 }
 
 void X11Services::close() {

@@ -46,6 +46,9 @@ public:
               std::function<DetachedPlatform*()> platform);
     // Before the layer closes its display.
     void close();
+    // Window thread, once the first frame is on the screen: the input
+    // method, which no frame needs before (a key opens it sooner).
+    void openInputMethod();
 
     // Window thread: the first look at every event; true when it was ours.
     bool filterEvent(_XEvent& ev);

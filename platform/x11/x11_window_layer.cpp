@@ -1196,6 +1196,12 @@ bool X11WindowLayer::surfaceHeld(NativeWindow window) {
     return surfaces_.count(Window(window)) != 0;
 }
 
+void X11WindowLayer::firstFramePresented() {
+    WindowMessage open;
+    open.call = [this] { services_.openInputMethod(); };
+    postMessage(std::move(open));
+}
+
 void X11WindowLayer::awaitSurfaceRelease(NativeWindow window) {
     std::unique_lock<std::mutex> lock(surfaceMutex_);
     // The UI thread never waits on this one, so the release comes unless

@@ -189,6 +189,8 @@ public:
     void releaseSurface(NativeWindow window);
     bool surfaceHeld(NativeWindow window);
     void awaitSurfaceRelease(NativeWindow window) override;
+    // Opens the input method on the window thread.
+    void firstFramePresented() override;
     // The running pointer drag: kDragNone, kDragResize, kDragMove, or a
     // frame drag (kDragFrame + the FrameHit of the band).
     static constexpr int32_t kDragFrame = 2;

@@ -30,6 +30,7 @@
 #include "platform/detached_platform.h"
 #include "platform/headless/headless_window_layer.h"
 #include "platform/platform_events.h"
+#include "platform/x11/x11_input_method.h"
 #include "platform/x11/x11_window_layer.h"
 #include "standalone/audio_settings.h"
 #include "standalone/command_line.h"
@@ -123,6 +124,10 @@ int main(int argc, char** argv) {
     if (options.listDevices) return listDevices(options.nullAudio);
     if (options.listMidi) return listMidi();
     jx::enableStartupLog(options.logStartup);
+    // Before the first thread: the input method's character type, so that
+    // the window layer opens the method after the first frame without
+    // switching the locale under the running threads.
+    if (!options.headless) qv::platform::x11::takeUserCharacterType();
 
     startSignalThread();
     // The first stream's warm-up of the circuits runs on a thread of its
@@ -139,6 +144,8 @@ int main(int argc, char** argv) {
     ostrel::StandaloneHost host(ostrel::pluginEntryPoints(), options);
     qva::PluginAppFactory factory(&ostrel::OstrelApp::create, &host);
     qv::registerApplicationFactory(&factory);
+    // The instrument's fonts are the defaults from the framework's start.
+    ostrel::OstrelApp::setDefaultFonts();
     qv::FrameworkBackend framework(qv::ProcessEnv::instance());
     qv::setBackendFramework(&framework);
     // The descriptor's editor size.

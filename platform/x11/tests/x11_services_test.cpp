@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -701,6 +702,108 @@ TEST_F(X11ServicesTest, CompositionBecomesMarkedTextThenInput) {
     EXPECT_EQ(got[0], std::make_pair(uint32_t(detached::kMarkedTextEvent), std::string("ni")));
     EXPECT_EQ(got[1], std::make_pair(uint32_t(detached::kMarkedTextEvent), std::string()));
     EXPECT_EQ(got[2], std::make_pair(uint32_t(detached::kTextInputEvent), std::string("\xE4\xBD\xA0")));
+}
+
+// Where opening the input method switches no locale (the program runs in a
+// character type of its own), it waits for the first present.
+class X11LateInputMethodTest : public X11ServicesTest {
+protected:
+    void SetUp() override {
+        if (!setlocale(LC_CTYPE, "C.UTF-8")) GTEST_SKIP() << "no C.UTF-8 locale";
+        X11ServicesTest::SetUp();
+    }
+    void TearDown() override {
+        X11ServicesTest::TearDown();
+        setlocale(LC_CTYPE, "C");
+    }
+};
+
+// A key before the first present opens the method and still reaches the
+// window, once and only once.
+TEST_F(X11LateInputMethodTest, TheInputMethodOpensAfterTheFirstPresentOrAtAKey) {
+    NativeWindow win = openWindow(1);
+    X11InputMethod* im = layer_.services().inputMethod();
+    ASSERT_NE(im, nullptr);
+    EXPECT_FALSE(im->opened()) << "opened before any frame";
+    key(XK_a, true);
+    key(XK_a, false);
+    auto events = settle();
+    EXPECT_TRUE(im->opened()) << "a key did not open the input method";
+    auto keys = only<detached::KeyEvent>(events, detached::kKeyEvent);
+    ASSERT_EQ(keys.size(), 2u) << "the key that opened the input method was lost";
+    EXPECT_EQ(keys[0]->window, 1);
+    (void)win;
+}
+
+TEST_F(X11LateInputMethodTest, TheFirstPresentOpensTheInputMethodOnTheWindowThread) {
+    openWindow(1);
+    X11InputMethod* im = layer_.services().inputMethod();
+    ASSERT_NE(im, nullptr);
+    layer_.firstFramePresented();
+    EXPECT_FALSE(im->opened()) << "opened on the calling thread, not the window thread's loop";
+    WindowMessage m;
+    ASSERT_TRUE(layer_.getMessage(m));
+    ASSERT_TRUE(m.call);
+    m.call();
+    EXPECT_TRUE(im->opened());
+    EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C.UTF-8") << "the opening changed the locale";
+}
+
+// In the C locale the opening switches the process's character type for a
+// moment: that happens at the layer's start, never while a frame is drawn
+// on another thread, and the locale is C again after it.
+TEST_F(X11ServicesTest, InTheCLocaleTheInputMethodOpensWithTheLayer) {
+    ASSERT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
+    X11InputMethod* im = layer_.services().inputMethod();
+    ASSERT_NE(im, nullptr);
+    EXPECT_TRUE(im->opened());
+    EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
+}
+
+// A program's start in an environment: the character type it runs in after
+// takeUserCharacterType, and whether the input method then opens without a
+// switch. Each case runs in a child process, as each program starts once.
+TEST(X11CharacterType, TheProgramTakesTheEnvironmentsUtf8CharacterTypeAtItsStart) {
+    char locales[] = "/tmp/kmo-x11-locales-XXXXXX";
+    ASSERT_NE(mkdtemp(locales), nullptr);
+    const std::string folder = locales;
+    // An 8-bit locale of its own (LOCPATH), where localedef can make one.
+    const bool latin1 =
+        std::system(
+            ("localedef -i de_DE -f ISO-8859-1 " + folder + "/de_DE.ISO-8859-1 >/dev/null 2>&1").c_str()) ==
+        0;
+    struct Case {
+        const char* environment;
+        const char* characterType; // after the start
+        bool opensInPlace;
+        bool ownLocales = false; // the 8-bit one, under LOCPATH
+    };
+    std::vector<Case> cases = {
+        {"C.UTF-8", "C.UTF-8", true},
+        {"C", "C", true},
+        {"xx_XX.UTF-8", "C", true}, // named but missing: C, opened in C
+    };
+    if (locale_t german = newlocale(LC_CTYPE_MASK, "de_DE.UTF-8", locale_t(0))) {
+        freelocale(german);
+        cases.push_back({"de_DE.UTF-8", "de_DE.UTF-8", true});
+    }
+    if (latin1) cases.push_back({"de_DE.ISO-8859-1", "C", false, true});
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                if (c.ownLocales) setenv("LOCPATH", folder.c_str(), 1);
+                setenv("LC_ALL", c.environment, 1);
+                takeUserCharacterType();
+                const bool same = std::strcmp(setlocale(LC_CTYPE, nullptr), c.characterType) == 0;
+                const bool numeric = std::strcmp(setlocale(LC_NUMERIC, nullptr), "C") == 0;
+                std::_Exit((same ? 0 : 1) | (numeric ? 0 : 2) |
+                           (X11InputMethod::opensInPlace() == c.opensInPlace ? 0 : 4));
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.environment << " (1: wrong character type, 2: numbers not in C, 4: wrong opening)";
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+    if (!latin1) GTEST_SKIP() << "localedef made no ISO-8859-1 locale: the 8-bit case is untested";
 }
 
 namespace {

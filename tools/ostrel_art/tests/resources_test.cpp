@@ -13,9 +13,10 @@ namespace {
 
 TEST(InstrumentResources, TheContainerHoldsEveryFile) {
     jx::virtualFileSystem().mountDefaults();
-    for (const char* name : {"ostrel-render.svg", "plate.png", "controls.png", "strip.css",
-                             "preset_manager.css", "ostrel.css", "ostrel-render.css", "dialog_frame.css",
-                             "audio_settings.css", "file_dialog.css", "dejavu-sans-mono.ttf"}) {
+    for (const char* name :
+         {"ostrel-render.svg", "plate.png", "controls.png", "strip.css", "preset_manager.css", "ostrel.css",
+          "ostrel-render.css", "dialog_frame.css", "audio_settings.css", "file_dialog.css",
+          "dejavu-sans-mono.ttf", "dejavu-sans-mono-bold.ttf"}) {
         const std::string path = std::string("/resources/ostrel/") + name;
         std::unique_ptr<jx::FileSystemFileI> file(jx::virtualFileSystem().openRead(jx::StringView(path)));
         ASSERT_TRUE(file) << path;
@@ -49,6 +50,10 @@ TEST(InstrumentResources, TheFontIsDejaVuSansMono) {
         jx::virtualFileSystem().openRead("/resources/ostrel/dejavu-sans-mono.ttf"));
     ASSERT_TRUE(file);
     EXPECT_EQ(familyOf(file->data().data, size_t(file->data().size)), "DejaVu Sans Mono");
+    std::unique_ptr<jx::FileSystemFileI> bold(
+        jx::virtualFileSystem().openRead("/resources/ostrel/dejavu-sans-mono-bold.ttf"));
+    ASSERT_TRUE(bold);
+    EXPECT_EQ(familyOf(bold->data().data, size_t(bold->data().size)), "DejaVu Sans Mono");
     EXPECT_STREQ(qv::kEmbeddedFontFamily, "DejaVu Sans Mono");
     qv::FontRegistry registry;
     registry.addFont(jx::StringView(qv::kEmbeddedFontFamily), 0, "/resources/ostrel/dejavu-sans-mono.ttf", 0);

@@ -271,10 +271,20 @@ struct OutlineForward {
 FontRendererFreeType::FontRendererFreeType(FcConfig* config) {
     if (config) {
         config_ = FcConfigReference(config);
-    } else {
-        config_ = FcInitLoadConfigAndFonts();
+        std::call_once(configOnce_, [] {});
+        configLoaded_.store(true, std::memory_order_release);
     }
-    if (config_ && FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+}
+
+// Reading the system's configuration and font caches takes milliseconds; a
+// program whose first frame draws only faces from files never waits for it.
+FcConfig* FontRendererFreeType::config() {
+    std::call_once(configOnce_, [this] {
+        config_ = FcInitLoadConfigAndFonts();
+        configLoaded_.store(true, std::memory_order_release);
+    });
+    return config_;
 }
 
 FontRendererFreeType::~FontRendererFreeType() {
@@ -283,15 +293,16 @@ FontRendererFreeType::~FontRendererFreeType() {
 }
 
 Face* FontRendererFreeType::createFaceByName(jx::StringView name, uint32_t keyWord) {
-    if (!usable() || name.empty()) return nullptr;
+    FcConfig* fc = usable() && !name.empty() ? config() : nullptr;
+    if (!fc) return nullptr;
     const std::string family(name.data(), name.length());
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     addStyle(pattern, keyWord, false);
-    FcConfigSubstitute(config_, pattern, FcMatchPattern);
+    FcConfigSubstitute(fc, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config_, pattern, &result);
+    FcPattern* match = FcFontMatch(fc, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return nullptr;
     bool named = false;
@@ -360,16 +371,17 @@ uint32_t FontRendererFreeType::mapCodePoint(uint32_t& key, Face& face, uint32_t 
             if (const FT_UInt g = FT_Get_Char_Index(f.fallbacks[slot - 1].face, cp))
                 return key = g | uint32_t(slot) << 16;
     }
-    if (cp > 0x10FFFF || !usable()) return key;
+    FcConfig* fc = cp <= 0x10FFFF && usable() ? config() : nullptr;
+    if (!fc) return key;
     FcPattern* pattern = FcPatternCreate();
     FcCharSet* chars = FcCharSetCreate();
     FcCharSetAddChar(chars, cp);
     FcPatternAddCharSet(pattern, FC_CHARSET, chars);
     addStyle(pattern, face.key(), true);
-    FcConfigSubstitute(config_, pattern, FcMatchPattern);
+    FcConfigSubstitute(fc, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet* sorted = FcFontSort(config_, pattern, FcTrue, nullptr, &result);
+    FcFontSet* sorted = FcFontSort(fc, pattern, FcTrue, nullptr, &result);
     FcPatternDestroy(pattern);
     FcCharSetDestroy(chars);
     for (int i = 0; sorted && i < sorted->nfont && key == 0; ++i) {
@@ -613,14 +625,15 @@ TextLayout* FontRendererFreeType::createTextLayout(Font& font, jx::StringView te
 }
 
 jx::ImmutableString FontRendererFreeType::genericFamilyName(jx::StringView generic) {
-    if (!usable() || generic.empty()) return {};
+    FcConfig* fc = usable() && !generic.empty() ? config() : nullptr;
+    if (!fc) return {};
     const std::string name(generic.data(), generic.length());
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
     if (!pattern) return {};
-    FcConfigSubstitute(config_, pattern, FcMatchPattern);
+    FcConfigSubstitute(fc, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config_, pattern, &result);
+    FcPattern* match = FcFontMatch(fc, pattern, &result);
     FcPatternDestroy(pattern);
     jx::ImmutableString family;
     FcChar8* s = nullptr;

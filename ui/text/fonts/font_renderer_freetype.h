@@ -7,10 +7,14 @@
 // character set, attached to the face in slots 1 to 32. Glyphs of faces
 // with colour bake on a worker; the rest rasterise synchronously, and so
 // does a colour glyph no job can take (in its colours, through the same
-// code as the job). A back end whose configuration or FreeType
-// library failed gives no faces and calls neither library.
+// code as the job). The configuration is loaded at the first lookup by
+// name or character, which a face from a file never needs. A back end
+// whose FreeType library failed gives no faces and calls neither library;
+// one whose configuration failed gives faces from files only.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/font_face.h"
@@ -26,13 +30,15 @@ struct GlyphRun;
 class FontRendererFreeType : public FontRendererI {
 public:
     // With a configuration the back end takes a reference on it; without one
-    // it loads the system configuration and fonts.
+    // it loads the system configuration and fonts when it first needs them.
     explicit FontRendererFreeType(FcConfig* config = nullptr);
     ~FontRendererFreeType() override;
     FontRendererFreeType(const FontRendererFreeType&) = delete;
     FontRendererFreeType& operator=(const FontRendererFreeType&) = delete;
 
-    bool usable() const { return config_ && library_; }
+    bool usable() const { return library_ != nullptr; }
+    // Whether the configuration was given or has been loaded; for tests.
+    bool configurationLoaded() const { return configLoaded_.load(std::memory_order_acquire); }
 
     Face* createFaceFromFile(jx::StringView path, int32_t faceIndex, uint32_t keyWord) override;
     Face* createFaceByName(jx::StringView name, uint32_t keyWord) override;
@@ -71,7 +77,13 @@ public:
     static const uint8_t* faceData(const Face& face);
 
 private:
+    // The configuration, the system's loaded on the first call (any
+    // thread); null when it cannot be loaded.
+    FcConfig* config();
+
     FcConfig* config_ = nullptr;
+    std::once_flag configOnce_;
+    std::atomic<bool> configLoaded_{false};
     FT_Library library_ = nullptr;
     std::vector<uint8_t> scratch_;
 };

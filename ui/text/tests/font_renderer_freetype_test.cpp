@@ -190,6 +190,22 @@ TEST_F(SystemBackEnd, MemoryFilesOpenInPlaceAndTablesRead) {
     EXPECT_GT(r.width, 0u);
 }
 
+// Without a configuration of its own the back end loads the system's at the
+// first lookup by name, never for a face from a file.
+TEST(SystemBackEndStart, TheSystemConfigurationLoadsAtTheFirstLookupByName) {
+    test::ensureFileSystems();
+    const std::string sans = test::dejavuPath("DejaVuSans.ttf");
+    if (sans.empty()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    FontRendererFreeType backEnd;
+    ASSERT_TRUE(backEnd.usable());
+    FacePtr file(backEnd.createFaceFromFile(jx::StringView(sans), 0, kRegular));
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(backEnd.configurationLoaded()) << "a face from a file loaded the system's fonts";
+    FacePtr named(backEnd.createFaceByName("DejaVu Sans", kRegular));
+    EXPECT_TRUE(backEnd.configurationLoaded());
+    EXPECT_NE(named, nullptr) << "the system's DejaVu Sans was not found";
+}
+
 TEST_F(SystemBackEnd, FallbackFacesTakeSlotsUpTo32) {
     FacePtr face = byName("DejaVu Sans");
     ASSERT_TRUE(face);
