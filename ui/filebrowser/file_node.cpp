@@ -1,17 +1,19 @@
 #include "ui/filebrowser/file_node.h"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
+
+#include "base/text_functions.h"
 
 namespace qv {
 
 namespace {
+// ASCII letters only: a file name's case rules do not follow the user's
+// locale (in a Turkish one 'I' would not lower to 'i').
 bool equalWithoutCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (jx::asciiToLower(a[i]) != jx::asciiToLower(b[i])) return false;
     return true;
 }
 } // namespace

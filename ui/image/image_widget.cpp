@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/node_tree.h"
+#include "base/text_functions.h"
 #include "render/draw_list.h"
 #include "ui/core/drag_drop.h"
 #include "ui/core/widget_event.h"
@@ -22,7 +23,7 @@ bool endsWithNoCase(jx::StringView text, std::string_view suffix) {
     if (text.length() < suffix.size()) return false;
     const char* tail = text.data() + text.length() - suffix.size();
     for (size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != suffix[i]) return false;
+        if (jx::asciiToLower(tail[i]) != suffix[i]) return false; // not the locale's rules
     return true;
 }
 

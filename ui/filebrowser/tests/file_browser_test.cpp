@@ -1,6 +1,10 @@
 // The file browser widget: its construction settings, columns and
 // resource attributes, navigation and reveal, list mode and the path group,
 // the background peeks and the mode switch.
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "browser_fixture.h"
@@ -246,3 +250,31 @@ TEST_F(FileBrowserWidgetTest, TreeSelectionIsSharedWithTheGroup) {
 
 } // namespace
 } // namespace qv::fbtest
+
+namespace {
+
+// A file pattern matches its extension in any ASCII case, whatever the
+// user's character type: in a Turkish locale 'I' does not lower to 'i',
+// and "SETTINGS.INI" must still match "ini". The locale is made with
+// localedef in a folder of the test's own (LOCPATH), in a child process.
+TEST(FileVisibilityCase, ExtensionsMatchInAnyAsciiCaseInATurkishCharacterType) {
+    char folder[] = "/tmp/kmo-fb-locales-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string made = std::string(folder) + "/tr_TR.UTF-8";
+    ASSERT_EQ(std::system(("localedef -i tr_TR -f UTF-8 " + made + " >/dev/null 2>&1").c_str()), 0)
+        << "localedef (Debian package locales) makes the locale";
+    const auto matchInTurkish = [&] {
+        setenv("LOCPATH", folder, 1);
+        if (!setlocale(LC_CTYPE, "tr_TR.UTF-8")) std::_Exit(3);
+        qv::FileVisibility v(true);
+        v.patterns = {"ini", "PNG"};
+        const bool ok = v.fileNameMatches("SETTINGS.INI") && v.fileNameMatches("settings.ini") &&
+                        v.fileNameMatches("Logo.png") && !v.fileNameMatches("settings.txt");
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(matchInTurkish(), ::testing::ExitedWithCode(0), "")
+        << "1: a name in another case did not match; 3: the locale did not load";
+    EXPECT_EQ(std::system(("rm -rf '" + std::string(folder) + "'").c_str()), 0);
+}
+
+} // namespace
