@@ -194,12 +194,13 @@ inline int kernelScanRows(const double* r0, int n0, const double* r1 = nullptr, 
 
 // The plain step tests over all unknowns, on x before the update: bit 0 when
 // the tight test fails for a counted unknown, bit 1 when the loose test
-// does (always set when wantLoose is false), bit 2 when some x + d leaves
-// the divergence limit. Once every wanted test has failed the rest of the
-// unknowns cannot change the outcome, and the scan may stop early (bit 2
-// then covers only the unknowns scanned; it matters only when a test holds).
-inline int kernelStepTests(const double* x, const double* d, const std::uint64_t* mask, int nu,
-                           bool wantLoose) {
+// does (always set without kLoose, which does not compute it: most steps
+// want only the tight test), bit 2 when some x + d leaves the divergence
+// limit. Once every wanted test has failed the rest of the unknowns cannot
+// change the outcome, and the scan may stop early (bit 2 then covers only
+// the unknowns scanned; it matters only when a test holds).
+template <bool kLoose>
+inline int kernelStepTestsOf(const double* x, const double* d, const std::uint64_t* mask, int nu) {
 #if defined(__AVX2__) && defined(__FMA__)
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
     const __m256d rt = _mm256_set1_pd(1e-5), at = _mm256_set1_pd(1e-9);
@@ -213,16 +214,17 @@ inline int kernelStepTests(const double* x, const double* d, const std::uint64_t
         const __m256d xa = _mm256_and_pd(xv, absMask);
         // Separate multiply and add, as the scalar loop rounds them.
         const __m256d tightBound = _mm256_add_pd(_mm256_mul_pd(rt, xa), at);
-        const __m256d looseBound = _mm256_add_pd(_mm256_mul_pd(rl, xa), al);
         tf = _mm256_or_pd(tf, _mm256_and_pd(counted, _mm256_cmp_pd(a, tightBound, _CMP_NLT_UQ)));
-        lf = _mm256_or_pd(lf, _mm256_and_pd(counted, _mm256_cmp_pd(a, looseBound, _CMP_NLT_UQ)));
+        if constexpr (kLoose) {
+            const __m256d looseBound = _mm256_add_pd(_mm256_mul_pd(rl, xa), al);
+            lf = _mm256_or_pd(lf, _mm256_and_pd(counted, _mm256_cmp_pd(a, looseBound, _CMP_NLT_UQ)));
+        }
         ub = _mm256_or_pd(ub, _mm256_cmp_pd(_mm256_and_pd(_mm256_add_pd(xv, dv), absMask), lim, _CMP_NLT_UQ));
     };
     auto block = [&](int k) {
         lanes(_mm256_loadu_pd(x + k), _mm256_loadu_pd(d + k),
               _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + k))));
     };
-    const int looseWanted = wantLoose ? 0 : 2;
     int k = 0;
     // Sixteen unknowns between the checks for an early end.
     for (; k + 16 <= nu; k += 16) {
@@ -230,7 +232,7 @@ inline int kernelStepTests(const double* x, const double* d, const std::uint64_t
         block(k + 4);
         block(k + 8);
         block(k + 12);
-        if (_mm256_movemask_pd(tf) != 0 && (wantLoose ? _mm256_movemask_pd(lf) != 0 : true))
+        if (_mm256_movemask_pd(tf) != 0 && (kLoose ? _mm256_movemask_pd(lf) != 0 : true))
             return 1 | 2 | ((_mm256_movemask_pd(ub) != 0) << 2);
     }
     for (; k + 4 <= nu; k += 4) block(k);
@@ -239,10 +241,9 @@ inline int kernelStepTests(const double* x, const double* d, const std::uint64_t
         lanes(_mm256_maskload_pd(x + k, tail), _mm256_maskload_pd(d + k, tail),
               _mm256_castsi256_pd(_mm256_maskload_epi64(reinterpret_cast<const long long*>(mask + k), tail)));
     }
-    return (_mm256_movemask_pd(tf) != 0) | ((_mm256_movemask_pd(lf) != 0) << 1) | looseWanted |
+    return (_mm256_movemask_pd(tf) != 0) | (kLoose ? ((_mm256_movemask_pd(lf) != 0) << 1) : 2) |
            ((_mm256_movemask_pd(ub) != 0) << 2);
 #else
-    (void)wantLoose;
     int tightFail = 0, looseFail = 0, unbounded = 0;
     for (int k = 0; k < nu; ++k) {
         const double a = kernelAbs(d[k]);
@@ -250,10 +251,15 @@ inline int kernelStepTests(const double* x, const double* d, const std::uint64_t
         const int counted = mask[k] != 0;
         unbounded |= !(kernelAbs(x[k] + d[k]) < ostrel::circuit::kDivergenceLimit);
         tightFail |= counted & !(a < 1e-5 * xa + 1e-9);
-        looseFail |= counted & !(a < 5e-4 * xa + 5e-5);
+        if constexpr (kLoose) looseFail |= counted & !(a < 5e-4 * xa + 5e-5);
     }
-    return tightFail | (looseFail << 1) | (wantLoose ? 0 : 2) | (unbounded << 2);
+    return tightFail | (kLoose ? looseFail << 1 : 2) | (unbounded << 2);
 #endif
+}
+
+inline int kernelStepTests(const double* x, const double* d, const std::uint64_t* mask, int nu,
+                           bool wantLoose) {
+    return wantLoose ? kernelStepTestsOf<true>(x, d, mask, nu) : kernelStepTestsOf<false>(x, d, mask, nu);
 }
 
 enum ResidualClass { kResidualSmall, kResidualLarge, kResidualBad };

@@ -5,8 +5,17 @@
 // released, at a different offset in the block each time; the line jumps
 // across the keyboard). The first note's first second is not timed. Each
 // block is timed on its own in the thread's CPU time (what other programs
-// on the core take is not the instrument's), and its cost is the least of
-// three renders of the same audio.
+// on the core take is not the instrument's).
+// Every render computes the same audio, so a block's cost is the least of
+// its renders: what a render took beyond that is the machine's (another
+// program's time slice, caches it emptied, a neighbour on the core). The
+// renders are passes over everything the run measures, one render of each
+// program and factor a pass (KMO_WORST_BLOCK_PASSES, 5 unless set): the
+// renders of one block lie minutes apart, so a stretch of load on the
+// machine slows one of them, not all (three renders in a row let one such
+// stretch set a program's worst blocks). Load that lasts the whole run
+// still slows every render: on a shared machine compare runs made under
+// the same load.
 // Reported per program and factor, as shares of the block's duration
 // (2.67 ms): the mean block, the 99.9th-percentile block and the worst
 // block, and the worst block's distance after the last note change. Three
@@ -16,11 +25,12 @@
 // own); "notes" is the settled cost of the dearest note over the cheapest;
 // "work" is the solver work (the three circuits' Newton iterations and
 // steps) of the blocks from the 99.9th percentile up over the mean block's.
-// The goal: the 99.9th-percentile block at most 1.5 x the mean block; the
-// run says per program whether it was met, and a summary follows the
-// table. KMO_WORST_BLOCK_SECONDS sets the seconds played per program (12
-// unless set); KMO_WORST_BLOCK_TRACE lists the blocks above 1.5 x the mean;
-// KMO_WORST_BLOCK_ATTACK times the first note's first second as well;
+// The goal: the 99.9th-percentile block under 75 % of the block's duration
+// and the worst block under 90 %; the run says per program whether it was
+// met, and a summary follows the table (with the 99.9th percentile over
+// the mean). KMO_WORST_BLOCK_SECONDS sets the seconds played per program
+// (12 unless set); KMO_WORST_BLOCK_TRACE lists the blocks above 1.5 x the
+// mean, with their cost in each render; KMO_WORST_BLOCK_ATTACK times the first note's first second as well;
 // KMO_WORST_BLOCK_WORK prints, per held note of the first render, its mean
 // and dearest block and each circuit's Newton iterations and steps per
 // sample.
@@ -32,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,19 +53,31 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 128;
-constexpr double kGoalRatio = 1.5;
+// The goal: the 99.9th-percentile block and the worst block within these
+// shares of the block's duration (a host's buffer needs the rest).
+constexpr double kGoalP999 = 0.75;
+constexpr double kGoalWorst = 0.90;
+// KMO_WORST_BLOCK_TRACE lists the blocks above this many mean blocks.
+constexpr double kTraceRatio = 1.5;
 constexpr uint64_t kBlocksPerChange = static_cast<uint64_t>(kRate) / kBlock; // 375: one second
 // The first note sounds for a second before the timing starts: its attack
 // is a note's start, not a change. KMO_WORST_BLOCK_ATTACK times it too.
 uint64_t untimedBlocks() {
     return std::getenv("KMO_WORST_BLOCK_ATTACK") ? 0 : kBlocksPerChange;
 }
-constexpr int kRenders = 3;
+
+int positiveFromEnv(const char* name, int otherwise) {
+    const char* s = std::getenv(name);
+    const int v = s ? std::atoi(s) : 0;
+    return v > 0 ? v : otherwise;
+}
 
 int secondsPlayed() {
-    const char* s = std::getenv("KMO_WORST_BLOCK_SECONDS");
-    const int v = s ? std::atoi(s) : 0;
-    return v > 0 ? v : 12;
+    return positiveFromEnv("KMO_WORST_BLOCK_SECONDS", 12);
+}
+
+int passes() {
+    return positiveFromEnv("KMO_WORST_BLOCK_PASSES", 5);
 }
 
 struct BlockFigures {
@@ -231,17 +254,35 @@ void renderLine(uint32_t program, int oversample, uint64_t timed, Timeline& line
                       noteBlocks);
 }
 
-// The line rendered kRenders times; a block's cost is the least of its
-// renders (every render computes the same audio, so the rest is what the
-// machine added: another program's time slice, caches it emptied).
-BlockFigures playProgram(uint32_t program, int oversample, int seconds) {
-    const uint64_t timed = static_cast<uint64_t>(seconds) * kBlocksPerChange;
-    Timeline line, again;
-    renderLine(program, oversample, timed, line, std::getenv("KMO_WORST_BLOCK_WORK") != nullptr);
-    for (int r = 1; r < kRenders; ++r) {
-        renderLine(program, oversample, timed, again, false);
-        for (size_t i = 0; i < line.cost.size(); ++i) line.cost[i] = std::min(line.cost[i], again.cost[i]);
+// What the run measures: one program at one factor, its blocks' costs in
+// every render so far and the least of them, and its figures from them.
+struct Job {
+    uint32_t program;
+    int oversample;
+    Timeline line;                            // the first render's, with the least cost of each block
+    std::vector<std::vector<double>> renders; // every render's block costs
+    double seconds = 0;                       // the CPU time of its renders' timed blocks
+    BlockFigures fig;
+};
+
+// KMO_WORST_BLOCK_TRACE: the blocks whose least cost is above the bound,
+// with their cost in every render.
+void traceSlowBlocks(const Job& job, double bound) {
+    const double blockSeconds = kBlock / kRate;
+    const std::vector<double>& cost = job.line.cost;
+    for (size_t i = 0; i < cost.size(); ++i) {
+        if (cost[i] <= bound) continue;
+        std::fprintf(stderr, "program %u oversample %d: block %zu, %ld after a change: %.1f %% (renders:",
+                     job.program, job.oversample, i, job.line.sinceChange[i], 100.0 * cost[i] / blockSeconds);
+        for (const std::vector<double>& r : job.renders)
+            std::fprintf(stderr, " %.1f", 100.0 * r[i] / blockSeconds);
+        std::fprintf(stderr, ")\n");
     }
+}
+
+// Figures of the least costs over the renders.
+BlockFigures figuresOf(const Job& job) {
+    const Timeline& line = job.line;
     const std::vector<double>& cost = line.cost;
     const std::vector<long>& sinceChange = line.sinceChange;
     BlockFigures fig;
@@ -256,12 +297,8 @@ BlockFigures playProgram(uint32_t program, int oversample, int seconds) {
     fig.mean = sum / static_cast<double>(cost.size()) / blockSeconds;
     fig.worst = cost[worstAt] / blockSeconds;
     fig.worstAfterChange = sinceChange[worstAt];
-    if (std::getenv("KMO_WORST_BLOCK_TRACE")) {
-        for (size_t i = 0; i < cost.size(); ++i)
-            if (cost[i] > kGoalRatio * sum / static_cast<double>(cost.size()))
-                std::fprintf(stderr, "program %u oversample %d: block %zu, %ld after a change: %.1f %%\n",
-                             program, oversample, i, sinceChange[i], 100.0 * cost[i] / blockSeconds);
-    }
+    if (std::getenv("KMO_WORST_BLOCK_TRACE"))
+        traceSlowBlocks(job, kTraceRatio * sum / static_cast<double>(cost.size()));
     settledFigures(cost, sinceChange, fig);
     std::vector<double> sorted = cost;
     const size_t rank =
@@ -280,26 +317,81 @@ BlockFigures playProgram(uint32_t program, int oversample, int seconds) {
     fig.slowWork = allWork > 0.0
                        ? slowWork / static_cast<double>(slow) / (allWork / static_cast<double>(cost.size()))
                        : 0.0;
-    fig.met = fig.p999 <= kGoalRatio * fig.mean;
+    fig.met = fig.p999 < kGoalP999 && fig.worst < kGoalWorst;
     return fig;
 }
 
-struct Row {
-    uint32_t program;
-    int factor;
-    BlockFigures fig;
-};
-
-std::vector<Row>& rows() {
-    static std::vector<Row> r;
-    return r;
+// One render of the job's line; its blocks' costs lower the least ones.
+void renderPass(Job& job, bool first) {
+    const uint64_t timed = static_cast<uint64_t>(secondsPlayed()) * kBlocksPerChange;
+    Timeline again;
+    renderLine(job.program, job.oversample, timed, first ? job.line : again,
+               first && std::getenv("KMO_WORST_BLOCK_WORK") != nullptr);
+    const std::vector<double>& cost = first ? job.line.cost : again.cost;
+    for (size_t i = 0; i < job.line.cost.size() && i < cost.size(); ++i) {
+        job.seconds += cost[i];
+        job.line.cost[i] = std::min(job.line.cost[i], cost[i]);
+    }
+    job.renders.push_back(cost);
 }
 
+std::vector<Job>& jobs() {
+    static std::vector<Job> j;
+    return j;
+}
+
+// Passes over every job, each rendering every job once in turn.
+void measureJobs() {
+    const int count = passes();
+    for (int p = 0; p < count; ++p) {
+        for (Job& job : jobs()) renderPass(job, p == 0);
+        std::fprintf(stderr, "worst_block_bench: pass %d of %d done\n", p + 1, count);
+    }
+    for (Job& job : jobs()) job.fig = figuresOf(job);
+}
+
+std::string benchmarkName(uint32_t program, int oversample) {
+    return "worstBlock/program:" + std::to_string(program) + "/oversample:" + std::to_string(oversample) +
+           "/iterations:1/manual_time";
+}
+
+// The jobs of the benchmarks the filter selects (as Google Benchmark reads
+// it: a regular expression, "-" before it for those it does not match).
+void selectJobs() {
+    std::string filter = benchmark::GetBenchmarkFilter();
+    bool negate = false;
+    if (filter.empty() || filter == "all") filter = ".";
+    if (filter[0] == '-') {
+        negate = true;
+        filter = filter.substr(1);
+    }
+    const std::regex re(filter, std::regex::extended);
+    for (int os : {0, 1, 2})
+        for (uint32_t p = 0; p < ostrel::kFactoryProgramCount; ++p)
+            if (std::regex_search(benchmarkName(p, os), re) != negate)
+                jobs().push_back({p, os, {}, {}, 0.0, {}});
+}
+
+const Job* jobOf(uint32_t program, int oversample) {
+    for (const Job& j : jobs())
+        if (j.program == program && j.oversample == oversample) return &j;
+    return nullptr;
+}
+
+// Reports a job's figures (measured before the benchmarks run); its time
+// is the CPU time of one render's timed blocks.
 void worstBlock(benchmark::State& state) {
     const auto program = static_cast<uint32_t>(state.range(0));
     const int oversample = static_cast<int>(state.range(1));
-    BlockFigures fig;
-    for (auto _ : state) fig = playProgram(program, oversample, secondsPlayed());
+    const Job* job = jobOf(program, oversample);
+    if (!job) {
+        state.SkipWithError("not measured");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const BlockFigures& fig = job->fig;
+    for (auto _ : state) state.SetIterationTime(job->seconds / passes());
     state.counters["mean_pct"] = 100.0 * fig.mean;
     state.counters["p999_pct"] = 100.0 * fig.p999;
     state.counters["worst_pct"] = 100.0 * fig.worst;
@@ -309,9 +401,9 @@ void worstBlock(benchmark::State& state) {
     state.counters["note_spread"] = fig.noteSpread;
     state.counters["slow_work_x"] = fig.slowWork;
     state.counters["goal_met"] = fig.met ? 1.0 : 0.0;
+    state.counters["passes"] = passes();
     state.SetLabel(std::string(ostrel::factoryPrograms()[program].name) +
                    (fig.met ? "  goal met" : "  goal NOT met"));
-    rows().push_back({program, 1 << oversample, fig});
 }
 
 void programArgs(benchmark::internal::Benchmark* b) {
@@ -320,6 +412,7 @@ void programArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"program", "oversample"});
     b->Unit(benchmark::kSecond);
     b->Iterations(1);
+    b->UseManualTime();
 }
 
 BENCHMARK(worstBlock)->Apply(programArgs);
@@ -333,16 +426,18 @@ std::string shortName(uint32_t program) {
 
 void printSummary() {
     std::printf("\n%-22s %3s %8s %8s %8s %10s %8s %8s %8s  %s\n", "program", "os", "mean%", "p99.9%",
-                "worst%", "p99.9/mean", "change", "notes", "work", "goal (p99.9 <= 1.5 x mean)");
+                "worst%", "p99.9/mean", "change", "notes", "work", "goal (p99.9 < 75 %, worst < 90 %)");
     int unmet = 0;
-    for (const Row& r : rows()) {
+    for (const Job& j : jobs()) {
+        const BlockFigures& f = j.fig;
         std::printf("%-22s %2dx %8.1f %8.1f %8.1f %10.2f %8.2f %8.2f %8.2f  %s\n",
-                    shortName(r.program).c_str(), r.factor, 100.0 * r.fig.mean, 100.0 * r.fig.p999,
-                    100.0 * r.fig.worst, r.fig.mean > 0.0 ? r.fig.p999 / r.fig.mean : 0.0, r.fig.changeSpike,
-                    r.fig.noteSpread, r.fig.slowWork, r.fig.met ? "met" : "NOT met");
-        if (!r.fig.met) ++unmet;
+                    shortName(j.program).c_str(), 1 << j.oversample, 100.0 * f.mean, 100.0 * f.p999,
+                    100.0 * f.worst, f.mean > 0.0 ? f.p999 / f.mean : 0.0, f.changeSpike, f.noteSpread,
+                    f.slowWork, f.met ? "met" : "NOT met");
+        if (!f.met) ++unmet;
     }
-    std::printf("goal %s: %d of %zu runs miss it\n", unmet == 0 ? "met" : "NOT met", unmet, rows().size());
+    std::printf("goal %s: %d of %zu runs miss it (least of %d renders per block)\n",
+                unmet == 0 ? "met" : "NOT met", unmet, jobs().size(), passes());
 }
 
 } // namespace
@@ -350,8 +445,10 @@ void printSummary() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    selectJobs();
+    measureJobs();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!rows().empty()) printSummary();
+    if (!jobs().empty()) printSummary();
     return 0;
 }
