@@ -120,6 +120,17 @@ function(kmo_lib_pch_finish)
   endforeach()
 endfunction()
 
+# Precompiles the given headers for the C++ sources of a target (the C
+# sources of a sanitizer tree's programs take none).
+function(kmo_precompile_cxx_headers target)
+  set(headers)
+  foreach(h IN LISTS ARGN)
+    string(REPLACE ">" "$<ANGLE-R>" h "${h}")
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 function(kmo_lib_pch_donor)
   if(TARGET kmo_lib_pch)
     return()
@@ -130,12 +141,7 @@ function(kmo_lib_pch_donor)
                                                VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(kmo_lib_pch PUBLIC Threads::Threads)
   kmo_test_pch_launcher(kmo_lib_pch)
-  set(headers)
-  foreach(h IN LISTS KMO_LIB_PCH_HEADERS)
-    string(REPLACE ">" "$<ANGLE-R>" h "${h}")
-    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
-  endforeach()
-  target_precompile_headers(kmo_lib_pch PRIVATE ${headers})
+  kmo_precompile_cxx_headers(kmo_lib_pch ${KMO_LIB_PCH_HEADERS})
 endfunction()
 
 # A library's sources compiled in batches of a few, each batch one
@@ -376,12 +382,7 @@ function(kmo_test_pch_donor)
   kmo_test_flags(kmo_test_pch)
   target_link_libraries(kmo_test_pch PRIVATE GTest::gtest)
   # C++ only: test programs of a sanitizer tree hold a C source too.
-  set(headers)
-  foreach(h IN LISTS KMO_TEST_PCH_HEADERS)
-    string(REPLACE ">" "$<ANGLE-R>" h "${h}")
-    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
-  endforeach()
-  target_precompile_headers(kmo_test_pch PRIVATE ${headers})
+  kmo_precompile_cxx_headers(kmo_test_pch ${KMO_TEST_PCH_HEADERS})
 endfunction()
 
 # What every test program, and the header donor, is built with. -pthread
