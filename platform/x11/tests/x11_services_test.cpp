@@ -43,7 +43,6 @@
 
 using namespace qv::platform;
 using namespace qv::platform::x11;
-using qv::platform::x11::xtest::kStateWaitMs;
 using qv::platform::x11::xtest::OtherClipboardOwner;
 using qv::platform::x11::xtest::OtherProgramDrag;
 using qv::platform::x11::xtest::runWithDisplay;
@@ -200,15 +199,6 @@ protected:
         layer_.postMessage(std::move(mark));
         WindowMessage m;
         while (!reached && layer_.getMessage(m)) platform_->dispatch(m);
-    }
-    // Pumps the layer until done(), or until the state clock ran out.
-    bool pumpUntil(const std::function<bool()>& done, int32_t ms = kStateWaitMs) {
-        auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (Clock::now() > end) return false;
-            layer_.pumpEvents(10);
-        }
-        return true;
     }
 };
 

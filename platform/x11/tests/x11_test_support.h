@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -212,17 +213,24 @@ protected:
         return win;
     }
 
+    // Pumps the layer until done(), or until the state clock ran out: what
+    // the test sent reaches the server first, each time round.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = stateDeadline();
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            XSync(layer_.display(), False);
+            layer_.pumpEvents(10);
+        }
+        return true;
+    }
+
     // Pumps until the server (or the manager, where one runs) mapped the
     // window; a failure when it never does.
     bool waitForTheMap(NativeWindow win) {
-        const auto deadline = stateDeadline();
         X11Window rec;
-        while (layer_.windowRecord(win, rec) && !rec.mapped) {
-            if (std::chrono::steady_clock::now() >= deadline) break;
-            XSync(layer_.display(), False);
-            layer_.pumpEvents(20);
-        }
-        const bool mapped = layer_.windowRecord(win, rec) && rec.mapped;
+        const bool mapped = pumpUntil([&] { return !layer_.windowRecord(win, rec) || rec.mapped; }) &&
+                            layer_.windowRecord(win, rec) && rec.mapped;
         EXPECT_TRUE(mapped) << "window " << win << " was never mapped";
         return mapped;
     }

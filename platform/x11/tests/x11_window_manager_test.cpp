@@ -71,13 +71,11 @@ protected:
     // thread late), then once more so that nothing still in flight is
     // missed; false after 30 s without it.
     bool settleUntil(const std::function<bool()>& done) {
-        auto deadline = stateDeadline();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            XSync(layer_.display(), False);
-            layer_.pumpEvents(10);
-            drain();
-        }
+        if (!pumpUntil([&] {
+                drain();
+                return done();
+            }))
+            return false;
         settleManaged();
         return true;
     }
