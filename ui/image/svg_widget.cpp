@@ -12,6 +12,7 @@
 #include "render/layer_pool.h"
 #include "render/renderer_access.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/image/svg/svg_raster_cache.h"
 #include "ui/image/svg/svg_rasterizer.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/property_detail.h"
@@ -152,6 +153,8 @@ void QVSVGWidget::clearDocument() {
     document = nullptr;
     dirty = true;
     path = jx::ImmutableString();
+    sourceHash = 0;
+    rasterStoreDone = false;
     releaseRaster();
 }
 
@@ -171,6 +174,7 @@ void QVSVGWidget::setFilePath(const jx::ImmutableString& file) {
         if (shown) invalidateLayout(3, true);
         return;
     }
+    sourceHash = svgSourceHash(bytes.data(), length);
     scanSvgGradients(bytes.data(), length, textGradients);
     extractSvgTextRuns(bytes.data(), length, textRuns, textBuffer, textGradients);
     document = parseSvg(bytes.data(), "px", 96);
@@ -185,6 +189,7 @@ void QVSVGWidget::setScale(double value) {
 }
 
 void QVSVGWidget::setParams(const Params& value) {
+    if (value.hiddenClasses.sv() != params.hiddenClasses.sv()) rasterStoreDone = false;
     params = value;
     dirty = true;
     if (document) invalidate();
@@ -421,28 +426,48 @@ void QVSVGWidget::releaseRaster() {
 }
 
 // The visible shapes at width x height pixels, hidden classes left out.
-bool QVSVGWidget::rasterise(int32_t width, int32_t height) {
+void QVSVGWidget::rasteriseInto(std::vector<uint8_t>& pixels, int32_t width, int32_t height) {
+    pixels.assign(size_t(width) * size_t(height) * 4, 0);
     SvgRasterizer* r = createSvgRasterizer();
-    if (!r) return false;
+    if (!r) return;
     std::vector<SvgShape*> hiddenShapes;
     for (SvgShape* s = document->shapes; s; s = s->next)
         if ((s->flags & kSvgShapeVisible) && hidden(s->classes)) {
             s->flags &= uint8_t(~kSvgShapeVisible);
             hiddenShapes.push_back(s);
         }
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
     rasterizeSvg(r, document, 0, 0, float(double(width) / document->width), pixels.data(), width, height,
                  width * 4);
     deleteSvgRasterizer(r);
     for (SvgShape* s : hiddenShapes) s->flags |= kSvgShapeVisible;
+    ++rasterCount;
+}
+
+// The raster at width x height: from the disk cache when it holds it,
+// else rasterised (and, the first time, stored).
+bool QVSVGWidget::rasterise(int32_t width, int32_t height) {
+    const SvgRasterKey key = svgRasterKey(sourceHash, params.hiddenClasses.sv(), width, height);
+    jx::CacheFileBytes file;
+    std::vector<uint8_t> pixels;
+    const uint8_t* rgba = nullptr;
+    if (loadSvgRaster(key, file, rgba)) {
+        ++rasterCacheHits;
+    } else {
+        const uint32_t before = rasterCount;
+        rasteriseInto(pixels, width, height);
+        if (rasterCount == before) return false;
+        rgba = pixels.data();
+        if (!rasterStoreDone) {
+            rasterStoreDone = true;
+            if (storeSvgRaster(key, rgba)) ++rasterCacheStores;
+        }
+    }
     ImageId id = kNoImage;
-    if (!placeImage(packImageSize(width, height), width * 4, pixels.data(),
-                    kPlaceTexture | kPlaceUncompressed, id))
+    if (!placeImage(packImageSize(width, height), width * 4, rgba, kPlaceTexture | kPlaceUncompressed, id))
         return false;
     releaseRaster();
     rasterImage = id;
     rasterWidth = width, rasterHeight = height;
-    ++rasterCount;
     return true;
 }
 

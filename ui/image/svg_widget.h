@@ -67,6 +67,13 @@ public:
     uint32_t rasterImage = 0xFFFFFFFFu;
     int32_t rasterWidth = 0, rasterHeight = 0;
     uint32_t rasterCount = 0;
+    // Rasters read from the disk cache, and written to it. A widget writes
+    // the first raster of each document and set of hidden classes only:
+    // a window being resized does not write a file at every size.
+    uint32_t rasterCacheHits = 0, rasterCacheStores = 0;
+    bool rasterStoreDone = false;
+    // The hash of the document's bytes (svgSourceHash).
+    uint64_t sourceHash = 0;
     SvgImage* document = nullptr;
     double svgScale = 1;
     Params params;
@@ -94,6 +101,7 @@ private:
     bool drawThroughTexture(DrawList& painter, const PaintProps& props, bool recorded);
     bool drawThroughRaster(DrawList& painter, const PaintProps& props, bool recorded);
     bool rasterise(int32_t width, int32_t height);
+    void rasteriseInto(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
     void releaseRaster();
     bool hidden(std::string_view classes) const {
         return hiddenByClasses(classes, params.hiddenClasses.sv());

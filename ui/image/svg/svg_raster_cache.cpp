@@ -1,0 +1,130 @@
+#include "ui/image/svg/svg_raster_cache.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "base/cache_file.h"
+#include "ui/image/svg/svg_rasterizer.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'V', 'S', 'V', 'G', 'R', 'A', 'S'};
+constexpr uint32_t kLayout = 1;
+constexpr uint64_t kSourceSeed = 0x5356475352430001ull, kClassesSeed = 0x5356474843530002ull,
+                   kPixelsSeed = 0x5356475058530003ull, kHeaderSeed = 0x5356474844520004ull,
+                   kNameSeed = 0x535647544e4d0005ull;
+constexpr size_t kHeaderChecked = 56;
+
+std::mutex& folderLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::string& folderValue() {
+    static std::string folder;
+    return folder;
+}
+
+uint64_t pixelBytes(const SvgRasterKey& key) {
+    return uint64_t(key.width) * key.height * 4;
+}
+
+bool sizeAllowed(const SvgRasterKey& key) {
+    return key.width >= 1 && key.height >= 1 && key.width <= kSvgRasterMaxSide &&
+           key.height <= kSvgRasterMaxSide;
+}
+
+} // namespace
+
+uint64_t svgSourceHash(const void* bytes, size_t length) {
+    return jx::hashCacheBytes(kSourceSeed, bytes, length);
+}
+
+SvgRasterKey svgRasterKey(uint64_t sourceHash, std::string_view hiddenClasses, int32_t width,
+                          int32_t height) {
+    SvgRasterKey key;
+    key.rasterizer = kSvgRasterizerVersion;
+    key.source = sourceHash;
+    key.classes = jx::hashCacheBytes(kClassesSeed, hiddenClasses.data(), hiddenClasses.size());
+    key.width = width > 0 ? uint32_t(width) : 0;
+    key.height = height > 0 ? uint32_t(height) : 0;
+    return key;
+}
+
+std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const uint8_t* rgba) {
+    std::vector<uint8_t> out(kSvgRasterHeaderBytes);
+    uint8_t* p = out.data();
+    std::memcpy(p, kMagic, sizeof kMagic);
+    jx::putLE32(p + 8, kLayout);
+    jx::putLE32(p + 12, key.rasterizer);
+    jx::putLE64(p + 16, key.source);
+    jx::putLE64(p + 24, key.classes);
+    jx::putLE32(p + 32, key.width);
+    jx::putLE32(p + 36, key.height);
+    const uint64_t length = pixelBytes(key);
+    jx::putLE64(p + 40, length);
+    jx::putLE64(p + 48, jx::hashCacheBytes(kPixelsSeed, rgba, size_t(length)));
+    jx::putLE64(p + 56, jx::hashCacheBytes(kHeaderSeed, p, kHeaderChecked));
+    return out;
+}
+
+bool parseSvgRasterFile(const uint8_t* data, size_t size, const SvgRasterKey& key, const uint8_t*& rgba) {
+    rgba = nullptr;
+    if (!data || size < kSvgRasterHeaderBytes || !sizeAllowed(key)) return false;
+    if (std::memcmp(data, kMagic, sizeof kMagic) != 0 || jx::getLE32(data + 8) != kLayout) return false;
+    if (jx::getLE64(data + 56) != jx::hashCacheBytes(kHeaderSeed, data, kHeaderChecked)) return false;
+    if (jx::getLE32(data + 12) != key.rasterizer || jx::getLE64(data + 16) != key.source ||
+        jx::getLE64(data + 24) != key.classes || jx::getLE32(data + 32) != key.width ||
+        jx::getLE32(data + 36) != key.height)
+        return false;
+    const uint64_t length = jx::getLE64(data + 40);
+    if (length != pixelBytes(key) || length != size - kSvgRasterHeaderBytes) return false;
+    const uint8_t* pixels = data + kSvgRasterHeaderBytes;
+    if (jx::getLE64(data + 48) != jx::hashCacheBytes(kPixelsSeed, pixels, size_t(length))) return false;
+    rgba = pixels;
+    return true;
+}
+
+void setSvgRasterCacheFolder(std::string folder) {
+    std::lock_guard<std::mutex> hold(folderLock());
+    folderValue() = std::move(folder);
+}
+
+std::string svgRasterCacheFolder() {
+    std::lock_guard<std::mutex> hold(folderLock());
+    return folderValue();
+}
+
+std::string svgRasterCachePath(const SvgRasterKey& key) {
+    std::string folder = svgRasterCacheFolder();
+    if (folder.empty()) return folder;
+    uint8_t named[16];
+    jx::putLE64(named, key.source);
+    jx::putLE64(named + 8, key.classes);
+    char name[32];
+    std::snprintf(name, sizeof name, "/%016llx.raster",
+                  static_cast<unsigned long long>(jx::hashCacheBytes(kNameSeed, named, sizeof named)));
+    return folder + name;
+}
+
+bool loadSvgRaster(const SvgRasterKey& key, jx::CacheFileBytes& file, const uint8_t*& rgba) {
+    rgba = nullptr;
+    const std::string path = svgRasterCachePath(key);
+    if (path.empty() || !sizeAllowed(key)) return false;
+    // Only a file of exactly the key's size is read.
+    const size_t expected = kSvgRasterHeaderBytes + size_t(pixelBytes(key));
+    return jx::readCacheFile(path, expected, expected, file) &&
+           parseSvgRasterFile(file.data(), file.size, key, rgba);
+}
+
+bool storeSvgRaster(const SvgRasterKey& key, const uint8_t* rgba) {
+    const std::string path = svgRasterCachePath(key);
+    if (path.empty() || !rgba || !sizeAllowed(key)) return false;
+    const std::vector<uint8_t> header = encodeSvgRasterHeader(key, rgba);
+    return jx::makeCacheFolders(svgRasterCacheFolder()) &&
+           jx::replaceCacheFile(path, header.data(), header.size(), rgba, size_t(pixelBytes(key)));
+}
+
+} // namespace qv

@@ -1,0 +1,66 @@
+#pragma once
+// Rasters of SVG documents kept on disk between runs, so that a drawing
+// rasterised at one start is read back at the next instead of rasterised
+// again. A raster is keyed by what decides its pixels: the document's
+// bytes, the classes left out, the pixel size and the rasteriser's version
+// (kSvgRasterizerVersion). One file holds the raster of one document with
+// one set of hidden classes (its name is their hash), at the last size
+// stored: another size replaces it.
+//
+// The file: a 64-byte header, little-endian, then the RGBA8 rows, tight.
+//   0  "QVSVGRAS"  magic
+//   8  u32 1       version of this layout
+//  12  u32         the rasteriser's version
+//  16  u64         hash of the document's bytes
+//  24  u64         hash of the hidden classes
+//  32  u32 width   36  u32 height (1..kSvgRasterMaxSide each)
+//  40  u64         length of the pixels: width * height * 4, the rest of the file
+//  48  u64         checksum of the pixels
+//  56  u64         checksum of bytes 0..55
+// A file that does not check in every field is a miss: the document is
+// rasterised as without a cache and the file replaced.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/cache_file.h"
+
+namespace qv {
+
+struct SvgRasterKey {
+    uint32_t rasterizer = 0;
+    uint64_t source = 0, classes = 0;
+    uint32_t width = 0, height = 0;
+};
+// The key of a raster of the document bytes at width x height pixels with
+// the blank-separated hidden classes left out.
+SvgRasterKey svgRasterKey(uint64_t sourceHash, std::string_view hiddenClasses, int32_t width, int32_t height);
+// The hash of a document's bytes that keys its rasters.
+uint64_t svgSourceHash(const void* bytes, size_t length);
+
+constexpr size_t kSvgRasterHeaderBytes = 64;
+constexpr uint32_t kSvgRasterMaxSide = 8192;
+
+// The header of a file for the key's pixels (width * height * 4 bytes).
+std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const uint8_t* rgba);
+// The pixels a file holds for the key (a pointer into data); false for a
+// file of another layout, rasteriser, document, classes or size, a length
+// that is not the file's, or a wrong checksum.
+bool parseSvgRasterFile(const uint8_t* data, size_t size, const SvgRasterKey& key, const uint8_t*& rgba);
+
+// The folder the rasters go in ("" keeps none, the default), for the whole
+// process; created, 0700, with its parents at the first store.
+void setSvgRasterCacheFolder(std::string folder);
+std::string svgRasterCacheFolder();
+// The file of the key's document and classes ("" without a folder).
+std::string svgRasterCachePath(const SvgRasterKey& key);
+
+// The key's file read into `file`, rgba pointing at its pixels in it;
+// false (rgba null) for a miss.
+bool loadSvgRaster(const SvgRasterKey& key, jx::CacheFileBytes& file, const uint8_t*& rgba);
+// Replaces the key's file with the pixels; false when nothing was written.
+bool storeSvgRaster(const SvgRasterKey& key, const uint8_t* rgba);
+
+} // namespace qv
