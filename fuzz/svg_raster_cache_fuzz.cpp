@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         named.classes = jx::getLE64(data + 24);
         named.width = jx::getLE32(data + 32);
         named.height = jx::getLE32(data + 36);
-        if (uint64_t(named.width) * named.height * 4 == size - qv::kSvgRasterHeaderBytes) check(data, size, named);
+        if (uint64_t(named.width) * named.height * 4 == size - qv::kSvgRasterHeaderBytes)
+            check(data, size, named);
     }
     return 0;
 }
