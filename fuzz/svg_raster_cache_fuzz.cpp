@@ -2,8 +2,8 @@
 // against a fixed key and against the key the header itself names (so
 // that damage past the key checks is reached; only sizes the input can
 // hold are tried, as the reader is only ever given a file of its key's
-// size). A file it takes must hold its pixels inside the input and be
-// exactly what the writer makes of those pixels.
+// size). A file it takes must hold its payload inside the input and be
+// exactly what the writer makes of that payload.
 
 #include <cstdint>
 #include <cstdio>
@@ -22,17 +22,17 @@ void fail(const char* what) {
 }
 
 void check(const uint8_t* data, size_t size, const qv::SvgRasterKey& key) {
-    const uint8_t* rgba = nullptr;
-    if (!qv::parseSvgRasterFile(data, size, key, rgba)) {
-        if (rgba) fail("a refused file left pixels");
+    const uint8_t* payload = nullptr;
+    if (!qv::parseSvgRasterFile(data, size, key, payload)) {
+        if (payload) fail("a refused file left a payload");
         return;
     }
-    const size_t length = size_t(key.width) * key.height * 4;
-    if (rgba != data + qv::kSvgRasterHeaderBytes || length != size - qv::kSvgRasterHeaderBytes)
-        fail("the pixels are not the rest of the file");
-    const std::vector<uint8_t> header = qv::encodeSvgRasterHeader(key, rgba);
+    const size_t length = size_t(qv::svgRasterPayloadBytes(key));
+    if (payload != data + qv::kSvgRasterHeaderBytes || length != size - qv::kSvgRasterHeaderBytes)
+        fail("the payload is not the rest of the file");
+    const std::vector<uint8_t> header = qv::encodeSvgRasterHeader(key, payload);
     if (header.size() != qv::kSvgRasterHeaderBytes || std::memcmp(header.data(), data, header.size()) != 0)
-        fail("a taken file is not what the writer makes of its pixels");
+        fail("a taken file is not what the writer makes of its payload");
 }
 
 } // namespace

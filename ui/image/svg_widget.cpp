@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/byte_buffer.h"
@@ -10,6 +11,7 @@
 #include "render/bitmap_fragments.h"
 #include "render/draw_list.h"
 #include "render/layer_pool.h"
+#include "render/reduced_levels.h"
 #include "render/renderer_access.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/image/svg/svg_raster_cache.h"
@@ -425,9 +427,11 @@ void QVSVGWidget::releaseRaster() {
     rasterWidth = rasterHeight = 0;
 }
 
-// The visible shapes at width x height pixels, hidden classes left out.
-void QVSVGWidget::rasteriseInto(std::vector<uint8_t>& pixels, int32_t width, int32_t height) {
-    pixels.assign(size_t(width) * size_t(height) * 4, 0);
+// The visible shapes at width x height pixels, hidden classes left out,
+// followed by their reduced levels (what the texture is made of).
+void QVSVGWidget::rasteriseInto(std::vector<uint8_t>& payload, int32_t width, int32_t height) {
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    payload.assign(bytes + size_t(ReducedLevels::byteSize(width, height)), 0);
     SvgRasterizer* r = createSvgRasterizer();
     if (!r) return;
     std::vector<SvgShape*> hiddenShapes;
@@ -436,10 +440,13 @@ void QVSVGWidget::rasteriseInto(std::vector<uint8_t>& pixels, int32_t width, int
             s->flags &= uint8_t(~kSvgShapeVisible);
             hiddenShapes.push_back(s);
         }
-    rasterizeSvg(r, document, 0, 0, float(double(width) / document->width), pixels.data(), width, height,
+    rasterizeSvg(r, document, 0, 0, float(double(width) / document->width), payload.data(), width, height,
                  width * 4);
     deleteSvgRasterizer(r);
     for (SvgShape* s : hiddenShapes) s->flags |= kSvgShapeVisible;
+    ReducedLevels levels;
+    if (!levels.build(payload.data(), width, height)) return;
+    std::memcpy(payload.data() + bytes, levels.texels(), payload.size() - bytes);
     ++rasterCount;
 }
 
@@ -448,23 +455,22 @@ void QVSVGWidget::rasteriseInto(std::vector<uint8_t>& pixels, int32_t width, int
 bool QVSVGWidget::rasterise(int32_t width, int32_t height) {
     const SvgRasterKey key = svgRasterKey(sourceHash, params.hiddenClasses.sv(), width, height);
     jx::CacheFileBytes file;
-    std::vector<uint8_t> pixels;
-    const uint8_t* rgba = nullptr;
-    if (loadSvgRaster(key, file, rgba)) {
+    std::vector<uint8_t> rasterised;
+    const uint8_t* payload = nullptr;
+    if (loadSvgRaster(key, file, payload)) {
         ++rasterCacheHits;
     } else {
         const uint32_t before = rasterCount;
-        rasteriseInto(pixels, width, height);
+        rasteriseInto(rasterised, width, height);
         if (rasterCount == before) return false;
-        rgba = pixels.data();
+        payload = rasterised.data();
         if (!rasterStoreDone) {
             rasterStoreDone = true;
-            if (storeSvgRaster(key, rgba)) ++rasterCacheStores;
+            if (storeSvgRaster(key, payload)) ++rasterCacheStores;
         }
     }
     ImageId id = kNoImage;
-    if (!placeImage(packImageSize(width, height), width * 4, rgba, kPlaceTexture | kPlaceUncompressed, id))
-        return false;
+    if (!placeImageWithLevels(packImageSize(width, height), payload, id)) return false;
     releaseRaster();
     rasterImage = id;
     rasterWidth = width, rasterHeight = height;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/cache_file.h"
+#include "render/reduced_levels.h"
 #include "ui/image/svg/svg_rasterizer.h"
 
 namespace qv {
@@ -27,16 +28,18 @@ std::string& folderValue() {
     return folder;
 }
 
-uint64_t pixelBytes(const SvgRasterKey& key) {
-    return uint64_t(key.width) * key.height * 4;
-}
-
 bool sizeAllowed(const SvgRasterKey& key) {
     return key.width >= 1 && key.height >= 1 && key.width <= kSvgRasterMaxSide &&
            key.height <= kSvgRasterMaxSide;
 }
 
 } // namespace
+
+uint64_t svgRasterPayloadBytes(const SvgRasterKey& key) {
+    if (!sizeAllowed(key)) return 0;
+    const auto w = int32_t(key.width), h = int32_t(key.height);
+    return uint64_t(w) * uint64_t(h) * 4 + ReducedLevels::byteSize(w, h);
+}
 
 uint64_t svgSourceHash(const void* bytes, size_t length) {
     return jx::hashCacheBytes(kSourceSeed, bytes, length);
@@ -53,7 +56,7 @@ SvgRasterKey svgRasterKey(uint64_t sourceHash, std::string_view hiddenClasses, i
     return key;
 }
 
-std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const uint8_t* rgba) {
+std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const uint8_t* payload) {
     std::vector<uint8_t> out(kSvgRasterHeaderBytes);
     uint8_t* p = out.data();
     std::memcpy(p, kMagic, sizeof kMagic);
@@ -63,15 +66,15 @@ std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const uint8_
     jx::putLE64(p + 24, key.classes);
     jx::putLE32(p + 32, key.width);
     jx::putLE32(p + 36, key.height);
-    const uint64_t length = pixelBytes(key);
+    const uint64_t length = svgRasterPayloadBytes(key);
     jx::putLE64(p + 40, length);
-    jx::putLE64(p + 48, jx::hashCacheBytes(kPixelsSeed, rgba, size_t(length)));
+    jx::putLE64(p + 48, jx::hashCacheBytes(kPixelsSeed, payload, size_t(length)));
     jx::putLE64(p + 56, jx::hashCacheBytes(kHeaderSeed, p, kHeaderChecked));
     return out;
 }
 
-bool parseSvgRasterFile(const uint8_t* data, size_t size, const SvgRasterKey& key, const uint8_t*& rgba) {
-    rgba = nullptr;
+bool parseSvgRasterFile(const uint8_t* data, size_t size, const SvgRasterKey& key, const uint8_t*& payload) {
+    payload = nullptr;
     if (!data || size < kSvgRasterHeaderBytes || !sizeAllowed(key)) return false;
     if (std::memcmp(data, kMagic, sizeof kMagic) != 0 || jx::getLE32(data + 8) != kLayout) return false;
     if (jx::getLE64(data + 56) != jx::hashCacheBytes(kHeaderSeed, data, kHeaderChecked)) return false;
@@ -80,10 +83,10 @@ bool parseSvgRasterFile(const uint8_t* data, size_t size, const SvgRasterKey& ke
         jx::getLE32(data + 36) != key.height)
         return false;
     const uint64_t length = jx::getLE64(data + 40);
-    if (length != pixelBytes(key) || length != size - kSvgRasterHeaderBytes) return false;
-    const uint8_t* pixels = data + kSvgRasterHeaderBytes;
-    if (jx::getLE64(data + 48) != jx::hashCacheBytes(kPixelsSeed, pixels, size_t(length))) return false;
-    rgba = pixels;
+    if (length != svgRasterPayloadBytes(key) || length != size - kSvgRasterHeaderBytes) return false;
+    const uint8_t* bytes = data + kSvgRasterHeaderBytes;
+    if (jx::getLE64(data + 48) != jx::hashCacheBytes(kPixelsSeed, bytes, size_t(length))) return false;
+    payload = bytes;
     return true;
 }
 
@@ -109,22 +112,23 @@ std::string svgRasterCachePath(const SvgRasterKey& key) {
     return folder + name;
 }
 
-bool loadSvgRaster(const SvgRasterKey& key, jx::CacheFileBytes& file, const uint8_t*& rgba) {
-    rgba = nullptr;
+bool loadSvgRaster(const SvgRasterKey& key, jx::CacheFileBytes& file, const uint8_t*& payload) {
+    payload = nullptr;
     const std::string path = svgRasterCachePath(key);
     if (path.empty() || !sizeAllowed(key)) return false;
     // Only a file of exactly the key's size is read.
-    const size_t expected = kSvgRasterHeaderBytes + size_t(pixelBytes(key));
+    const size_t expected = kSvgRasterHeaderBytes + size_t(svgRasterPayloadBytes(key));
     return jx::readCacheFile(path, expected, expected, file) &&
-           parseSvgRasterFile(file.data(), file.size, key, rgba);
+           parseSvgRasterFile(file.data(), file.size, key, payload);
 }
 
-bool storeSvgRaster(const SvgRasterKey& key, const uint8_t* rgba) {
+bool storeSvgRaster(const SvgRasterKey& key, const uint8_t* payload) {
     const std::string path = svgRasterCachePath(key);
-    if (path.empty() || !rgba || !sizeAllowed(key)) return false;
-    const std::vector<uint8_t> header = encodeSvgRasterHeader(key, rgba);
+    if (path.empty() || !payload || !sizeAllowed(key)) return false;
+    const std::vector<uint8_t> header = encodeSvgRasterHeader(key, payload);
     return jx::makeCacheFolders(svgRasterCacheFolder()) &&
-           jx::replaceCacheFile(path, header.data(), header.size(), rgba, size_t(pixelBytes(key)));
+           jx::replaceCacheFile(path, header.data(), header.size(), payload,
+                                size_t(svgRasterPayloadBytes(key)));
 }
 
 } // namespace qv

@@ -7,15 +7,17 @@
 // one set of hidden classes (its name is their hash), at the last size
 // stored: another size replaces it.
 //
-// The file: a 64-byte header, little-endian, then the RGBA8 rows, tight.
+// The file: a 64-byte header, little-endian, then the payload: the RGBA8
+// rows, tight, followed by their reduced levels as ReducedLevels builds
+// them (what an image texture is made of, so neither is made again).
 //   0  "QVSVGRAS"  magic
 //   8  u32 1       version of this layout
 //  12  u32         the rasteriser's version
 //  16  u64         hash of the document's bytes
 //  24  u64         hash of the hidden classes
 //  32  u32 width   36  u32 height (1..kSvgRasterMaxSide each)
-//  40  u64         length of the pixels: width * height * 4, the rest of the file
-//  48  u64         checksum of the pixels
+//  40  u64         length of the payload (svgRasterPayloadBytes), the rest of the file
+//  48  u64         checksum of the payload
 //  56  u64         checksum of bytes 0..55
 // A file that does not check in every field is a miss: the document is
 // rasterised as without a cache and the file replaced.
@@ -42,13 +44,16 @@ uint64_t svgSourceHash(const void* bytes, size_t length);
 
 constexpr size_t kSvgRasterHeaderBytes = 64;
 constexpr uint32_t kSvgRasterMaxSide = 8192;
+// The bytes of the payload of a raster of the key's size (0 for a size
+// outside 1..kSvgRasterMaxSide).
+uint64_t svgRasterPayloadBytes(const SvgRasterKey& key);
 
-// The header of a file for the key's pixels (width * height * 4 bytes).
-std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const uint8_t* rgba);
-// The pixels a file holds for the key (a pointer into data); false for a
+// The header of a file for the key's payload (svgRasterPayloadBytes).
+std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const uint8_t* payload);
+// The payload a file holds for the key (a pointer into data); false for a
 // file of another layout, rasteriser, document, classes or size, a length
 // that is not the file's, or a wrong checksum.
-bool parseSvgRasterFile(const uint8_t* data, size_t size, const SvgRasterKey& key, const uint8_t*& rgba);
+bool parseSvgRasterFile(const uint8_t* data, size_t size, const SvgRasterKey& key, const uint8_t*& payload);
 
 // The folder the rasters go in ("" keeps none, the default), for the whole
 // process; created, 0700, with its parents at the first store.
@@ -57,10 +62,10 @@ std::string svgRasterCacheFolder();
 // The file of the key's document and classes ("" without a folder).
 std::string svgRasterCachePath(const SvgRasterKey& key);
 
-// The key's file read into `file`, rgba pointing at its pixels in it;
-// false (rgba null) for a miss.
-bool loadSvgRaster(const SvgRasterKey& key, jx::CacheFileBytes& file, const uint8_t*& rgba);
-// Replaces the key's file with the pixels; false when nothing was written.
-bool storeSvgRaster(const SvgRasterKey& key, const uint8_t* rgba);
+// The key's file read into `file`, payload pointing at its payload in it;
+// false (payload null) for a miss.
+bool loadSvgRaster(const SvgRasterKey& key, jx::CacheFileBytes& file, const uint8_t*& payload);
+// Replaces the key's file with the payload; false when nothing was written.
+bool storeSvgRaster(const SvgRasterKey& key, const uint8_t* payload);
 
 } // namespace qv

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "render/bitmap_fragments.h"
 #include "render/gl/tests/gl_drawing_layer.h"
 #include "render/gl/tests/gl_fixture.h"
+#include "render/reduced_levels.h"
 #include "render/renderer_access.h"
 #include "ui/image/image_library.h"
 #include "ui/image/image_widget.h"
@@ -209,6 +211,37 @@ TEST_F(PicturesOnGL, RasterCacheDrawsTheDocumentWithExactEdgeCoverage) {
     paint(w);
     EXPECT_EQ(w.rasterCount, 2u) << "a new size rasterises again";
     EXPECT_TRUE(near(at(40, 12), kRed, 3));
+}
+
+// An image placed with its reduced levels draws, made smaller, as one
+// whose levels the renderer builds: the levels follow the pixels in the
+// order the renderer reads them.
+TEST_F(PicturesOnGL, ImagesGivenTheirLevelsDrawLikeImagesWhoseLevelsAreBuilt) {
+    constexpr int32_t w = 64, h = 32;
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = (i % 4 == 3) ? 255 : uint8_t((i * 2654435761u) >> 13);
+    ReducedLevels levels;
+    ASSERT_TRUE(levels.build(rgba.data(), w, h));
+    std::vector<uint8_t> payload = rgba;
+    payload.insert(payload.end(), levels.texels(), levels.texels() + ReducedLevels::byteSize(w, h));
+    ImageId built = kNoImage, given = kNoImage;
+    ASSERT_TRUE(
+        placeImage(packImageSize(w, h), w * 4, rgba.data(), kPlaceTexture | kPlaceUncompressed, built));
+    ASSERT_TRUE(placeImageWithLevels(packImageSize(w, h), payload.data(), given));
+    for (const float size : {32.0f, 16.0f, 8.0f}) {
+        list().clear();
+        list().drawImageRegion(built, 0, 0, size, size / 2, 0, 0, w, h, 0xffffffff, 0);
+        list().drawImageRegion(given, 50, 0, size, size / 2, 0, 0, w, h, 0xffffffff, 0);
+        ASSERT_TRUE(capture());
+        for (int y = 0; y < int(size / 2); ++y)
+            for (int x = 0; x < int(size); ++x) {
+                const Rgba a = at(x, y), b = at(50 + x, y);
+                ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b)
+                    << "at " << x << ", " << y << " drawn " << size;
+            }
+    }
+    releaseImageValue(built);
+    releaseImageValue(given);
 }
 
 // The raster cache on disk: a start that finds the raster reads it and

@@ -21,9 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Pixels that differ from row to row and column to column.
+// A payload (pixels and levels) whose bytes differ along it.
 std::vector<uint8_t> pattern(uint32_t width, uint32_t height) {
-    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    std::vector<uint8_t> rgba(
+        size_t(svgRasterPayloadBytes(svgRasterKey(0, "", int32_t(width), int32_t(height)))));
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 7 + i / 13);
     return rgba;
 }
@@ -113,7 +114,7 @@ protected:
             EXPECT_EQ(rgba, nullptr);
             return false;
         }
-        out.assign(rgba, rgba + size_t(key.width) * key.height * 4);
+        out.assign(rgba, rgba + svgRasterPayloadBytes(key));
         return true;
     }
     size_t entries() const {
@@ -155,7 +156,7 @@ TEST_F(SvgRasterCacheTest, FilesOfTheWrongSizeOrKindAreMissesAndAStoreReplacesTh
     std::vector<uint8_t> claimsHuge = good;
     jx::putLE32(claimsHuge.data() + 32, 8192);
     jx::putLE32(claimsHuge.data() + 36, 8192);
-    jx::putLE64(claimsHuge.data() + 40, uint64_t(8192) * 8192 * 4);
+    jx::putLE64(claimsHuge.data() + 40, svgRasterPayloadBytes(huge));
     const struct {
         std::vector<uint8_t> bytes;
         const char* what;
@@ -200,6 +201,9 @@ TEST_F(SvgRasterCacheTest, NoFolderOrAnUnusableOneStoresNothingAndReadsNothing) 
     setSvgRasterCacheFolder(folder);
     EXPECT_FALSE(storeSvgRaster(svgRasterKey(9, "", 0, 4), rgba.data())) << "no pixels";
     EXPECT_FALSE(storeSvgRaster(svgRasterKey(9, "", 8193, 1), rgba.data())) << "wider than a raster";
+    EXPECT_EQ(svgRasterPayloadBytes(svgRasterKey(9, "", 8193, 1)), 0u);
+    EXPECT_EQ(svgRasterPayloadBytes(svgRasterKey(9, "", 4, 2)), 4u * 2 * 4 + 2 * 1 * 4 + 1 * 4)
+        << "the pixels and the levels of 2 x 1 and 1 x 1";
     EXPECT_FALSE(storeSvgRaster(key, nullptr));
 }
 
