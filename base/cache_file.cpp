@@ -24,6 +24,30 @@ bool writeAll(int fd, const uint8_t* bytes, size_t length) {
     return true;
 }
 
+// A regular file opened for reading (not through a link) and its size;
+// -1 otherwise.
+int openRegular(const std::string& path, uint64_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ::close(fd);
+        return -1;
+    }
+    size = uint64_t(st.st_size);
+    return fd;
+}
+
+bool readAll(int fd, uint8_t* out, size_t length) {
+    for (size_t done = 0; done < length;) {
+        const ssize_t n = ::read(fd, out + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
 constexpr uint64_t kPrime1 = 0x9e3779b185ebca87ull, kPrime2 = 0xc2b2ae3d27d4eb4full,
                    kPrime3 = 0x165667b19e3779f9ull;
 
@@ -57,26 +81,27 @@ uint64_t mix(uint64_t h) {
 
 bool readCacheFile(const std::string& path, size_t minBytes, size_t maxBytes, CacheFileBytes& out) {
     out = CacheFileBytes{};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    uint64_t size = 0;
+    const int fd = openRegular(path, size);
     if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-              uint64_t(st.st_size) >= minBytes && uint64_t(st.st_size) <= maxBytes;
-    const size_t size = ok ? size_t(st.st_size) : 0;
-    std::unique_ptr<uint8_t[]> bytes(ok ? new (std::nothrow) uint8_t[size > 0 ? size : 1] : nullptr);
-    ok = ok && bytes;
-    size_t done = 0;
-    while (ok && done < size) {
-        const ssize_t n = ::read(fd, bytes.get() + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += size_t(n);
-    }
+    const bool fits = size >= minBytes && size <= maxBytes;
+    std::unique_ptr<uint8_t[]> bytes(fits ? new (std::nothrow) uint8_t[size > 0 ? size_t(size) : 1]
+                                          : nullptr);
+    const bool ok = bytes && readAll(fd, bytes.get(), size_t(size));
     ::close(fd);
     if (!ok) return false;
     out.bytes = std::move(bytes);
-    out.size = size;
+    out.size = size_t(size);
     return true;
+}
+
+bool readCacheFileStart(const std::string& path, uint8_t* out, size_t bytes) {
+    uint64_t size = 0;
+    const int fd = openRegular(path, size);
+    if (fd < 0) return false;
+    const bool ok = size >= bytes && readAll(fd, out, bytes);
+    ::close(fd);
+    return ok;
 }
 
 bool makeCacheFolders(const std::string& folder) {

@@ -24,6 +24,9 @@ struct CacheFileBytes {
 // The whole file, when it is a regular file (not followed through a link)
 // of minBytes to maxBytes bytes; false, out empty, otherwise.
 bool readCacheFile(const std::string& path, size_t minBytes, size_t maxBytes, CacheFileBytes& out);
+// The first `bytes` bytes of a regular file (not followed through a link)
+// that has at least that many; false otherwise.
+bool readCacheFileStart(const std::string& path, uint8_t* out, size_t bytes);
 // Each folder of the path made, 0700, where missing; true when the whole
 // path is a folder afterwards.
 bool makeCacheFolders(const std::string& folder);

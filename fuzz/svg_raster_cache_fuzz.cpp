@@ -5,6 +5,7 @@
 // size). A file it takes must hold its payload inside the input and be
 // exactly what the writer makes of that payload.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,11 @@ void fail(const char* what) {
 }
 
 void check(const uint8_t* data, size_t size, const qv::SvgRasterKey& key) {
+    qv::SvgRasterSize document;
+    if (qv::parseSvgRasterHeader(data, size, key, document) &&
+        !(document.width > 0 && document.height > 0 && std::isfinite(document.width) &&
+          std::isfinite(document.height)))
+        fail("a header gave a size that is no document's");
     const uint8_t* payload = nullptr;
     if (!qv::parseSvgRasterFile(data, size, key, payload)) {
         if (payload) fail("a refused file left a payload");
@@ -30,7 +36,8 @@ void check(const uint8_t* data, size_t size, const qv::SvgRasterKey& key) {
     const size_t length = size_t(qv::svgRasterPayloadBytes(key));
     if (payload != data + qv::kSvgRasterHeaderBytes || length != size - qv::kSvgRasterHeaderBytes)
         fail("the payload is not the rest of the file");
-    const std::vector<uint8_t> header = qv::encodeSvgRasterHeader(key, payload);
+    if (!qv::parseSvgRasterHeader(data, size, key, document)) fail("a taken file's header is refused");
+    const std::vector<uint8_t> header = qv::encodeSvgRasterHeader(key, document, payload);
     if (header.size() != qv::kSvgRasterHeaderBytes || std::memcmp(header.data(), data, header.size()) != 0)
         fail("a taken file is not what the writer makes of its payload");
 }

@@ -1,5 +1,7 @@
 #include "ui/image/svg/svg_raster_cache.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -17,7 +19,7 @@ constexpr uint32_t kLayout = 1;
 constexpr uint64_t kSourceSeed = 0x5356475352430001ull, kClassesSeed = 0x5356474843530002ull,
                    kPixelsSeed = 0x5356475058530003ull, kHeaderSeed = 0x5356474844520004ull,
                    kNameSeed = 0x535647544e4d0005ull;
-constexpr size_t kHeaderChecked = 56;
+constexpr size_t kHeaderChecked = 64;
 
 std::mutex& folderLock() {
     static std::mutex lock;
@@ -56,7 +58,8 @@ SvgRasterKey svgRasterKey(uint64_t sourceHash, std::string_view hiddenClasses, i
     return key;
 }
 
-std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const uint8_t* payload) {
+std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const SvgRasterSize& document,
+                                           const uint8_t* payload) {
     std::vector<uint8_t> out(kSvgRasterHeaderBytes);
     uint8_t* p = out.data();
     std::memcpy(p, kMagic, sizeof kMagic);
@@ -69,19 +72,33 @@ std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const uint8_
     const uint64_t length = svgRasterPayloadBytes(key);
     jx::putLE64(p + 40, length);
     jx::putLE64(p + 48, jx::hashCacheBytes(kPixelsSeed, payload, size_t(length)));
-    jx::putLE64(p + 56, jx::hashCacheBytes(kHeaderSeed, p, kHeaderChecked));
+    jx::putLE32(p + 56, std::bit_cast<uint32_t>(document.width));
+    jx::putLE32(p + 60, std::bit_cast<uint32_t>(document.height));
+    jx::putLE64(p + 64, jx::hashCacheBytes(kHeaderSeed, p, kHeaderChecked));
     return out;
+}
+
+bool parseSvgRasterHeader(const uint8_t* data, size_t size, const SvgRasterKey& key,
+                          SvgRasterSize& document) {
+    document = SvgRasterSize{};
+    if (!data || size < kSvgRasterHeaderBytes) return false;
+    if (std::memcmp(data, kMagic, sizeof kMagic) != 0 || jx::getLE32(data + 8) != kLayout) return false;
+    if (jx::getLE64(data + 64) != jx::hashCacheBytes(kHeaderSeed, data, kHeaderChecked)) return false;
+    if (jx::getLE32(data + 12) != key.rasterizer || jx::getLE64(data + 16) != key.source ||
+        jx::getLE64(data + 24) != key.classes)
+        return false;
+    const auto w = std::bit_cast<float>(jx::getLE32(data + 56)),
+               h = std::bit_cast<float>(jx::getLE32(data + 60));
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return false;
+    document = SvgRasterSize{w, h};
+    return true;
 }
 
 bool parseSvgRasterFile(const uint8_t* data, size_t size, const SvgRasterKey& key, const uint8_t*& payload) {
     payload = nullptr;
-    if (!data || size < kSvgRasterHeaderBytes || !sizeAllowed(key)) return false;
-    if (std::memcmp(data, kMagic, sizeof kMagic) != 0 || jx::getLE32(data + 8) != kLayout) return false;
-    if (jx::getLE64(data + 56) != jx::hashCacheBytes(kHeaderSeed, data, kHeaderChecked)) return false;
-    if (jx::getLE32(data + 12) != key.rasterizer || jx::getLE64(data + 16) != key.source ||
-        jx::getLE64(data + 24) != key.classes || jx::getLE32(data + 32) != key.width ||
-        jx::getLE32(data + 36) != key.height)
-        return false;
+    SvgRasterSize document;
+    if (!sizeAllowed(key) || !parseSvgRasterHeader(data, size, key, document)) return false;
+    if (jx::getLE32(data + 32) != key.width || jx::getLE32(data + 36) != key.height) return false;
     const uint64_t length = jx::getLE64(data + 40);
     if (length != svgRasterPayloadBytes(key) || length != size - kSvgRasterHeaderBytes) return false;
     const uint8_t* bytes = data + kSvgRasterHeaderBytes;
@@ -122,10 +139,18 @@ bool loadSvgRaster(const SvgRasterKey& key, jx::CacheFileBytes& file, const uint
            parseSvgRasterFile(file.data(), file.size, key, payload);
 }
 
-bool storeSvgRaster(const SvgRasterKey& key, const uint8_t* payload) {
+bool readSvgRasterDocumentSize(const SvgRasterKey& key, SvgRasterSize& document) {
+    document = SvgRasterSize{};
+    const std::string path = svgRasterCachePath(key);
+    uint8_t header[kSvgRasterHeaderBytes];
+    return !path.empty() && jx::readCacheFileStart(path, header, sizeof header) &&
+           parseSvgRasterHeader(header, sizeof header, key, document);
+}
+
+bool storeSvgRaster(const SvgRasterKey& key, const SvgRasterSize& document, const uint8_t* payload) {
     const std::string path = svgRasterCachePath(key);
     if (path.empty() || !payload || !sizeAllowed(key)) return false;
-    const std::vector<uint8_t> header = encodeSvgRasterHeader(key, payload);
+    const std::vector<uint8_t> header = encodeSvgRasterHeader(key, document, payload);
     return jx::makeCacheFolders(svgRasterCacheFolder()) &&
            jx::replaceCacheFile(path, header.data(), header.size(), payload,
                                 size_t(svgRasterPayloadBytes(key)));

@@ -7,7 +7,7 @@
 // one set of hidden classes (its name is their hash), at the last size
 // stored: another size replaces it.
 //
-// The file: a 64-byte header, little-endian, then the payload: the RGBA8
+// The file: a 72-byte header, little-endian, then the payload: the RGBA8
 // rows, tight, followed by their reduced levels as ReducedLevels builds
 // them (what an image texture is made of, so neither is made again).
 //   0  "QVSVGRAS"  magic
@@ -18,7 +18,8 @@
 //  32  u32 width   36  u32 height (1..kSvgRasterMaxSide each)
 //  40  u64         length of the payload (svgRasterPayloadBytes), the rest of the file
 //  48  u64         checksum of the payload
-//  56  u64         checksum of bytes 0..55
+//  56  f32 width   60  f32 height of the document (its parsed size, above 0)
+//  64  u64         checksum of bytes 0..63
 // A file that does not check in every field is a miss: the document is
 // rasterised as without a cache and the file replaced.
 #include <cstddef>
@@ -42,14 +43,25 @@ SvgRasterKey svgRasterKey(uint64_t sourceHash, std::string_view hiddenClasses, i
 // The hash of a document's bytes that keys its rasters.
 uint64_t svgSourceHash(const void* bytes, size_t length);
 
-constexpr size_t kSvgRasterHeaderBytes = 64;
+// The document's own size, as the parser gives it: what its widget is laid
+// out by before (or without) parsing it.
+struct SvgRasterSize {
+    float width = 0, height = 0;
+};
+
+constexpr size_t kSvgRasterHeaderBytes = 72;
 constexpr uint32_t kSvgRasterMaxSide = 8192;
 // The bytes of the payload of a raster of the key's size (0 for a size
 // outside 1..kSvgRasterMaxSide).
 uint64_t svgRasterPayloadBytes(const SvgRasterKey& key);
 
 // The header of a file for the key's payload (svgRasterPayloadBytes).
-std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const uint8_t* payload);
+std::vector<uint8_t> encodeSvgRasterHeader(const SvgRasterKey& key, const SvgRasterSize& document,
+                                           const uint8_t* payload);
+// The document size of a header (data holds at least its bytes) whose
+// magic, layout, checksum, rasteriser, document and classes are the
+// key's, whatever its raster size; false otherwise.
+bool parseSvgRasterHeader(const uint8_t* data, size_t size, const SvgRasterKey& key, SvgRasterSize& document);
 // The payload a file holds for the key (a pointer into data); false for a
 // file of another layout, rasteriser, document, classes or size, a length
 // that is not the file's, or a wrong checksum.
@@ -65,7 +77,10 @@ std::string svgRasterCachePath(const SvgRasterKey& key);
 // The key's file read into `file`, payload pointing at its payload in it;
 // false (payload null) for a miss.
 bool loadSvgRaster(const SvgRasterKey& key, jx::CacheFileBytes& file, const uint8_t*& payload);
+// The document size the key's file (at any raster size) names, from its
+// header alone; false for a miss.
+bool readSvgRasterDocumentSize(const SvgRasterKey& key, SvgRasterSize& document);
 // Replaces the key's file with the payload; false when nothing was written.
-bool storeSvgRaster(const SvgRasterKey& key, const uint8_t* payload);
+bool storeSvgRaster(const SvgRasterKey& key, const SvgRasterSize& document, const uint8_t* payload);
 
 } // namespace qv

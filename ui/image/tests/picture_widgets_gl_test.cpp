@@ -296,7 +296,24 @@ TEST_F(RasterCacheOnGL, AHitDrawsTheMissesPixelsAndBadFilesAreReplaced) {
     EXPECT_EQ(warm.rasterCount, 0u) << "read, not rasterised";
     EXPECT_EQ(warm.rasterCacheHits, 1u);
     EXPECT_EQ(warm.rasterCacheStores, 0u);
+    EXPECT_EQ(warm.document, nullptr) << "drawn without parsing the document";
     EXPECT_EQ(pixels, drawn) << "the same pixels from the cache";
+    PreferredSize coldSize, warmSize;
+    cold.calculateContentPreferredSize(coldSize, {});
+    warm.calculateContentPreferredSize(warmSize, {});
+    EXPECT_EQ(warmSize.prefWidth, coldSize.prefWidth) << "laid out by the size the file names";
+    EXPECT_EQ(warmSize.prefHeight, coldSize.prefHeight);
+    EXPECT_EQ(warm.document, nullptr);
+    // Other hidden classes: no file for them, so the document is parsed
+    // and rasterised as without a cache.
+    QVSVGWidget::Params shown = warm.getParams();
+    shown.hiddenClasses = jx::ImmutableString();
+    warm.setParams(shown);
+    paint(warm);
+    EXPECT_NE(warm.document, nullptr);
+    EXPECT_EQ(warm.rasterCount, 1u);
+    EXPECT_TRUE(near(at(175, 40), kGreen, 3)) << "the shape of the class no longer hidden";
+    EXPECT_TRUE(near(at(60, 40), Rgba{255, 136, 0, 255}, 3));
 
     std::vector<uint8_t> flipped = good;
     flipped[flipped.size() / 2] ^= 1;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ std::vector<uint8_t> pattern(uint32_t width, uint32_t height) {
     return rgba;
 }
 
+constexpr SvgRasterSize kDocument{100.5f, 40.25f};
+
 std::vector<uint8_t> fileOf(const SvgRasterKey& key, const std::vector<uint8_t>& rgba) {
-    std::vector<uint8_t> file = encodeSvgRasterHeader(key, rgba.data());
+    std::vector<uint8_t> file = encodeSvgRasterHeader(key, kDocument, rgba.data());
     file.insert(file.end(), rgba.begin(), rgba.end());
     return file;
 }
@@ -76,6 +79,25 @@ TEST(SvgRasterFile, AFileForAnotherKeyIsRefused) {
     const uint8_t* pixels = nullptr;
     for (const auto& c : cases)
         EXPECT_FALSE(parseSvgRasterFile(file.data(), file.size(), c.other, pixels)) << c.what;
+}
+
+TEST(SvgRasterFile, TheHeaderNamesTheDocumentsSizeAtAnyRasterSize) {
+    const SvgRasterKey key = svgRasterKey(0x77, "x", 3, 2);
+    const std::vector<uint8_t> file = fileOf(key, pattern(3, 2));
+    SvgRasterSize size;
+    ASSERT_TRUE(parseSvgRasterHeader(file.data(), file.size(), svgRasterKey(0x77, "x", 0, 0), size));
+    EXPECT_EQ(size.width, kDocument.width);
+    EXPECT_EQ(size.height, kDocument.height);
+    EXPECT_FALSE(parseSvgRasterHeader(file.data(), file.size(), svgRasterKey(0x78, "x", 3, 2), size));
+    EXPECT_FALSE(parseSvgRasterHeader(file.data(), kSvgRasterHeaderBytes - 1, key, size));
+    const float bad[] = {0.0f, -1.0f, std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    const std::vector<uint8_t> rgba = pattern(3, 2);
+    for (const float b : bad) {
+        const std::vector<uint8_t> header = encodeSvgRasterHeader(key, SvgRasterSize{b, 1}, rgba.data());
+        EXPECT_FALSE(parseSvgRasterHeader(header.data(), header.size(), key, size)) << b;
+        EXPECT_EQ(size.width, 0.0f);
+    }
 }
 
 TEST(SvgRasterFile, KeysNameTheirFileByDocumentAndClassesOnly) {
@@ -131,14 +153,19 @@ TEST_F(SvgRasterCacheTest, StoredPixelsComeBackAndAnotherSizeReplacesThem) {
     const std::vector<uint8_t> rgba = pattern(9, 7);
     std::vector<uint8_t> back;
     EXPECT_FALSE(load(key, back)) << "nothing stored yet";
-    ASSERT_TRUE(storeSvgRaster(key, rgba.data()));
+    ASSERT_TRUE(storeSvgRaster(key, kDocument, rgba.data()));
     ASSERT_TRUE(load(key, back));
     EXPECT_EQ(back, rgba);
+    SvgRasterSize document;
+    ASSERT_TRUE(readSvgRasterDocumentSize(svgRasterKey(77, "no-render", 0, 0), document))
+        << "from the header alone";
+    EXPECT_EQ(document.width, kDocument.width);
+    EXPECT_FALSE(readSvgRasterDocumentSize(svgRasterKey(77, "", 9, 7), document)) << "other classes";
     struct stat st;
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "the folder is the user's alone";
     const SvgRasterKey bigger = svgRasterKey(77, "no-render", 10, 7);
-    ASSERT_TRUE(storeSvgRaster(bigger, pattern(10, 7).data()));
+    ASSERT_TRUE(storeSvgRaster(bigger, kDocument, pattern(10, 7).data()));
     EXPECT_FALSE(load(key, back)) << "replaced by the other size";
     EXPECT_TRUE(load(bigger, back));
     EXPECT_EQ(entries(), 1u) << "one file, no temporary ones left";
@@ -149,7 +176,7 @@ TEST_F(SvgRasterCacheTest, StoredPixelsComeBackAndAnotherSizeReplacesThem) {
 TEST_F(SvgRasterCacheTest, FilesOfTheWrongSizeOrKindAreMissesAndAStoreReplacesThem) {
     const SvgRasterKey key = svgRasterKey(5, "", 8, 8);
     const std::vector<uint8_t> rgba = pattern(8, 8);
-    ASSERT_TRUE(storeSvgRaster(key, rgba.data()));
+    ASSERT_TRUE(storeSvgRaster(key, kDocument, rgba.data()));
     const std::string path = svgRasterCachePath(key);
     const std::vector<uint8_t> good = test::readFileBytes(path);
     const SvgRasterKey huge = svgRasterKey(5, "", 8192, 8192);
@@ -172,7 +199,7 @@ TEST_F(SvgRasterCacheTest, FilesOfTheWrongSizeOrKindAreMissesAndAStoreReplacesTh
         test::writeFileBytes(path, c.bytes);
         EXPECT_FALSE(load(key, back)) << c.what;
         EXPECT_FALSE(load(huge, back)) << c.what;
-        ASSERT_TRUE(storeSvgRaster(key, rgba.data())) << c.what;
+        ASSERT_TRUE(storeSvgRaster(key, kDocument, rgba.data())) << c.what;
         EXPECT_EQ(test::readFileBytes(path), good) << c.what;
     }
     const std::string elsewhere = root + "/elsewhere.raster";
@@ -190,21 +217,22 @@ TEST_F(SvgRasterCacheTest, NoFolderOrAnUnusableOneStoresNothingAndReadsNothing) 
     const std::vector<uint8_t> rgba = pattern(4, 4);
     std::vector<uint8_t> back;
     setSvgRasterCacheFolder("");
-    EXPECT_FALSE(storeSvgRaster(key, rgba.data()));
+    EXPECT_FALSE(storeSvgRaster(key, kDocument, rgba.data()));
     EXPECT_FALSE(load(key, back));
     // A regular file where a folder of the path should be.
     test::writeFileBytes(root + "/plain", {1, 2, 3});
     setSvgRasterCacheFolder(root + "/plain/svg-rasters");
-    EXPECT_FALSE(storeSvgRaster(key, rgba.data()));
+    EXPECT_FALSE(storeSvgRaster(key, kDocument, rgba.data()));
     EXPECT_FALSE(load(key, back));
     EXPECT_EQ(test::readFileBytes(root + "/plain"), (std::vector<uint8_t>{1, 2, 3}));
     setSvgRasterCacheFolder(folder);
-    EXPECT_FALSE(storeSvgRaster(svgRasterKey(9, "", 0, 4), rgba.data())) << "no pixels";
-    EXPECT_FALSE(storeSvgRaster(svgRasterKey(9, "", 8193, 1), rgba.data())) << "wider than a raster";
+    EXPECT_FALSE(storeSvgRaster(svgRasterKey(9, "", 0, 4), kDocument, rgba.data())) << "no pixels";
+    EXPECT_FALSE(storeSvgRaster(svgRasterKey(9, "", 8193, 1), kDocument, rgba.data()))
+        << "wider than a raster";
     EXPECT_EQ(svgRasterPayloadBytes(svgRasterKey(9, "", 8193, 1)), 0u);
     EXPECT_EQ(svgRasterPayloadBytes(svgRasterKey(9, "", 4, 2)), 4u * 2 * 4 + 2 * 1 * 4 + 1 * 4)
         << "the pixels and the levels of 2 x 1 and 1 x 1";
-    EXPECT_FALSE(storeSvgRaster(key, nullptr));
+    EXPECT_FALSE(storeSvgRaster(key, kDocument, nullptr));
 }
 
 } // namespace
