@@ -95,6 +95,18 @@ bool placeImage(uint64_t size, int32_t rowStride, const void* rgba, uint32_t mod
     return true;
 }
 
+bool placeImageWithLevels(uint64_t size, const void* rgbaAndLevels, ImageId& out) {
+    out = kNoImage;
+    DrawContext* dc = DrawContext::current();
+    const int32_t w = imageWidth(size), h = imageHeight(size);
+    if (!dc || !rgbaAndLevels || w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) return false;
+    const uint16_t texture = dc->createTexture(
+        uint16_t(w), uint16_t(h), kImageTextureFlags | kTextureLevelsFollow, kTextureRGBA8, rgbaAndLevels);
+    if (texture == 0xFFFF) return false;
+    out = uint32_t(texture) << 16 | 0xFFFFu;
+    return true;
+}
+
 bool placeDecodedImage(const ImageBuffer& buffer, uint32_t mode, ImageId& out) {
     out = kNoImage;
     const int32_t w = buffer.width(), h = buffer.height();

@@ -100,6 +100,10 @@ uint32_t makeImageFragmentKey(std::string_view path, uint16_t dpi, int32_t box, 
 
 bool placeImage(uint64_t size, int32_t rowStride, const void* rgba, uint32_t mode, ImageId& out);
 bool placeDecodedImage(const ImageBuffer& buffer, uint32_t mode, ImageId& out);
+// An own uncompressed texture from tight RGBA8 rows followed at once by
+// the image's reduced levels as ReducedLevels builds them (its byteSize),
+// which the texture takes as they are instead of building them.
+bool placeImageWithLevels(uint64_t size, const void* rgbaAndLevels, ImageId& out);
 // Frees the atlas region and the texture of an image id.
 void releaseImageValue(ImageId id);
 // The process's shared store, freeing its images through releaseImageValue.

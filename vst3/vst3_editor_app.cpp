@@ -15,6 +15,7 @@
 #include "platform/detached_app.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/image/svg/svg_raster_cache.h"
 #include "ui/menus/menus_library.h"
 #include "vst3/plugin_widgets.h"
 #include "vst3/vst3_plugin.h"
@@ -100,8 +101,9 @@ void installEditorFramework() {
     }
     gFramework = new EditorFramework;
     gFramework->gl.keepDisplayOpen(true);
-    gFramework->gl.setProgramCacheFolder(userCacheFolder(ostrel::pluginEntryPoints().descriptor().name) +
-                                         "/gl-programs");
+    const std::string cacheFolder = userCacheFolder(ostrel::pluginEntryPoints().descriptor().name);
+    gFramework->gl.setProgramCacheFolder(cacheFolder + "/gl-programs");
+    qv::setSvgRasterCacheFolder(cacheFolder + "/svg-rasters");
     gFramework->framework.setRendererMaker(&gFramework->gl);
     qv::setEditorMenuOpener(&openMenuWindow);
     qv::registerApplicationFactory(&gFramework->factory);

@@ -19,6 +19,9 @@
 // (XDG_CACHE_HOME: the driver's shader cache and the program's linked
 // programs), which the start left out fills: the figures are of starts
 // with a warm cache, as every start but a user's first is.
+// KMO_FIRST_FRAME_DROP names a folder inside the cache folder (as
+// "KMOstrel/svg-rasters") removed before each start: the figures of starts
+// with that part of the cache cold.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -277,10 +280,17 @@ void BM_StandaloneFirstFrame(benchmark::State& state) {
     int count = int(state.range(0));
     if (const char* starts = std::getenv("KMO_FIRST_FRAME_STARTS"); starts && std::atoi(starts) > 0)
         count = std::min(100, std::atoi(starts));
+    const char* drop = std::getenv("KMO_FIRST_FRAME_DROP");
+    if (drop && (!*drop || *drop == '/' || std::strstr(drop, ".."))) {
+        removeFolder(cache);
+        state.SkipWithError("KMO_FIRST_FRAME_DROP names no folder inside the cache folder");
+        return;
+    }
     std::vector<Start> starts;
     std::vector<double> spans;
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {
+            if (drop) removeFolder(std::string(cache) + "/" + drop);
             Start s = runOnce(program, x.display(), cache);
             if (s.spawnToPresentMs < 0) {
                 removeFolder(cache);

@@ -1,13 +1,9 @@
 #include "render/gl/gl_program_cache.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "base/cache_file.h"
 
 namespace qv::gl {
 
@@ -31,76 +27,9 @@ uint64_t hashTexts(uint64_t basis, std::initializer_list<std::string_view> texts
     return hash;
 }
 
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void put64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint32_t get32(const uint8_t* p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | p[i];
-    return v;
-}
-uint64_t get64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
-    return v;
-}
-
 const char* glText(const Functions& gl, GLenum name) {
     const auto* text = reinterpret_cast<const char*>(gl.GetString(name));
     return text ? text : "";
-}
-
-// The whole file, for a regular file of at most the cache's limit.
-bool readFile(const std::string& path, std::vector<uint8_t>& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= off_t(kProgramCacheHeaderBytes) &&
-              st.st_size <= off_t(kProgramCacheMaxBytes);
-    if (ok) out.resize(size_t(st.st_size));
-    size_t done = 0;
-    while (ok && done < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += size_t(n);
-    }
-    ::close(fd);
-    return ok;
-}
-
-// Each folder of the path made, 0700, where missing.
-bool makeFolders(const std::string& folder) {
-    for (size_t at = 1; at <= folder.size(); ++at) {
-        if (at < folder.size() && folder[at] != '/') continue;
-        const std::string part = folder.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// A temporary file of the folder, every write and the close checked, then
-// renamed over the path; on a failure the temporary file goes.
-bool writeReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
-    static std::atomic<uint32_t> serial{0};
-    const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += size_t(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
 }
 
 } // namespace
@@ -117,13 +46,13 @@ std::vector<uint8_t> encodeProgramCacheFile(const ProgramCacheKey& key, uint32_t
                                             const uint8_t* binary, size_t length) {
     std::vector<uint8_t> out(kProgramCacheHeaderBytes + length);
     std::memcpy(out.data(), kMagic, sizeof kMagic);
-    put32(out.data() + 8, kLayout);
-    put32(out.data() + 12, format);
-    put64(out.data() + 16, key.driver);
-    put64(out.data() + 24, key.sources);
-    put64(out.data() + 32, length);
+    jx::putLE32(out.data() + 8, kLayout);
+    jx::putLE32(out.data() + 12, format);
+    jx::putLE64(out.data() + 16, key.driver);
+    jx::putLE64(out.data() + 24, key.sources);
+    jx::putLE64(out.data() + 32, length);
     const std::string_view payload(reinterpret_cast<const char*>(binary), length);
-    put64(out.data() + 40, fnv1a(kBinaryBasis, payload));
+    jx::putLE64(out.data() + 40, fnv1a(kBinaryBasis, payload));
     if (length) std::memcpy(out.data() + kProgramCacheHeaderBytes, binary, length);
     return out;
 }
@@ -132,14 +61,14 @@ bool parseProgramCacheFile(const uint8_t* data, size_t size, const ProgramCacheK
                            ProgramCacheEntry& out) {
     out = ProgramCacheEntry{};
     if (!data || size < kProgramCacheHeaderBytes || size > kProgramCacheMaxBytes) return false;
-    if (std::memcmp(data, kMagic, sizeof kMagic) != 0 || get32(data + 8) != kLayout) return false;
-    if (get64(data + 16) != key.driver || get64(data + 24) != key.sources) return false;
-    const uint64_t length = get64(data + 32);
+    if (std::memcmp(data, kMagic, sizeof kMagic) != 0 || jx::getLE32(data + 8) != kLayout) return false;
+    if (jx::getLE64(data + 16) != key.driver || jx::getLE64(data + 24) != key.sources) return false;
+    const uint64_t length = jx::getLE64(data + 32);
     if (length == 0 || length != size - kProgramCacheHeaderBytes) return false;
     const uint8_t* binary = data + kProgramCacheHeaderBytes;
     const std::string_view payload(reinterpret_cast<const char*>(binary), size_t(length));
-    if (get64(data + 40) != fnv1a(kBinaryBasis, payload)) return false;
-    out.format = get32(data + 12);
+    if (jx::getLE64(data + 40) != fnv1a(kBinaryBasis, payload)) return false;
+    out.format = jx::getLE32(data + 12);
     out.binary = binary;
     out.length = size_t(length);
     return true;
@@ -168,11 +97,12 @@ std::string ProgramBinaryCache::pathFor(std::string_view vertex, std::string_vie
 
 GLuint ProgramBinaryCache::load(const Functions& gl, std::string_view vertex, std::string_view fragment) {
     if (!enabled_) return 0;
-    std::vector<uint8_t> bytes;
+    jx::CacheFileBytes bytes;
     ProgramCacheEntry entry;
     const ProgramCacheKey key = programCacheKey(driver_, vertex, fragment);
-    if (!readFile(pathFor(vertex, fragment), bytes) ||
-        !parseProgramCacheFile(bytes.data(), bytes.size(), key, entry)) {
+    if (!jx::readCacheFile(pathFor(vertex, fragment), kProgramCacheHeaderBytes, kProgramCacheMaxBytes,
+                           bytes) ||
+        !parseProgramCacheFile(bytes.data(), bytes.size, key, entry)) {
         ++counters_.misses;
         return 0;
     }
@@ -215,7 +145,9 @@ void ProgramBinaryCache::store(const Functions& gl, GLuint program, std::string_
     if (!got) return;
     const std::vector<uint8_t> file = encodeProgramCacheFile(programCacheKey(driver_, vertex, fragment),
                                                              format, binary.data(), size_t(written));
-    if (makeFolders(folder_) && writeReplacing(pathFor(vertex, fragment), file)) ++counters_.stores;
+    if (jx::makeCacheFolders(folder_) &&
+        jx::replaceCacheFile(pathFor(vertex, fragment), file.data(), file.size(), nullptr, 0))
+        ++counters_.stores;
 }
 
 } // namespace qv::gl

@@ -36,6 +36,7 @@
 #include "standalone/command_line.h"
 #include "standalone/display_probe.h"
 #include "standalone/standalone_host.h"
+#include "ui/image/svg/svg_raster_cache.h"
 #include "ui/menus/menus_library.h"
 
 namespace {
@@ -169,6 +170,8 @@ int main(int argc, char** argv) {
     }
     int32_t result = 0;
     jx::startupMark("display opened");
+    const std::string cacheFolder = qva::userCacheFolder(ostrel::pluginEntryPoints().descriptor().name);
+    qv::setSvgRasterCacheFolder(cacheFolder + "/svg-rasters");
     if (headless) {
         settler.emplace(streamRate);
         qv::platform::HeadlessWindowLayer layer;
@@ -177,8 +180,7 @@ int main(int argc, char** argv) {
         // The GL device opens while the window is made and the UI thread
         // starts; the window layer goes before the renderer's maker.
         qv::X11GLRendererMaker gl;
-        gl.setProgramCacheFolder(qva::userCacheFolder(ostrel::pluginEntryPoints().descriptor().name) +
-                                 "/gl-programs");
+        gl.setProgramCacheFolder(cacheFolder + "/gl-programs");
         qv::platform::x11::X11WindowLayer layer;
         std::string why;
         if (layer.open(nullptr, why)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/byte_buffer.h"
@@ -10,8 +11,10 @@
 #include "render/bitmap_fragments.h"
 #include "render/draw_list.h"
 #include "render/layer_pool.h"
+#include "render/reduced_levels.h"
 #include "render/renderer_access.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/image/svg/svg_raster_cache.h"
 #include "ui/image/svg/svg_rasterizer.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/property_detail.h"
@@ -150,13 +153,38 @@ void QVSVGWidget::clearDocument() {
     textGradients.clear();
     deleteSvgImage(document);
     document = nullptr;
+    deferredText.clear();
+    deferredSize = SvgRasterSize{};
     dirty = true;
     path = jx::ImmutableString();
+    sourceHash = 0;
+    rasterStoreDone = false;
+    rasterStale = true;
     releaseRaster();
 }
 
+SvgImage* QVSVGWidget::parsed() {
+    if (!document && !deferredText.empty()) {
+        document = parseSvg(deferredText.data(), "px", 96);
+        std::vector<char>().swap(deferredText);
+    }
+    return document;
+}
+
+bool QVSVGWidget::documentSize(double& width, double& height) {
+    if (!document && !deferredText.empty() && !(deferredSize.width > 0) &&
+        !readSvgRasterDocumentSize(svgRasterKey(sourceHash, params.hiddenClasses.sv(), 0, 0), deferredSize))
+        parsed();
+    if (document) {
+        width = document->width, height = document->height;
+        return true;
+    }
+    width = deferredSize.width, height = deferredSize.height;
+    return !deferredText.empty();
+}
+
 void QVSVGWidget::setFilePath(const jx::ImmutableString& file) {
-    const bool shown = document != nullptr;
+    const bool shown = hasDocument();
     clearDocument();
     path = file;
     jx::ByteBuffer bytes;
@@ -171,9 +199,15 @@ void QVSVGWidget::setFilePath(const jx::ImmutableString& file) {
         if (shown) invalidateLayout(3, true);
         return;
     }
+    sourceHash = svgSourceHash(bytes.data(), length);
     scanSvgGradients(bytes.data(), length, textGradients);
     extractSvgTextRuns(bytes.data(), length, textRuns, textBuffer, textGradients);
-    document = parseSvg(bytes.data(), "px", 96);
+    // With a raster cache the parse waits: a start that finds the raster
+    // lays the widget out by the size its file names and never parses.
+    if (svgRasterCacheFolder().empty())
+        document = parseSvg(bytes.data(), "px", 96);
+    else
+        deferredText.assign(bytes.data(), bytes.data() + length + 1);
     dirty = true;
     invalidateLayout(3, true);
 }
@@ -181,23 +215,26 @@ void QVSVGWidget::setFilePath(const jx::ImmutableString& file) {
 void QVSVGWidget::setScale(double value) {
     if (value == svgScale) return;
     svgScale = value;
-    if (document) invalidateLayout(3, true);
+    if (hasDocument()) invalidateLayout(3, true);
 }
 
 void QVSVGWidget::setParams(const Params& value) {
+    if (value.hiddenClasses.sv() != params.hiddenClasses.sv()) rasterStoreDone = false;
     params = value;
     dirty = true;
-    if (document) invalidate();
+    rasterStale = true;
+    if (hasDocument()) invalidate();
 }
 
 void QVSVGWidget::calculateContentPreferredSize(PreferredSize& out, AvailableSize available) {
-    if (!document) {
+    double width = 0, height = 0;
+    if (!documentSize(width, height)) {
         QVWidget::calculateContentPreferredSize(out, available);
         return;
     }
     const double k = double(getScale()) * svgScale;
-    const auto w = int32_t(std::clamp(std::round(document->width * k), 0.0, double(kMaxLayoutLength)));
-    const auto h = int32_t(std::clamp(std::round(document->height * k), 0.0, double(kMaxLayoutLength)));
+    const auto w = int32_t(std::clamp(std::round(width * k), 0.0, double(kMaxLayoutLength)));
+    const auto h = int32_t(std::clamp(std::round(height * k), 0.0, double(kMaxLayoutLength)));
     out = PreferredSize{};
     out.minWidth = out.prefWidth = out.maxWidth = w;
     out.minHeight = out.prefHeight = out.maxHeight = h;
@@ -329,7 +366,7 @@ bool QVSVGWidget::recordTextRun(DrawList& list, const SvgTextRun& run) {
 void QVSVGWidget::record(DrawList& list) {
     ++recordCount;
     bool anyShown = false;
-    if (document)
+    if (parsed())
         for (const SvgShape* s = document->shapes; s; s = s->next) {
             if (!(s->flags & kSvgShapeVisible) || hidden(s->classes)) continue;
             anyShown = true;
@@ -350,12 +387,12 @@ void QVSVGWidget::destroyRenderTarget() {
     targetWidth = targetHeight = 0;
 }
 
-bool QVSVGWidget::cachedSize(const PaintProps& props, CachedSize& out) const {
+bool QVSVGWidget::cachedSize(const PaintProps& props, CachedSize& out) {
+    double width = 0, height = 0;
+    if (!documentSize(width, height)) return false;
     const double k = double(getScale()) * svgScale;
-    out.drawnWidth = document->width * k, out.drawnHeight = document->height * k;
-    if (!(out.drawnWidth >= 1) || !(out.drawnHeight >= 1) || !(document->width > 0) ||
-        !(document->height > 0))
-        return false;
+    out.drawnWidth = width * k, out.drawnHeight = height * k;
+    if (!(out.drawnWidth >= 1) || !(out.drawnHeight >= 1) || !(width > 0) || !(height > 0)) return false;
     const double z = props.scale > 0.01f ? double(props.scale) : 1.0;
     out.width = uint16_t(std::clamp(std::round(z * out.drawnWidth), 1.0, 8192.0));
     out.height = uint16_t(std::clamp(std::round(z * out.drawnHeight), 1.0, 8192.0));
@@ -420,30 +457,74 @@ void QVSVGWidget::releaseRaster() {
     rasterWidth = rasterHeight = 0;
 }
 
-// The visible shapes at width x height pixels, hidden classes left out.
-bool QVSVGWidget::rasterise(int32_t width, int32_t height) {
+// The visible shapes at width x height pixels, hidden classes left out,
+// followed by their reduced levels (what the texture is made of).
+void QVSVGWidget::rasteriseInto(std::vector<uint8_t>& payload, int32_t width, int32_t height) {
+    if (!document) return;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    payload.assign(bytes + size_t(ReducedLevels::byteSize(width, height)), 0);
     SvgRasterizer* r = createSvgRasterizer();
-    if (!r) return false;
+    if (!r) return;
     std::vector<SvgShape*> hiddenShapes;
     for (SvgShape* s = document->shapes; s; s = s->next)
         if ((s->flags & kSvgShapeVisible) && hidden(s->classes)) {
             s->flags &= uint8_t(~kSvgShapeVisible);
             hiddenShapes.push_back(s);
         }
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
-    rasterizeSvg(r, document, 0, 0, float(double(width) / document->width), pixels.data(), width, height,
+    rasterizeSvg(r, document, 0, 0, float(double(width) / document->width), payload.data(), width, height,
                  width * 4);
     deleteSvgRasterizer(r);
     for (SvgShape* s : hiddenShapes) s->flags |= kSvgShapeVisible;
-    ImageId id = kNoImage;
-    if (!placeImage(packImageSize(width, height), width * 4, pixels.data(),
-                    kPlaceTexture | kPlaceUncompressed, id))
-        return false;
-    releaseRaster();
-    rasterImage = id;
-    rasterWidth = width, rasterHeight = height;
+    ReducedLevels levels;
+    if (!levels.build(payload.data(), width, height)) return;
+    std::memcpy(payload.data() + bytes, levels.texels(), payload.size() - bytes);
     ++rasterCount;
+}
+
+// The raster at width x height from the disk cache, placed; false for a
+// miss.
+bool QVSVGWidget::placeCachedRaster(int32_t width, int32_t height) {
+    jx::CacheFileBytes file;
+    const uint8_t* payload = nullptr;
+    ImageId id = kNoImage;
+    if (!loadSvgRaster(svgRasterKey(sourceHash, params.hiddenClasses.sv(), width, height), file, payload) ||
+        !placeImageWithLevels(packImageSize(width, height), payload, id))
+        return false;
+    ++rasterCacheHits;
+    takeRaster(id, width, height);
     return true;
+}
+
+void QVSVGWidget::takeRaster(uint32_t image, int32_t width, int32_t height) {
+    releaseRaster();
+    rasterImage = image;
+    rasterWidth = width, rasterHeight = height;
+    rasterStale = false;
+}
+
+// The raster at width x height: from the disk cache when it holds it,
+// else rasterised (and, the first time, stored).
+bool QVSVGWidget::rasterise(int32_t width, int32_t height) {
+    if (placeCachedRaster(width, height)) return true;
+    std::vector<uint8_t> payload;
+    const uint32_t before = rasterCount;
+    rasteriseInto(payload, width, height);
+    if (rasterCount == before) return false;
+    if (!rasterStoreDone) {
+        rasterStoreDone = true;
+        const SvgRasterKey key = svgRasterKey(sourceHash, params.hiddenClasses.sv(), width, height);
+        if (storeSvgRaster(key, SvgRasterSize{document->width, document->height}, payload.data()))
+            ++rasterCacheStores;
+    }
+    ImageId id = kNoImage;
+    if (!placeImageWithLevels(packImageSize(width, height), payload.data(), id)) return false;
+    takeRaster(id, width, height);
+    return true;
+}
+
+void QVSVGWidget::drawRaster(DrawList& painter, const CachedSize& size) {
+    painter.drawImageRegion(rasterImage, 0, 0, float(size.drawnWidth), float(size.drawnHeight), 0, 0,
+                            float(size.width), float(size.height), 0xffffffff, 0);
 }
 
 bool QVSVGWidget::drawThroughRaster(DrawList& painter, const PaintProps& props, bool recorded) {
@@ -452,8 +533,20 @@ bool QVSVGWidget::drawThroughRaster(DrawList& painter, const PaintProps& props, 
     const int32_t w = size.width, h = size.height;
     if ((recorded || w != rasterWidth || h != rasterHeight || rasterImage == kNoImage) && !rasterise(w, h))
         return false;
-    painter.drawImageRegion(rasterImage, 0, 0, float(size.drawnWidth), float(size.drawnHeight), 0, 0,
-                            float(w), float(h), 0xffffffff, 0);
+    drawRaster(painter, size);
+    return true;
+}
+
+// Before the parse: the raster from the disk cache, or false (the
+// document is parsed and drawn as it would be without a cache).
+bool QVSVGWidget::drawDeferred(DrawList& painter, const PaintProps& props) {
+    CachedSize size;
+    if (!cachedSize(props, size) || document) return false;
+    const int32_t w = size.width, h = size.height;
+    if ((rasterStale || w != rasterWidth || h != rasterHeight || rasterImage == kNoImage) &&
+        !placeCachedRaster(w, h))
+        return false;
+    drawRaster(painter, size);
     return true;
 }
 
@@ -467,6 +560,11 @@ void QVSVGWidget::onPaint(DrawList& painter, PaintProps& props) {
         dirty = true;
     }
     if (!pool->isLive(layer)) return;
+    if (!document && !deferredText.empty() && params.textureCache == kRasterCache && textRuns.empty() &&
+        drawDeferred(painter, props)) {
+        destroyRenderTarget();
+        return;
+    }
     const bool recorded = dirty;
     if (dirty) {
         dirty = false;

@@ -16,6 +16,7 @@
 #include "base/immutable_string.h"
 #include "ui/core/widget.h"
 #include "ui/image/svg/svg_image.h"
+#include "ui/image/svg/svg_raster_cache.h"
 #include "ui/image/svg/svg_text.h"
 #include "ui/properties/shape_values.h"
 
@@ -67,6 +68,22 @@ public:
     uint32_t rasterImage = 0xFFFFFFFFu;
     int32_t rasterWidth = 0, rasterHeight = 0;
     uint32_t rasterCount = 0;
+    // Rasters read from the disk cache, and written to it. A widget writes
+    // the first raster of each document and set of hidden classes only:
+    // a window being resized does not write a file at every size.
+    uint32_t rasterCacheHits = 0, rasterCacheStores = 0;
+    bool rasterStoreDone = false;
+    // The hash of the document's bytes (svgSourceHash).
+    uint64_t sourceHash = 0;
+    // With a raster cache folder set, the file's bytes (and a terminator)
+    // until the document is first needed: a start that finds the raster
+    // on disk draws it without parsing. The document's size meanwhile
+    // comes from the raster's file; rasterStale: the raster image is of
+    // other parameters than the current ones.
+    std::vector<char> deferredText;
+    SvgRasterSize deferredSize;
+    bool rasterStale = true;
+    bool hasDocument() const { return document || !deferredText.empty(); }
     SvgImage* document = nullptr;
     double svgScale = 1;
     Params params;
@@ -80,6 +97,11 @@ public:
 
 private:
     void clearDocument();
+    // The document, parsed now if its parse waited (null for none).
+    SvgImage* parsed();
+    // The document's own size, from the cache file while the parse waits;
+    // false for no document.
+    bool documentSize(double& width, double& height);
     void destroyRenderTarget();
     void record(DrawList& list);
     bool recordShape(DrawList& list, const SvgShape& shape);
@@ -90,10 +112,15 @@ private:
         double drawnWidth = 0, drawnHeight = 0;
         uint16_t width = 0, height = 0;
     };
-    bool cachedSize(const PaintProps& props, CachedSize& out) const;
+    bool cachedSize(const PaintProps& props, CachedSize& out);
     bool drawThroughTexture(DrawList& painter, const PaintProps& props, bool recorded);
     bool drawThroughRaster(DrawList& painter, const PaintProps& props, bool recorded);
+    bool drawDeferred(DrawList& painter, const PaintProps& props);
+    void drawRaster(DrawList& painter, const CachedSize& size);
+    bool placeCachedRaster(int32_t width, int32_t height);
+    void takeRaster(uint32_t image, int32_t width, int32_t height);
     bool rasterise(int32_t width, int32_t height);
+    void rasteriseInto(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
     void releaseRaster();
     bool hidden(std::string_view classes) const {
         return hiddenByClasses(classes, params.hiddenClasses.sv());

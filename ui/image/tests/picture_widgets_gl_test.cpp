@@ -4,16 +4,22 @@
 // render-target path.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "render/bitmap_fragments.h"
 #include "render/gl/tests/gl_drawing_layer.h"
 #include "render/gl/tests/gl_fixture.h"
+#include "render/reduced_levels.h"
 #include "render/renderer_access.h"
 #include "ui/image/image_library.h"
 #include "ui/image/image_widget.h"
 #include "ui/image/picture_widgets.h"
 #include "ui/image/shape_widget.h"
+#include "ui/image/svg/svg_raster_cache.h"
 #include "ui/image/svg_widget.h"
 #include "ui/image/tests/image_test_support.h"
 #include "ui/style/paint_props.h"
@@ -205,6 +211,142 @@ TEST_F(PicturesOnGL, RasterCacheDrawsTheDocumentWithExactEdgeCoverage) {
     paint(w);
     EXPECT_EQ(w.rasterCount, 2u) << "a new size rasterises again";
     EXPECT_TRUE(near(at(40, 12), kRed, 3));
+}
+
+// An image placed with its reduced levels draws, made smaller, as one
+// whose levels the renderer builds: the levels follow the pixels in the
+// order the renderer reads them.
+TEST_F(PicturesOnGL, ImagesGivenTheirLevelsDrawLikeImagesWhoseLevelsAreBuilt) {
+    constexpr int32_t w = 64, h = 32;
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = (i % 4 == 3) ? 255 : uint8_t((i * 2654435761u) >> 13);
+    ReducedLevels levels;
+    ASSERT_TRUE(levels.build(rgba.data(), w, h));
+    std::vector<uint8_t> payload = rgba;
+    payload.insert(payload.end(), levels.texels(), levels.texels() + ReducedLevels::byteSize(w, h));
+    ImageId built = kNoImage, given = kNoImage;
+    ASSERT_TRUE(
+        placeImage(packImageSize(w, h), w * 4, rgba.data(), kPlaceTexture | kPlaceUncompressed, built));
+    ASSERT_TRUE(placeImageWithLevels(packImageSize(w, h), payload.data(), given));
+    for (const float size : {32.0f, 16.0f, 8.0f}) {
+        list().clear();
+        list().drawImageRegion(built, 0, 0, size, size / 2, 0, 0, w, h, 0xffffffff, 0);
+        list().drawImageRegion(given, 50, 0, size, size / 2, 0, 0, w, h, 0xffffffff, 0);
+        ASSERT_TRUE(capture());
+        for (int y = 0; y < int(size / 2); ++y)
+            for (int x = 0; x < int(size); ++x) {
+                const Rgba a = at(x, y), b = at(50 + x, y);
+                ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b)
+                    << "at " << x << ", " << y << " drawn " << size;
+            }
+    }
+    releaseImageValue(built);
+    releaseImageValue(given);
+}
+
+// The raster cache on disk: a start that finds the raster reads it and
+// draws what a start without it drew; a damaged or foreign file is a miss
+// whose raster replaces it; a folder that cannot be made still draws.
+class RasterCacheOnGL : public PicturesOnGL {
+protected:
+    static constexpr const char* kSvg =
+        "<svg width=\"100\" height=\"50\"><rect x=\"21.3\" y=\"3.7\" width=\"40\" height=\"40\" "
+        "fill=\"#F80\"/><circle cx=\"70\" cy=\"25\" r=\"17.5\" fill=\"#08F\" opacity=\"0.6\"/>"
+        "<rect class=\"deco\" x=\"80\" width=\"20\" height=\"50\" fill=\"#0F0\"/></svg>";
+    void SetUp() override {
+        PicturesOnGL::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        char name[] = "/tmp/kmo-svg-widget-cache-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        root = name;
+        setSvgRasterCacheFolder(root + "/rasters");
+    }
+    void TearDown() override {
+        setSvgRasterCacheFolder("");
+        if (!root.empty() && std::system(("rm -rf '" + root + "'").c_str()) != 0) ADD_FAILURE() << root;
+        PicturesOnGL::TearDown();
+    }
+    // A new widget's first frame (a start of the program), its pixels.
+    QVSVGWidget& start() {
+        QVSVGWidget& w = cachedDocument(kSvg, 1.3, QVSVGWidget::kRasterCache, "deco");
+        props.scale = 1.5f;
+        paint(w);
+        return w;
+    }
+    std::string onlyFile() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(root + "/rasters"))
+            names.push_back(e.path());
+        return names.size() == 1 ? names[0] : std::string();
+    }
+    std::string root;
+};
+
+TEST_F(RasterCacheOnGL, AHitDrawsTheMissesPixelsAndBadFilesAreReplaced) {
+    QVSVGWidget& cold = start();
+    ASSERT_EQ(cold.rasterCount, 1u);
+    EXPECT_EQ(cold.rasterCacheHits, 0u);
+    EXPECT_EQ(cold.rasterCacheStores, 1u);
+    const std::vector<uint8_t> drawn = pixels;
+    EXPECT_TRUE(near(at(60, 40), Rgba{255, 136, 0, 255}, 3)) << "the orange square is drawn";
+    const std::string file = onlyFile();
+    ASSERT_FALSE(file.empty());
+    const std::vector<uint8_t> good = test::readFileBytes(file);
+    QVSVGWidget& warm = start();
+    EXPECT_EQ(warm.rasterCount, 0u) << "read, not rasterised";
+    EXPECT_EQ(warm.rasterCacheHits, 1u);
+    EXPECT_EQ(warm.rasterCacheStores, 0u);
+    EXPECT_EQ(warm.document, nullptr) << "drawn without parsing the document";
+    EXPECT_EQ(pixels, drawn) << "the same pixels from the cache";
+    PreferredSize coldSize, warmSize;
+    cold.calculateContentPreferredSize(coldSize, {});
+    warm.calculateContentPreferredSize(warmSize, {});
+    EXPECT_EQ(warmSize.prefWidth, coldSize.prefWidth) << "laid out by the size the file names";
+    EXPECT_EQ(warmSize.prefHeight, coldSize.prefHeight);
+    EXPECT_EQ(warm.document, nullptr);
+    // Other hidden classes: no file for them, so the document is parsed
+    // and rasterised as without a cache.
+    QVSVGWidget::Params shown = warm.getParams();
+    shown.hiddenClasses = jx::ImmutableString();
+    warm.setParams(shown);
+    paint(warm);
+    EXPECT_NE(warm.document, nullptr);
+    EXPECT_EQ(warm.rasterCount, 1u);
+    EXPECT_TRUE(near(at(175, 40), kGreen, 3)) << "the shape of the class no longer hidden";
+    EXPECT_TRUE(near(at(60, 40), Rgba{255, 136, 0, 255}, 3));
+
+    std::vector<uint8_t> flipped = good;
+    flipped[flipped.size() / 2] ^= 1;
+    std::vector<uint8_t> otherKey = good;
+    otherKey[12] ^= 1; // another rasteriser's file
+    const struct {
+        std::vector<uint8_t> bytes;
+        const char* what;
+    } cases[] = {{std::vector<uint8_t>(good.begin(), good.end() - 100), "truncated"},
+                 {flipped, "a pixel changed"},
+                 {otherKey, "another rasteriser's"},
+                 {std::vector<uint8_t>(5000, 0x55), "garbage"}};
+    for (const auto& c : cases) {
+        test::writeFileBytes(file, c.bytes);
+        QVSVGWidget& w = start();
+        EXPECT_EQ(w.rasterCacheHits, 0u) << c.what;
+        EXPECT_EQ(w.rasterCount, 1u) << c.what;
+        EXPECT_EQ(w.rasterCacheStores, 1u) << c.what;
+        EXPECT_EQ(pixels, drawn) << c.what;
+        EXPECT_EQ(test::readFileBytes(file), good) << c.what << ": replaced";
+    }
+}
+
+TEST_F(RasterCacheOnGL, AFolderThatCannotBeMadeStillDraws) {
+    setSvgRasterCacheFolder("");
+    start();
+    const std::vector<uint8_t> drawn = pixels;
+    test::writeFileBytes(root + "/plain", {1});
+    setSvgRasterCacheFolder(root + "/plain/rasters");
+    QVSVGWidget& w = start();
+    EXPECT_EQ(w.rasterCount, 1u);
+    EXPECT_EQ(w.rasterCacheStores, 0u);
+    EXPECT_EQ(pixels, drawn);
 }
 
 TEST_F(PicturesOnGL, TextureCacheDrawsThroughAMagnifiedRenderTarget) {
