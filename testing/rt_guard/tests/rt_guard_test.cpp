@@ -17,7 +17,9 @@
 #endif
 #endif
 #ifdef KMO_SANITIZED_HEAP
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' allocator interface (not every compiler installs its
+// header): whether P came from the sanitizer's heap.
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
 #endif
 
 namespace {
