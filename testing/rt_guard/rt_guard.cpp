@@ -131,12 +131,18 @@ Counts counts() {
 
 using namespace kmo_test::rt;
 
-// The replacements are the program's for every library it loads, not only
-// for its own code: a library's allocation then meets the same allocator as
-// its release does (a sanitizer's runtime allocates for the functions it
-// intercepts, which a library may free), and it is counted on an armed
-// thread too. The libraries are built with hidden symbols.
+// Where the sanitizer's runtime is part of the program (KMO_RT_GUARD_EXPORT,
+// clang's AddressSanitizer) the replacements take its place for every
+// library the program loads, as its own functions would: a library's
+// allocation then meets the same allocator as its release does (the runtime
+// allocates for the functions it intercepts, which a library may free).
+// Elsewhere they serve the program's own code only (the libraries are
+// built with hidden symbols).
+#if KMO_RT_GUARD_EXPORT
 #define KMO_RT_REPLACEMENT __attribute__((visibility("default")))
+#else
+#define KMO_RT_REPLACEMENT
+#endif
 
 extern "C" {
 
