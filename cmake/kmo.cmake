@@ -387,6 +387,12 @@ function(kmo_test_pch_donor)
   target_link_libraries(kmo_test_pch PRIVATE GTest::gtest)
   # C++ only: test programs of a sanitizer tree hold a C source too.
   kmo_precompile_cxx_headers(kmo_test_pch ${KMO_TEST_PCH_HEADERS})
+  # clang stamps a precompiled header with the time it was written: the
+  # compiler cache then cannot store it, and each tree's new header makes
+  # every test source miss. Unstamped, a rebuilt header is the same file.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(kmo_test_pch PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 # What every test program, and the header donor, is built with. -pthread
