@@ -14,14 +14,18 @@ run: deps
 	cmake --preset release
 	@JOBS=$(JOBS) bash scripts/run.sh build/release
 
+# One sanitizer tree builds the tests and the fuzz targets: with clang the
+# fuzz preset (libFuzzer; the fuzz runs share the test pool), with g++
+# alone the debug preset, where the fuzz targets replay their corpora.
+TEST_PRESET := $(if $(shell command -v clang++),fuzz,debug)
 test: deps
-	cmake --preset debug
-	cmake --build --preset debug -j $(JOBS)
-	@if command -v clang++ >/dev/null; then $(MAKE) --no-print-directory fuzz; \
-	 else echo "clang++ not found: fuzz targets run as corpus replays only"; fi
-	ctest --preset debug -j $(JOBS)
+	@$(if $(filter debug,$(TEST_PRESET)),echo "clang++ not found: fuzz targets run as corpus replays only")
+	cmake --preset $(TEST_PRESET)
+	cmake --build --preset $(TEST_PRESET) -j $(JOBS)
+	ctest --preset $(if $(filter fuzz,$(TEST_PRESET)),fuzz-all,debug) -j $(JOBS)
 
-# Bounded libFuzzer runs of every fuzz target (clang).
+# Bounded libFuzzer runs of every fuzz target, and their corpus replays
+# (clang).
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz --target fuzzers -j $(JOBS)

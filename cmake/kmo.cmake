@@ -40,6 +40,10 @@ endif()
 # for every program that draws through the GL renderer under AddressSanitizer.
 set(KMO_GL_SANITIZER_OPTIONS ${PROJECT_SOURCE_DIR}/cmake/gl_sanitizer_options.cpp)
 
+#   kmo_apply_common(target [NO_COVERAGE])
+#       Warnings, include root and sanitizers of every target. NO_COVERAGE
+#       (the test programs' own sources) leaves out the fuzzing coverage
+#       counters of a libFuzzer tree: no fuzz target links that code.
 function(kmo_apply_common target)
   target_compile_options(${target} PRIVATE ${KMO_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -54,7 +58,7 @@ function(kmo_apply_common target)
                                   PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endif()
-  if(KMO_FUZZ_COVERAGE)
+  if(KMO_FUZZ_COVERAGE AND NOT "NO_COVERAGE" IN_LIST ARGN)
     # Coverage counters in every library, so libFuzzer sees the code a fuzz
     # target reaches and not only the target itself.
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
@@ -383,13 +387,19 @@ function(kmo_test_pch_donor)
   target_link_libraries(kmo_test_pch PRIVATE GTest::gtest)
   # C++ only: test programs of a sanitizer tree hold a C source too.
   kmo_precompile_cxx_headers(kmo_test_pch ${KMO_TEST_PCH_HEADERS})
+  # clang stamps a precompiled header with the time it was written: the
+  # compiler cache then cannot store it, and each tree's new header makes
+  # every test source miss. Unstamped, a rebuilt header is the same file.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(kmo_test_pch PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 # What every test program, and the header donor, is built with. -pthread
 # (which some libraries' flags carry) on all of them, because the compiler
 # takes a precompiled header only where _REENTRANT agrees.
 function(kmo_test_flags target)
-  kmo_apply_common(${target})
+  kmo_apply_common(${target} NO_COVERAGE)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND KMO_TEST_OPTIMIZE)
     target_compile_options(${target} PRIVATE ${KMO_TEST_OPTIMIZE})
   endif()
@@ -598,12 +608,13 @@ function(kmo_folder name)
   endforeach()
 endfunction()
 
-#   kmo_fuzz(NAME SOURCES f.cpp ... DEPS lib ... CORPUS dir)
-#       A fuzz target defining LLVMFuzzerTestOneInput. With clang and
-#       KMO_LIBFUZZER on it is a libFuzzer binary (a bounded run becomes a
-#       test) and every target of the build carries coverage counters;
-#       otherwise it is linked with a replay driver and the test feeds it
-#       every file of the corpus folder, whole, truncated and damaged.
+#   kmo_fuzz(NAME SOURCES f.cpp ... DEPS lib ... CORPUS dir [SEEDS dir])
+#       A fuzz target defining LLVMFuzzerTestOneInput. Its corpus replay is
+#       a test in every tree: a program NAME_replay (NAME without libFuzzer)
+#       feeds it every file of the corpus folder, whole, truncated and
+#       damaged. With clang and KMO_LIBFUZZER on, NAME is a libFuzzer
+#       binary too, from the same objects, whose bounded run is a test of
+#       its own, and every library of the build carries coverage counters.
 option(KMO_LIBFUZZER "Build fuzz targets with libFuzzer (clang only)" OFF)
 set(KMO_FUZZ_SECONDS 20 CACHE STRING "Length of each bounded libFuzzer run")
 set(KMO_FUZZ_COVERAGE OFF)
@@ -625,25 +636,8 @@ function(kmo_fuzz name)
   # take hours; their refusal is a unit test of its own.
   cmake_parse_arguments(A "" "CORPUS;SEEDS" "SOURCES;DEPS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY KMO_FUZZERS ${name})
-  if(KMO_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    add_executable(${name} ${A_SOURCES})
-    kmo_apply_common(${name})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(${name} PRIVATE ${A_DEPS})
-    if(KMO_BUILD_TESTS)
-      add_test(NAME ${name}.fuzz
-               COMMAND ${name} -max_total_time=${KMO_FUZZ_SECONDS} -rss_limit_mb=2048
-                       ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus ${A_CORPUS} ${A_SEEDS})
-      file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
-      # A run passes when it ends normally and saw at least a hundred edges:
-      # a crash leaves no closing line, a build without coverage in the
-      # libraries sees a handful.
-      set_tests_properties(${name}.fuzz PROPERTIES LABELS fuzz
-                           PASS_REGULAR_EXPRESSION "DONE +cov: [1-9][0-9][0-9]+ ")
-    endif()
-  else()
-    kmo_fuzz_replay_driver()
+  kmo_fuzz_replay_driver()
+  if(NOT KMO_FUZZ_COVERAGE)
     add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:kmo_fuzz_replay>)
     kmo_apply_common(${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS})
@@ -651,5 +645,33 @@ function(kmo_fuzz name)
       add_test(NAME ${name}.replay COMMAND ${name} ${A_CORPUS})
       set_tests_properties(${name}.replay PROPERTIES LABELS fuzz)
     endif()
+    return()
+  endif()
+  # The target's own sources, compiled once for both programs.
+  add_library(${name}_objects OBJECT ${A_SOURCES})
+  kmo_apply_common(${name}_objects)
+  target_link_libraries(${name}_objects PRIVATE ${A_DEPS})
+  add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
+  kmo_apply_common(${name})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set_property(GLOBAL APPEND PROPERTY KMO_FUZZERS ${name}_replay)
+  add_executable(${name}_replay $<TARGET_OBJECTS:${name}_objects> $<TARGET_OBJECTS:kmo_fuzz_replay>)
+  kmo_apply_common(${name}_replay)
+  target_link_libraries(${name}_replay PRIVATE ${A_DEPS})
+  if(KMO_BUILD_TESTS)
+    add_test(NAME ${name}.replay COMMAND ${name}_replay ${A_CORPUS})
+    add_test(NAME ${name}.fuzz
+             COMMAND ${name} -max_total_time=${KMO_FUZZ_SECONDS} -rss_limit_mb=2048
+                     ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus ${A_CORPUS} ${A_SEEDS})
+    file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    # A run passes when it ends normally and saw at least a hundred edges:
+    # a crash leaves no closing line, a build without coverage in the
+    # libraries sees a handful. The runs are the longest tests of the tree:
+    # their cost starts them first, so they do not hold up the end of the
+    # pool when the other tests have no times of an earlier run.
+    set_tests_properties(${name}.replay PROPERTIES LABELS fuzz)
+    set_tests_properties(${name}.fuzz PROPERTIES LABELS fuzz COST ${KMO_FUZZ_SECONDS}
+                         PASS_REGULAR_EXPRESSION "DONE +cov: [1-9][0-9][0-9]+ ")
   endif()
 endfunction()

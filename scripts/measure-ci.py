@@ -5,7 +5,7 @@ Clones the repository (at REF, HEAD by default) into a new folder, points
 ccache at a folder of its own (empty unless --ccache names one that a
 previous run filled), pins the run to the given cores with JOBS set to
 their number, and prints each step's minutes and CPU-seconds, the test
-step's parts, the whole run's CPU-seconds and the debug tree's size.
+step's parts, the whole run's CPU-seconds and the test tree's size.
 
   scripts/measure-ci.py [--cores 0-7] [--ref HEAD] [--ccache DIR]
                         [--work DIR] [--keep] [--log FILE]
@@ -25,12 +25,9 @@ import time
 STEP = re.compile(r"^== ci: (.*) \(at \S+, cpu (\d+)s\)$")
 # Parts of `make test`, told apart by the commands make echoes.
 PARTS = [
-    ("debug configure", re.compile(r"^cmake --preset debug$")),
-    ("debug build", re.compile(r"^cmake --build --preset debug")),
-    ("fuzz configure", re.compile(r"^cmake --preset fuzz$")),
-    ("fuzz build", re.compile(r"^cmake --build --preset fuzz")),
-    ("fuzz runs", re.compile(r"^ctest --preset fuzz")),
-    ("debug ctest", re.compile(r"^ctest --preset debug")),
+    ("test configure", re.compile(r"^cmake --preset (debug|fuzz)$")),
+    ("test build", re.compile(r"^cmake --build --preset (debug|fuzz)")),
+    ("ctest", re.compile(r"^ctest --preset (debug|fuzz)")),
 ]
 
 
@@ -104,7 +101,7 @@ def report(rc, total, cpu, steps, parts, tree_size, cores):
         print("  parts of the tests step:")
         for (name, t), nxt in zip(parts, parts[1:] + [("", end)]):
             print(f"    {name:26s} {(nxt[1] - t) / 60:6.1f} min")
-    print(f"  debug tree: {tree_size}")
+    print(f"  test tree: {tree_size}")
 
 
 def main():
@@ -117,9 +114,10 @@ def main():
     ap.add_argument("--keep", action="store_true", help="keep the clone and its build trees")
     args = ap.parse_args()
     work, clone, rc, total, cpu, steps, parts = run(args)
-    tree = os.path.join(clone, "build", "debug")
     size = "missing"
-    if os.path.isdir(tree):
+    # The clang tree where clang is installed, the debug tree otherwise.
+    tree = next((t for t in (os.path.join(clone, "build", p) for p in ("fuzz", "debug")) if os.path.isdir(t)), None)
+    if tree:
         du = subprocess.run(["du", "-sh", tree], text=True, capture_output=True, check=False)
         size = du.stdout.split()[0] if du.stdout.split() else "unknown"
     report(rc, total, cpu, steps, parts, size, args.cores)

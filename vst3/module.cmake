@@ -16,7 +16,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(KMOstrel-vst3 PRIVATE -fno-gnu-unique)
 endif()
 target_link_options(KMOstrel-vst3 PRIVATE
-  -Wl,--no-undefined -Wl,-Bsymbolic -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/module/exports.map)
+  -Wl,-Bsymbolic -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/module/exports.map)
+# clang links a sanitizer's runtime into the program that loads the module,
+# never into the module: there its functions stay undefined until loaded.
+if(NOT (KMO_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+  target_link_options(KMOstrel-vst3 PRIVATE -Wl,--no-undefined)
+endif()
 target_link_libraries(KMOstrel-vst3 PRIVATE kmo_vst3)
 
 # Tests that go through the built bundle as a host would: dlopen and our

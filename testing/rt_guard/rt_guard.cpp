@@ -56,6 +56,30 @@ template <class F> F next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+} // namespace
+} // namespace kmo_test::rt
+
+// A sanitizer runtime linked into the program itself (clang's) defines its
+// allocation functions in the program, beside the replacements below: the
+// next definition after them is the C library's, which would leave the
+// heap unchecked and mix two allocators. Its functions answer under these
+// names too; a runtime loaded as a library (g++'s) defines them as well.
+extern "C" {
+void* __interceptor_malloc(size_t) __attribute__((weak));
+void* __interceptor_calloc(size_t, size_t) __attribute__((weak));
+void* __interceptor_realloc(void*, size_t) __attribute__((weak));
+void __interceptor_free(void*) __attribute__((weak));
+int __interceptor_posix_memalign(void**, size_t, size_t) __attribute__((weak));
+void* __interceptor_aligned_alloc(size_t, size_t) __attribute__((weak));
+}
+
+namespace kmo_test::rt {
+namespace {
+
+template <class F> F sanitizerOrNext(F sanitizer, const char* name) {
+    return sanitizer ? sanitizer : next<F>(name);
+}
+
 struct Real {
     MallocFn malloc = nullptr;
     CallocFn calloc = nullptr;
@@ -73,15 +97,15 @@ bool gResolving = false;
 const Real& real() {
     if (!gReal.free && !gResolving) {
         gResolving = true;
-        gReal.calloc = next<CallocFn>("calloc");
-        gReal.malloc = next<MallocFn>("malloc");
-        gReal.realloc = next<ReallocFn>("realloc");
-        gReal.posixMemalign = next<MemalignFn>("posix_memalign");
-        gReal.alignedAlloc = next<AlignedAllocFn>("aligned_alloc");
+        gReal.calloc = sanitizerOrNext<CallocFn>(__interceptor_calloc, "calloc");
+        gReal.malloc = sanitizerOrNext<MallocFn>(__interceptor_malloc, "malloc");
+        gReal.realloc = sanitizerOrNext<ReallocFn>(__interceptor_realloc, "realloc");
+        gReal.posixMemalign = sanitizerOrNext<MemalignFn>(__interceptor_posix_memalign, "posix_memalign");
+        gReal.alignedAlloc = sanitizerOrNext<AlignedAllocFn>(__interceptor_aligned_alloc, "aligned_alloc");
         gReal.lock = next<LockFn>("pthread_mutex_lock");
         gReal.rdlock = next<RwLockFn>("pthread_rwlock_rdlock");
         gReal.wrlock = next<RwLockFn>("pthread_rwlock_wrlock");
-        gReal.free = next<FreeFn>("free");
+        gReal.free = sanitizerOrNext<FreeFn>(__interceptor_free, "free");
         gResolving = false;
     }
     return gReal;
@@ -107,16 +131,29 @@ Counts counts() {
 
 using namespace kmo_test::rt;
 
+// Where the sanitizer's runtime is part of the program (KMO_RT_GUARD_EXPORT,
+// clang's AddressSanitizer) the replacements take its place for every
+// library the program loads, as its own functions would: a library's
+// allocation then meets the same allocator as its release does (the runtime
+// allocates for the functions it intercepts, which a library may free).
+// Elsewhere they serve the program's own code only (the libraries are
+// built with hidden symbols).
+#if KMO_RT_GUARD_EXPORT
+#define KMO_RT_REPLACEMENT __attribute__((visibility("default")))
+#else
+#define KMO_RT_REPLACEMENT
+#endif
+
 extern "C" {
 
-void* malloc(size_t n) {
+KMO_RT_REPLACEMENT void* malloc(size_t n) {
     const Real& r = real();
     if (!r.malloc) return bootstrapAlloc(n);
     countAllocation();
     return r.malloc(n);
 }
 
-void* calloc(size_t count, size_t size) {
+KMO_RT_REPLACEMENT void* calloc(size_t count, size_t size) {
     const Real& r = real();
     if (!r.calloc) {
         void* p = bootstrapAlloc(count * size);
@@ -126,40 +163,40 @@ void* calloc(size_t count, size_t size) {
     return r.calloc(count, size);
 }
 
-void* realloc(void* p, size_t n) {
+KMO_RT_REPLACEMENT void* realloc(void* p, size_t n) {
     const Real& r = real();
     countAllocation();
     return r.realloc(p, n);
 }
 
-void free(void* p) {
+KMO_RT_REPLACEMENT void free(void* p) {
     if (!p || fromBootstrap(p)) return;
     const Real& r = real();
     countFree();
     if (r.free) r.free(p);
 }
 
-int posix_memalign(void** out, size_t alignment, size_t n) {
+KMO_RT_REPLACEMENT int posix_memalign(void** out, size_t alignment, size_t n) {
     countAllocation();
     return real().posixMemalign(out, alignment, n);
 }
 
-void* aligned_alloc(size_t alignment, size_t n) {
+KMO_RT_REPLACEMENT void* aligned_alloc(size_t alignment, size_t n) {
     countAllocation();
     return real().alignedAlloc(alignment, n);
 }
 
-int pthread_mutex_lock(pthread_mutex_t* m) {
+KMO_RT_REPLACEMENT int pthread_mutex_lock(pthread_mutex_t* m) {
     countLock();
     return real().lock(m);
 }
 
-int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
+KMO_RT_REPLACEMENT int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
     countLock();
     return real().rdlock(l);
 }
 
-int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
+KMO_RT_REPLACEMENT int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
     countLock();
     return real().wrlock(l);
 }
@@ -167,48 +204,48 @@ int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
 } // extern "C"
 
 // operator new and delete go through malloc and free above.
-void* operator new(size_t n) {
+KMO_RT_REPLACEMENT void* operator new(size_t n) {
     if (void* p = malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t n) {
+KMO_RT_REPLACEMENT void* operator new[](size_t n) {
     return operator new(n);
 }
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
+KMO_RT_REPLACEMENT void* operator new(size_t n, const std::nothrow_t&) noexcept {
     return malloc(n ? n : 1);
 }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+KMO_RT_REPLACEMENT void* operator new[](size_t n, const std::nothrow_t&) noexcept {
     return malloc(n ? n : 1);
 }
-void* operator new(size_t n, std::align_val_t a) {
+KMO_RT_REPLACEMENT void* operator new(size_t n, std::align_val_t a) {
     void* p = nullptr;
     if (posix_memalign(&p, std::max(size_t(a), sizeof(void*)), n ? n : 1) != 0) throw std::bad_alloc();
     return p;
 }
-void* operator new[](size_t n, std::align_val_t a) {
+KMO_RT_REPLACEMENT void* operator new[](size_t n, std::align_val_t a) {
     return operator new(n, a);
 }
-void operator delete(void* p) noexcept {
+KMO_RT_REPLACEMENT void operator delete(void* p) noexcept {
     free(p);
 }
-void operator delete[](void* p) noexcept {
+KMO_RT_REPLACEMENT void operator delete[](void* p) noexcept {
     free(p);
 }
-void operator delete(void* p, size_t) noexcept {
+KMO_RT_REPLACEMENT void operator delete(void* p, size_t) noexcept {
     free(p);
 }
-void operator delete[](void* p, size_t) noexcept {
+KMO_RT_REPLACEMENT void operator delete[](void* p, size_t) noexcept {
     free(p);
 }
-void operator delete(void* p, std::align_val_t) noexcept {
+KMO_RT_REPLACEMENT void operator delete(void* p, std::align_val_t) noexcept {
     free(p);
 }
-void operator delete[](void* p, std::align_val_t) noexcept {
+KMO_RT_REPLACEMENT void operator delete[](void* p, std::align_val_t) noexcept {
     free(p);
 }
-void operator delete(void* p, size_t, std::align_val_t) noexcept {
+KMO_RT_REPLACEMENT void operator delete(void* p, size_t, std::align_val_t) noexcept {
     free(p);
 }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept {
+KMO_RT_REPLACEMENT void operator delete[](void* p, size_t, std::align_val_t) noexcept {
     free(p);
 }

@@ -24,7 +24,6 @@ namespace qv {
 namespace {
 
 constexpr int32_t kW = 200, kH = 100;
-constexpr double kDt = 1.0 / 60.0;
 
 class OscilloscopeOnGL : public test::GLTest {
 protected:

@@ -2,8 +2,8 @@
 // viewer that mirrors every notification staying in step with the source.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/logger.h"
@@ -310,8 +310,13 @@ TEST_F(PropertyTreeTest, CompoundFieldsReadAndWriteThroughTheRows) {
     NumberLimitsT limits;
     limits.min.setInt(4);
     source.getRowLimits(limits, {&source.rows(), 0xFFFF});
-    NumberLimitsT empty;
-    EXPECT_EQ(std::memcmp(&limits, &empty, sizeof limits), 0);
+    // Every field back to its default (the padding between them is no value).
+    const auto fields = [](const NumberLimitsT& l) {
+        return std::make_tuple(l.min.bits, l.hasMin, l.max.bits, l.hasMax, l.dragLow, l.dragHigh,
+                               l.hasDragRange, l.emptyValue.bits, l.hasEmptyValue, l.digits, l.hasDigits,
+                               l.minProvider, l.maxProvider, l.dragRangeProvider);
+    };
+    EXPECT_TRUE(fields(limits) == fields(NumberLimitsT{}));
 }
 
 // ---- retargeting ----

@@ -3,10 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KMO_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KMO_SANITIZED_HEAP 1
+#endif
+#endif
+#ifdef KMO_SANITIZED_HEAP
+// The sanitizers' allocator interface (not every compiler installs its
+// header): whether P came from the sanitizer's heap.
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+#endif
 
 namespace {
 
@@ -65,6 +79,36 @@ TEST(RtGuard, ArmedWorkWithoutAllocationCountsNothing) {
     EXPECT_EQ(sum, 499500);
     EXPECT_EQ(counts().allocations, 0u);
     EXPECT_EQ(counts().locks, 0u);
+}
+
+// Under a sanitizer every allocation the replacements pass on comes from
+// the sanitizer's heap, which checks its use, whether its runtime is a
+// library of its own or part of the program.
+TEST(RtGuard, AllocationsComeFromTheSanitizersHeap) {
+#ifndef KMO_SANITIZED_HEAP
+    GTEST_SKIP() << "no sanitizer heap in this build";
+#else
+    const std::pair<const char*, std::function<void*()>> cases[] = {
+        {"malloc", [] { return std::malloc(24); }},
+        {"calloc", [] { return std::calloc(3, 8); }},
+        {"realloc", [] { return std::realloc(std::malloc(8), 64); }},
+        {"posix_memalign",
+         [] {
+             void* p = nullptr;
+             return posix_memalign(&p, 64, 24) == 0 ? p : nullptr;
+         }},
+        {"aligned_alloc", [] { return std::aligned_alloc(64, 128); }},
+    };
+    for (const auto& [name, allocate] : cases) {
+        void* p = allocate();
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_TRUE(__sanitizer_get_ownership(p)) << name;
+        std::free(p);
+    }
+    auto* v = new std::vector<int>(10);
+    EXPECT_TRUE(__sanitizer_get_ownership(v)) << "operator new";
+    delete v;
+#endif
 }
 
 } // namespace
