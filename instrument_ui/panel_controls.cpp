@@ -120,24 +120,48 @@ void OstSlider::setValueDouble(double v) {
     showAndReportChange(this);
 }
 
+namespace {
+uint64_t frameNow() {
+    const WidgetContext* c = WidgetContext::current();
+    return c && c->core ? c->core->frameCounter : 0;
+}
+} // namespace
+
+// The pointer lock re-centres the hidden pointer once the press's frame is
+// over, so the first mouse move of a later frame may carry that jump: it
+// only restarts the tracking. Moves that came with the press (a quick
+// flick arrives as press, move and release in one batch) count.
 void OstSlider::drag(const WidgetEvent& event) {
-    if (!firstMoveSeen && !event.touch && event.type == kEventMouseMove) {
+    if (!firstMoveSeen && !event.touch && event.type == kEventMouseMove && frameNow() != pressFrame) {
         firstMoveSeen = 1;
         InputEvent::rebasePointerDelta(event);
         return;
     }
     const WidgetPoint delta = InputEvent::getPointerDelta(event);
     InputEvent::rebasePointerDelta(event);
-    const double d = double(horizontal ? delta.x : delta.y);
+    slideBy(double(horizontal ? delta.x : delta.y), event.modifiers);
+}
+
+// A mouse release may land past the last move the slider saw: the rest of
+// the way counts as one more step of the drag.
+void OstSlider::dragToRelease(const WidgetEvent& event) {
+    const WidgetContext* c = WidgetContext::current();
+    if (!c || event.touch) return;
+    const WidgetPoint at = convertToRoot({event.x, event.y});
+    const int32_t d = horizontal ? at.x - c->deltaReference.x : at.y - c->deltaReference.y;
+    if (d != 0) slideBy(double(d), event.modifiers);
+}
+
+void OstSlider::slideBy(double d, int32_t modifiers) {
     travel += float(std::fabs(d));
     if (travel > 2.0f) moved = 1;
     if (!moved) return;
-    const float design = (event.modifiers & kModShift) ? 2000.0f : 500.0f;
+    const float design = (modifiers & kModShift) ? 2000.0f : 500.0f;
     const double distance = std::max(double(getDpi().scaleLengthF(design)), 1.0);
     const double sign = travelEnd < travelStart ? 1.0 : -1.0;
     dragValue = std::clamp(dragValue + sign * d / distance, 0.0, 1.0);
     double next = dragValue;
-    if (!(event.modifiers & kModShift) && row && row->snap)
+    if (!(modifiers & kModShift) && row && row->snap)
         next = std::clamp(double(row->snap(float(next))), 0.0, 1.0);
     setValueDouble(next);
     updateReadout();
@@ -156,12 +180,14 @@ bool OstSlider::onEvent(WidgetEvent& event) {
         dragValue = value;
         travel = 0;
         pressCoordinate = horizontal ? event.y : event.x;
+        pressFrame = frameNow();
         InputEvent::rebasePointerDelta(event);
         invalidate();
         return true;
     }
     if (!pressed) return false;
     if (isRelease(event)) {
+        dragToRelease(event);
         pressed = 0;
         if (ctrlAtPress && !moved) setValueDouble(defaultValue);
         ctrlAtPress = 0;
