@@ -120,36 +120,14 @@ void OstSlider::setValueDouble(double v) {
     showAndReportChange(this);
 }
 
-namespace {
-uint64_t frameNow() {
-    const WidgetContext* c = WidgetContext::current();
-    return c && c->core ? c->core->frameCounter : 0;
-}
-} // namespace
-
-// The pointer lock re-centres the hidden pointer once the press's frame is
-// over, so the first mouse move of a later frame may carry that jump: it
-// only restarts the tracking. Moves that came with the press (a quick
-// flick arrives as press, move and release in one batch) count.
+// Every move counts, the first after the press too: the pointer lock
+// reports moves relative to where the pointer was (the platform holds the
+// hidden pointer at the window's centre without a jump), and a quick flick
+// may bring press, its only move and release in one batch.
 void OstSlider::drag(const WidgetEvent& event) {
-    if (!firstMoveSeen && !event.touch && event.type == kEventMouseMove && frameNow() != pressFrame) {
-        firstMoveSeen = 1;
-        InputEvent::rebasePointerDelta(event);
-        return;
-    }
     const WidgetPoint delta = InputEvent::getPointerDelta(event);
     InputEvent::rebasePointerDelta(event);
     slideBy(double(horizontal ? delta.x : delta.y), event.modifiers);
-}
-
-// A mouse release may land past the last move the slider saw: the rest of
-// the way counts as one more step of the drag.
-void OstSlider::dragToRelease(const WidgetEvent& event) {
-    const WidgetContext* c = WidgetContext::current();
-    if (!c || event.touch) return;
-    const WidgetPoint at = convertToRoot({event.x, event.y});
-    const int32_t d = horizontal ? at.x - c->deltaReference.x : at.y - c->deltaReference.y;
-    if (d != 0) slideBy(double(d), event.modifiers);
 }
 
 void OstSlider::slideBy(double d, int32_t modifiers) {
@@ -176,18 +154,16 @@ bool OstSlider::onEvent(WidgetEvent& event) {
         }
         ctrlAtPress = (event.modifiers & kModCtrl) ? 1 : 0;
         pressed = 1;
-        moved = firstMoveSeen = 0;
+        moved = 0;
         dragValue = value;
         travel = 0;
         pressCoordinate = horizontal ? event.y : event.x;
-        pressFrame = frameNow();
         InputEvent::rebasePointerDelta(event);
         invalidate();
         return true;
     }
     if (!pressed) return false;
     if (isRelease(event)) {
-        dragToRelease(event);
         pressed = 0;
         if (ctrlAtPress && !moved) setValueDouble(defaultValue);
         ctrlAtPress = 0;

@@ -79,15 +79,12 @@ public:
     double dragValue = 0;
     float travel = 0;
     int32_t pressCoordinate = 0;
-    uint8_t captured = 0, pressed = 0, moved = 0, firstMoveSeen = 0, ctrlAtPress = 0;
+    uint8_t captured = 0, pressed = 0, moved = 0, ctrlAtPress = 0;
     // The pointer is locked only while a left press of the slider's holds it.
     uint8_t locked = 0;
-    // The input core's frame of the press.
-    uint64_t pressFrame = 0;
 
 private:
     void drag(const WidgetEvent& event);
-    void dragToRelease(const WidgetEvent& event);
     void slideBy(double d, int32_t modifiers);
     void setPointerLock(bool locked);
 };

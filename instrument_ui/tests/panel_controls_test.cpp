@@ -151,36 +151,33 @@ TEST_F(PanelControlsTest, AFaderIgnoresTwoPixelsAndFollowsItsTravel) {
     EXPECT_NEAR(v->getValueDouble(), 0.3, 1e-9);
 }
 
-// A quick flick reaches the input core in one batch: its moves arrive as
-// one, and the release may lie past the last of them. The fader goes the
-// whole way and reports it; only the first move of a later frame, which
-// may carry the pointer lock's re-centring, restarts the tracking.
-TEST_F(PanelControlsTest, AFlickInOneBatchMovesTheFaderAllTheWay) {
+// A quick flick reaches the input core in one batch or two, its moves
+// joined into one: the fader goes the whole way and reports it. (The
+// release's place is not used: under the pointer lock it is where the
+// hidden pointer is held, not where the moves said.)
+TEST_F(PanelControlsTest, AFlickMovesTheFaderAllTheWay) {
     struct Case {
         const char* what;
-        std::vector<int32_t> moves; // posted with the press
+        bool pressAlone; // the press in a batch of its own
+        std::vector<int32_t> moves;
         int32_t releaseAt;
-        int32_t laterMoves; // 0, or a jump to 800 and on to this in a later frame
         double value;
     };
     const Case cases[] = {
-        {"press, moves and release together", {420, 460, 500}, 500, 0, 0.7},
-        {"the release past the last move", {420, 450}, 500, 0, 0.7},
-        {"a release alone past the press", {}, 500, 0, 0.7},
-        {"the re-centring jump of a later frame", {}, 900, 900, 0.7},
+        {"press, moves and release together", false, {420, 460, 500}, 500, 0.7},
+        {"moves and release after the press", true, {450, 500}, 500, 0.7},
+        {"a release elsewhere moves nothing", false, {450}, 800, 0.6},
     };
     for (const Case& c : cases) {
         OstSlider* s = volumeFader();
         const size_t before = changesOf(s).size();
         ctx().clock += 10;
         core.postPointerButton(main, 400, 120, 1, true, 0);
-        for (int32_t x : c.moves) core.postPointerMove(main, x, 120, 0);
-        if (c.laterMoves) {
+        if (c.pressAlone) {
             core.drainInputQueue();
             ++core.frameCounter;
-            move(800, 120);
-            move(c.laterMoves, 120);
         }
+        for (int32_t x : c.moves) core.postPointerMove(main, x, 120, 0);
         core.postPointerButton(main, c.releaseAt, 120, 1, false, 0);
         core.drainInputQueue();
         EXPECT_NEAR(s->getValueDouble(), c.value, 1e-9) << c.what;
