@@ -127,19 +127,16 @@ void OstSlider::setValueDouble(double v) {
 void OstSlider::drag(const WidgetEvent& event) {
     const WidgetPoint delta = InputEvent::getPointerDelta(event);
     InputEvent::rebasePointerDelta(event);
-    slideBy(double(horizontal ? delta.x : delta.y), event.modifiers);
-}
-
-void OstSlider::slideBy(double d, int32_t modifiers) {
+    const double d = double(horizontal ? delta.x : delta.y);
     travel += float(std::fabs(d));
     if (travel > 2.0f) moved = 1;
     if (!moved) return;
-    const float design = (modifiers & kModShift) ? 2000.0f : 500.0f;
+    const float design = (event.modifiers & kModShift) ? 2000.0f : 500.0f;
     const double distance = std::max(double(getDpi().scaleLengthF(design)), 1.0);
     const double sign = travelEnd < travelStart ? 1.0 : -1.0;
     dragValue = std::clamp(dragValue + sign * d / distance, 0.0, 1.0);
     double next = dragValue;
-    if (!(modifiers & kModShift) && row && row->snap)
+    if (!(event.modifiers & kModShift) && row && row->snap)
         next = std::clamp(double(row->snap(float(next))), 0.0, 1.0);
     setValueDouble(next);
     updateReadout();

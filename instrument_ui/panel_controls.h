@@ -85,7 +85,6 @@ public:
 
 private:
     void drag(const WidgetEvent& event);
-    void slideBy(double d, int32_t modifiers);
     void setPointerLock(bool locked);
 };
 
