@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kVersion = 5;
 constexpr double kFinishWait = 3.0; // seconds a target may take to read a drop
+constexpr double kStatusWait = 2.0; // seconds a released drag waits for the latest status
 
 double seconds() {
     using namespace std::chrono;
@@ -283,7 +284,7 @@ bool XdndSource::begin(unsigned long window, const std::vector<std::string>& pat
     window_ = window;
     target_ = 0;
     result_ = 0;
-    accepted_ = dropped_ = waitingStatus_ = pendingMove_ = false;
+    accepted_ = dropped_ = waitingStatus_ = pendingMove_ = answered_ = releasing_ = false;
     XSetSelectionOwner(display_, atoms_.selection, window_, CurrentTime);
     Atom actions[] = {atoms_.copy, atoms_.move};
     XChangeProperty(display_, window_, atoms_.actionList, XA_ATOM, 32, PropModeReplace,
@@ -307,8 +308,21 @@ void XdndSource::end() {
     target_ = 0;
 }
 
+// A release while the target's answer to the latest position is on its way
+// waits for that answer; a target that never answered is left at once.
 void XdndSource::release(unsigned long time) {
-    if (dropped_) return;
+    if (dropped_ || releasing_) return;
+    if (target_ && waitingStatus_ && answered_) {
+        releasing_ = true;
+        releaseTime_ = time;
+        releasedAt_ = seconds();
+        return;
+    }
+    finishRelease(time);
+}
+
+void XdndSource::finishRelease(unsigned long time) {
+    releasing_ = false;
     dropped_ = true;
     droppedAt_ = seconds();
     if (target_ && accepted_) {
@@ -322,6 +336,12 @@ void XdndSource::release(unsigned long time) {
 }
 
 void XdndSource::tick() {
+    if (window_ && releasing_ && seconds() - releasedAt_ > kStatusWait) {
+        // The answer never came: the target is taken to refuse.
+        accepted_ = false;
+        result_ = kDropNone;
+        finishRelease(releaseTime_);
+    }
     if (window_ && dropped_ && seconds() - droppedAt_ > kFinishWait) end();
 }
 
@@ -362,6 +382,7 @@ void XdndSource::moveTo(int32_t rootX, int32_t rootY, unsigned long time) {
         targetVersion_ = version;
         accepted_ = false;
         waitingStatus_ = false;
+        answered_ = false;
         if (target_)
             sendMessage(target_, atoms_.enter, long(uint64_t(version) << 24), long(atoms_.uriList), 0, 0);
     }
@@ -406,13 +427,13 @@ bool XdndSource::handleEvent(XEvent& ev) {
         Time time = e->time;
         int button = e->detail;
         XFreeEventData(display_, &ev.xcookie);
-        if (type == XI_Motion && !dropped_) moveTo(x, y, time);
+        if (type == XI_Motion && !dropped_ && !releasing_) moveTo(x, y, time);
         if (type == XI_ButtonRelease && button == 1) release(time);
         return true;
     }
     switch (ev.type) {
     case MotionNotify:
-        if (!dropped_) moveTo(ev.xmotion.x_root, ev.xmotion.y_root, ev.xmotion.time);
+        if (!dropped_ && !releasing_) moveTo(ev.xmotion.x_root, ev.xmotion.y_root, ev.xmotion.time);
         return true;
     case ButtonRelease:
         if (ev.xbutton.button == 1) release(ev.xbutton.time);
@@ -433,6 +454,7 @@ bool XdndSource::handleEvent(XEvent& ev) {
         if (ev.xclient.message_type == atoms_.status && decodeXdndStatus(items).target == target_) {
             const XdndReply status = decodeXdndStatus(items);
             waitingStatus_ = false;
+            answered_ = true;
             accepted_ = status.accepted;
             const Atom action = status.action;
             result_ = !accepted_              ? uint32_t(kDropNone)
@@ -442,6 +464,7 @@ bool XdndSource::handleEvent(XEvent& ev) {
                 pendingMove_ = false;
                 moveTo(pendingX_, pendingY_, CurrentTime);
             }
+            if (releasing_ && !(waitingStatus_ && answered_)) finishRelease(releaseTime_);
             return true;
         }
         if (ev.xclient.message_type == atoms_.finished && decodeXdndFinished(items).target == target_) {

@@ -79,7 +79,9 @@ private:
 
 // The drag of files out of one of our windows: pointer and keyboard are
 // grabbed on it; the window under the pointer that is XDND-aware is told
-// where the drag is; a button release drops, Esc cancels.
+// where the drag is; a button release drops on a target whose answer to the
+// latest position accepts (waiting a while for that answer when it is still
+// on its way), Esc cancels.
 class XdndSource {
 public:
     XdndSource(_XDisplay* display);
@@ -91,12 +93,14 @@ public:
     // The effect of the ended drag (0 none).
     uint32_t result() const { return result_; }
     void end();
-    // A drop whose target never reports the end gives up after a while.
+    // A release whose answer never comes, and a drop whose target never
+    // reports the end, give up after a while.
     void tick();
 
 private:
     void moveTo(int32_t rootX, int32_t rootY, unsigned long time);
     void release(unsigned long time);
+    void finishRelease(unsigned long time);
     unsigned long findTarget(int32_t rootX, int32_t rootY, int& version);
     void sendMessage(unsigned long to, unsigned long type, long a1, long a2, long a3, long a4);
     void serve(_XEvent& ev);
@@ -106,6 +110,11 @@ private:
     int targetVersion_ = 0;
     int xiOpcode_ = -1;
     bool waitingStatus_ = false, accepted_ = false, dropped_ = false;
+    // answered_: the current target has sent a status; releasing_: the
+    // button is up and the answer to the latest position is awaited.
+    bool answered_ = false, releasing_ = false;
+    unsigned long releaseTime_ = 0;
+    double releasedAt_ = 0;
     int32_t pendingX_ = 0, pendingY_ = 0;
     bool pendingMove_ = false;
     unsigned long dropTime_ = 0;

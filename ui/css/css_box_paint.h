@@ -39,8 +39,9 @@ void paintGeneratedContent(DrawList& list, const jx::Rect& box, const ComputedSt
                            int32_t renderMode);
 // The font generated content draws in: the style's font over the parent's,
 // 12 px when no size is set, times scale, and the "FontAwesome" family for
-// a literal without a family (left unset when no such family is
-// registered). `size` receives the unscaled size.
+// a literal whose style names no family, whatever the parent's family
+// (the inherited one when no such family is registered). `size` receives
+// the unscaled size.
 jx::FontDescription generatedContentFont(const ComputedStyle& style, const jx::FontDescription& parentFont,
                                          float scale, bool attributeText, float& size);
 

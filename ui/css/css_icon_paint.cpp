@@ -92,10 +92,13 @@ float iconExtent(const ComputedStyle& s, bool horizontal, float boxExtent, float
 jx::FontDescription generatedContentFont(const ComputedStyle& s, const jx::FontDescription& parentFont,
                                          float scale, bool attributeText, float& size) {
     jx::FontDescription d = s.font();
+    // A glyph whose own style names no family is an icon: the icon family
+    // goes in before inheriting, as the parent's font (and the default
+    // font behind it) always carries a family of its own.
+    if (!d.hasFamily() && !attributeText) d.familyId = iconFamily(processFontRegistry());
     d.inheritUnset(parentFont);
     size = d.sizeQuarters() ? float(d.sizeQuarters()) * 0.25f : 12.0f;
     d.setSize(double(size * scale));
-    if (!d.hasFamily() && !attributeText) d.familyId = iconFamily(processFontRegistry());
     return d;
 }
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <clocale>
@@ -801,11 +802,19 @@ namespace {
 // A drop target of another program: an XDND-aware window that accepts with
 // copy, reads the file list on the drop and reports the end.
 struct DropTargetClient {
+    // How it answers each position in turn, the last way again past the
+    // list (none: accept at once); a late answer is held until the button
+    // is up.
+    enum Answer { kAccept, kRefuse, kAcceptLate, kRefuseLate, kNever };
     Display* d;
     Window w;
     std::string received;
+    std::vector<Answer> answers;
     // Set on the client's thread, read on the test's.
     std::atomic<bool> entered{false}, dropped{false}, left{false};
+    std::atomic<int> positions{0};
+    // Set by the test once the release reached the server.
+    std::atomic<bool> released{false};
     DropTargetClient(int x, int y) {
         d = XOpenDisplay(XvfbServer::instance().display().c_str());
         XSetWindowAttributes a{};
@@ -835,11 +844,19 @@ struct DropTargetClient {
         XSendEvent(d, source, False, NoEventMask, &ev);
         XFlush(d);
     }
+    void status(Window source, bool accept, Atom copy) {
+        reply(source, "XdndStatus", accept ? 1 : 0, accept ? long(copy) : 0);
+    }
     // Serves the protocol until the drop was read or the time is up.
     void run(const std::atomic<bool>& stop) {
         Atom copy = XInternAtom(d, "XdndActionCopy", False), data = XInternAtom(d, "KMO_TEST_DROP", False);
         Window source = 0;
+        int held = -1; // a late answer: 1 accept, 0 refuse
         while (!stop) {
+            if (held >= 0 && released) {
+                status(source, held == 1, copy);
+                held = -1;
+            }
             XEvent ev;
             if (!nextEvent(d, ev)) continue;
             if (ev.type == ClientMessage) {
@@ -849,7 +866,12 @@ struct DropTargetClient {
                 source = Window(ev.xclient.data.l[0]);
                 if (n == "XdndEnter") entered = true;
                 if (n == "XdndLeave") left = true;
-                if (n == "XdndPosition") reply(source, "XdndStatus", 1, long(copy));
+                if (n == "XdndPosition") {
+                    const size_t i = size_t(positions++);
+                    const Answer a = answers.empty() ? kAccept : answers[std::min(i, answers.size() - 1)];
+                    if (a == kAccept || a == kRefuse) status(source, a == kAccept, copy);
+                    if (a == kAcceptLate || a == kRefuseLate) held = a == kAcceptLate ? 1 : 0;
+                }
                 if (n == "XdndDrop")
                     XConvertSelection(d, XInternAtom(d, "XdndSelection", False),
                                       XInternAtom(d, "text/uri-list", False), data, w,
@@ -943,6 +965,75 @@ TEST_F(X11ServicesTest, FilesDragOutToAnotherProgram) {
     EXPECT_FALSE(second.dropped);
     // Nothing to drag: no drag.
     EXPECT_FALSE(layer_.startDrag({}));
+}
+
+// The button goes up while the target's answer to the latest position is
+// still on its way: the drag waits for that answer (and takes a target that
+// keeps it to refuse) rather than going by the answer before; a target that
+// never answered at all is left at once.
+TEST_F(X11ServicesTest, AReleaseWaitsForTheAnswerToTheLatestPosition) {
+    using T = DropTargetClient;
+    struct Case {
+        const char* what;
+        std::vector<T::Answer> answers;
+        int heardBeforeRelease;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"refused, then accepted late", {T::kRefuse, T::kAcceptLate}, 2, true},
+        {"accepted, then refused late", {T::kAccept, T::kRefuseLate}, 2, false},
+        {"accepted, then no answer", {T::kAccept, T::kNever}, 2, false},
+        {"never answered", {T::kNever}, 1, false},
+    };
+    NativeWindow win = openWindow(4);
+    Display* d = layer_.display();
+    for (const Case& c : cases) {
+        DropTargetClient target(700, 500);
+        target.answers = c.answers;
+        XTestFakeMotionEvent(d, -1, 100, 100, CurrentTime);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XSync(d, False);
+        layer_.pumpEvents(30);
+        layer_.setCapture(win);
+        std::atomic<bool> stop{false};
+        std::thread client([&] { target.run(stop); });
+        // Small steps onto the target and over it until it has heard the
+        // positions wanted, then the button goes up.
+        std::thread hand([&] {
+            Display* h = XOpenDisplay(XvfbServer::instance().display().c_str());
+            int x = 100, y = 100;
+            for (const auto deadline = stateDeadline();
+                 target.positions < c.heardBeforeRelease && Clock::now() < deadline;) {
+                if (x < 780)
+                    x += 20, y += 14;
+                else
+                    x ^= 1;
+                XTestFakeMotionEvent(h, -1, x, y, CurrentTime);
+                XSync(h, False);
+                for (const auto next = Clock::now() + std::chrono::milliseconds(40);
+                     target.positions < c.heardBeforeRelease && Clock::now() < next;)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            XTestFakeButtonEvent(h, 1, False, CurrentTime);
+            XSync(h, False);
+            target.released = true;
+            XCloseDisplay(h);
+        });
+        EXPECT_EQ(layer_.startDrag({"/tmp/late.kmop"}), c.dropped) << c.what;
+        hand.join();
+        for (const auto deadline = stateDeadline();
+             !target.dropped && !target.left && Clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stop = true;
+        client.join();
+        layer_.releaseCapture();
+        EXPECT_GE(target.positions, c.heardBeforeRelease) << c.what;
+        EXPECT_EQ(target.dropped, c.dropped) << c.what;
+        EXPECT_EQ(target.left, !c.dropped) << c.what;
+        if (c.dropped) {
+            EXPECT_EQ(target.received, "file:///tmp/late.kmop\r\n") << c.what;
+        }
+    }
 }
 
 TEST_F(X11ServicesTest, GestureEventsJoinTheWindowsPointerSelection) {

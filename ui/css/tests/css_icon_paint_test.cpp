@@ -90,27 +90,49 @@ TEST(GeneratedContent, AGlyphWithoutFamilyAsksForTheIconFamilyAtTwelvePixels) {
     EXPECT_FLOAT_EQ(float(rec.drawn[0].font.sizeQuarters()) * 0.25f, 18) << "12 px x scale";
 }
 
+// The registry is the process's and other cases add to it, so this one
+// sets up what it relies on: the icon family and a default font, which
+// every inherited font ends up carrying.
 TEST(GeneratedContent, TheContentFont) {
     FontRegistry& registry = processFontRegistry();
+    registry.addFont("Test Sans", 0, "/nonexistent/test-sans.ttf", 0);
+    registry.addFont("Test Mono", 0, "/nonexistent/test-mono.ttf", 0);
+    registry.addFont("FontAwesome", 0, "/nonexistent/icons.ttf", 0);
+    registry.setDefaultFont("Test Sans", 12);
+    const uint16_t sans = registry.familyIdOf("Test Sans"), mono = registry.familyIdOf("Test Mono");
     const uint16_t icon = registry.familyIdOf("FontAwesome");
-    const uint16_t expected =
-        icon < jx::FontDescription::kFamilyUnknown ? icon : jx::FontDescription::kFamilyUnset;
-    jx::FontDescription parent;
-    parent.setSize(10);
-    float size = 0;
-    const ComputedStyle glyph = iconStyle(0xF0DA);
-    jx::FontDescription d = generatedContentFont(glyph, parent, 2, false, size);
-    EXPECT_EQ(d.familyId, expected) << "the icon family, or unset when none is registered";
-    EXPECT_FLOAT_EQ(size, 10);
-    EXPECT_EQ(d.sizeQuarters(), 80u) << "10 px x 2";
-    d = generatedContentFont(glyph, jx::FontDescription(), 1.5f, false, size);
-    EXPECT_FLOAT_EQ(size, 12);
-    EXPECT_EQ(d.sizeQuarters(), 72u) << "12 px x 1.5";
-    parent.familyId = 3;
-    EXPECT_EQ(generatedContentFont(glyph, parent, 1, true, size).familyId, 3) << "attribute text: inherited";
-    ComputedStyle own = glyph;
-    own.fontFamily = 5;
-    EXPECT_EQ(generatedContentFont(own, parent, 1, false, size).familyId, 5);
+    ASSERT_LT(icon, jx::FontDescription::kFamilyUnknown);
+    constexpr uint16_t kNone = jx::FontDescription::kFamilyUnset;
+    struct Case {
+        const char* what;
+        uint16_t ownFamily, parentFamily;
+        double parentSize;
+        bool attributeText;
+        float scale;
+        uint16_t family;
+        float size;
+        uint32_t quarters;
+    };
+    const Case cases[] = {
+        {"glyph, parent without family", kNone, kNone, 10, false, 2, icon, 10, 80},
+        {"glyph, empty parent", kNone, kNone, 0, false, 1.5f, icon, 12, 72},
+        {"glyph, parent with a family", kNone, mono, 10, false, 1, icon, 10, 40},
+        {"glyph, own family", mono, sans, 10, false, 1, mono, 10, 40},
+        {"attribute text, parent's family", kNone, mono, 10, true, 1, mono, 10, 40},
+        {"attribute text, the default family", kNone, kNone, 0, true, 1, sans, 12, 48},
+    };
+    for (const Case& c : cases) {
+        ComputedStyle glyph = iconStyle(0xF0DA);
+        glyph.fontFamily = c.ownFamily;
+        jx::FontDescription parent;
+        parent.familyId = c.parentFamily;
+        parent.setSize(c.parentSize);
+        float size = 0;
+        const jx::FontDescription d = generatedContentFont(glyph, parent, c.scale, c.attributeText, size);
+        EXPECT_EQ(d.familyId, c.family) << c.what;
+        EXPECT_FLOAT_EQ(size, c.size) << c.what;
+        EXPECT_EQ(d.sizeQuarters(), c.quarters) << c.what;
+    }
 }
 
 TEST(GeneratedContent, AttributeTextKeepsTheInheritedFamilyAndPlacedBoxesMeasureIt) {

@@ -58,8 +58,8 @@ TEST(StandaloneFaderDragE2E, EachMoveDrawsAFrameOfTheFaderAndItsReadoutOnly) {
                         std::to_string(across ? cy : cy + d));
     };
     ask(client, "MOUSE_DOWN " + std::to_string(cx) + " " + std::to_string(cy));
-    // The first move of a drag only takes its start, and the cap follows
-    // once the pointer went past a few pixels.
+    // Two small moves that come to nothing: the cap follows once the
+    // pointer went past a few pixels, and back.
     moveTo(4);
     moveTo(0);
     ask(client, "WAIT 2");

@@ -2,10 +2,14 @@
 // real pointer (XTest motion in small steps, each press and release in a
 // frame of its own): the check mark of an armed "Learn MIDI CC", the
 // strip's modified mark across a restart, the import dialog opening where
-// the export went, tag chips that find presets, and the sample rate's
-// drop-down closing on the first click of an item. Each is checked in the
-// screenshots' pixels where a player sees it.
+// the export went, tag chips that find presets, the sample rate's
+// drop-down closing on the first click of an item, and what typing in the
+// search field draws again. Each is checked in the screenshots' pixels
+// where a player sees it.
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <filesystem>
@@ -468,6 +472,68 @@ TEST(PlayerMeetsE2E, TheSampleRateDropDownClosesOnTheFirstClick) {
         EXPECT_GT(differingShare(closed, shot, combo), 0.01) << "the choice is not drawn";
         p.moveTo(combo.x + combo.w / 2, combo.y - 40);
     }
+}
+
+// What the window shows, read back from the server, as 0xRRGGBB.
+std::vector<uint32_t> windowPixels(const char* title, int width, int height) {
+    std::vector<uint32_t> out;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    const Window w = platform::x11::xtest::topLevelTitled(d, title);
+    XImage* image =
+        w ? XGetImage(d, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap) : nullptr;
+    if (image) {
+        out.resize(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                out[size_t(y) * size_t(width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu;
+        XDestroyImage(image);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
+// Typing into the search field and erasing past where the text started
+// (a text that finds nothing, so the list stays as it is): the window then
+// shows, pixel for pixel, what a whole redraw of the same state draws (the
+// blinking caret aside), and no frame drew more than the field's tiles.
+TEST_F(ManagerE2E, TypingInTheSearchFieldRedrawsWhatChangedAndNoMore) {
+    const Box search = boxOf(player->pick("type", "QVEditField"));
+    player->click(search);
+    ask(player->client, "TYPE ~~~~");
+    ask(player->client, "WAIT 10");
+    ASSERT_EQ(jsonOf(ask(player->client, "FRAMES reset"))["frames"].get<int>(), 0);
+    ask(player->client, "TYPE ~~~~~~");
+    for (int i = 0; i < 8; ++i) ask(player->client, "KEY_PRESS backspace");
+    ask(player->client, "WAIT 10");
+    const nlohmann::json stats = jsonOf(ask(player->client, "FRAMES query"));
+    const nlohmann::json field = player->pick("type", "QVEditField");
+    ASSERT_FALSE(field.is_null());
+    EXPECT_EQ(field["text"].get<std::string>(), "~~") << field.dump();
+
+    const test::Picture whole = screenshot(player->client);
+    ASSERT_GT(whole.width, 0);
+    const std::vector<uint32_t> shown = windowPixels("KM-Ostrel", whole.width, whole.height);
+    ASSERT_EQ(shown.size(), whole.pixels.size());
+    int minX = whole.width, maxX = -1, differing = 0;
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x < whole.width; ++x) {
+            const uint32_t rgba = whole.at(x, y);
+            const uint32_t rgb = (rgba & 0xFFu) << 16 | (rgba & 0xFF00u) | (rgba >> 16 & 0xFFu);
+            if (shown[size_t(y) * size_t(whole.width) + size_t(x)] == rgb) continue;
+            ++differing;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+        }
+    EXPECT_TRUE(differing == 0 || maxX - minX < 4)
+        << differing << " pixels differ, in columns " << minX << " to " << maxX << "; the field spans "
+        << search.x << " to " << search.x + search.w;
+    const int tile = 32;
+    const int64_t x0 = (search.x - 1) / tile * tile, y0 = (search.y - 1) / tile * tile;
+    const int64_t x1 = (search.x + search.w + 1 + tile - 1) / tile * tile;
+    const int64_t y1 = (search.y + search.h + 1 + tile - 1) / tile * tile;
+    EXPECT_GE(stats["damaged_frames"].get<int>(), 1) << stats.dump();
+    EXPECT_EQ(stats["whole_frames"].get<int>(), 0) << stats.dump();
+    EXPECT_LE(stats["damaged_px_max"].get<int64_t>(), (x1 - x0) * (y1 - y0)) << stats.dump();
 }
 
 } // namespace
