@@ -312,7 +312,7 @@ TEST_F(RasterCacheOnGL, AHitDrawsTheMissesPixelsAndBadFilesAreReplaced) {
     paint(warm);
     EXPECT_NE(warm.document, nullptr);
     EXPECT_EQ(warm.rasterCount, 1u);
-    EXPECT_TRUE(near(at(175, 40), kGreen, 3)) << "the shape of the class no longer hidden";
+    EXPECT_TRUE(near(at(117, 40), kGreen, 3)) << "the shape of the class no longer hidden";
     EXPECT_TRUE(near(at(60, 40), Rgba{255, 136, 0, 255}, 3));
 
     std::vector<uint8_t> flipped = good;
