@@ -376,6 +376,29 @@ struct BjtQuad {
     int base[4], collector[4], emitter[4];
 };
 
+#if defined(__AVX2__) && defined(__FMA__)
+// Writes the six derivatives of four transistors, one vector per derivative
+// with a lane per transistor, device by device (six each) from g: a 4 x 4
+// transpose of the first four and pairs of the last two.
+inline void kernelBjt4Derivatives(double* g, __m256d g0, __m256d g1, __m256d g2, __m256d g3, __m256d g4,
+                                  __m256d g5) {
+    const __m256d t0 = _mm256_unpacklo_pd(g0, g1); // lanes 0 and 2
+    const __m256d t1 = _mm256_unpackhi_pd(g0, g1); // lanes 1 and 3
+    const __m256d t2 = _mm256_unpacklo_pd(g2, g3);
+    const __m256d t3 = _mm256_unpackhi_pd(g2, g3);
+    const __m256d u0 = _mm256_unpacklo_pd(g4, g5);
+    const __m256d u1 = _mm256_unpackhi_pd(g4, g5);
+    _mm256_storeu_pd(g, _mm256_permute2f128_pd(t0, t2, 0x20));
+    _mm_storeu_pd(g + 4, _mm256_castpd256_pd128(u0));
+    _mm256_storeu_pd(g + 6, _mm256_permute2f128_pd(t1, t3, 0x20));
+    _mm_storeu_pd(g + 10, _mm256_castpd256_pd128(u1));
+    _mm256_storeu_pd(g + 12, _mm256_permute2f128_pd(t0, t2, 0x31));
+    _mm_storeu_pd(g + 16, _mm256_extractf128_pd(u0, 1));
+    _mm256_storeu_pd(g + 18, _mm256_permute2f128_pd(t1, t3, 0x31));
+    _mm_storeu_pd(g + 22, _mm256_extractf128_pd(u1, 1));
+}
+#endif
+
 // kernelBjt for the four transistors of q, whose derivatives follow each
 // other from g (six each) and whose currents follow each other from cur. The
 // AVX2 build computes the four at once with the same operations per lane;
@@ -406,16 +429,13 @@ inline void kernelBjt4(double* f, const double* jw, const double* je, const doub
     const __m256d ic = _mm256_sub_pd(iF, _mm256_mul_pd(cr, iR));
     const __m256d ie = _mm256_add_pd(_mm256_mul_pd(negCf, iF), iR);
     const __m256d ib = _mm256_add_pd(_mm256_mul_pd(iF, bf), _mm256_mul_pd(iR, br));
-    alignas(32) double cb[4], cc[4], ce[4], gv[6][4];
+    alignas(32) double cb[4], cc[4], ce[4];
     _mm256_store_pd(cb, _mm256_mul_pd(s, ib));
     _mm256_store_pd(cc, _mm256_mul_pd(s, ic));
     _mm256_store_pd(ce, _mm256_mul_pd(s, ie));
-    _mm256_store_pd(gv[0], _mm256_mul_pd(s, _mm256_mul_pd(gF, bf)));
-    _mm256_store_pd(gv[1], _mm256_mul_pd(s, _mm256_mul_pd(gR, br)));
-    _mm256_store_pd(gv[2], _mm256_mul_pd(s, gF));
-    _mm256_store_pd(gv[3], _mm256_mul_pd(s, _mm256_mul_pd(negCr, gR)));
-    _mm256_store_pd(gv[4], _mm256_mul_pd(s, _mm256_mul_pd(negCf, gF)));
-    _mm256_store_pd(gv[5], _mm256_mul_pd(s, gR));
+    kernelBjt4Derivatives(g, _mm256_mul_pd(s, _mm256_mul_pd(gF, bf)), _mm256_mul_pd(s, _mm256_mul_pd(gR, br)),
+                          _mm256_mul_pd(s, gF), _mm256_mul_pd(s, _mm256_mul_pd(negCr, gR)),
+                          _mm256_mul_pd(s, _mm256_mul_pd(negCf, gF)), _mm256_mul_pd(s, gR));
     for (int l = 0; l < 4; ++l) {
         if (cur) {
             cur[3 * l] = cb[l];
@@ -425,7 +445,6 @@ inline void kernelBjt4(double* f, const double* jw, const double* je, const doub
         f[q.base[l]] += cb[l];
         f[q.collector[l]] += cc[l];
         f[q.emitter[l]] += ce[l];
-        for (int i = 0; i < 6; ++i) g[6 * l + i] = gv[i][l];
     }
 #else
     for (int l = 0; l < 4; ++l)
@@ -482,7 +501,10 @@ inline void kernelRestoreRows(ostrel::circuit::CircuitEngine& en) {
 // fragment that uses the names above.
 #include "audio/instrument/circuit_solver_generated.inc"
 
-inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, bool save) {
+// Every circuit the instrument plays has a straight-line build: the tables
+// serve other structures only, out of line so the hot path stays small.
+[[gnu::noinline, gnu::cold]] inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en,
+                                                              double gcScale, int mode, bool save) {
     using namespace ostrel::circuit;
     const Topology& t = *en.topology;
     auto& w = en.scratch;
@@ -599,7 +621,7 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale, bo
         return kResidualSmall;
     }
     const bool save = !en.options.predictor;
-    if (!generatedEvaluate(t.generatedLu, en, gcScale, mode, save))
+    if (!generatedEvaluate(t.generatedLu, en, gcScale, mode, save)) [[unlikely]]
         kernelEvaluateTables(en, gcScale, mode, save);
     // Classify the rows: all below the residual tolerance, or any
     // non-finite (or absurdly large).
@@ -610,7 +632,8 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale, bo
     return rows;
 }
 
-inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale) {
+// Out of line: it runs only when the controls or the capacitor scale move.
+[[gnu::noinline]] inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale) {
     const auto& t = *en.topology;
     auto& w = en.scratch;
     double* v = w.staticValues.data();
@@ -729,6 +752,31 @@ inline void kernelTableElimination(const ostrel::circuit::Topology& t, double* v
     }
 }
 
+// kernelStep from the topology's tables, for structures without a
+// straight-line build (out of line, as kernelEvaluateTables).
+[[gnu::noinline, gnu::cold]] inline bool kernelStepTables(ostrel::circuit::CircuitEngine& en,
+                                                          double gcScale) {
+    const auto& t = *en.topology;
+    auto& w = en.scratch;
+    const int n = t.nodes;
+    double* rhs = w.f.data();
+    double* d = w.d.data();
+    kernelTableStamps(en, gcScale, w.values.data(), rhs);
+    kernelTableElimination(t, w.values.data(), rhs);
+    // Fixed voltages do not move.
+    for (int i = n, e = n + t.fixedCount; i < e; ++i) rhs[i] = 0.0;
+    for (int i = 0; i < n; ++i) d[i] = -rhs[i];
+    int bad = kernelScanRows(rhs, n) >> 1;
+    const double* jdef = w.jdef.data();
+    const double* brdef = w.brdef.data();
+    for (const auto& st : t.junctionSteps) d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - jdef[st.def];
+    for (const auto& st : t.branchSteps) {
+        d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - brdef[st.def];
+        bad |= !(kernelAbs(d[st.unknown]) < 1e300);
+    }
+    return !bad; // false for NaN or an exploded step
+}
+
 // Assembles and solves the reduced nodal system; d receives the Newton step
 // of every unknown. Returns false on a zero or non-finite pivot.
 inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
@@ -749,26 +797,13 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     double* d = w.d.data();
     int bad = 0;
     if (generatedStep(t.generatedLu, w.staticValues.data(), w.staticLu.data(), w.jdef.data(), w.diodeG.data(),
-                      w.bjtG.data(), w.brdef.data(), gcScale, rhs, d, bad))
+                      w.bjtG.data(), w.brdef.data(), gcScale, rhs, d, bad)) [[likely]]
         return !(bad | (kernelScanRows(d, n) >> 1)); // false for NaN or an exploded step
-    kernelTableStamps(en, gcScale, w.values.data(), rhs);
-    kernelTableElimination(t, w.values.data(), rhs);
-    // Fixed voltages do not move.
-    for (int i = n, e = n + t.fixedCount; i < e; ++i) rhs[i] = 0.0;
-    for (int i = 0; i < n; ++i) d[i] = -rhs[i];
-    bad = kernelScanRows(rhs, n) >> 1;
-    const double* jdef = w.jdef.data();
-    const double* brdef = w.brdef.data();
-    for (const auto& st : t.junctionSteps) d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - jdef[st.def];
-    for (const auto& st : t.branchSteps) {
-        d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - brdef[st.def];
-        bad |= !(kernelAbs(d[st.unknown]) < 1e300);
-    }
-    return !bad; // false for NaN or an exploded step
+    return kernelStepTables(en, gcScale);
 }
 
 // The largest junction voltage change of one rescue iteration (see
-// kernelSolveSample): four thermal voltages.
+// kernelRescue): four thermal voltages.
 inline constexpr double kRescueJunctionStep = 4.0 / 38.66350114911384;
 
 // The factor that scales a step so that no junction unknown moves by more
@@ -901,6 +936,21 @@ template <bool Rescue> inline bool kernelAttempts(ostrel::circuit::CircuitEngine
     return ok;
 }
 
+// Every attempt failed: the iteration circles (a junction walks down its
+// exponential by a thermal voltage a step, then jumps volts past the
+// solution). Only then the attempts run once more from the snapshot with
+// damped steps, so every sample the rules converge keeps its bits. Rare,
+// and out of line.
+[[gnu::noinline, gnu::cold]] inline bool kernelRescue(ostrel::circuit::CircuitEngine& en, int& iterations) {
+    const auto& t = *en.topology;
+    auto& w = en.scratch;
+    for (int k = 0; k < t.unknowns; ++k) en.x[k] = w.snapX[k];
+    for (int k = 0, nc = static_cast<int>(t.capacitors.size()); k < nc; ++k) en.s[k] = w.snapS[k];
+    const bool ok = kernelAttempts<true>(en, iterations);
+    if (ok) ++en.stats.rescued;
+    return ok;
+}
+
 inline bool kernelSolveSample(ostrel::circuit::CircuitEngine& en) {
     const auto& t = *en.topology;
     const int nu = t.unknowns;
@@ -925,17 +975,8 @@ inline bool kernelSolveSample(ostrel::circuit::CircuitEngine& en) {
     }
     int iterations = 0;
     bool ok = kernelAttempts<false>(en, iterations);
-    if (!ok) {
-        // Every attempt failed: the iteration circles (a junction walks down
-        // its exponential by a thermal voltage a step, then jumps volts past
-        // the solution). Only then the attempts run once more from the
-        // snapshot with damped steps, so every sample the rules converge
-        // keeps its bits.
-        for (int k = 0; k < nu; ++k) en.x[k] = w.snapX[k];
-        for (int k = 0; k < nc; ++k) en.s[k] = w.snapS[k];
-        ok = kernelAttempts<true>(en, iterations);
-        if (ok) ++en.stats.rescued;
-    }
+    if (!ok) [[unlikely]]
+        ok = kernelRescue(en, iterations);
     en.stats.iterations += static_cast<std::uint64_t>(iterations);
     if (ok) {
         en.failures = 0;
