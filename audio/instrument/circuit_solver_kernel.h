@@ -60,9 +60,9 @@ inline int kernelJunctionExpVectors(const ostrel::circuit::Topology& t, const do
     const double* slopeVc = t.junctionSlopeVc.data();
     const double* slopeFloor = t.junctionSlopeFloor.data();
     const double* invNvt = t.junctionInvNvt.data();
+    const double* floorAt = t.junctionFloorV.data();
     int j = 0;
     const __m256d floorV = _mm256_set1_pd(ostrel::circuit::kExpFloor);
-    const __m256d m40 = _mm256_set1_pd(-40.0);
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d log2e = _mm256_set1_pd(1.4426950408889634);
     const __m256d magic = _mm256_set1_pd(6755399441055744.0); // 2^52 + 2^51
@@ -83,7 +83,7 @@ inline int kernelJunctionExpVectors(const ostrel::circuit::Topology& t, const do
         const __m256d xx = _mm256_div_pd(vv, n);
         const __m256d y = _mm256_mul_pd(xx, log2e);
         const __m256d kf = _mm256_floor_pd(y);
-        const __m256d f = _mm256_fmadd_pd(xx, log2e, _mm256_sub_pd(_mm256_setzero_pd(), kf));
+        const __m256d f = _mm256_fmsub_pd(xx, log2e, kf);
         __m256d q = _mm256_fmadd_pd(f, c8, c7);
         q = _mm256_fmadd_pd(f, q, c6);
         q = _mm256_fmadd_pd(f, q, c5);
@@ -99,7 +99,7 @@ inline int kernelJunctionExpVectors(const ostrel::circuit::Topology& t, const do
         // expVc / nvt and exp(-40) / nvt, divided once when the circuit was built.
         const __m256d del = _mm256_loadu_pd(slopeVc + j);
         const __m256d dfl = _mm256_loadu_pd(slopeFloor + j);
-        const __m256d low = _mm256_cmp_pd(vv, _mm256_mul_pd(m40, n), _CMP_LT_OQ);
+        const __m256d low = _mm256_cmp_pd(vv, _mm256_loadu_pd(floorAt + j), _CMP_LT_OQ);
         const __m256d high = _mm256_cmp_pd(vv, c, _CMP_GE_OQ);
         __m256d ev = en;
         if (_mm256_movemask_pd(high) != 0) {
@@ -195,18 +195,17 @@ inline int kernelScanRows(const double* r0, int n0, const double* r1 = nullptr, 
 // The plain step tests over all unknowns, on x before the update: bit 0 when
 // the tight test fails for a counted unknown, bit 1 when the loose test
 // does (always set without kLoose, which does not compute it: most steps
-// want only the tight test), bit 2 when some x + d leaves the divergence
-// limit. Once every wanted test has failed the rest of the unknowns cannot
-// change the outcome, and the scan may stop early (bit 2 then covers only
-// the unknowns scanned; it matters only when a test holds).
+// want only the tight test). Once every wanted test has failed the rest of
+// the unknowns cannot change the outcome, and the scan may stop early. The
+// divergence limit matters only when a test holds: kernelLeavesLimit checks
+// it then.
 template <bool kLoose>
 inline int kernelStepTestsOf(const double* x, const double* d, const std::uint64_t* mask, int nu) {
 #if defined(__AVX2__) && defined(__FMA__)
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
     const __m256d rt = _mm256_set1_pd(1e-5), at = _mm256_set1_pd(1e-9);
     const __m256d rl = _mm256_set1_pd(5e-4), al = _mm256_set1_pd(5e-5);
-    const __m256d lim = _mm256_set1_pd(ostrel::circuit::kDivergenceLimit);
-    __m256d tf = _mm256_setzero_pd(), lf = _mm256_setzero_pd(), ub = _mm256_setzero_pd();
+    __m256d tf = _mm256_setzero_pd(), lf = _mm256_setzero_pd();
     // Masked lanes of the last vector read x = d = 0 and an uncounted mask,
     // which passes every test.
     auto lanes = [&](__m256d xv, __m256d dv, __m256d counted) {
@@ -219,7 +218,6 @@ inline int kernelStepTestsOf(const double* x, const double* d, const std::uint64
             const __m256d looseBound = _mm256_add_pd(_mm256_mul_pd(rl, xa), al);
             lf = _mm256_or_pd(lf, _mm256_and_pd(counted, _mm256_cmp_pd(a, looseBound, _CMP_NLT_UQ)));
         }
-        ub = _mm256_or_pd(ub, _mm256_cmp_pd(_mm256_and_pd(_mm256_add_pd(xv, dv), absMask), lim, _CMP_NLT_UQ));
     };
     auto block = [&](int k) {
         lanes(_mm256_loadu_pd(x + k), _mm256_loadu_pd(d + k),
@@ -232,8 +230,7 @@ inline int kernelStepTestsOf(const double* x, const double* d, const std::uint64
         block(k + 4);
         block(k + 8);
         block(k + 12);
-        if (_mm256_movemask_pd(tf) != 0 && (kLoose ? _mm256_movemask_pd(lf) != 0 : true))
-            return 1 | 2 | ((_mm256_movemask_pd(ub) != 0) << 2);
+        if (_mm256_movemask_pd(tf) != 0 && (kLoose ? _mm256_movemask_pd(lf) != 0 : true)) return 1 | 2;
     }
     for (; k + 4 <= nu; k += 4) block(k);
     if (k < nu) {
@@ -241,19 +238,42 @@ inline int kernelStepTestsOf(const double* x, const double* d, const std::uint64
         lanes(_mm256_maskload_pd(x + k, tail), _mm256_maskload_pd(d + k, tail),
               _mm256_castsi256_pd(_mm256_maskload_epi64(reinterpret_cast<const long long*>(mask + k), tail)));
     }
-    return (_mm256_movemask_pd(tf) != 0) | (kLoose ? ((_mm256_movemask_pd(lf) != 0) << 1) : 2) |
-           ((_mm256_movemask_pd(ub) != 0) << 2);
+    return (_mm256_movemask_pd(tf) != 0) | (kLoose ? ((_mm256_movemask_pd(lf) != 0) << 1) : 2);
 #else
-    int tightFail = 0, looseFail = 0, unbounded = 0;
+    int tightFail = 0, looseFail = 0;
     for (int k = 0; k < nu; ++k) {
         const double a = kernelAbs(d[k]);
         const double xa = kernelAbs(x[k]);
         const int counted = mask[k] != 0;
-        unbounded |= !(kernelAbs(x[k] + d[k]) < ostrel::circuit::kDivergenceLimit);
         tightFail |= counted & !(a < 1e-5 * xa + 1e-9);
         if constexpr (kLoose) looseFail |= counted & !(a < 5e-4 * xa + 5e-5);
     }
-    return tightFail | (kLoose ? looseFail << 1 : 2) | (unbounded << 2);
+    return tightFail | (kLoose ? looseFail << 1 : 2);
+#endif
+}
+
+// Whether some x + d leaves the divergence limit (or is NaN).
+inline bool kernelLeavesLimit(const double* x, const double* d, int nu) {
+#if defined(__AVX2__) && defined(__FMA__)
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d lim = _mm256_set1_pd(ostrel::circuit::kDivergenceLimit);
+    __m256d ub = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 4 <= nu; k += 4) {
+        const __m256d y = _mm256_add_pd(_mm256_loadu_pd(x + k), _mm256_loadu_pd(d + k));
+        ub = _mm256_or_pd(ub, _mm256_cmp_pd(_mm256_and_pd(y, absMask), lim, _CMP_NLT_UQ));
+    }
+    if (k < nu) {
+        // Masked lanes read x = d = 0, within the limit.
+        const __m256i tail = kernelTailMask(nu - k);
+        const __m256d y = _mm256_add_pd(_mm256_maskload_pd(x + k, tail), _mm256_maskload_pd(d + k, tail));
+        ub = _mm256_or_pd(ub, _mm256_cmp_pd(_mm256_and_pd(y, absMask), lim, _CMP_NLT_UQ));
+    }
+    return _mm256_movemask_pd(ub) != 0;
+#else
+    int unbounded = 0;
+    for (int k = 0; k < nu; ++k) unbounded |= !(kernelAbs(x[k] + d[k]) < ostrel::circuit::kDivergenceLimit);
+    return unbounded != 0;
 #endif
 }
 
@@ -843,7 +863,6 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
         const bool wantLoose = allowLoose && l == 0;
         const int tests = kernelStepTests(x, d, mask, nu, wantLoose);
         int tightFail = tests & 1, looseFail = (tests >> 1) & 1;
-        const int unbounded = (tests >> 2) & 1;
         for (std::size_t i = 0, e = (tightFail && looseFail) ? 0 : t.testOverrides.size(); i < e; ++i) {
             const auto& o = t.testOverrides[i];
             // The slot subtracted is a node (its step is d of that node) or a
@@ -856,9 +875,8 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
         }
         const bool tight = !tightFail;
         const bool loose = wantLoose && !looseFail;
-        const bool bounded = !unbounded;
-        if ((tight || loose) && !bounded) return false;
         if (tight || loose) {
+            if (kernelLeavesLimit(x, d, nu)) return false;
             for (int k = 0; k < nu; ++k) x[k] += d[k];
             ++en.stats.endings[tight ? 1 : 2][l < 3 ? l : 3];
             return true;
@@ -875,13 +893,15 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
     return false;
 }
 
+// The node voltages are read from x: every evaluation copies them into volt
+// before it reads them, so volt's node slots need no copy here.
 inline void kernelUpdateHistories(ostrel::circuit::CircuitEngine& en) {
     const auto& t = *en.topology;
-    for (int i = 0; i < t.nodes; ++i) en.volt[i] = en.x[i];
+    auto slot = [&](int i) { return i < t.nodes ? en.x[i] : en.volt[i]; };
     const int nc = static_cast<int>(t.capacitors.size());
     for (int k = 0; k < nc; ++k) {
         const auto& c = t.capacitors[k];
-        const double v = c.branch >= 0 ? en.x[c.branch] : en.volt[c.a] - en.volt[c.b];
+        const double v = c.branch >= 0 ? en.x[c.branch] : slot(c.a) - slot(c.b);
         en.s[k] = 2.0 * v - en.s[k];
     }
 }
