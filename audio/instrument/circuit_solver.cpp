@@ -976,6 +976,7 @@ void padExponentialSlots(Topology& t) {
         t.junctionSlopeVc.push_back(expVc);
         t.junctionSlopeFloor.push_back(kExpFloor);
         t.junctionInvNvt.push_back(1.0);
+        t.junctionFloorV.push_back(-40.0);
     }
     if (t.junctionNvt.size() > static_cast<std::size_t>(kMaxJunctions)) {
         std::fprintf(stderr, "circuit netlist exceeds the solver's junction capacity (%d)\n", kMaxJunctions);
@@ -1067,6 +1068,7 @@ void NetlistBuilder::placeUnknowns(Topology& t, const Numbering& num) const {
         t.junctionSlopeVc.push_back(jn.expVc / jn.nvt);
         t.junctionSlopeFloor.push_back(kExpFloor / jn.nvt);
         t.junctionInvNvt.push_back(1.0 / jn.nvt);
+        t.junctionFloorV.push_back(-40.0 * jn.nvt);
     }
     t.junctionUnknowns = next - n;
     for (const auto& e : elems_) {
@@ -1134,6 +1136,7 @@ void NetlistBuilder::placeBjts(Topology& t, const Numbering& num) const {
             t.junctionSlopeVc.push_back(b.leakExpVc / b.leakNvt);
             t.junctionSlopeFloor.push_back(kExpFloor / b.leakNvt);
             t.junctionInvNvt.push_back(1.0 / b.leakNvt);
+            t.junctionFloorV.push_back(-40.0 * b.leakNvt);
             t.leakSource.push_back(b.be);
         }
         const int term[3] = {b.base, b.collector, b.emitter};

@@ -146,6 +146,7 @@ struct Topology {
     std::vector<double> junctionNvt, junctionVc, junctionExpVc;
     std::vector<double> junctionSlopeVc, junctionSlopeFloor; // expVc / nvt, exp(-40) / nvt
     std::vector<double> junctionInvNvt;                      // 1 / nvt, correctly rounded
+    std::vector<double> junctionFloorV;                      // -40 nvt: below it the exponential is its floor
     std::vector<int> leakSource; // [m]: junction mirrored by slot junctions.size() + m
     std::vector<Diode> diodes;
     std::vector<Bjt> bjts;

@@ -60,9 +60,9 @@ inline int kernelJunctionExpVectors(const ostrel::circuit::Topology& t, const do
     const double* slopeVc = t.junctionSlopeVc.data();
     const double* slopeFloor = t.junctionSlopeFloor.data();
     const double* invNvt = t.junctionInvNvt.data();
+    const double* floorAt = t.junctionFloorV.data();
     int j = 0;
     const __m256d floorV = _mm256_set1_pd(ostrel::circuit::kExpFloor);
-    const __m256d m40 = _mm256_set1_pd(-40.0);
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d log2e = _mm256_set1_pd(1.4426950408889634);
     const __m256d magic = _mm256_set1_pd(6755399441055744.0); // 2^52 + 2^51
@@ -83,7 +83,7 @@ inline int kernelJunctionExpVectors(const ostrel::circuit::Topology& t, const do
         const __m256d xx = _mm256_div_pd(vv, n);
         const __m256d y = _mm256_mul_pd(xx, log2e);
         const __m256d kf = _mm256_floor_pd(y);
-        const __m256d f = _mm256_fmadd_pd(xx, log2e, _mm256_sub_pd(_mm256_setzero_pd(), kf));
+        const __m256d f = _mm256_fmsub_pd(xx, log2e, kf);
         __m256d q = _mm256_fmadd_pd(f, c8, c7);
         q = _mm256_fmadd_pd(f, q, c6);
         q = _mm256_fmadd_pd(f, q, c5);
@@ -99,7 +99,7 @@ inline int kernelJunctionExpVectors(const ostrel::circuit::Topology& t, const do
         // expVc / nvt and exp(-40) / nvt, divided once when the circuit was built.
         const __m256d del = _mm256_loadu_pd(slopeVc + j);
         const __m256d dfl = _mm256_loadu_pd(slopeFloor + j);
-        const __m256d low = _mm256_cmp_pd(vv, _mm256_mul_pd(m40, n), _CMP_LT_OQ);
+        const __m256d low = _mm256_cmp_pd(vv, _mm256_loadu_pd(floorAt + j), _CMP_LT_OQ);
         const __m256d high = _mm256_cmp_pd(vv, c, _CMP_GE_OQ);
         __m256d ev = en;
         if (_mm256_movemask_pd(high) != 0) {
@@ -195,18 +195,17 @@ inline int kernelScanRows(const double* r0, int n0, const double* r1 = nullptr, 
 // The plain step tests over all unknowns, on x before the update: bit 0 when
 // the tight test fails for a counted unknown, bit 1 when the loose test
 // does (always set without kLoose, which does not compute it: most steps
-// want only the tight test), bit 2 when some x + d leaves the divergence
-// limit. Once every wanted test has failed the rest of the unknowns cannot
-// change the outcome, and the scan may stop early (bit 2 then covers only
-// the unknowns scanned; it matters only when a test holds).
+// want only the tight test). Once every wanted test has failed the rest of
+// the unknowns cannot change the outcome, and the scan may stop early. The
+// divergence limit matters only when a test holds: kernelLeavesLimit checks
+// it then.
 template <bool kLoose>
 inline int kernelStepTestsOf(const double* x, const double* d, const std::uint64_t* mask, int nu) {
 #if defined(__AVX2__) && defined(__FMA__)
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
     const __m256d rt = _mm256_set1_pd(1e-5), at = _mm256_set1_pd(1e-9);
     const __m256d rl = _mm256_set1_pd(5e-4), al = _mm256_set1_pd(5e-5);
-    const __m256d lim = _mm256_set1_pd(ostrel::circuit::kDivergenceLimit);
-    __m256d tf = _mm256_setzero_pd(), lf = _mm256_setzero_pd(), ub = _mm256_setzero_pd();
+    __m256d tf = _mm256_setzero_pd(), lf = _mm256_setzero_pd();
     // Masked lanes of the last vector read x = d = 0 and an uncounted mask,
     // which passes every test.
     auto lanes = [&](__m256d xv, __m256d dv, __m256d counted) {
@@ -219,7 +218,6 @@ inline int kernelStepTestsOf(const double* x, const double* d, const std::uint64
             const __m256d looseBound = _mm256_add_pd(_mm256_mul_pd(rl, xa), al);
             lf = _mm256_or_pd(lf, _mm256_and_pd(counted, _mm256_cmp_pd(a, looseBound, _CMP_NLT_UQ)));
         }
-        ub = _mm256_or_pd(ub, _mm256_cmp_pd(_mm256_and_pd(_mm256_add_pd(xv, dv), absMask), lim, _CMP_NLT_UQ));
     };
     auto block = [&](int k) {
         lanes(_mm256_loadu_pd(x + k), _mm256_loadu_pd(d + k),
@@ -232,8 +230,7 @@ inline int kernelStepTestsOf(const double* x, const double* d, const std::uint64
         block(k + 4);
         block(k + 8);
         block(k + 12);
-        if (_mm256_movemask_pd(tf) != 0 && (kLoose ? _mm256_movemask_pd(lf) != 0 : true))
-            return 1 | 2 | ((_mm256_movemask_pd(ub) != 0) << 2);
+        if (_mm256_movemask_pd(tf) != 0 && (kLoose ? _mm256_movemask_pd(lf) != 0 : true)) return 1 | 2;
     }
     for (; k + 4 <= nu; k += 4) block(k);
     if (k < nu) {
@@ -241,19 +238,42 @@ inline int kernelStepTestsOf(const double* x, const double* d, const std::uint64
         lanes(_mm256_maskload_pd(x + k, tail), _mm256_maskload_pd(d + k, tail),
               _mm256_castsi256_pd(_mm256_maskload_epi64(reinterpret_cast<const long long*>(mask + k), tail)));
     }
-    return (_mm256_movemask_pd(tf) != 0) | (kLoose ? ((_mm256_movemask_pd(lf) != 0) << 1) : 2) |
-           ((_mm256_movemask_pd(ub) != 0) << 2);
+    return (_mm256_movemask_pd(tf) != 0) | (kLoose ? ((_mm256_movemask_pd(lf) != 0) << 1) : 2);
 #else
-    int tightFail = 0, looseFail = 0, unbounded = 0;
+    int tightFail = 0, looseFail = 0;
     for (int k = 0; k < nu; ++k) {
         const double a = kernelAbs(d[k]);
         const double xa = kernelAbs(x[k]);
         const int counted = mask[k] != 0;
-        unbounded |= !(kernelAbs(x[k] + d[k]) < ostrel::circuit::kDivergenceLimit);
         tightFail |= counted & !(a < 1e-5 * xa + 1e-9);
         if constexpr (kLoose) looseFail |= counted & !(a < 5e-4 * xa + 5e-5);
     }
-    return tightFail | (kLoose ? looseFail << 1 : 2) | (unbounded << 2);
+    return tightFail | (kLoose ? looseFail << 1 : 2);
+#endif
+}
+
+// Whether some x + d leaves the divergence limit (or is NaN).
+inline bool kernelLeavesLimit(const double* x, const double* d, int nu) {
+#if defined(__AVX2__) && defined(__FMA__)
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d lim = _mm256_set1_pd(ostrel::circuit::kDivergenceLimit);
+    __m256d ub = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 4 <= nu; k += 4) {
+        const __m256d y = _mm256_add_pd(_mm256_loadu_pd(x + k), _mm256_loadu_pd(d + k));
+        ub = _mm256_or_pd(ub, _mm256_cmp_pd(_mm256_and_pd(y, absMask), lim, _CMP_NLT_UQ));
+    }
+    if (k < nu) {
+        // Masked lanes read x = d = 0, within the limit.
+        const __m256i tail = kernelTailMask(nu - k);
+        const __m256d y = _mm256_add_pd(_mm256_maskload_pd(x + k, tail), _mm256_maskload_pd(d + k, tail));
+        ub = _mm256_or_pd(ub, _mm256_cmp_pd(_mm256_and_pd(y, absMask), lim, _CMP_NLT_UQ));
+    }
+    return _mm256_movemask_pd(ub) != 0;
+#else
+    int unbounded = 0;
+    for (int k = 0; k < nu; ++k) unbounded |= !(kernelAbs(x[k] + d[k]) < ostrel::circuit::kDivergenceLimit);
+    return unbounded != 0;
 #endif
 }
 
@@ -376,6 +396,29 @@ struct BjtQuad {
     int base[4], collector[4], emitter[4];
 };
 
+#if defined(__AVX2__) && defined(__FMA__)
+// Writes the six derivatives of four transistors, one vector per derivative
+// with a lane per transistor, device by device (six each) from g: a 4 x 4
+// transpose of the first four and pairs of the last two.
+inline void kernelBjt4Derivatives(double* g, __m256d g0, __m256d g1, __m256d g2, __m256d g3, __m256d g4,
+                                  __m256d g5) {
+    const __m256d t0 = _mm256_unpacklo_pd(g0, g1); // lanes 0 and 2
+    const __m256d t1 = _mm256_unpackhi_pd(g0, g1); // lanes 1 and 3
+    const __m256d t2 = _mm256_unpacklo_pd(g2, g3);
+    const __m256d t3 = _mm256_unpackhi_pd(g2, g3);
+    const __m256d u0 = _mm256_unpacklo_pd(g4, g5);
+    const __m256d u1 = _mm256_unpackhi_pd(g4, g5);
+    _mm256_storeu_pd(g, _mm256_permute2f128_pd(t0, t2, 0x20));
+    _mm_storeu_pd(g + 4, _mm256_castpd256_pd128(u0));
+    _mm256_storeu_pd(g + 6, _mm256_permute2f128_pd(t1, t3, 0x20));
+    _mm_storeu_pd(g + 10, _mm256_castpd256_pd128(u1));
+    _mm256_storeu_pd(g + 12, _mm256_permute2f128_pd(t0, t2, 0x31));
+    _mm_storeu_pd(g + 16, _mm256_extractf128_pd(u0, 1));
+    _mm256_storeu_pd(g + 18, _mm256_permute2f128_pd(t1, t3, 0x31));
+    _mm_storeu_pd(g + 22, _mm256_extractf128_pd(u1, 1));
+}
+#endif
+
 // kernelBjt for the four transistors of q, whose derivatives follow each
 // other from g (six each) and whose currents follow each other from cur. The
 // AVX2 build computes the four at once with the same operations per lane;
@@ -406,16 +449,13 @@ inline void kernelBjt4(double* f, const double* jw, const double* je, const doub
     const __m256d ic = _mm256_sub_pd(iF, _mm256_mul_pd(cr, iR));
     const __m256d ie = _mm256_add_pd(_mm256_mul_pd(negCf, iF), iR);
     const __m256d ib = _mm256_add_pd(_mm256_mul_pd(iF, bf), _mm256_mul_pd(iR, br));
-    alignas(32) double cb[4], cc[4], ce[4], gv[6][4];
+    alignas(32) double cb[4], cc[4], ce[4];
     _mm256_store_pd(cb, _mm256_mul_pd(s, ib));
     _mm256_store_pd(cc, _mm256_mul_pd(s, ic));
     _mm256_store_pd(ce, _mm256_mul_pd(s, ie));
-    _mm256_store_pd(gv[0], _mm256_mul_pd(s, _mm256_mul_pd(gF, bf)));
-    _mm256_store_pd(gv[1], _mm256_mul_pd(s, _mm256_mul_pd(gR, br)));
-    _mm256_store_pd(gv[2], _mm256_mul_pd(s, gF));
-    _mm256_store_pd(gv[3], _mm256_mul_pd(s, _mm256_mul_pd(negCr, gR)));
-    _mm256_store_pd(gv[4], _mm256_mul_pd(s, _mm256_mul_pd(negCf, gF)));
-    _mm256_store_pd(gv[5], _mm256_mul_pd(s, gR));
+    kernelBjt4Derivatives(g, _mm256_mul_pd(s, _mm256_mul_pd(gF, bf)), _mm256_mul_pd(s, _mm256_mul_pd(gR, br)),
+                          _mm256_mul_pd(s, gF), _mm256_mul_pd(s, _mm256_mul_pd(negCr, gR)),
+                          _mm256_mul_pd(s, _mm256_mul_pd(negCf, gF)), _mm256_mul_pd(s, gR));
     for (int l = 0; l < 4; ++l) {
         if (cur) {
             cur[3 * l] = cb[l];
@@ -425,7 +465,6 @@ inline void kernelBjt4(double* f, const double* jw, const double* je, const doub
         f[q.base[l]] += cb[l];
         f[q.collector[l]] += cc[l];
         f[q.emitter[l]] += ce[l];
-        for (int i = 0; i < 6; ++i) g[6 * l + i] = gv[i][l];
     }
 #else
     for (int l = 0; l < 4; ++l)
@@ -482,7 +521,10 @@ inline void kernelRestoreRows(ostrel::circuit::CircuitEngine& en) {
 // fragment that uses the names above.
 #include "audio/instrument/circuit_solver_generated.inc"
 
-inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, bool save) {
+// Every circuit the instrument plays has a straight-line build: the tables
+// serve other structures only, out of line so the hot path stays small.
+[[gnu::noinline, gnu::cold]] inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en,
+                                                              double gcScale, int mode, bool save) {
     using namespace ostrel::circuit;
     const Topology& t = *en.topology;
     auto& w = en.scratch;
@@ -599,7 +641,7 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale, bo
         return kResidualSmall;
     }
     const bool save = !en.options.predictor;
-    if (!generatedEvaluate(t.generatedLu, en, gcScale, mode, save))
+    if (!generatedEvaluate(t.generatedLu, en, gcScale, mode, save)) [[unlikely]]
         kernelEvaluateTables(en, gcScale, mode, save);
     // Classify the rows: all below the residual tolerance, or any
     // non-finite (or absurdly large).
@@ -610,7 +652,8 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale, bo
     return rows;
 }
 
-inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale) {
+// Out of line: it runs only when the controls or the capacitor scale move.
+[[gnu::noinline]] inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale) {
     const auto& t = *en.topology;
     auto& w = en.scratch;
     double* v = w.staticValues.data();
@@ -729,6 +772,31 @@ inline void kernelTableElimination(const ostrel::circuit::Topology& t, double* v
     }
 }
 
+// kernelStep from the topology's tables, for structures without a
+// straight-line build (out of line, as kernelEvaluateTables).
+[[gnu::noinline, gnu::cold]] inline bool kernelStepTables(ostrel::circuit::CircuitEngine& en,
+                                                          double gcScale) {
+    const auto& t = *en.topology;
+    auto& w = en.scratch;
+    const int n = t.nodes;
+    double* rhs = w.f.data();
+    double* d = w.d.data();
+    kernelTableStamps(en, gcScale, w.values.data(), rhs);
+    kernelTableElimination(t, w.values.data(), rhs);
+    // Fixed voltages do not move.
+    for (int i = n, e = n + t.fixedCount; i < e; ++i) rhs[i] = 0.0;
+    for (int i = 0; i < n; ++i) d[i] = -rhs[i];
+    int bad = kernelScanRows(rhs, n) >> 1;
+    const double* jdef = w.jdef.data();
+    const double* brdef = w.brdef.data();
+    for (const auto& st : t.junctionSteps) d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - jdef[st.def];
+    for (const auto& st : t.branchSteps) {
+        d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - brdef[st.def];
+        bad |= !(kernelAbs(d[st.unknown]) < 1e300);
+    }
+    return !bad; // false for NaN or an exploded step
+}
+
 // Assembles and solves the reduced nodal system; d receives the Newton step
 // of every unknown. Returns false on a zero or non-finite pivot.
 inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
@@ -749,26 +817,13 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     double* d = w.d.data();
     int bad = 0;
     if (generatedStep(t.generatedLu, w.staticValues.data(), w.staticLu.data(), w.jdef.data(), w.diodeG.data(),
-                      w.bjtG.data(), w.brdef.data(), gcScale, rhs, d, bad))
+                      w.bjtG.data(), w.brdef.data(), gcScale, rhs, d, bad)) [[likely]]
         return !(bad | (kernelScanRows(d, n) >> 1)); // false for NaN or an exploded step
-    kernelTableStamps(en, gcScale, w.values.data(), rhs);
-    kernelTableElimination(t, w.values.data(), rhs);
-    // Fixed voltages do not move.
-    for (int i = n, e = n + t.fixedCount; i < e; ++i) rhs[i] = 0.0;
-    for (int i = 0; i < n; ++i) d[i] = -rhs[i];
-    bad = kernelScanRows(rhs, n) >> 1;
-    const double* jdef = w.jdef.data();
-    const double* brdef = w.brdef.data();
-    for (const auto& st : t.junctionSteps) d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - jdef[st.def];
-    for (const auto& st : t.branchSteps) {
-        d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - brdef[st.def];
-        bad |= !(kernelAbs(d[st.unknown]) < 1e300);
-    }
-    return !bad; // false for NaN or an exploded step
+    return kernelStepTables(en, gcScale);
 }
 
 // The largest junction voltage change of one rescue iteration (see
-// kernelSolveSample): four thermal voltages.
+// kernelRescue): four thermal voltages.
 inline constexpr double kRescueJunctionStep = 4.0 / 38.66350114911384;
 
 // The factor that scales a step so that no junction unknown moves by more
@@ -808,7 +863,6 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
         const bool wantLoose = allowLoose && l == 0;
         const int tests = kernelStepTests(x, d, mask, nu, wantLoose);
         int tightFail = tests & 1, looseFail = (tests >> 1) & 1;
-        const int unbounded = (tests >> 2) & 1;
         for (std::size_t i = 0, e = (tightFail && looseFail) ? 0 : t.testOverrides.size(); i < e; ++i) {
             const auto& o = t.testOverrides[i];
             // The slot subtracted is a node (its step is d of that node) or a
@@ -821,9 +875,8 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
         }
         const bool tight = !tightFail;
         const bool loose = wantLoose && !looseFail;
-        const bool bounded = !unbounded;
-        if ((tight || loose) && !bounded) return false;
         if (tight || loose) {
+            if (kernelLeavesLimit(x, d, nu)) return false;
             for (int k = 0; k < nu; ++k) x[k] += d[k];
             ++en.stats.endings[tight ? 1 : 2][l < 3 ? l : 3];
             return true;
@@ -840,13 +893,15 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
     return false;
 }
 
+// The node voltages are read from x: every evaluation copies them into volt
+// before it reads them, so volt's node slots need no copy here.
 inline void kernelUpdateHistories(ostrel::circuit::CircuitEngine& en) {
     const auto& t = *en.topology;
-    for (int i = 0; i < t.nodes; ++i) en.volt[i] = en.x[i];
+    auto slot = [&](int i) { return i < t.nodes ? en.x[i] : en.volt[i]; };
     const int nc = static_cast<int>(t.capacitors.size());
     for (int k = 0; k < nc; ++k) {
         const auto& c = t.capacitors[k];
-        const double v = c.branch >= 0 ? en.x[c.branch] : en.volt[c.a] - en.volt[c.b];
+        const double v = c.branch >= 0 ? en.x[c.branch] : slot(c.a) - slot(c.b);
         en.s[k] = 2.0 * v - en.s[k];
     }
 }
@@ -901,6 +956,21 @@ template <bool Rescue> inline bool kernelAttempts(ostrel::circuit::CircuitEngine
     return ok;
 }
 
+// Every attempt failed: the iteration circles (a junction walks down its
+// exponential by a thermal voltage a step, then jumps volts past the
+// solution). Only then the attempts run once more from the snapshot with
+// damped steps, so every sample the rules converge keeps its bits. Rare,
+// and out of line.
+[[gnu::noinline, gnu::cold]] inline bool kernelRescue(ostrel::circuit::CircuitEngine& en, int& iterations) {
+    const auto& t = *en.topology;
+    auto& w = en.scratch;
+    for (int k = 0; k < t.unknowns; ++k) en.x[k] = w.snapX[k];
+    for (int k = 0, nc = static_cast<int>(t.capacitors.size()); k < nc; ++k) en.s[k] = w.snapS[k];
+    const bool ok = kernelAttempts<true>(en, iterations);
+    if (ok) ++en.stats.rescued;
+    return ok;
+}
+
 inline bool kernelSolveSample(ostrel::circuit::CircuitEngine& en) {
     const auto& t = *en.topology;
     const int nu = t.unknowns;
@@ -925,17 +995,8 @@ inline bool kernelSolveSample(ostrel::circuit::CircuitEngine& en) {
     }
     int iterations = 0;
     bool ok = kernelAttempts<false>(en, iterations);
-    if (!ok) {
-        // Every attempt failed: the iteration circles (a junction walks down
-        // its exponential by a thermal voltage a step, then jumps volts past
-        // the solution). Only then the attempts run once more from the
-        // snapshot with damped steps, so every sample the rules converge
-        // keeps its bits.
-        for (int k = 0; k < nu; ++k) en.x[k] = w.snapX[k];
-        for (int k = 0; k < nc; ++k) en.s[k] = w.snapS[k];
-        ok = kernelAttempts<true>(en, iterations);
-        if (ok) ++en.stats.rescued;
-    }
+    if (!ok) [[unlikely]]
+        ok = kernelRescue(en, iterations);
     en.stats.iterations += static_cast<std::uint64_t>(iterations);
     if (ok) {
         en.failures = 0;
