@@ -8,7 +8,7 @@ as long as the repeats do, at the tests' own priority unless told
 otherwise. Each failing test's output is kept per run under
 <tree>/flaky-hunt/run-<i>/.
 
-    scripts/flaky-hunt.py [--tree build/debug] [-n 10] [--load 7] [-j 15]
+    scripts/flaky-hunt.py [--tree build/fuzz] [-n 10] [--load 7] [-j 15]
                           [--load-nice 0] [-- ctest arguments, e.g. -R Idle]
 
 Prints each run's failures as it ends and at the end each failing test with
@@ -26,7 +26,9 @@ import xml.etree.ElementTree as ET
 
 def parse_args():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    p.add_argument("--tree", default="build/debug", help="the built tree whose ctest runs (build/debug)")
+    # The tree `make test` runs where clang is installed (the debug tree
+    # where only g++ is).
+    p.add_argument("--tree", default="build/fuzz", help="the built tree whose ctest runs (build/fuzz)")
     p.add_argument("-n", "--runs", type=int, default=10, help="how many whole ctest runs (10)")
     p.add_argument("--load", type=int, default=max(1, (os.cpu_count() or 2) // 2),
                    help="busy loops kept running meanwhile (half the cores; 0: none)")
