@@ -17,7 +17,8 @@ run: deps
 # One sanitizer tree builds the tests and the fuzz targets: with clang the
 # fuzz preset (libFuzzer; the fuzz runs share the test pool), with g++
 # alone the debug preset, where the fuzz targets replay their corpora.
-TEST_PRESET := $(if $(shell command -v clang++),fuzz,debug)
+# Expanded when the recipe runs, after deps may have installed clang.
+TEST_PRESET = $(if $(shell command -v clang++),fuzz,debug)
 test: deps
 	@$(if $(filter debug,$(TEST_PRESET)),echo "clang++ not found: fuzz targets run as corpus replays only")
 	cmake --preset $(TEST_PRESET)
