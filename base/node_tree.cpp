@@ -1,6 +1,7 @@
 #include "base/node_tree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -385,8 +386,14 @@ void appendDoubleText(jx::StringBuilder& out, const jx::ImmutableString& text) {
         out.appendView(t + ".0");
         return;
     }
+    // Plain decimals with enough places for the first significant digit of
+    // a value below 1 and the 17 that tell any two doubles apart: 340 for
+    // the smallest subnormal, within the buffer (a value of 1e308 and more
+    // has 309 digits before the point and needs few after it).
     char fixed[512];
-    for (int precision = 1; precision <= 40; ++precision) {
+    const double magnitude = std::fabs(v);
+    const int lead = magnitude > 0 && magnitude < 1 ? int(-std::floor(std::log10(magnitude))) : 0;
+    for (int precision = std::max(1, lead); precision <= lead + 18; ++precision) {
         std::snprintf(fixed, sizeof fixed, "%.*f", precision, v);
         if (std::strtod(fixed, nullptr) == v && readsBack(fixed, v)) {
             out.appendCString(fixed);

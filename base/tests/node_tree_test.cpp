@@ -257,6 +257,9 @@ TEST_F(NodeTree, WrittenTreesReadBackEqual) {
         {"int", 1, nullptr, -2147483647 - 1, 0},
         {"whole", 2, nullptr, 0, 1.0},
         {"tiny", 2, nullptr, 0, -3e-7},
+        {"minute", 2, nullptr, 0, 1e-46},
+        {"subnormal", 2, nullptr, 0, -5e-324},
+        {"huge", 2, nullptr, 0, 1e300},
         {"half", 2, nullptr, 0, 2.5},
         {"count:", 1, nullptr, 12, 0},
     };
