@@ -1513,10 +1513,15 @@ bool X11WindowLayer::followDrag(XId window, int32_t x, int32_t y, int32_t rootX,
 // A move in relative mode counts from where the pointer was when the move
 // was made: the centre when a re-centring took effect since the move
 // before, else where that move left it. The server stamps each event with
-// the serial of the request it was handling, which tells them apart (and
-// tells the moves made before the mode started, already in its start).
+// the serial of the request it was handling, which tells them apart. A
+// move made before the mode started is reported where it was made: the
+// mode's start already holds it, but the moves of a quick drag (a press
+// that locks the pointer and all its motion in one batch) would be lost.
 void X11WindowLayer::relativeMotion(X11Window& w, XId window, int32_t x, int32_t y, unsigned long serial) {
-    if (long(serial - w.relativeFrom) < 0) return;
+    if (long(serial - w.relativeFrom) < 0) {
+        if (EventQueue* q = queue()) postMouseMoveEvent(*q, w.index, x, y, wheelX_, wheelY_, modifiers());
+        return;
+    }
     const int32_t cx = w.width / 2, cy = w.height / 2;
     size_t done = 0;
     while (done < w.centrings.size() && long(w.centrings[done] - serial) <= 0) ++done;

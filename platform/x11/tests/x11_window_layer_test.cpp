@@ -454,15 +454,18 @@ TEST_F(X11LayerTest, RelativeModeCountsEachMoveFromWhereItWasMade) {
     XTestFakeMotionEvent(d, screen, rec.x + 30, rec.y + 10, CurrentTime);
     XSync(d, False);
     layer_.setRelativeMode(w, true);
+    for (const auto deadline = stateDeadline(); xs.size() < 2 && std::chrono::steady_clock::now() < deadline;)
+        collect();
     collect();
-    EXPECT_TRUE(xs.empty()) << "the moves before the start and the re-centring report nothing";
+    EXPECT_EQ(xs, (std::vector<int32_t>{20, 30})) << "the moves before the start where they were made, "
+                                                     "the re-centring nothing";
     // Both moves reach the server before the layer re-centres after the first.
     XTestFakeMotionEvent(d, screen, rec.x + 105, rec.y + 50, CurrentTime);
     XTestFakeMotionEvent(d, screen, rec.x + 109, rec.y + 50, CurrentTime);
     XSync(d, False);
-    for (const auto deadline = stateDeadline(); xs.size() < 2 && std::chrono::steady_clock::now() < deadline;)
+    for (const auto deadline = stateDeadline(); xs.size() < 4 && std::chrono::steady_clock::now() < deadline;)
         collect();
-    EXPECT_EQ(xs, (std::vector<int32_t>{35, 39})) << "from 30: 5 from the centre, then 4 on";
+    EXPECT_EQ(xs, (std::vector<int32_t>{20, 30, 35, 39})) << "from 30: 5 from the centre, then 4 on";
     layer_.setRelativeMode(w, false);
     layer_.destroyWindow(w);
 }
