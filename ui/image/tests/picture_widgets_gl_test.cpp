@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/file_test_support.h"
 #include "render/bitmap_fragments.h"
 #include "render/gl/tests/gl_drawing_layer.h"
 #include "render/gl/tests/gl_fixture.h"
@@ -256,14 +257,12 @@ protected:
     void SetUp() override {
         PicturesOnGL::SetUp();
         if (IsSkipped() || HasFailure()) return;
-        char name[] = "/tmp/kmo-svg-widget-cache-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root = name;
+        ASSERT_FALSE(dir.path().empty());
+        root = dir.path();
         setSvgRasterCacheFolder(root + "/rasters");
     }
     void TearDown() override {
         setSvgRasterCacheFolder("");
-        if (!root.empty() && std::system(("rm -rf '" + root + "'").c_str()) != 0) ADD_FAILURE() << root;
         PicturesOnGL::TearDown();
     }
     // A new widget's first frame (a start of the program), its pixels.
@@ -279,6 +278,7 @@ protected:
             names.push_back(e.path());
         return names.size() == 1 ? names[0] : std::string();
     }
+    filetest::TempDir dir;
     std::string root;
 };
 

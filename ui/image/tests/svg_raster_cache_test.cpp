@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/tests/file_test_support.h"
 #include "ui/image/svg/svg_raster_cache.h"
 #include "ui/image/svg/svg_rasterizer.h"
 #include "ui/image/tests/image_test_support.h"
@@ -118,17 +119,12 @@ TEST(SvgRasterFile, KeysNameTheirFileByDocumentAndClassesOnly) {
 class SvgRasterCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/kmo-svg-raster-cache-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root = name;
+        ASSERT_FALSE(dir.path().empty());
+        root = dir.path();
         folder = root + "/cache/svg-rasters";
         setSvgRasterCacheFolder(folder);
     }
-    void TearDown() override {
-        setSvgRasterCacheFolder("");
-        std::error_code ec;
-        if (!root.empty()) fs::remove_all(root, ec);
-    }
+    void TearDown() override { setSvgRasterCacheFolder(""); }
     bool load(const SvgRasterKey& key, std::vector<uint8_t>& out) {
         jx::CacheFileBytes file;
         const uint8_t* rgba = nullptr;
@@ -145,6 +141,7 @@ protected:
         for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); ++it) ++n;
         return n;
     }
+    filetest::TempDir dir;
     std::string root, folder;
 };
 
