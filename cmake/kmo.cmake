@@ -354,9 +354,18 @@ set(KMO_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation of the test programs' own
 # The standard and GoogleTest headers nearly every test source parses, about
 # a fifth of its compile: parsed once per tree into a precompiled header
 # that every test program takes from one donor. Only headers named in angle
-# brackets go in, so the header CMake writes holds no path of this checkout
-# and the compiler cache shares the test objects between checkouts.
-option(KMO_TEST_PCH "Precompile the test programs' common system headers" ON)
+# brackets go in, so the header CMake writes holds no path of this checkout.
+# clang's precompiled header still records the absolute paths of the files
+# it was made from, and the compiler cache hashes its bytes for each source
+# that takes it: a checkout in another folder would miss the cache for every
+# test source (4 of 5 misses of a warm clang tree). A clang tree therefore
+# parses the headers in each test batch (a sixth more compile for the test
+# sources when cold) and shares every test object between checkouts.
+set(KMO_TEST_PCH_DEFAULT ON)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(KMO_TEST_PCH_DEFAULT OFF)
+endif()
+option(KMO_TEST_PCH "Precompile the test programs' common system headers" ${KMO_TEST_PCH_DEFAULT})
 set(KMO_TEST_PCH_HEADERS
     <algorithm> <any> <array> <atomic> <bit> <chrono> <cmath> <condition_variable> <cstdint>
     <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory>

@@ -3,6 +3,7 @@
 // small selection owner), monitors and work areas, message boxes driven
 // with XTEST keys, drops from a small XDND source, file dialogs without a
 // portal, and input-method composition.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdio.h>
 
