@@ -130,7 +130,11 @@ void BM_SvgRasterStore(benchmark::State& state) {
     qv::setSvgRasterCacheFolder(std::string());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload.size()));
 }
-BENCHMARK(BM_SvgRasterStore)->Args({1326, 402})->Args({2652, 804})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SvgRasterStore)
+    ->Args({1326, 402})
+    ->Args({2652, 804})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
