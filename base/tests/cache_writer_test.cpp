@@ -55,15 +55,20 @@ struct Log {
     }
 };
 
+// Queues a write of `bytes` that waits at the gate, then logs 0; true once
+// it holds the writer's thread.
+bool postHeld(jx::CacheWriter& writer, size_t bytes, Gate& gate, Log& log) {
+    return writer.post(bytes, [&] {
+        gate.enter();
+        log.add(0);
+    }) && gate.waitEntered();
+}
+
 TEST(CacheWriter, FinishWaitsForEveryWriteInOrderAndTheThreadStartsAgain) {
     jx::CacheWriter writer(1000);
     Log log;
     Gate gate;
-    ASSERT_TRUE(writer.post(10, [&] {
-        gate.enter();
-        log.add(0);
-    }));
-    ASSERT_TRUE(gate.waitEntered());
+    ASSERT_TRUE(postHeld(writer, 10, gate, log));
     for (int i = 1; i < 5; ++i) ASSERT_TRUE(writer.post(10, [&log, i] { log.add(i); }));
     EXPECT_EQ(writer.pending(), 5u);
     EXPECT_TRUE(log.get().empty()) << "the first write holds the thread";
@@ -82,11 +87,7 @@ TEST(CacheWriter, TheBoundRefusesAWriteAndDestroysItUnrun) {
     jx::CacheWriter writer(100);
     Log log;
     Gate gate;
-    ASSERT_TRUE(writer.post(500, [&] {
-        gate.enter();
-        log.add(0);
-    })) << "one write alone may hold more than the bound";
-    ASSERT_TRUE(gate.waitEntered());
+    ASSERT_TRUE(postHeld(writer, 500, gate, log)) << "one write alone may hold more than the bound";
     ASSERT_TRUE(writer.post(500, [&] { log.add(1); })) << "the queue is empty while the first runs";
     auto owned = std::make_shared<int>(7);
     std::weak_ptr<int> watch = owned;
@@ -105,11 +106,7 @@ TEST(CacheWriter, TheWritersEndRunsWhatIsQueued) {
     Gate gate;
     {
         jx::CacheWriter writer(1000);
-        ASSERT_TRUE(writer.post(1, [&] {
-            gate.enter();
-            log.add(0);
-        }));
-        ASSERT_TRUE(gate.waitEntered());
+        ASSERT_TRUE(postHeld(writer, 1, gate, log));
         ASSERT_TRUE(writer.post(1, [&] { log.add(1); }));
         gate.open();
     }

@@ -10,20 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <unistd.h>
 
-#include "base/virtual_file_system.h"
-#include "render/draw_context.h"
-#include "render/draw_list.h"
-#include "render/layer_pool.h"
+#include "bench/ui/image/svg_panel_fixture.h"
 #include "ui/image/svg/svg_raster_cache.h"
-#include "ui/image/svg_widget.h"
-#include "ui/style/paint_props.h"
 
 namespace {
 
@@ -44,63 +38,30 @@ struct Folder {
     fs::path path;
 };
 
-struct Panel {
-    explicit Panel(double scale) {
-        static const bool mounted = [] {
-            jx::virtualFileSystem().mountDefaults();
-            return true;
-        }();
-        (void)mounted;
-        context = qv::DrawContext::create(nullptr, nullptr);
-        qv::DrawContext::setCurrent(context);
-        pool = std::make_unique<qv::LayerPool>(nullptr);
-        pool->attachContext(context);
-        qv::LayerPool::setCurrent(pool.get());
-        frame = pool->allocate(0);
-        widget = std::make_unique<qv::QVSVGWidget>();
-        widget->setFilePath(jx::ImmutableString(KMO_SVG_FIXTURES "/panel.svg"));
-        widget->setScale(scale);
-    }
-    ~Panel() {
-        widget.reset();
-        pool->releaseAll();
-        qv::LayerPool::setCurrent(nullptr);
-        qv::DrawContext::setCurrent(nullptr);
-        context->destroy();
-    }
-    // A frame that rasterises the drawing again: other hidden classes each
-    // time, so the widget writes (where a folder is set) as a first raster.
-    void paintNewRaster(int round) {
-        qv::QVSVGWidget::Params p = widget->getParams();
-        p.textureCache = qv::QVSVGWidget::kRasterCache;
-        p.hiddenClasses = jx::ImmutableString(round % 2 ? "odd-round" : "even-round");
-        widget->setParams(p);
-        qv::DrawList& list = pool->slot(frame);
-        list.clear();
-        widget->onPaint(list, props);
-    }
-
-    qv::DrawContext* context = nullptr;
-    std::unique_ptr<qv::LayerPool> pool;
-    uint16_t frame = 0xFFFF;
-    std::unique_ptr<qv::QVSVGWidget> widget;
-    qv::PaintProps props;
-};
+// A frame that rasterises the drawing again: other hidden classes each
+// time, so the widget writes (where a folder is set) as a first raster.
+void paintNewRaster(bench::SvgPanel& panel, int round) {
+    qv::QVSVGWidget::Params p = panel.widget->getParams();
+    p.textureCache = qv::QVSVGWidget::kRasterCache;
+    p.hiddenClasses = jx::ImmutableString(round % 2 ? "odd-round" : "even-round");
+    panel.widget->setParams(p);
+    panel.paint();
+}
 
 // range(0): the drawing's scale in percent; range(1): 1 with a cache
 // folder (the file written in the frame), 0 without.
 void BM_SvgFirstRasterFrame(benchmark::State& state) {
     const Folder folder;
     qv::setSvgRasterCacheFolder(state.range(1) ? folder.path.string() : std::string());
-    Panel panel(double(state.range(0)) / 100);
+    bench::SvgPanel panel(double(state.range(0)) / 100);
     int round = 0;
-    panel.paintNewRaster(round++); // the parse, which waits with a folder set
+    paintNewRaster(panel, round++); // the parse, which waits with a folder set
     for (auto _ : state) {
         state.PauseTiming();
         qv::finishSvgRasterStores(); // the last frame's write, outside the time
         folder.clear();
         state.ResumeTiming();
-        panel.paintNewRaster(round++);
+        paintNewRaster(panel, round++);
     }
     qv::finishSvgRasterStores();
     qv::setSvgRasterCacheFolder(std::string());
