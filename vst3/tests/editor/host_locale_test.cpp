@@ -129,7 +129,8 @@ TEST_F(EditorTest, AHostsCLocaleStaysAndTypedEAcuteReachesTheSearchField) {
             }
             return false;
         });
-        EXPECT_TRUE(typed) << "the search field holds \"" << (seen && seen->done ? seen->search : "?") << "\"";
+        EXPECT_TRUE(typed) << "the search field holds \"" << (seen && seen->done ? seen->search : "?")
+                           << "\"";
         view->removed();
         view->release();
     }
