@@ -3,10 +3,14 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +81,31 @@ uint64_t mix(uint64_t h) {
     return h ^ (h >> 32);
 }
 
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+bool isDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+template <class Test> bool allOf(std::string_view text, Test test) {
+    for (const char c : text)
+        if (!test(c)) return false;
+    return true;
+}
+
+// 64 bits from the kernel's generator, or (where it answers nothing) from
+// the time, a serial number and the thread's stack address.
+uint64_t randomTag() {
+    uint64_t tag = 0;
+    if (::getrandom(&tag, sizeof tag, GRND_NONBLOCK) == ssize_t(sizeof tag)) return tag;
+    static std::atomic<uint64_t> serial{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t mixed[4] = {uint64_t(now.tv_sec), uint64_t(now.tv_nsec), serial++,
+                               uint64_t(reinterpret_cast<uintptr_t>(&tag))};
+    return hashCacheBytes(0x746d706e616d6531ull, mixed, sizeof mixed);
+}
+
 } // namespace
 
 bool readCacheFile(const std::string& path, size_t minBytes, size_t maxBytes, CacheFileBytes& out) {
@@ -117,15 +146,69 @@ bool makeCacheFolders(const std::string& folder) {
 
 bool replaceCacheFile(const std::string& path, const uint8_t* head, size_t headBytes, const uint8_t* body,
                       size_t bodyBytes) {
-    static std::atomic<uint32_t> serial{0};
-    const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A name another writer (another thread, or a process of another pid
+    // namespace sharing the folder) holds is passed over for a new one.
+    int fd = -1;
+    std::string temp;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = cacheTemporaryName(path);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
     bool ok = writeAll(fd, head, headBytes) && writeAll(fd, body, bodyBytes);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
+}
+
+std::string cacheTemporaryName(const std::string& path) {
+    char tail[48];
+    std::snprintf(tail, sizeof tail, ".tmp%ld-%016llx", long(::getpid()),
+                  static_cast<unsigned long long>(randomTag()));
+    return path + tail;
+}
+
+bool isCacheTemporaryName(std::string_view name, std::string_view extension) {
+    constexpr std::string_view kTmp = ".tmp";
+    if (name.size() < 16 || !allOf(name.substr(0, 16), isHexDigit)) return false;
+    name.remove_prefix(16);
+    if (name.substr(0, extension.size()) != extension) return false;
+    name.remove_prefix(extension.size());
+    if (name.substr(0, kTmp.size()) != kTmp) return false;
+    name.remove_prefix(kTmp.size());
+    const size_t dash = name.find('-');
+    if (dash == std::string_view::npos) return false;
+    const std::string_view pid = name.substr(0, dash), tag = name.substr(dash + 1);
+    return pid.size() >= 1 && pid.size() <= 10 && allOf(pid, isDecimalDigit) && tag.size() >= 1 &&
+           tag.size() <= 16 && allOf(tag, isHexDigit);
+}
+
+size_t removeStaleCacheTemporaries(const std::string& folder, std::string_view extension) {
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    const int64_t before = int64_t(::time(nullptr)) - kStaleCacheTemporarySeconds;
+    const uid_t user = ::geteuid();
+    size_t removed = 0;
+    for (size_t seen = 0; seen < kCacheSweepEntries; ++seen) {
+        const dirent* e = ::readdir(dir);
+        if (!e) break;
+        if (!isCacheTemporaryName(e->d_name, extension)) continue;
+        struct stat st;
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != user || int64_t(st.st_mtime) > before)
+            continue;
+        // unlinkat removes the entry itself, whatever it has become since.
+        if (::unlinkat(dirFd, e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 uint64_t hashCacheBytes(uint64_t seed, const void* bytes, size_t length) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace jx {
 
@@ -32,9 +33,26 @@ bool readCacheFileStart(const std::string& path, uint8_t* out, size_t bytes);
 bool makeCacheFolders(const std::string& folder);
 // The head's bytes then the body's in a temporary file of the path's
 // folder (0600), every write and the close checked, then renamed over the
-// path; on a failure the temporary file goes and the old file stays.
+// path; on a failure the temporary file goes and the old file stays. The
+// temporary file is named "<path>.tmp<process id>-<16 random hex digits>",
+// made only where no file of that name is.
 bool replaceCacheFile(const std::string& path, const uint8_t* head, size_t headBytes, const uint8_t* body,
                       size_t bodyBytes);
+
+// A program killed while it wrote leaves its temporary file behind. These
+// are removed from a folder: the user's own regular files (a link is not
+// followed, nor removed) named as replaceCacheFile names them for a file
+// of 16 hex digits and the extension (".raster" and so on), that have
+// not been written to for kStaleCacheTemporarySeconds (a write of the
+// living renews the time at every block). At most kCacheSweepEntries
+// entries of the folder are looked at. The count removed.
+constexpr int64_t kStaleCacheTemporarySeconds = 15 * 60;
+constexpr size_t kCacheSweepEntries = 4096;
+size_t removeStaleCacheTemporaries(const std::string& folder, std::string_view extension);
+// Whether a name is of such a temporary file for the extension.
+bool isCacheTemporaryName(std::string_view name, std::string_view extension);
+// A new temporary file's path for the path (a new random part each call).
+std::string cacheTemporaryName(const std::string& path);
 
 // A 64-bit hash of bytes for keys and checksums (not for security): eight
 // bytes at a time in four lanes, so a few megabytes take well under a

@@ -3,13 +3,16 @@
 // that damage past the key checks is reached; only sizes the input can
 // hold are tried, as the reader is only ever given a file of its key's
 // size). A file it takes must hold its payload inside the input and be
-// exactly what the writer makes of that payload.
+// exactly what the writer makes of that payload. The input is also taken
+// as a name in the cache folder: one the sweep of stale temporary files
+// would remove is a plain name of the cache's own naming.
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/cache_file.h"
@@ -42,9 +45,18 @@ void check(const uint8_t* data, size_t size, const qv::SvgRasterKey& key) {
         fail("a taken file is not what the writer makes of its payload");
 }
 
+void checkName(const uint8_t* data, size_t size) {
+    const std::string_view name(reinterpret_cast<const char*>(data), size < 256 ? size : 256);
+    if (!jx::isCacheTemporaryName(name, ".raster")) return;
+    if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+        fail("a temporary name holds a separator");
+    if (name.substr(16, 11) != ".raster.tmp") fail("a temporary name is not of a raster");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    checkName(data, size);
     check(data, size, qv::svgRasterKey(0x5eed, "no-render", 2, 2));
     if (size >= qv::kSvgRasterHeaderBytes) {
         qv::SvgRasterKey named;

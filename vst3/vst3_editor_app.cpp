@@ -118,6 +118,9 @@ void removeEditorFramework() {
     gFramework->framework.setRendererMaker(nullptr);
     delete gFramework;
     gFramework = nullptr;
+    // The last editor's rasters reach their files before the host may
+    // unload the plug-in.
+    qv::finishSvgRasterStores();
 }
 
 } // namespace qva

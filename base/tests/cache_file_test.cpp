@@ -1,6 +1,7 @@
 // Cache files: reads bounded by the caller's sizes and refused through
 // links and on folders, replacing writes that leave nothing half-made,
-// and the hash every byte of which counts.
+// the temporary files of killed writers swept away (only those, and not
+// through links), and the hash every byte of which counts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +76,102 @@ TEST(CacheFile, ReplacesWholeOrLeavesTheOldEntryAndNoTemporaryFile) {
     writeText(dir / "plain", "p");
     EXPECT_FALSE(jx::makeCacheFolders(dir / "plain/sub"));
     EXPECT_FALSE(jx::makeCacheFolders(""));
+}
+
+TEST(CacheFile, TemporaryNamesAreNewEachTimeAndKnownByTheSweep) {
+    const std::string a = jx::cacheTemporaryName("/c/0123456789abcdef.raster"),
+                      b = jx::cacheTemporaryName("/c/0123456789abcdef.raster");
+    EXPECT_NE(a, b);
+    for (const std::string& t : {a, b}) {
+        ASSERT_EQ(t.rfind("/c/0123456789abcdef.raster.tmp", 0), 0u) << t;
+        EXPECT_TRUE(jx::isCacheTemporaryName(t.substr(3), ".raster")) << t;
+        EXPECT_FALSE(jx::isCacheTemporaryName(t.substr(3), ".bin")) << t;
+    }
+    const struct {
+        const char* name;
+        bool temporary;
+    } cases[] = {
+        {"0123456789abcdef.raster.tmp77-00ff00ff00ff00ff", true},
+        {"0123456789abcdef.raster.tmp4242-0", true}, // an earlier version's serial numbers
+        {"0123456789abcdef.raster", false},
+        {"0123456789abcdef.raster.tmp", false},
+        {"0123456789abcdef.raster.tmp77-", false},
+        {"0123456789abcdef.raster.tmp-00ff", false},
+        {"0123456789abcdef.raster.tmp77-00ff00ff00ff00ff0", false}, // 17 digits
+        {"0123456789abcdef.raster.tmp12345678901-1", false},        // 11 digits
+        {"0123456789abcdef.raster.tmp7x-1", false},
+        {"0123456789abcdef.raster.tmp77-00FF", false},
+        {"0123456789abcdef.raster.tmp77-1/x", false},
+        {"0123456789ABCDEF.raster.tmp77-1", false},
+        {"0123456789abcde.raster.tmp77-1", false},
+        {"notes.txt.tmp77-1", false},
+        {"0123456789abcdef.bin.tmp77-1", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(jx::isCacheTemporaryName(c.name, ".raster"), c.temporary) << c.name;
+}
+
+// A file's modification time set an hour back.
+void age(const std::string& path) {
+    const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+TEST(CacheFile, TheSweepRemovesOnlyStaleTemporariesOfItsOwnNaming) {
+    TempDir dir, outside;
+    const std::string stale = "0123456789abcdef.raster.tmp77-00ff00ff00ff00ff",
+                      earlier = "00000000000000aa.raster.tmp4242-0";
+    const struct {
+        std::string name;
+        bool aged, removed;
+    } files[] = {
+        {stale, true, true},
+        {earlier, true, true},
+        {"0123456789abcdef.raster.tmp78-1", false, false}, // being written now
+        {"0123456789abcdef.raster", true, false},
+        {"0123456789abcdef.bin.tmp77-1", true, false},
+        {"notes.raster.tmp77-1", true, false},
+    };
+    for (const auto& f : files) {
+        writeText(dir / f.name, "x");
+        if (f.aged) age(dir / f.name);
+    }
+    // A link of the naming, to a file outside the folder, and a folder of it.
+    writeText(outside / "kept", "k");
+    const std::string link = dir / "1111111111111111.raster.tmp77-1";
+    ASSERT_EQ(::symlink((outside / "kept").c_str(), link.c_str()), 0);
+    age(link);
+    age(outside / "kept");
+    ASSERT_EQ(::mkdir((dir / "2222222222222222.raster.tmp77-1").c_str(), 0700), 0);
+    age(dir / "2222222222222222.raster.tmp77-1");
+
+    EXPECT_EQ(jx::removeStaleCacheTemporaries(dir.path(), ".raster"), 2u);
+    for (const auto& f : files) {
+        struct stat st;
+        EXPECT_EQ(::lstat((dir / f.name).c_str(), &st) != 0, f.removed) << f.name;
+    }
+    struct stat st;
+    EXPECT_EQ(::lstat(link.c_str(), &st), 0) << "the link stays";
+    EXPECT_EQ(readText(outside / "kept"), "k") << "and what it names";
+    EXPECT_EQ(::lstat((dir / "2222222222222222.raster.tmp77-1").c_str(), &st), 0);
+    EXPECT_EQ(jx::removeStaleCacheTemporaries(dir / "missing", ".raster"), 0u);
+}
+
+TEST(CacheFile, OneSweepLooksAtABoundedNumberOfEntries) {
+    TempDir dir;
+    const size_t total = jx::kCacheSweepEntries + 500;
+    char name[64];
+    for (size_t i = 0; i < total; ++i) {
+        std::snprintf(name, sizeof name, "%016zx.raster.tmp1-1", i);
+        writeText(dir / name, "");
+        age(dir / name);
+    }
+    const size_t first = jx::removeStaleCacheTemporaries(dir.path(), ".raster");
+    EXPECT_LE(first, jx::kCacheSweepEntries);
+    EXPECT_GE(first, jx::kCacheSweepEntries - 2) << "only . and .. are not temporaries";
+    EXPECT_EQ(cacheFolderEntries(dir.path()), total - first);
+    EXPECT_EQ(jx::removeStaleCacheTemporaries(dir.path(), ".raster"), total - first) << "the next sweep";
+    EXPECT_EQ(cacheFolderEntries(dir.path()), 0u);
 }
 
 TEST(CacheFile, EveryByteAndTheSeedChangeTheHash) {

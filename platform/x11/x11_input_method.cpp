@@ -43,6 +43,10 @@ namespace {
 // Set once, before the program starts a thread: its character type is the
 // one the input method opens in.
 std::atomic<bool> characterTypeTaken{false};
+// Set by takeUserCharacterType: the process's locale is the program's own
+// (a program, not a plug-in in a host's process), which it may switch
+// while no other thread uses it.
+std::atomic<bool> programOwnsLocale{false};
 
 bool plainLocale(const char* name) {
     return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
@@ -51,6 +55,7 @@ bool plainLocale(const char* name) {
 } // namespace
 
 void takeUserCharacterType() {
+    programOwnsLocale = true;
     if (!plainLocale(setlocale(LC_CTYPE, nullptr))) {
         characterTypeTaken = true; // the program chose its own
         return;
@@ -69,7 +74,7 @@ void takeUserCharacterType() {
 }
 
 bool X11InputMethod::opensInPlace() {
-    return characterTypeTaken || !plainLocale(setlocale(LC_CTYPE, nullptr));
+    return characterTypeTaken || !programOwnsLocale || !plainLocale(setlocale(LC_CTYPE, nullptr));
 }
 
 // Input method servers take the locales of the user's environment, never
@@ -78,6 +83,10 @@ bool X11InputMethod::opensInPlace() {
 // (takeUserCharacterType) or runs in a locale of its own opens it in place;
 // one in the C locale switches to the environment's for the opening and
 // back, which only a program without other threads using the locale may.
+// A plug-in never switches its host's locale (Xlib reads the process's
+// LC_CTYPE, not a thread's uselocale one): in a host of the C locale the
+// method opens in C, and keys the method does not take are typed by their
+// key symbols (é from a key of XK_eacute) as without an input method.
 _XIM* X11InputMethod::openInUserLocale() {
     const bool plain = !opensInPlace();
     const char* now = setlocale(LC_CTYPE, nullptr);

@@ -40,8 +40,10 @@ class X11InputMethod {
 public:
     // True when opening the method changes no locale: the program took the
     // environment's character type at its start or runs in a locale of its
-    // own. Otherwise the opening switches the process's LC_CTYPE for a
-    // moment, and the layer opens the method at its start.
+    // own, or the process is not the program's (takeUserCharacterType was
+    // not called: a plug-in, whose host's locale stays as the host set it).
+    // Otherwise the opening switches the process's LC_CTYPE for a moment,
+    // and the layer opens the method at its start.
     static bool opensInPlace();
     X11InputMethod(_XDisplay* display, std::function<DetachedPlatform*()> platform,
                    std::function<uint16_t(unsigned long)> windowIndex);

@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kMagic[8] = {'Q', 'V', '2', 'G', 'L', 'P', 'R', 'G'};
 constexpr uint32_t kLayout = 1;
+constexpr const char* kExtension = ".bin";
 constexpr uint64_t kNameBasis = 0xcbf29ce484222325ull, kSourceBasis = 0x84222325cbf29ce4ull,
                    kDriverBasis = 0x9e3779b97f4a7c15ull, kBinaryBasis = 0x2545f4914f6cdd1dull;
 
@@ -86,12 +87,15 @@ void ProgramBinaryCache::open(const Functions& gl, bool offered) {
     driver_ =
         std::string(glText(gl, GL_VENDOR)) + '\n' + glText(gl, GL_RENDERER) + '\n' + glText(gl, GL_VERSION);
     enabled_ = true;
+    // What a program killed mid-write left (a bounded look at the folder).
+    jx::removeStaleCacheTemporaries(folder_, kExtension);
 }
 
 std::string ProgramBinaryCache::pathFor(std::string_view vertex, std::string_view fragment) const {
     char name[32];
-    std::snprintf(name, sizeof name, "/%016llx.bin",
-                  static_cast<unsigned long long>(programCacheKey(driver_, vertex, fragment).name));
+    std::snprintf(name, sizeof name, "/%016llx%s",
+                  static_cast<unsigned long long>(programCacheKey(driver_, vertex, fragment).name),
+                  kExtension);
     return folder_ + name;
 }
 

@@ -201,5 +201,7 @@ int main(int argc, char** argv) {
     }
     qv::setBackendFramework(nullptr);
     qv::unregisterApplicationFactory(&factory);
+    // A raster still being written reaches its file before the program ends.
+    qv::finishSvgRasterStores();
     return result;
 }

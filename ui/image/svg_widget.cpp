@@ -503,21 +503,23 @@ void QVSVGWidget::takeRaster(uint32_t image, int32_t width, int32_t height) {
 }
 
 // The raster at width x height: from the disk cache when it holds it,
-// else rasterised (and, the first time, stored).
+// else rasterised (and, the first time, stored: the cache's writer thread
+// takes the pixels, and the frame does not wait for the disk).
 bool QVSVGWidget::rasterise(int32_t width, int32_t height) {
     if (placeCachedRaster(width, height)) return true;
     std::vector<uint8_t> payload;
     const uint32_t before = rasterCount;
     rasteriseInto(payload, width, height);
     if (rasterCount == before) return false;
+    ImageId id = kNoImage;
+    const bool placed = placeImageWithLevels(packImageSize(width, height), payload.data(), id);
     if (!rasterStoreDone) {
         rasterStoreDone = true;
         const SvgRasterKey key = svgRasterKey(sourceHash, params.hiddenClasses.sv(), width, height);
-        if (storeSvgRaster(key, SvgRasterSize{document->width, document->height}, payload.data()))
+        if (storeSvgRasterLater(key, SvgRasterSize{document->width, document->height}, std::move(payload)))
             ++rasterCacheStores;
     }
-    ImageId id = kNoImage;
-    if (!placeImageWithLevels(packImageSize(width, height), payload.data(), id)) return false;
+    if (!placed) return false;
     takeRaster(id, width, height);
     return true;
 }

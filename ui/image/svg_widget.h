@@ -68,9 +68,10 @@ public:
     uint32_t rasterImage = 0xFFFFFFFFu;
     int32_t rasterWidth = 0, rasterHeight = 0;
     uint32_t rasterCount = 0;
-    // Rasters read from the disk cache, and written to it. A widget writes
-    // the first raster of each document and set of hidden classes only:
-    // a window being resized does not write a file at every size.
+    // Rasters read from the disk cache, and handed to its writer thread
+    // (storeSvgRasterLater). A widget writes the first raster of each
+    // document and set of hidden classes only: a window being resized
+    // does not write a file at every size.
     uint32_t rasterCacheHits = 0, rasterCacheStores = 0;
     bool rasterStoreDone = false;
     // The hash of the document's bytes (svgSourceHash).

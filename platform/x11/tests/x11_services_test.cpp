@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/clipboard_bitmap.h"
+#include "platform/x11/tests/host_locale_support.h"
 #include "platform/x11/tests/other_program_drag.h"
 #include "platform/x11/tests/x11_test_support.h"
 #include "platform/x11/x11_dnd.h"
@@ -741,15 +742,52 @@ TEST_F(X11LateInputMethodTest, TheFirstPresentOpensTheInputMethodOnTheWindowThre
     EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C.UTF-8") << "the opening changed the locale";
 }
 
-// In the C locale the opening switches the process's character type for a
-// moment: that happens at the layer's start, never while a frame is drawn
-// on another thread, and the locale is C again after it.
-TEST_F(X11ServicesTest, InTheCLocaleTheInputMethodOpensWithTheLayer) {
-    ASSERT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
+// A process whose locale the program does not own (no
+// takeUserCharacterType: a plug-in in a host of the C locale). Nothing
+// sets a locale at any moment, from the layer's start through the input
+// method's opening after the first present and the keys, and a key of é
+// still types é. The key is mapped before the layer's connection
+// opens; the watch is armed before it too.
+class X11HostLocaleTest : public X11ServicesTest {
+protected:
+    void SetUp() override {
+        if (!XvfbServer::instance().running()) GTEST_SKIP() << XvfbServer::instance().reason();
+        extraKey_ = std::make_unique<qv::test::ExtraKey>(XvfbServer::instance().display().c_str(), XK_eacute);
+        ASSERT_NE(extraKey_->keycode(), 0) << "no free keycode for é";
+        ASSERT_STREQ(setlocale(LC_ALL, nullptr), "C");
+        qv::test::armLocaleSpy();
+        X11ServicesTest::SetUp();
+    }
+    void TearDown() override {
+        X11ServicesTest::TearDown();
+        qv::test::disarmLocaleSpy();
+        extraKey_.reset();
+    }
+    std::unique_ptr<qv::test::ExtraKey> extraKey_;
+};
+
+TEST_F(X11HostLocaleTest, TheLayerSetsNoLocaleAndAKeyOfEAcuteTypesIt) {
+    openWindow(1);
     X11InputMethod* im = layer_.services().inputMethod();
     ASSERT_NE(im, nullptr);
-    EXPECT_TRUE(im->opened());
-    EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
+    EXPECT_FALSE(im->opened()) << "opened at the layer's start, as where it switches the locale";
+    layer_.firstFramePresented();
+    runPosted();
+    EXPECT_TRUE(im->opened()) << "the first present opens the input method";
+    XTestFakeKeyEvent(layer_.display(), extraKey_->keycode(), True, CurrentTime);
+    XTestFakeKeyEvent(layer_.display(), extraKey_->keycode(), False, CurrentTime);
+    std::string typed;
+    pumpUntil([&] {
+        for (auto& e : drain())
+            if (e->kind == detached::kCharEvent) {
+                const auto* c = static_cast<detached::CharEvent*>(e.get());
+                typed.append(reinterpret_cast<const char*>(c->bytes), c->length);
+            }
+        return !typed.empty();
+    });
+    EXPECT_EQ(typed, "\xC3\xA9");
+    EXPECT_EQ(qv::test::localeSettings(), 0u) << "first: " << qv::test::firstLocaleSetting();
+    EXPECT_STREQ(setlocale(LC_ALL, nullptr), "C");
 }
 
 // A program's start in an environment: the character type it runs in after

@@ -3,15 +3,20 @@
 // again, silently, and replaced; other sources never take a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "base/cache_file.h"
 #include "render/gl/gl_program_cache.h"
 #include "render/gl/tests/gl_fixture.h"
 #include "render/gl/tests/gl_programs.h"
@@ -209,6 +214,29 @@ TEST_F(ProgramCacheTest, ADamagedOrForeignFileIsCompiledAgainSilentlyAndReplaced
         start(folder, counters);
         EXPECT_EQ(counters.hits, programs) << "the replaced files are taken";
     }
+}
+
+// What a program killed while it wrote a file left goes at the next
+// start; a temporary file being written now, and the programs' files, stay.
+TEST_F(ProgramCacheTest, AStartRemovesTheStaleTemporariesOfKilledWriters) {
+    gl::ProgramBinaryCache::Counters counters;
+    start(folder, counters);
+    if (noDevice) GTEST_SKIP() << "no EGL surfaceless OpenGL context";
+    if (counters.stores == 0) GTEST_SKIP() << "the driver offers no program binary format";
+    const std::vector<std::string> programs = filesIn(folder);
+    const std::string stale = jx::cacheTemporaryName(programs[0]),
+                      fresh = jx::cacheTemporaryName(programs[0]);
+    writeAll(stale, {1, 2, 3});
+    writeAll(fresh, {4, 5, 6});
+    const time_t old = ::time(nullptr) - 2 * jx::kStaleCacheTemporarySeconds;
+    const timespec times[2] = {{old, 0}, {old, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), times, 0), 0);
+    start(folder, counters);
+    EXPECT_EQ(counters.hits, programs.size());
+    std::vector<std::string> left = filesIn(folder);
+    EXPECT_EQ(left.size(), programs.size() + 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), stale), 0);
+    EXPECT_EQ(std::count(left.begin(), left.end(), fresh), 1);
 }
 
 // A renderer with a cache folder of its own from the start.

@@ -58,16 +58,26 @@ TEST(RtGuard, CountsAllocationsAndBlockingLocksOnlyWhileArmed) {
     // Unarmed work counts nothing; another thread's work is not this thread's.
     gSink = std::malloc(8);
     std::free(gSink);
-    {
+    // Starting a thread allocates on the starting thread (its state, the new
+    // thread's TLS vector). A sanitizer's runtime also starts a thread of its
+    // own with the first the program starts: that one is started unarmed.
+    std::thread([] {}).join();
+    const auto armedStart = [](int allocationsInThread) {
         ArmedScope armed;
-        std::thread t([] {
-            gSink = std::malloc(32);
-            std::free(gSink);
+        std::thread t([allocationsInThread] {
+            for (int i = 0; i < allocationsInThread; ++i) {
+                gSink = std::malloc(32);
+                std::free(gSink);
+            }
         });
         t.join();
-        const kmo_test::rt::Counts c = counts();
-        EXPECT_LE(c.allocations, 2u); // the thread's own start, at most
-    }
+        return counts();
+    };
+    const kmo_test::rt::Counts idle = armedStart(0);
+    const kmo_test::rt::Counts busy = armedStart(64);
+    EXPECT_LT(idle.allocations, 64u);
+    EXPECT_LE(busy.allocations, idle.allocations);
+    EXPECT_LE(busy.frees, idle.frees);
 }
 
 TEST(RtGuard, ArmedWorkWithoutAllocationCountsNothing) {

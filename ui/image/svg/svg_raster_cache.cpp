@@ -1,5 +1,6 @@
 #include "ui/image/svg/svg_raster_cache.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <mutex>
 
 #include "base/cache_file.h"
+#include "base/cache_writer.h"
 #include "render/reduced_levels.h"
 #include "ui/image/svg/svg_rasterizer.h"
 
@@ -29,6 +31,14 @@ std::string& folderValue() {
     static std::string folder;
     return folder;
 }
+
+constexpr const char* kExtension = ".raster";
+
+jx::CacheWriter& writer() {
+    static jx::CacheWriter w(kSvgRasterQueuedBytes);
+    return w;
+}
+std::atomic<uint64_t> gWritten{0}, gFailed{0};
 
 bool sizeAllowed(const SvgRasterKey& key) {
     return key.width >= 1 && key.height >= 1 && key.width <= kSvgRasterMaxSide &&
@@ -108,8 +118,14 @@ bool parseSvgRasterFile(const uint8_t* data, size_t size, const SvgRasterKey& ke
 }
 
 void setSvgRasterCacheFolder(std::string folder) {
-    std::lock_guard<std::mutex> hold(folderLock());
-    folderValue() = std::move(folder);
+    {
+        std::lock_guard<std::mutex> hold(folderLock());
+        if (folderValue() == folder) return;
+        folderValue() = folder;
+    }
+    if (!folder.empty())
+        writer().post(0,
+                      [folder = std::move(folder)] { jx::removeStaleCacheTemporaries(folder, kExtension); });
 }
 
 std::string svgRasterCacheFolder() {
@@ -124,8 +140,9 @@ std::string svgRasterCachePath(const SvgRasterKey& key) {
     jx::putLE64(named, key.source);
     jx::putLE64(named + 8, key.classes);
     char name[32];
-    std::snprintf(name, sizeof name, "/%016llx.raster",
-                  static_cast<unsigned long long>(jx::hashCacheBytes(kNameSeed, named, sizeof named)));
+    std::snprintf(name, sizeof name, "/%016llx%s",
+                  static_cast<unsigned long long>(jx::hashCacheBytes(kNameSeed, named, sizeof named)),
+                  kExtension);
     return folder + name;
 }
 
@@ -147,13 +164,40 @@ bool readSvgRasterDocumentSize(const SvgRasterKey& key, SvgRasterSize& document)
            parseSvgRasterHeader(header, sizeof header, key, document);
 }
 
+namespace {
+bool storeInFolder(const std::string& folder, const std::string& path, const SvgRasterKey& key,
+                   const SvgRasterSize& document, const uint8_t* payload) {
+    const std::vector<uint8_t> header = encodeSvgRasterHeader(key, document, payload);
+    return jx::makeCacheFolders(folder) && jx::replaceCacheFile(path, header.data(), header.size(), payload,
+                                                                size_t(svgRasterPayloadBytes(key)));
+}
+} // namespace
+
 bool storeSvgRaster(const SvgRasterKey& key, const SvgRasterSize& document, const uint8_t* payload) {
     const std::string path = svgRasterCachePath(key);
     if (path.empty() || !payload || !sizeAllowed(key)) return false;
-    const std::vector<uint8_t> header = encodeSvgRasterHeader(key, document, payload);
-    return jx::makeCacheFolders(svgRasterCacheFolder()) &&
-           jx::replaceCacheFile(path, header.data(), header.size(), payload,
-                                size_t(svgRasterPayloadBytes(key)));
+    return storeInFolder(svgRasterCacheFolder(), path, key, document, payload);
+}
+
+bool storeSvgRasterLater(const SvgRasterKey& key, const SvgRasterSize& document,
+                         std::vector<uint8_t> payload) {
+    std::string path = svgRasterCachePath(key);
+    if (path.empty() || !sizeAllowed(key) || payload.size() != svgRasterPayloadBytes(key)) return false;
+    const size_t bytes = payload.size();
+    std::string folder = path.substr(0, path.rfind('/'));
+    return writer().post(bytes, [folder = std::move(folder), path = std::move(path), key, document,
+                                 payload = std::move(payload)] {
+        const bool ok = storeInFolder(folder, path, key, document, payload.data());
+        ++(ok ? gWritten : gFailed);
+    });
+}
+
+void finishSvgRasterStores() {
+    writer().finish();
+}
+
+SvgRasterStoreCounts svgRasterStoreCounts() {
+    return SvgRasterStoreCounts{gWritten.load(), gFailed.load()};
 }
 
 } // namespace qv

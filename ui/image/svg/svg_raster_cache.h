@@ -68,7 +68,9 @@ bool parseSvgRasterHeader(const uint8_t* data, size_t size, const SvgRasterKey& 
 bool parseSvgRasterFile(const uint8_t* data, size_t size, const SvgRasterKey& key, const uint8_t*& payload);
 
 // The folder the rasters go in ("" keeps none, the default), for the whole
-// process; created, 0700, with its parents at the first store.
+// process; created, 0700, with its parents at the first store. Setting a
+// folder has the writer thread remove the temporary files that programs
+// killed while writing left in it (removeStaleCacheTemporaries).
 void setSvgRasterCacheFolder(std::string folder);
 std::string svgRasterCacheFolder();
 // The file of the key's document and classes ("" without a folder).
@@ -82,5 +84,22 @@ bool loadSvgRaster(const SvgRasterKey& key, jx::CacheFileBytes& file, const uint
 bool readSvgRasterDocumentSize(const SvgRasterKey& key, SvgRasterSize& document);
 // Replaces the key's file with the payload; false when nothing was written.
 bool storeSvgRaster(const SvgRasterKey& key, const SvgRasterSize& document, const uint8_t* payload);
+// The same store made on the cache's writer thread, which owns the payload
+// (svgRasterPayloadBytes(key) bytes) from here on: the caller does not
+// wait for the disk. The file goes in the folder set now. False, nothing
+// queued, without a folder, for a payload of another size, or while the
+// writes queued hold more than kSvgRasterQueuedBytes.
+constexpr size_t kSvgRasterQueuedBytes = size_t(256) << 20;
+bool storeSvgRasterLater(const SvgRasterKey& key, const SvgRasterSize& document,
+                         std::vector<uint8_t> payload);
+// Returns once every store queued before the call is made (a program's
+// end; a test that reads the files).
+void finishSvgRasterStores();
+// The queued stores of this process so far that wrote their file, and
+// those that could not.
+struct SvgRasterStoreCounts {
+    uint64_t written = 0, failed = 0;
+};
+SvgRasterStoreCounts svgRasterStoreCounts();
 
 } // namespace qv

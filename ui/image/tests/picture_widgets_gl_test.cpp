@@ -265,11 +265,13 @@ protected:
         setSvgRasterCacheFolder("");
         PicturesOnGL::TearDown();
     }
-    // A new widget's first frame (a start of the program), its pixels.
+    // A new widget's first frame (a start of the program), its pixels, and
+    // the raster it handed to the cache's writer thread written.
     QVSVGWidget& start() {
         QVSVGWidget& w = cachedDocument(kSvg, 1.3, QVSVGWidget::kRasterCache, "deco");
         props.scale = 1.5f;
         paint(w);
+        finishSvgRasterStores();
         return w;
     }
     std::string onlyFile() const {
@@ -343,9 +345,11 @@ TEST_F(RasterCacheOnGL, AFolderThatCannotBeMadeStillDraws) {
     const std::vector<uint8_t> drawn = pixels;
     test::writeFileBytes(root + "/plain", {1});
     setSvgRasterCacheFolder(root + "/plain/rasters");
+    const uint64_t failed = svgRasterStoreCounts().failed;
     QVSVGWidget& w = start();
     EXPECT_EQ(w.rasterCount, 1u);
-    EXPECT_EQ(w.rasterCacheStores, 0u);
+    EXPECT_EQ(w.rasterCacheStores, 1u) << "handed to the writer";
+    EXPECT_EQ(svgRasterStoreCounts().failed, failed + 1) << "which could not write it";
     EXPECT_EQ(pixels, drawn);
 }
 

@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,6 +232,59 @@ TEST_F(SvgRasterCacheTest, NoFolderOrAnUnusableOneStoresNothingAndReadsNothing) 
     EXPECT_EQ(svgRasterPayloadBytes(svgRasterKey(9, "", 4, 2)), 4u * 2 * 4 + 2 * 1 * 4 + 1 * 4)
         << "the pixels and the levels of 2 x 1 and 1 x 1";
     EXPECT_FALSE(storeSvgRaster(key, kDocument, nullptr));
+}
+
+TEST_F(SvgRasterCacheTest, AStoreLaterIsWrittenOnTheWriterThread) {
+    const SvgRasterKey key = svgRasterKey(31, "a", 6, 5);
+    const std::vector<uint8_t> rgba = pattern(6, 5);
+    const SvgRasterStoreCounts before = svgRasterStoreCounts();
+    ASSERT_TRUE(storeSvgRasterLater(key, kDocument, rgba));
+    finishSvgRasterStores();
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(load(key, back));
+    EXPECT_EQ(back, rgba);
+    EXPECT_EQ(svgRasterStoreCounts().written, before.written + 1);
+    EXPECT_EQ(entries(), 1u) << "no temporary file left";
+
+    EXPECT_FALSE(storeSvgRasterLater(key, kDocument, pattern(6, 4))) << "a payload of another size";
+    EXPECT_FALSE(storeSvgRasterLater(svgRasterKey(31, "a", 0, 5), kDocument, {}));
+    // The folder of the time of the call, whatever is set later.
+    const SvgRasterKey other = svgRasterKey(32, "a", 6, 5);
+    ASSERT_TRUE(storeSvgRasterLater(other, kDocument, rgba));
+    setSvgRasterCacheFolder("");
+    EXPECT_FALSE(storeSvgRasterLater(other, kDocument, rgba)) << "no folder";
+    finishSvgRasterStores();
+    setSvgRasterCacheFolder(folder);
+    EXPECT_TRUE(load(other, back));
+
+    test::writeFileBytes(root + "/plain", {1});
+    setSvgRasterCacheFolder(root + "/plain/svg-rasters");
+    ASSERT_TRUE(storeSvgRasterLater(key, kDocument, rgba)) << "queued; the writer finds it cannot";
+    finishSvgRasterStores();
+    EXPECT_EQ(svgRasterStoreCounts().failed, before.failed + 1);
+    EXPECT_EQ(test::readFileBytes(root + "/plain"), (std::vector<uint8_t>{1}));
+}
+
+// What a program killed while it wrote a raster leaves is removed when a
+// later one sets the folder; a file being written now, and the rasters,
+// stay.
+TEST_F(SvgRasterCacheTest, SettingTheFolderRemovesStaleTemporaries) {
+    const SvgRasterKey key = svgRasterKey(41, "", 4, 4);
+    ASSERT_TRUE(storeSvgRaster(key, kDocument, pattern(4, 4).data()));
+    const std::string path = svgRasterCachePath(key);
+    const std::string stale = jx::cacheTemporaryName(path), fresh = jx::cacheTemporaryName(path);
+    test::writeFileBytes(stale, {1, 2});
+    test::writeFileBytes(fresh, {3, 4});
+    const timespec old[2] = {{::time(nullptr) - 2 * jx::kStaleCacheTemporarySeconds, 0},
+                             {::time(nullptr) - 2 * jx::kStaleCacheTemporarySeconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), old, 0), 0);
+    setSvgRasterCacheFolder("");
+    setSvgRasterCacheFolder(folder);
+    finishSvgRasterStores();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));
+    std::vector<uint8_t> back;
+    EXPECT_TRUE(load(key, back));
 }
 
 } // namespace
