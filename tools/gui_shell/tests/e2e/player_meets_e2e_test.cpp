@@ -496,7 +496,9 @@ std::vector<uint32_t> windowPixels(const char* title, int width, int height) {
 // Typing into the search field and erasing past where the text started
 // (a text that finds nothing, so the list stays as it is): the window then
 // shows, pixel for pixel, what a whole redraw of the same state draws (the
-// blinking caret aside), and no frame drew more than the field's tiles.
+// blinking caret aside, and the CPU readout, which changes once a second
+// between the two pictures whenever the machine is slow), and no frame
+// drew more than the field's tiles.
 TEST_F(ManagerE2E, TypingInTheSearchFieldRedrawsWhatChangedAndNoMore) {
     const Box search = boxOf(player->pick("type", "QVEditField"));
     player->click(search);
@@ -515,9 +517,14 @@ TEST_F(ManagerE2E, TypingInTheSearchFieldRedrawsWhatChangedAndNoMore) {
     ASSERT_GT(whole.width, 0);
     const std::vector<uint32_t> shown = windowPixels("KM-Ostrel", whole.width, whole.height);
     ASSERT_EQ(shown.size(), whole.pixels.size());
+    const nlohmann::json meterRow = player->pick("type", "CpuMeter");
+    ASSERT_FALSE(meterRow.is_null());
+    const Box meter = boxOf(meterRow);
+    ASSERT_GT(meter.w, 0);
     int minX = whole.width, maxX = -1, differing = 0;
     for (int y = 0; y < whole.height; ++y)
         for (int x = 0; x < whole.width; ++x) {
+            if (x >= meter.x && x < meter.x + meter.w && y >= meter.y && y < meter.y + meter.h) continue;
             const uint32_t rgba = whole.at(x, y);
             const uint32_t rgb = (rgba & 0xFFu) << 16 | (rgba & 0xFF00u) | (rgba >> 16 & 0xFFu);
             if (shown[size_t(y) * size_t(whole.width) + size_t(x)] == rgb) continue;
