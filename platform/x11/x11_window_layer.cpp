@@ -1058,9 +1058,11 @@ void X11WindowLayer::setRelativeMode(NativeWindow window, bool on) {
     rec->relative = on;
     if (on) {
         int32_t px = 0, py = 0;
+        rec->relativeFrom = NextRequest(display_);
         pointerPosition(window, px, py);
-        rec->virtualX = px;
-        rec->virtualY = py;
+        rec->virtualX = rec->rawX = px;
+        rec->virtualY = rec->rawY = py;
+        rec->centrings.assign(1, NextRequest(display_));
         warpPointer(window, rec->width / 2, rec->height / 2);
     }
 }
@@ -1508,18 +1510,40 @@ bool X11WindowLayer::followDrag(XId window, int32_t x, int32_t y, int32_t rootX,
     return true;
 }
 
+// A move in relative mode counts from where the pointer was when the move
+// was made: the centre when a re-centring took effect since the move
+// before, else where that move left it. The server stamps each event with
+// the serial of the request it was handling, which tells them apart. A
+// move made before the mode started is reported where it was made: the
+// mode's start already holds it, but the moves of a quick drag (a press
+// that locks the pointer and all its motion in one batch) would be lost.
+void X11WindowLayer::relativeMotion(X11Window& w, XId window, int32_t x, int32_t y, unsigned long serial) {
+    if (long(serial - w.relativeFrom) < 0) {
+        if (EventQueue* q = queue()) postMouseMoveEvent(*q, w.index, x, y, wheelX_, wheelY_, modifiers());
+        return;
+    }
+    const int32_t cx = w.width / 2, cy = w.height / 2;
+    size_t done = 0;
+    while (done < w.centrings.size() && long(w.centrings[done] - serial) <= 0) ++done;
+    w.centrings.erase(w.centrings.begin(), w.centrings.begin() + long(done));
+    const bool centred = done > 0;
+    const int32_t dx = x - (centred ? cx : w.rawX), dy = y - (centred ? cy : w.rawY);
+    w.rawX = x, w.rawY = y;
+    if (dx == 0 && dy == 0) return;
+    w.virtualX += dx;
+    w.virtualY += dy;
+    w.centrings.push_back(NextRequest(display_));
+    XWarpPointer(display_, None, window, 0, 0, 0, 0, cx, cy);
+    if (EventQueue* q = queue())
+        postMouseMoveEvent(*q, w.index, w.virtualX, w.virtualY, wheelX_, wheelY_, modifiers());
+}
+
 void X11WindowLayer::pointerMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX,
-                                   int32_t rootY) {
+                                   int32_t rootY, unsigned long serial) {
     if (dragKind_ && followDrag(window, x, y, rootX, rootY)) return;
     EventQueue* q = queue();
     if (w.relative) {
-        int32_t cx = w.width / 2, cy = w.height / 2;
-        int32_t dx = x - cx, dy = y - cy;
-        if (dx == 0 && dy == 0) return;
-        w.virtualX += dx;
-        w.virtualY += dy;
-        XWarpPointer(display_, None, window, 0, 0, 0, 0, cx, cy);
-        if (q) postMouseMoveEvent(*q, w.index, w.virtualX, w.virtualY, wheelX_, wheelY_, modifiers());
+        relativeMotion(w, window, x, y, serial);
         return;
     }
     if (w.customFrame && !capture_) {
@@ -1662,7 +1686,8 @@ void X11WindowLayer::handleDeviceEvent(int evtype, const void* deviceEvent) {
             if (q) postMouseMoveEvent(*q, w->index, x, y, wheelX_, wheelY_, modifiers());
             break;
         }
-        pointerMotion(*w, d->event, x, y, int32_t(std::lround(d->root_x)), int32_t(std::lround(d->root_y)));
+        pointerMotion(*w, d->event, x, y, int32_t(std::lround(d->root_x)), int32_t(std::lround(d->root_y)),
+                      d->serial);
         break;
     case XI_TouchBegin:
     case XI_TouchUpdate:
@@ -1753,7 +1778,7 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         modifiers_ = reconcileModifiers(modifiers_, ev.xmotion.state);
         if (w->enabled)
             pointerMotion(*w, ev.xmotion.window, ev.xmotion.x, ev.xmotion.y, ev.xmotion.x_root,
-                          ev.xmotion.y_root);
+                          ev.xmotion.y_root, ev.xmotion.serial);
         break;
     case EnterNotify:
         // Scroll positions are measured afresh after the pointer was away.

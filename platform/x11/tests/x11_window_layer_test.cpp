@@ -433,6 +433,43 @@ TEST_F(X11LayerTest, RelativeModeReportsAVirtualPositionAndIgnoresTheCentre) {
     layer_.destroyWindow(w);
 }
 
+// Moves still unread when the mode starts are in its start; a move made
+// before the latest re-centring took effect counts from where the move
+// before it left the pointer, not from the centre.
+TEST_F(X11LayerTest, RelativeModeCountsEachMoveFromWhereItWasMade) {
+    NativeWindow w = openWindow(7, 200, 100);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    Display* d = layer_.display();
+    const int screen = DefaultScreen(d);
+    XTestFakeMotionEvent(d, screen, rec.x + 10, rec.y + 10, CurrentTime);
+    settle();
+    std::vector<int32_t> xs;
+    auto collect = [&] {
+        auto events = settle();
+        for (const detached::MouseEvent* m : only<detached::MouseEvent>(events, detached::kMouseEvent))
+            xs.push_back(m->x);
+    };
+    XTestFakeMotionEvent(d, screen, rec.x + 20, rec.y + 10, CurrentTime);
+    XTestFakeMotionEvent(d, screen, rec.x + 30, rec.y + 10, CurrentTime);
+    XSync(d, False);
+    layer_.setRelativeMode(w, true);
+    for (const auto deadline = stateDeadline(); xs.size() < 2 && std::chrono::steady_clock::now() < deadline;)
+        collect();
+    collect();
+    EXPECT_EQ(xs, (std::vector<int32_t>{20, 30})) << "the moves before the start where they were made, "
+                                                     "the re-centring nothing";
+    // Both moves reach the server before the layer re-centres after the first.
+    XTestFakeMotionEvent(d, screen, rec.x + 105, rec.y + 50, CurrentTime);
+    XTestFakeMotionEvent(d, screen, rec.x + 109, rec.y + 50, CurrentTime);
+    XSync(d, False);
+    for (const auto deadline = stateDeadline(); xs.size() < 4 && std::chrono::steady_clock::now() < deadline;)
+        collect();
+    EXPECT_EQ(xs, (std::vector<int32_t>{20, 30, 35, 39})) << "from 30: 5 from the centre, then 4 on";
+    layer_.setRelativeMode(w, false);
+    layer_.destroyWindow(w);
+}
+
 TEST_F(X11LayerTest, LoopRunsPostedCallsTimersAndQuits) {
     NativeWindow w = openWindow(8);
     int calls = 0;
