@@ -66,11 +66,14 @@ struct X11Window {
     int32_t virtualX = 0, virtualY = 0;
     // In relative mode: where the latest move handled left the pointer, the
     // request serial of the mode's start (older moves are in the position
-    // it started from) and those of the re-centrings the moves handled so
-    // far were made before.
+    // it started from) and of the re-centring not yet seen to take effect.
+    // Once it has, the first move off the centre counts from the centre or
+    // from where the pointer was before it (beforeX, beforeY), whichever
+    // is nearer.
     int32_t rawX = 0, rawY = 0;
-    unsigned long relativeFrom = 0;
-    std::vector<unsigned long> centrings;
+    unsigned long relativeFrom = 0, centring = 0;
+    bool centringPending = false, centred = false;
+    int32_t beforeX = 0, beforeY = 0;
     // A custom frame: no decorations, the top band of the client area
     // resizes. A hosted child lives inside a host's window (parent).
     bool customFrame = false, hosted = false;
@@ -139,8 +142,9 @@ public:
     // answers the number handled.
     int32_t pumpEvents(int32_t timeoutMs);
     // The relative pointer mode of a window: moves are reported as a
-    // virtual position that starts where the pointer is, and the pointer is
-    // kept at the client centre (the moves back there report nothing).
+    // virtual position that starts where the pointer is; the pointer goes
+    // to the client centre, and back there whenever it strays near the
+    // window's or the screen's edge (the moves back report nothing).
     void setRelativeMode(NativeWindow window, bool on) override;
     // A copy of a window's record; false for an unknown window.
     bool windowRecord(NativeWindow window, X11Window& out);
@@ -256,7 +260,9 @@ private:
     void handleKey(_XEvent& ev, bool down);
     void pointerMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY,
                        unsigned long serial);
-    void relativeMotion(X11Window& w, XId window, int32_t x, int32_t y, unsigned long serial);
+    void relativeMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY,
+                        unsigned long serial);
+    void recentre(X11Window& w, XId window);
     void pointerButton(X11Window& w, XId window, int32_t x, int32_t y, unsigned button, bool down);
     bool followDrag(XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY);
     void endDrag();
