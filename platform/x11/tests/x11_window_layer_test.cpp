@@ -411,13 +411,10 @@ TEST_F(X11LayerTest, FullScreenRestoresThePreviousPlacement) {
 // a mouse moves it on from there, an absolute pointer (a tablet, a remote
 // desktop) puts it back where it points, and both count from where it was.
 TEST_F(X11LayerTest, RelativeModeReportsAVirtualPositionAndIgnoresTheCentre) {
-    NativeWindow w = openWindow(7, 200, 100);
     X11Window rec;
-    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    NativeWindow w = openWithThePointerIn(rec);
     Display* d = layer_.display();
     const int screen = DefaultScreen(d);
-    XTestFakeMotionEvent(d, screen, rec.x + 10, rec.y + 10, CurrentTime);
-    settle();
     layer_.setRelativeMode(w, true);
     settle(); // the warp to the centre lands on the centre: nothing posted
     struct Step {
@@ -471,13 +468,10 @@ TEST_F(X11LayerTest, RelativeModeReportsAVirtualPositionAndIgnoresTheCentre) {
 // before the latest re-centring took effect counts from where the move
 // before it left the pointer, not from the centre.
 TEST_F(X11LayerTest, RelativeModeCountsEachMoveFromWhereItWasMade) {
-    NativeWindow w = openWindow(7, 200, 100);
     X11Window rec;
-    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    NativeWindow w = openWithThePointerIn(rec);
     Display* d = layer_.display();
     const int screen = DefaultScreen(d);
-    XTestFakeMotionEvent(d, screen, rec.x + 10, rec.y + 10, CurrentTime);
-    settle();
     std::vector<int32_t> xs;
     auto collect = [&] {
         auto events = settle();
