@@ -212,12 +212,20 @@ protected:
         return false;
     }
     // The tap's level once two readings a quarter second apart agree.
+    // The level of the latest quarter second once two quarter seconds of
+    // sound one after the other agree: the reading waits for the sound to
+    // come, however slowly a loaded machine renders it.
     double settledLevel() {
         const uint32_t quarter = kSampleRate / 4;
-        double last = tapLevel(*host.runtime.tap(), quarter);
-        for (int i = 0; i < 40; ++i) {
-            sleepMs(250);
-            const double now = tapLevel(*host.runtime.tap(), quarter);
+        const qva::AudioTap& tap = *host.runtime.tap();
+        uint64_t from = tap.writePosition();
+        double last = tapLevel(tap, quarter);
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             std::chrono::steady_clock::now() < until;) {
+            sleepMs(10);
+            if (tap.writePosition() < from + quarter) continue;
+            from = tap.writePosition();
+            const double now = tapLevel(tap, quarter);
             if (std::fabs(now - last) < 0.05) return now;
             last = now;
         }
