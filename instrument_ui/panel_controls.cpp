@@ -120,12 +120,11 @@ void OstSlider::setValueDouble(double v) {
     showAndReportChange(this);
 }
 
+// Every move counts, the first after the press too: the pointer lock
+// reports moves relative to where the pointer was (the platform holds the
+// hidden pointer at the window's centre without a jump), and a quick flick
+// may bring press, its only move and release in one batch.
 void OstSlider::drag(const WidgetEvent& event) {
-    if (!firstMoveSeen && !event.touch && event.type == kEventMouseMove) {
-        firstMoveSeen = 1;
-        InputEvent::rebasePointerDelta(event);
-        return;
-    }
     const WidgetPoint delta = InputEvent::getPointerDelta(event);
     InputEvent::rebasePointerDelta(event);
     const double d = double(horizontal ? delta.x : delta.y);
@@ -152,7 +151,7 @@ bool OstSlider::onEvent(WidgetEvent& event) {
         }
         ctrlAtPress = (event.modifiers & kModCtrl) ? 1 : 0;
         pressed = 1;
-        moved = firstMoveSeen = 0;
+        moved = 0;
         dragValue = value;
         travel = 0;
         pressCoordinate = horizontal ? event.y : event.x;

@@ -79,7 +79,7 @@ public:
     double dragValue = 0;
     float travel = 0;
     int32_t pressCoordinate = 0;
-    uint8_t captured = 0, pressed = 0, moved = 0, firstMoveSeen = 0, ctrlAtPress = 0;
+    uint8_t captured = 0, pressed = 0, moved = 0, ctrlAtPress = 0;
     // The pointer is locked only while a left press of the slider's holds it.
     uint8_t locked = 0;
 

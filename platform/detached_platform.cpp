@@ -694,15 +694,18 @@ void DetachedPlatform::handleMouseLock(uint16_t index, bool on) {
     NativeWindow previous = lockedWindow_;
     lockedWindow_ = target;
     if (on) {
-        const WindowSlot& s = slots_[index];
+        if (previous) layer_->setRelativeMode(previous, false);
         int32_t px = 0, py = 0;
         layer_->pointerPosition(target, px, py);
         savedX_ = px;
         savedY_ = py;
         layer_->setCursor(target, cursorKind_, customCursor_, false);
-        layer_->warpPointer(target, s.clientWidth / 2, s.clientHeight / 2);
+        // The pointer goes to the centre and moves are reported as a
+        // position that goes on from where it was: the lock shows as no jump.
+        layer_->setRelativeMode(target, true);
     } else {
         NativeWindow w = slots_[index].window ? slots_[index].window : previous;
+        layer_->setRelativeMode(w, false);
         if (restorePending_)
             layer_->warpPointer(w, restoreX_, restoreY_);
         else

@@ -135,6 +135,11 @@ public:
     virtual void releaseCapture() = 0;
     virtual NativeWindow captureWindow() = 0;
     virtual void warpPointer(NativeWindow window, int32_t x, int32_t y) = 0;
+    // Relative pointer mode: while on, moves over the window are reported
+    // as a virtual position that starts where the pointer was; the pointer
+    // goes to the window's centre, and back before it meets an edge (going
+    // there reports nothing), so a drag never stops at the screen's edge.
+    virtual void setRelativeMode(NativeWindow window, bool on) = 0;
     virtual bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) = 0;
     virtual void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) = 0;
     // A custom cursor from the bytes of a cursor file, for setCursor: the

@@ -151,6 +151,42 @@ TEST_F(PanelControlsTest, AFaderIgnoresTwoPixelsAndFollowsItsTravel) {
     EXPECT_NEAR(v->getValueDouble(), 0.3, 1e-9);
 }
 
+// A quick flick reaches the input core in one batch or two, its moves
+// joined into one: the fader goes the whole way and reports it. (The
+// release's place is not used: under the pointer lock it is where the
+// hidden pointer is held, not where the moves said.)
+TEST_F(PanelControlsTest, AFlickMovesTheFaderAllTheWay) {
+    struct Case {
+        const char* what;
+        bool pressAlone; // the press in a batch of its own
+        std::vector<int32_t> moves;
+        int32_t releaseAt;
+        double value;
+    };
+    const Case cases[] = {
+        {"press, moves and release together", false, {420, 460, 500}, 500, 0.7},
+        {"moves and release after the press", true, {450, 500}, 500, 0.7},
+        {"a release elsewhere moves nothing", false, {450}, 800, 0.6},
+    };
+    for (const Case& c : cases) {
+        OstSlider* s = volumeFader();
+        const size_t before = changesOf(s).size();
+        ctx().clock += 10;
+        core.postPointerButton(main, 400, 120, 1, true, 0);
+        if (c.pressAlone) {
+            core.drainInputQueue();
+            ++core.frameCounter;
+        }
+        for (int32_t x : c.moves) core.postPointerMove(main, x, 120, 0);
+        core.postPointerButton(main, c.releaseAt, 120, 1, false, 0);
+        core.drainInputQueue();
+        EXPECT_NEAR(s->getValueDouble(), c.value, 1e-9) << c.what;
+        EXPECT_GT(changesOf(s).size(), before) << c.what << ": the change is reported";
+        EXPECT_EQ(ctx().captured, nullptr) << c.what;
+        delete s;
+    }
+}
+
 TEST_F(PanelControlsTest, OnlyALeftPressOfTheFaderLocksThePointer) {
     volumeFader();
     // A right press captures the fader too, but must release where it

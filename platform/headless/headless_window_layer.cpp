@@ -304,6 +304,27 @@ void HeadlessWindowLayer::warpPointer(NativeWindow window, int32_t x, int32_t y)
     log(fmt::format("warp {} {},{}", w->index, x, y));
 }
 
+void HeadlessWindowLayer::setRelativeMode(NativeWindow window, bool on) {
+    {
+        WITH_WINDOW(window);
+        w->relative = on;
+    }
+    if (on) {
+        int32_t width = 0, height = 0;
+        {
+            WITH_WINDOW(window);
+            width = w->width, height = w->height;
+        }
+        warpPointer(window, width / 2, height / 2);
+    }
+}
+
+bool HeadlessWindowLayer::isRelative(NativeWindow window) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    HeadlessWindow* w = find(window);
+    return w && w->relative;
+}
+
 bool HeadlessWindowLayer::pointerPosition(NativeWindow window, int32_t& x, int32_t& y) {
     std::lock_guard<std::mutex> lock(mutex_);
     HeadlessWindow* w = find(window);

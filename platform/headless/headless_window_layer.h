@@ -30,6 +30,7 @@ struct HeadlessWindow {
     int32_t minW = 0, minH = 0, maxW = 0, maxH = 0;
     std::string title;
     int32_t pointerX = 0, pointerY = 0;
+    bool relative = false;
 };
 
 // A custom cursor the layer made: the size of the chosen image and its hot spot.
@@ -82,6 +83,9 @@ public:
     void releaseCapture() override;
     NativeWindow captureWindow() override;
     void warpPointer(NativeWindow window, int32_t x, int32_t y) override;
+    // Marks the window and puts its pointer at the centre (logged as a warp).
+    void setRelativeMode(NativeWindow window, bool on) override;
+    bool isRelative(NativeWindow window);
     bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) override;
     void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) override;
     // Reads the file's image nearest the cursor size (setCursorSize) and

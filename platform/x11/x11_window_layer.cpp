@@ -1058,10 +1058,13 @@ void X11WindowLayer::setRelativeMode(NativeWindow window, bool on) {
     rec->relative = on;
     if (on) {
         int32_t px = 0, py = 0;
+        rec->relativeFrom = NextRequest(display_);
         pointerPosition(window, px, py);
-        rec->virtualX = px;
-        rec->virtualY = py;
-        warpPointer(window, rec->width / 2, rec->height / 2);
+        rec->virtualX = rec->rawX = px;
+        rec->virtualY = rec->rawY = py;
+        rec->centred = false;
+        recentre(*rec, Window(window));
+        XFlush(display_);
     }
 }
 
@@ -1508,18 +1511,66 @@ bool X11WindowLayer::followDrag(XId window, int32_t x, int32_t y, int32_t rootX,
     return true;
 }
 
+// Puts the pointer back at the window's centre; the moves that reach us
+// until the server has done it still count from where the pointer was.
+void X11WindowLayer::recentre(X11Window& w, XId window) {
+    w.centring = NextRequest(display_);
+    w.centringPending = true;
+    XWarpPointer(display_, None, window, 0, 0, 0, 0, w.width / 2, w.height / 2);
+}
+
+// A move in relative mode counts from where the pointer was when it was
+// made. The server stamps each event with the serial of the latest request
+// of ours it had handled, which tells the moves made before a re-centring
+// took effect from those after. The first move after it off the centre
+// counts from the centre for a mouse, but an absolute pointer (a tablet, a
+// remote desktop, a test's pointer) puts the pointer back where it points,
+// near where it was before: that move counts from the nearer of the two.
+// A move made before the mode started is reported where it was made: the
+// mode's start already holds it, but the moves of a quick drag (a press
+// that locks the pointer and all its motion in one batch) would be lost.
+void X11WindowLayer::relativeMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX,
+                                    int32_t rootY, unsigned long serial) {
+    if (long(serial - w.relativeFrom) < 0) {
+        if (EventQueue* q = queue()) postMouseMoveEvent(*q, w.index, x, y, wheelX_, wheelY_, modifiers());
+        return;
+    }
+    const int32_t cx = w.width / 2, cy = w.height / 2;
+    if (w.centringPending && long(serial - w.centring) >= 0) {
+        w.centringPending = false;
+        w.centred = true;
+        w.beforeX = w.rawX, w.beforeY = w.rawY;
+        w.rawX = cx, w.rawY = cy;
+    }
+    if (x == w.rawX && y == w.rawY) return; // the re-centring's own move, or none
+    if (w.centred) {
+        w.centred = false;
+        const auto far = [&](int32_t fromX, int32_t fromY) {
+            return int64_t(x - fromX) * (x - fromX) + int64_t(y - fromY) * (y - fromY);
+        };
+        if (far(w.beforeX, w.beforeY) < far(cx, cy)) w.rawX = w.beforeX, w.rawY = w.beforeY;
+    }
+    const int32_t dx = x - w.rawX, dy = y - w.rawY;
+    w.rawX = x, w.rawY = y;
+    if (dx == 0 && dy == 0) return;
+    w.virtualX += dx;
+    w.virtualY += dy;
+    // Back to the centre before the pointer meets an edge of the window or
+    // stops at one of the screen.
+    const bool nearWindowEdge = std::abs(x - cx) > 3 * w.width / 8 || std::abs(y - cy) > 3 * w.height / 8;
+    const bool atScreenEdge = rootX <= 0 || rootY <= 0 || rootX >= DisplayWidth(display_, screen_) - 1 ||
+                              rootY >= DisplayHeight(display_, screen_) - 1;
+    if (!w.centringPending && (nearWindowEdge || atScreenEdge)) recentre(w, window);
+    if (EventQueue* q = queue())
+        postMouseMoveEvent(*q, w.index, w.virtualX, w.virtualY, wheelX_, wheelY_, modifiers());
+}
+
 void X11WindowLayer::pointerMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX,
-                                   int32_t rootY) {
+                                   int32_t rootY, unsigned long serial) {
     if (dragKind_ && followDrag(window, x, y, rootX, rootY)) return;
     EventQueue* q = queue();
     if (w.relative) {
-        int32_t cx = w.width / 2, cy = w.height / 2;
-        int32_t dx = x - cx, dy = y - cy;
-        if (dx == 0 && dy == 0) return;
-        w.virtualX += dx;
-        w.virtualY += dy;
-        XWarpPointer(display_, None, window, 0, 0, 0, 0, cx, cy);
-        if (q) postMouseMoveEvent(*q, w.index, w.virtualX, w.virtualY, wheelX_, wheelY_, modifiers());
+        relativeMotion(w, window, x, y, rootX, rootY, serial);
         return;
     }
     if (w.customFrame && !capture_) {
@@ -1662,7 +1713,8 @@ void X11WindowLayer::handleDeviceEvent(int evtype, const void* deviceEvent) {
             if (q) postMouseMoveEvent(*q, w->index, x, y, wheelX_, wheelY_, modifiers());
             break;
         }
-        pointerMotion(*w, d->event, x, y, int32_t(std::lround(d->root_x)), int32_t(std::lround(d->root_y)));
+        pointerMotion(*w, d->event, x, y, int32_t(std::lround(d->root_x)), int32_t(std::lround(d->root_y)),
+                      d->serial);
         break;
     case XI_TouchBegin:
     case XI_TouchUpdate:
@@ -1753,7 +1805,7 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         modifiers_ = reconcileModifiers(modifiers_, ev.xmotion.state);
         if (w->enabled)
             pointerMotion(*w, ev.xmotion.window, ev.xmotion.x, ev.xmotion.y, ev.xmotion.x_root,
-                          ev.xmotion.y_root);
+                          ev.xmotion.y_root, ev.xmotion.serial);
         break;
     case EnterNotify:
         // Scroll positions are measured afresh after the pointer was away.

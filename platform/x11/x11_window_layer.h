@@ -64,6 +64,16 @@ struct X11Window {
     bool focused = false; // the keyboard focus is in the window (or a window inside it)
     bool relative = false;
     int32_t virtualX = 0, virtualY = 0;
+    // In relative mode: where the latest move handled left the pointer, the
+    // request serial of the mode's start (older moves are in the position
+    // it started from) and of the re-centring not yet seen to take effect.
+    // Once it has, the first move off the centre counts from the centre or
+    // from where the pointer was before it (beforeX, beforeY), whichever
+    // is nearer.
+    int32_t rawX = 0, rawY = 0;
+    unsigned long relativeFrom = 0, centring = 0;
+    bool centringPending = false, centred = false;
+    int32_t beforeX = 0, beforeY = 0;
     // A custom frame: no decorations, the top band of the client area
     // resizes. A hosted child lives inside a host's window (parent).
     bool customFrame = false, hosted = false;
@@ -132,8 +142,10 @@ public:
     // answers the number handled.
     int32_t pumpEvents(int32_t timeoutMs);
     // The relative pointer mode of a window: moves are reported as a
-    // virtual position and the pointer is kept at the client centre.
-    void setRelativeMode(NativeWindow window, bool on);
+    // virtual position that starts where the pointer is; the pointer goes
+    // to the client centre, and back there whenever it strays near the
+    // window's or the screen's edge (the moves back report nothing).
+    void setRelativeMode(NativeWindow window, bool on) override;
     // A copy of a window's record; false for an unknown window.
     bool windowRecord(NativeWindow window, X11Window& out);
 
@@ -246,7 +258,11 @@ private:
     XId atom(const char* name);
     void handleEvent(_XEvent& ev);
     void handleKey(_XEvent& ev, bool down);
-    void pointerMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY);
+    void pointerMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY,
+                       unsigned long serial);
+    void relativeMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY,
+                        unsigned long serial);
+    void recentre(X11Window& w, XId window);
     void pointerButton(X11Window& w, XId window, int32_t x, int32_t y, unsigned button, bool down);
     bool followDrag(XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY);
     void endDrag();

@@ -212,12 +212,20 @@ protected:
         return false;
     }
     // The tap's level once two readings a quarter second apart agree.
+    // The level of the latest quarter second once two quarter seconds of
+    // sound one after the other agree: the reading waits for the sound to
+    // come, however slowly a loaded machine renders it.
     double settledLevel() {
         const uint32_t quarter = kSampleRate / 4;
-        double last = tapLevel(*host.runtime.tap(), quarter);
-        for (int i = 0; i < 40; ++i) {
-            sleepMs(250);
-            const double now = tapLevel(*host.runtime.tap(), quarter);
+        const qva::AudioTap& tap = *host.runtime.tap();
+        uint64_t from = tap.writePosition();
+        double last = tapLevel(tap, quarter);
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             std::chrono::steady_clock::now() < until;) {
+            sleepMs(10);
+            if (tap.writePosition() < from + quarter) continue;
+            from = tap.writePosition();
+            const double now = tapLevel(tap, quarter);
             if (std::fabs(now - last) < 0.05) return now;
             last = now;
         }
@@ -299,7 +307,7 @@ TEST_F(PanelShown, ThePanelIsShownAndPlayedWithThePointerAndTheTypingKeyboard) {
         const ProbePoint& thumb = probes.at("volume-thumb");
         moveTo(d, l, thumb.x + 0.5, thumb.y + 0.5);
         button(d, true);
-        XTestFakeRelativeMotionEvent(d, 0, 1, CurrentTime); // resets the tracking only
+        XTestFakeRelativeMotionEvent(d, 0, 1, CurrentTime); // within the 2 px that move nothing
         XFlush(d);
         waitFrames(2);
         XTestFakeRelativeMotionEvent(d, 0, 60, CurrentTime);
@@ -338,6 +346,17 @@ TEST_F(PanelShown, ThePanelIsShownAndPlayedWithThePointerAndTheTypingKeyboard) {
         tapAfter = host.runtime.tap()->writePosition();
         key(d, XK_a, false);
         if (!waitForNote(-1)) failures.push_back("releasing \"A\" does not end the note");
+
+        // A flick: press, a quick move up in small steps and release, sent
+        // together, so they may reach the panel in one batch.
+        const double beforeFlick = host.runtime.parameters().plain(ostrel::kVolume);
+        moveTo(d, l, thumb.x + 0.5, thumb.y + 0.5);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        for (int i = 0; i < 4; ++i) XTestFakeRelativeMotionEvent(d, 0, -10, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+        if (!waitUntil([&] { return host.runtime.parameters().plain(ostrel::kVolume) > beforeFlick; }))
+            failures.push_back("a flick up the VOLUME fader leaves it where it was");
     });
     EXPECT_EQ(result, 0);
     if (skipWithoutGL())

@@ -467,6 +467,7 @@ TEST(DetachedPlatform, AFileDragGoesToTheWindowLayerWithItsPaths) {
 TEST(DetachedPlatform, RelativeMouseSavesAndRestoresThePointer) {
     Harness h;
     std::vector<std::string> log;
+    bool relativeWhileLocked = false, relativeAfter = true;
     uint16_t i = kNoWindow;
     h.body = [&](int, char**, const detached::StartOptions&) {
         DetachedPlatform& p = h.platform;
@@ -478,6 +479,8 @@ TEST(DetachedPlatform, RelativeMouseSavesAndRestoresThePointer) {
         h.layer.takeLog();
         p.requestMouseLock(i, true);
         p.requestMouseLock(i, true); // already locked: nothing
+        syncWithWindowThread(h, i);
+        relativeWhileLocked = h.layer.isRelative(handle);
         p.requestMouseLock(i, false);
         p.requestMouseLock(i, true);
         p.requestMouseRestorePosition(i, -7, 8);
@@ -486,6 +489,7 @@ TEST(DetachedPlatform, RelativeMouseSavesAndRestoresThePointer) {
         p.requestMouseLock(9, true);  // no such window: nothing
         syncWithWindowThread(h, i);
         log = pointerLines(h.layer.takeLog());
+        relativeAfter = h.layer.isRelative(handle);
         p.requestDestroyWindow(i);
         p.requestDestroyWindow(0);
         drainUntilQuit(p);
@@ -498,6 +502,8 @@ TEST(DetachedPlatform, RelativeMouseSavesAndRestoresThePointer) {
                   fmt::format("warp {} 30,40", i), fmt::format("cursor {} kind 0 custom 0 visible 1", i),
                   fmt::format("cursor {} kind 0 custom 0 visible 0", i), fmt::format("warp {} 100,50", i),
                   fmt::format("warp {} -7,8", i), fmt::format("cursor {} kind 0 custom 0 visible 1", i)}));
+    EXPECT_TRUE(relativeWhileLocked) << "moves are reported relative while locked";
+    EXPECT_FALSE(relativeAfter);
 }
 
 // Takes events until a visibility event of window 0 or until none comes

@@ -213,6 +213,17 @@ protected:
         return win;
     }
 
+    // A 200x100 window (its centre at 100,50) with the pointer at 10,10 in
+    // it, for the relative mode; rec gets the window's record.
+    NativeWindow openWithThePointerIn(X11Window& rec) {
+        NativeWindow w = openWindow(7, 200, 100);
+        EXPECT_TRUE(layer_.windowRecord(w, rec));
+        Display* d = layer_.display();
+        XTestFakeMotionEvent(d, DefaultScreen(d), rec.x + 10, rec.y + 10, CurrentTime);
+        settle();
+        return w;
+    }
+
     // Pumps the layer until done(), or until the state clock ran out: what
     // the test sent reaches the server first, each time round.
     bool pumpUntil(const std::function<bool()>& done) {

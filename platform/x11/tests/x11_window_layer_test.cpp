@@ -407,28 +407,95 @@ TEST_F(X11LayerTest, FullScreenRestoresThePreviousPlacement) {
     layer_.destroyWindow(w);
 }
 
+// The mode starts at the pointer and puts it at the centre (200x100: 100,50);
+// a mouse moves it on from there, an absolute pointer (a tablet, a remote
+// desktop) puts it back where it points, and both count from where it was.
 TEST_F(X11LayerTest, RelativeModeReportsAVirtualPositionAndIgnoresTheCentre) {
-    NativeWindow w = openWindow(7, 200, 100);
     X11Window rec;
-    ASSERT_TRUE(layer_.windowRecord(w, rec));
-    int screen = DefaultScreen(layer_.display());
-    XTestFakeMotionEvent(layer_.display(), screen, rec.x + 10, rec.y + 10, CurrentTime);
-    settle();
+    NativeWindow w = openWithThePointerIn(rec);
+    Display* d = layer_.display();
+    const int screen = DefaultScreen(d);
     layer_.setRelativeMode(w, true);
     settle(); // the warp to the centre lands on the centre: nothing posted
-    XTestFakeMotionEvent(layer_.display(), screen, rec.x + 100, rec.y + 50, CurrentTime);
-    auto centre = settle();
-    EXPECT_TRUE(only<detached::MouseEvent>(centre, detached::kMouseEvent).empty());
-    XTestFakeMotionEvent(layer_.display(), screen, rec.x + 105, rec.y + 47, CurrentTime);
-    auto moved = settle();
-    auto mouse = only<detached::MouseEvent>(moved, detached::kMouseEvent);
-    ASSERT_EQ(mouse.size(), 1u);
-    EXPECT_EQ(mouse[0]->x, 15);
-    EXPECT_EQ(mouse[0]->y, 7);
-    int32_t px = 0, py = 0;
-    ASSERT_TRUE(layer_.pointerPosition(w, px, py));
-    EXPECT_EQ(px, 100);
-    EXPECT_EQ(py, 50);
+    struct Step {
+        const char* what;
+        bool absolute; // a place in the window, else a move by (x, y)
+        int32_t x, y;  // where to, or by how much
+        bool posts;    // a move is reported, at (vx, vy)
+        int32_t vx, vy;
+        bool recentred; // the pointer goes back to the centre
+    };
+    const Step steps[] = {
+        {"to the centre", true, 100, 50, false, 0, 0, false},
+        {"off the centre", true, 105, 47, true, 15, 7, false},
+        {"near the window's edge", true, 180, 47, true, 90, 7, true},
+        {"an absolute pointer after the re-centring", true, 182, 47, true, 92, 7, true},
+        {"a mouse after the re-centring", false, 3, 2, true, 95, 9, false},
+    };
+    for (const Step& s : steps) {
+        if (s.absolute)
+            XTestFakeMotionEvent(d, screen, rec.x + s.x, rec.y + s.y, CurrentTime);
+        else
+            XTestFakeRelativeMotionEvent(d, s.x, s.y, CurrentTime);
+        std::vector<std::pair<int32_t, int32_t>> seen;
+        int32_t px = 0, py = 0;
+        const auto done = [&] {
+            layer_.pointerPosition(w, px, py);
+            return !seen.empty() && (!s.recentred || (px == 100 && py == 50));
+        };
+        for (const auto deadline = stateDeadline(); !done() && std::chrono::steady_clock::now() < deadline;) {
+            auto events = settle();
+            for (const detached::MouseEvent* m : only<detached::MouseEvent>(events, detached::kMouseEvent))
+                seen.emplace_back(m->x, m->y);
+            if (!s.posts) break;
+        }
+        if (!s.posts) {
+            EXPECT_TRUE(seen.empty()) << s.what;
+            continue;
+        }
+        ASSERT_EQ(seen.size(), 1u) << s.what;
+        EXPECT_EQ(seen[0], std::make_pair(s.vx, s.vy)) << s.what;
+        if (s.recentred)
+            EXPECT_EQ(std::make_pair(px, py), std::make_pair(100, 50)) << s.what << ": re-centred";
+        else
+            EXPECT_NE(std::make_pair(px, py), std::make_pair(100, 50)) << s.what << ": left where it is";
+    }
+    layer_.setRelativeMode(w, false);
+    layer_.destroyWindow(w);
+}
+
+// Moves still unread when the mode starts are in its start; a move made
+// before the latest re-centring took effect counts from where the move
+// before it left the pointer, not from the centre.
+TEST_F(X11LayerTest, RelativeModeCountsEachMoveFromWhereItWasMade) {
+    X11Window rec;
+    NativeWindow w = openWithThePointerIn(rec);
+    Display* d = layer_.display();
+    const int screen = DefaultScreen(d);
+    std::vector<int32_t> xs;
+    auto collect = [&] {
+        auto events = settle();
+        for (const detached::MouseEvent* m : only<detached::MouseEvent>(events, detached::kMouseEvent))
+            xs.push_back(m->x);
+    };
+    XTestFakeMotionEvent(d, screen, rec.x + 20, rec.y + 10, CurrentTime);
+    XTestFakeMotionEvent(d, screen, rec.x + 30, rec.y + 10, CurrentTime);
+    XSync(d, False);
+    layer_.setRelativeMode(w, true);
+    for (const auto deadline = stateDeadline(); xs.size() < 2 && std::chrono::steady_clock::now() < deadline;)
+        collect();
+    collect();
+    EXPECT_EQ(xs, (std::vector<int32_t>{20, 30})) << "the moves before the start where they were made, "
+                                                     "the re-centring nothing";
+    // The first move ends near the edge; both reach the server before the
+    // layer re-centres after the first.
+    XTestFakeMotionEvent(d, screen, rec.x + 180, rec.y + 50, CurrentTime);
+    XTestFakeMotionEvent(d, screen, rec.x + 184, rec.y + 50, CurrentTime);
+    XSync(d, False);
+    for (const auto deadline = stateDeadline(); xs.size() < 4 && std::chrono::steady_clock::now() < deadline;)
+        collect();
+    collect();
+    EXPECT_EQ(xs, (std::vector<int32_t>{20, 30, 110, 114})) << "from 30: 80 from the centre, then 4 on";
     layer_.setRelativeMode(w, false);
     layer_.destroyWindow(w);
 }

@@ -122,6 +122,13 @@ TEST_F(ParamMenuE2E, OpensAtThePointerKeepsItsRectangleAndSetsTheDefault) {
         moved = faderPixels() != atDefault;
     }
     ASSERT_TRUE(moved) << "the drag moved the fader";
+    // And it stays where the drag left it: once the release has closed the
+    // value's bubble, the fader is drawn away from its default still.
+    ASSERT_TRUE(e2e::waitUntil(client, [&] {
+        return jsonOf(ask(client, "PICK by=type val=QVKnobTooltip")).is_null();
+    })) << "the release leaves the value's bubble open";
+    ask(client, "WAIT 2");
+    ASSERT_NE(faderPixels(), atDefault) << "the drag's end put the fader back at its default";
 
     // The real pointer comes from below the fader and right-clicks it.
     const int px = cx, py = f.y + f.h / 3;
