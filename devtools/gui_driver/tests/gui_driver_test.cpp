@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "base/file_system_watcher.h"
 #include "base/run_loop.h"
 #include "driver_fixture.h"
@@ -87,6 +90,14 @@ TEST_F(GUIDriverTest, OnlyACommandFileWakesTheProgramAndNothingIsDrawnForIt) {
     EXPECT_EQ(host.updateRequests, 0) << "a change without a command file";
     send("QUERY_FOCUSED\n");
     changed();
+    // The folder is really watched too: when the watcher's own thread had
+    // just reported the command file, the change above joined its delivery,
+    // which may still be on its way to this thread.
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         host.updateRequests < 1 && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        async::RunLoop::current().pump();
+    }
     EXPECT_GE(host.updateRequests, 1);
     frame();
     EXPECT_EQ(response(), "OK none\n");
