@@ -89,10 +89,11 @@ public:
     // The note's fill colour.
     uint32_t noteFillColor(const seq::NoteGridNote& note) const;
 
-    // The menu list this grid shows: with "Duplicate to Next Slot" when its
-    // callback is set, else without.
-    MenuItemSource& menuSource() const;
-    static MenuItemSource& sharedMenu(bool withNextSlot);
+    // The menu list every note grid shows; empty until a grid first opens
+    // its menu. "Duplicate to Next Slot" is in it when that grid had its
+    // callback set.
+    static MenuItemSource& menuSource();
+    MenuItemSource& filledMenuSource() const;
 
     int32_t dragMode() const { return dragMode_; }
 

@@ -1,5 +1,5 @@
-// The note grid's context menu: two shared lists, with and without
-// "Duplicate to Next Slot", and the commands of its items.
+// The note grid's context menu: one list shared by every note grid of the
+// process, and the commands of its items.
 #include "sequencing/note_grid.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/menus/menu_window.h"
@@ -60,19 +60,21 @@ void fillNoteMenu(MenuItemSource& source, bool withNextSlot) {
 }
 } // namespace
 
-MenuItemSource& QVNoteGrid::sharedMenu(bool withNextSlot) {
-    static MenuItemSource* lists[2] = {new MenuItemSource(), new MenuItemSource()};
-    MenuItemSource& source = *lists[withNextSlot ? 1 : 0];
-    if (!source.hasChildren(source.rootIndex())) fillNoteMenu(source, withNextSlot);
+MenuItemSource& QVNoteGrid::menuSource() {
+    static MenuItemSource* list = new MenuItemSource();
+    return *list;
+}
+
+MenuItemSource& QVNoteGrid::filledMenuSource() const {
+    // The first grid to open its menu fills the list, and decides whether
+    // it carries "Duplicate to Next Slot"; the list then stays as it is.
+    MenuItemSource& source = menuSource();
+    if (!source.hasChildren(source.rootIndex())) fillNoteMenu(source, hasDuplicateToNextSlot());
     return source;
 }
 
-MenuItemSource& QVNoteGrid::menuSource() const {
-    return sharedMenu(hasDuplicateToNextSlot());
-}
-
 bool QVNoteGrid::openMenu(const WidgetEvent& e) {
-    MenuItemSource& source = menuSource();
+    MenuItemSource& source = filledMenuSource();
     auto* menu = new QVMenuWindow(this, QVID("midimenu"), 0);
     MenuShowRequest request;
     request.placement = PopupPlacement::initAt({e.x, e.y}, 3);

@@ -220,9 +220,9 @@ void NoteGridModel::deleteTime(int64_t at, int64_t span) {
         if (n.start >= cutEnd) {
             n.start -= span;
         } else if (n.start < at && n.end() > at) {
-            // A note across the whole range keeps its tail, moved earlier
-            // with the rest; one that ends inside the range is cut there.
-            n.length = n.end() > cutEnd ? n.length - span : at - n.start;
+            // A note that sounds into the deleted range ends where it
+            // begins, also when it reached past the range's end.
+            n.length = at - n.start;
         }
     }
     length = subTicks(length, span);

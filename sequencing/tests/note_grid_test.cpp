@@ -145,34 +145,55 @@ int separators(MenuItemSource& s) {
     return n;
 }
 
-TEST_F(NoteGridTest, TwoMenusWithAndWithoutNextSlot) {
+bool hasNextSlot(MenuItemSource& s) {
+    for (int i = 0; i < s.rootItem().childCount(); ++i)
+        if (s.rootItem().childAt(i)->id == QVID("dupslot")) return true;
+    return false;
+}
+
+TEST_F(NoteGridTest, OneMenuListForEveryGridFilledByTheFirstToOpenIt) {
     auto* other = make<QVNoteGrid>({0, 300, 400, 200});
     other->setModel(&model);
     int slots = 0;
     other->setOnDuplicateToNextSlot([&] { ++slots; });
-    // The grid without the callback opens its menu first.
     WidgetEvent e(kEventContextMenu);
     e.x = 10, e.y = 10;
-    notes->onEvent(e);
-    ASSERT_NE(topMenu(), nullptr);
-    EXPECT_EQ(topMenu()->id, QVID("midimenu"));
-    EXPECT_EQ(topMenu()->getSource(), &notes->menuSource());
-    topMenu()->close();
-    MenuItemSource& without = notes->menuSource();
-    MenuItemSource& with = other->menuSource();
-    EXPECT_EQ(without.rootItem().childCount(), 27 + 4);
-    EXPECT_EQ(with.rootItem().childCount(), 28 + 4);
-    EXPECT_EQ(separators(with), 4);
-    EXPECT_EQ(separators(without), 4);
-    EXPECT_EQ(with.rootItem().childAt(11)->text.sv(), "Duplicate to Next Slot");
-    EXPECT_EQ(with.rootItem().childAt(11)->id, QVID("dupslot"));
-    EXPECT_EQ(with.rootItem().childAt(0)->text.sv(), "Cut");
-    EXPECT_EQ(with.rootItem().childAt(31)->text.sv(), "Select Muted Notes");
-    for (int i = 0; i < without.rootItem().childCount(); ++i)
-        EXPECT_NE(without.rootItem().childAt(i)->id, QVID("dupslot"));
+    MenuItemSource& shared = QVNoteGrid::menuSource();
+    struct Case {
+        bool withCallbackFirst;
+        int items;
+    };
+    for (const Case c : {Case{false, 27 + 4}, Case{true, 28 + 4}}) {
+        SCOPED_TRACE(c.withCallbackFirst ? "the grid with the callback first" : "the grid without it first");
+        shared.clearItems();
+        QVNoteGrid* first = c.withCallbackFirst ? other : notes;
+        QVNoteGrid* second = c.withCallbackFirst ? notes : other;
+        first->onEvent(e);
+        ASSERT_NE(topMenu(), nullptr);
+        EXPECT_EQ(topMenu()->id, QVID("midimenu"));
+        EXPECT_EQ(topMenu()->getSource(), &shared);
+        topMenu()->close();
+        EXPECT_EQ(shared.rootItem().childCount(), c.items);
+        EXPECT_EQ(separators(shared), 4);
+        EXPECT_EQ(hasNextSlot(shared), c.withCallbackFirst);
+        EXPECT_EQ(shared.rootItem().childAt(0)->text.sv(), "Cut");
+        EXPECT_EQ(shared.rootItem().childAt(c.items - 1)->text.sv(), "Select Muted Notes");
+        // The other grid shows the same list, unchanged.
+        second->onEvent(e);
+        ASSERT_NE(topMenu(), nullptr);
+        EXPECT_EQ(topMenu()->getSource(), &shared);
+        EXPECT_EQ(shared.rootItem().childCount(), c.items);
+        topMenu()->close();
+    }
+    // The item is the twelfth row; chosen from the grid with the callback it
+    // calls it, from the grid without one it does nothing.
+    EXPECT_EQ(shared.rootItem().childAt(11)->text.sv(), "Duplicate to Next Slot");
     other->onEvent(e);
     ASSERT_NE(topMenu(), nullptr);
-    EXPECT_EQ(topMenu()->getSource(), &with);
+    clickAt(rowCentre(topMenu(), 11));
+    EXPECT_EQ(slots, 1);
+    notes->onEvent(e);
+    ASSERT_NE(topMenu(), nullptr);
     clickAt(rowCentre(topMenu(), 11));
     EXPECT_EQ(slots, 1);
 }

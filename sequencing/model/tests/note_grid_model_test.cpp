@@ -153,18 +153,18 @@ TEST(NoteGridModelClipboard, PasteSelectsTheCopiesAtTheGivenTime) {
 TEST(NoteGridModelTime, InsertDeleteAndDuplicateTime) {
     NoteGridModel m;
     m.length = 100;
-    m.addNote(60, 0, 50, 100);  // across the whole deleted range
+    m.addNote(60, 0, 50, 100);  // across the whole deleted range: ends at 20
     m.addNote(61, 10, 15, 100); // ends inside it
     m.addNote(62, 20, 5, 100);  // starts inside it
     m.addNote(63, 40, 10, 100); // after it
     m.deleteTime(20, 10);
-    EXPECT_EQ(spans(m), (std::vector<Span>{{0, 40, 60}, {10, 20, 61}, {30, 40, 63}}));
+    EXPECT_EQ(spans(m), (std::vector<Span>{{0, 20, 60}, {10, 20, 61}, {30, 40, 63}}));
     EXPECT_EQ(m.length, 90);
     m.insertTime(10, 5);
-    EXPECT_EQ(spans(m), (std::vector<Span>{{0, 40, 60}, {15, 25, 61}, {35, 45, 63}}));
+    EXPECT_EQ(spans(m), (std::vector<Span>{{0, 20, 60}, {15, 25, 61}, {35, 45, 63}}));
     EXPECT_EQ(m.length, 95);
     m.duplicateTime(15, 20);
-    EXPECT_EQ(spans(m), (std::vector<Span>{{0, 40, 60}, {15, 25, 61}, {35, 45, 61}, {55, 65, 63}}));
+    EXPECT_EQ(spans(m), (std::vector<Span>{{0, 20, 60}, {15, 25, 61}, {35, 45, 61}, {55, 65, 63}}));
     EXPECT_EQ(m.length, 115);
     m.deleteTime(0, 1000);
     EXPECT_TRUE(m.notes.empty());
