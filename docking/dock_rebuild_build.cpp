@@ -269,19 +269,10 @@ QVWidget* DockRebuild::buildTabs(WindowSet& set, uint16_t h) {
         bar.insertChild(button, 0, nullptr, 0);
         QVTabContainer::linkPageToTab(page, button);
     }
-    // The stored current tab, counted among the pages that stay, when it
-    // still has a live tab; else the first live one.
+    // A rebuilt group opens on its first live tab, whatever tab was current
+    // when the set was stored.
     QVWidget* current = nullptr;
-    int32_t index = 0;
-    for (uint16_t c = set.firstChild(h); c != kNone; c = set.nextSibling(c)) {
-        if (isRemoved(set.node(c))) continue;
-        if (index++ != n.tabIndex) continue;
-        QVWidget* page = set.node(c).widget.get();
-        if (page && page->parent == pages && tabs->getTabButtonOfPage(page)) current = page;
-        break;
-    }
-    if (!current)
-        if (QVButton* first = tabs->getFirstLiveTabButton()) current = tabs->findPageForButton(first);
+    if (QVButton* first = tabs->getFirstLiveTabButton()) current = tabs->findPageForButton(first);
     if (current) tabs->setCurrentTabWidget(current, true);
     return tabs;
 }

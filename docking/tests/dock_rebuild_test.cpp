@@ -146,7 +146,7 @@ TEST_F(RebuildFlowTest, AnUnchangedArrangementIsRebuiltOnTheSameWindows) {
     EXPECT_EQ(WidgetAnimations::findAnimation(f, WidgetAnimationRect::staticTypeId()), nullptr);
 }
 
-TEST_F(RebuildFlowTest, ATabGroupReopensOnItsStoredTab) {
+TEST_F(RebuildFlowTest, ATabGroupReopensOnItsFirstTabWhateverItsStoredTab) {
     QVDockWindow* a = open("A");
     a->dockIntoContainer(container);
     a->setText(jx::ImmutableString("A"));
@@ -154,16 +154,19 @@ TEST_F(RebuildFlowTest, ATabGroupReopensOnItsStoredTab) {
     b->setText(jx::ImmutableString("B"));
     ASSERT_TRUE(b->dockBeside(a, kDockMiddle));
     frames(1.0, 4);
-    struct Case {
-        uint16_t index;
-        QVDockWindow* current;
-    };
-    for (const Case& k : {Case{1, b}, Case{0, a}, Case{7, a}}) {
-        applyOver(nullptr, k.index);
+    for (const uint16_t index : {uint16_t(1), uint16_t(0), uint16_t(7)}) {
         QVDockTabContainer* tabs = tabsOf(a);
         ASSERT_NE(tabs, nullptr);
-        EXPECT_EQ(tabs->getCurrentPage(), k.current) << k.index;
-        EXPECT_EQ(tabs->getTabCount(), 2) << k.index;
+        tabs->setCurrentTabWidget(b, true);
+        ASSERT_EQ(tabs->getCurrentPage(), b);
+        applyOver(nullptr, index);
+        tabs = tabsOf(a);
+        ASSERT_NE(tabs, nullptr);
+        QVButton* first = tabs->getFirstLiveTabButton();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(tabs->getCurrentPage(), tabs->findPageForButton(first)) << index;
+        EXPECT_EQ(tabs->getCurrentPage(), a) << index;
+        EXPECT_EQ(tabs->getTabCount(), 2) << index;
     }
 }
 

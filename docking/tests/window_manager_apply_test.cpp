@@ -160,7 +160,8 @@ TEST_F(ApplyTest, WindowsKeepTheirObjectsWhereverTheyGo) {
     };
     // Tab pages float, floating windows dock, windows change levels.
     const Step steps[] = {
-        {"W{iA,r40:40:200:150},D(M(L{a1,d2}(T{t1,d2}(W{iB},W{iD}),W{iC})))", "WA,D(M(Ly(T1(WB,WD),WC)))"},
+        // A group opens on its first tab, whatever tab the set stored.
+        {"W{iA,r40:40:200:150},D(M(L{a1,d2}(T{t1,d2}(W{iB},W{iD}),W{iC})))", "WA,D(M(Ly(T0(WB,WD),WC)))"},
         {"W{iB,r60:60:200:150},W{iD,r300:60:200:150},D(M(L{d2}(W{iA},W{iC})))", "WB,WD,D(M(WA,WC))"},
         {"D(M(L{a1,d2}(L{d2}(W{iA},W{iB}),L{d2}(W{iC},W{iD}))))", "D(M(Ly(L(WA,WB),L(WC,WD))))"},
         {"D(M(L{d2}(L{a1,d2}(W{iA},W{iC}),L{a1,d2}(W{iB},W{iD}))))", "D(M(Ly(WA,WC),Ly(WB,WD)))"},
@@ -376,7 +377,7 @@ TEST_F(ApplyTest, ALayoutsFileBringsBackPanesWeightsTabsAndStatesOnAFreshManager
         if (n.kind == WindowSetNode::Kind::Tabs) weights += "(" + std::to_string(n.tabIndex) + ")";
         states += n.uiState.sv();
     }
-    EXPECT_EQ(weights, "2.5 1.0(1) 1.0 1.0 0.5");
+    EXPECT_EQ(weights, "2.5 1.0(0) 1.0 1.0 0.5") << "the tab group opens on its first tab";
     EXPECT_EQ(states, "scrolled 40");
     // The frame's layout pass gives the panes their shares again.
     container->layoutWindowTree();
@@ -395,13 +396,19 @@ TEST_F(ApplyTest, TwoSetsAppliedInTurnLeaveWhatTheySayOnTheSameWindows) {
     const WindowSet& b = *manager.findWindowSet(QVID("setB").value);
     ASSERT_TRUE(manager.applyWindowSetById(QVID("setA").value));
     frames(2.0, 20);
-    ASSERT_EQ(liveEssentials(), essentials(a));
+    std::string firstTab = essentials(a);
+    ASSERT_NE(firstTab.find("Tt1"), std::string::npos);
+    firstTab.replace(firstTab.find("Tt1"), 3, "Tt0");
+    ASSERT_EQ(liveEssentials(), firstTab);
     std::vector<std::pair<const char*, WidgetSafePtrT<QVWidget>>> both;
     for (const char* t : {"A", "B", "C"}) both.emplace_back(t, WidgetSafePtrT<QVWidget>(windowOf(t)));
     for (const WindowSet* set : {&b, &a, &b}) {
         ASSERT_TRUE(manager.applyWindowSetById(set->id()));
         frames(2.0, 20);
-        EXPECT_EQ(liveEssentials(), essentials(*set)) << set->name().sv();
+        // Set A's tab group stored its second tab; it opens on its first.
+        std::string expected = essentials(*set);
+        if (const size_t at = expected.find("Tt1"); at != std::string::npos) expected.replace(at, 3, "Tt0");
+        EXPECT_EQ(liveEssentials(), expected) << set->name().sv();
         for (const auto& [t, window] : both) {
             EXPECT_TRUE(window) << t;
             EXPECT_EQ(windowOf(t), window.get()) << t << " after " << set->name().sv();
