@@ -461,7 +461,7 @@ void GUIDriver::writeResponseBytes(const char* bytes, int32_t length, int64_t re
     chargeDriverTime(start);
 }
 
-void GUIDriver::requestQuitAfter(const char* word) {
+void GUIDriver::discardRestAfter(const char* word) {
     int32_t unrun = 0;
     for (size_t at = keptAt_; at < kept_.size();) {
         size_t end = at;
@@ -469,12 +469,17 @@ void GUIDriver::requestQuitAfter(const char* word) {
         if (end > at && kept_[at] != '#') ++unrun;
         at = end + 1;
     }
-    ending_ = true;
+    keptAt_ = kept_.size();
     if (unrun > 0) {
         char line[128];
         snprintf(line, sizeof line, "GUI driver: %d command lines after %s were not run", unrun, word);
         host_->logLine(line, false);
     }
+}
+
+void GUIDriver::requestQuitAfter(const char* word) {
+    ending_ = true;
+    discardRestAfter(word);
 }
 
 void GUIDriver::commandWait(jx::StringView args) {
@@ -502,6 +507,9 @@ void GUIDriver::commandQuit(jx::StringView /*args*/) {
 void GUIDriver::commandRequestQuit(jx::StringView /*args*/) {
     if (host_->queryQuitVetoed()) {
         replyLine("OK vetoed");
+        // The program goes on, but what the file meant to do after the
+        // quit is not done.
+        discardRestAfter("REQUEST_QUIT");
         return;
     }
     replyLine("OK quit");

@@ -164,6 +164,8 @@ private:
     void reply(const jx::ByteBuffer& text);
     void replyLine(jx::StringView text);
     void chargeDriverTime(int64_t start);
+    // Drops the lines of the file after the current one, logging how many.
+    void discardRestAfter(const char* word);
     void requestQuitAfter(const char* word);
 
     // Commands of this library's table.

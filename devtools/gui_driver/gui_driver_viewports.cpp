@@ -137,11 +137,10 @@ void GUIDriver::commandSelectViewport(jx::StringView args) {
         Viewport* v = number > 0 && number < 0xFFFF ? viewports->getViewportById(uint16_t(number)) : nullptr;
         if (viewports->isLive(v)) found = v;
     } else if (viewports && hasHash) {
-        const uint32_t value = uint32_t(parseDriverInteger(hash));
-        found = value ? viewports->findViewportByWindow(int32_t(value)) : nullptr;
+        // Id 0 is a real id: the unnamed main viewport has it.
+        found = viewports->findViewportByWindow(int32_t(uint32_t(parseDriverInteger(hash))));
     } else if (viewports && hasId) {
-        const uint32_t value = QVID(id).value;
-        found = value ? viewports->findViewportByWindow(int32_t(value)) : nullptr;
+        found = viewports->findViewportByWindow(int32_t(QVID(id).value)); // an empty id is 0
     }
     if (!found) {
         replyLine("ERROR viewport not found");

@@ -273,6 +273,12 @@ void QVLogWidget::resolveFontDescription(jx::FontDescription& out, const jx::Fon
 void QVLogWidget::onFontChanged() {
     QVListViewVirtual::onFontChanged();
     effectiveFontSize_ = std::max(1.0f, unzoomedFontSize_ * zoom_);
+    // The widget keeps the font it shows as its own, at design size, so a
+    // read of its "font" gives what is drawn.
+    jx::FontDescription shown = resolvedFont;
+    const double unscaled = double(resolvedFont.sizeQuarters()) / 4.0 / double(scale > 0 ? scale : 1.0f);
+    shown.setSizeQuarters(uint32_t(std::lround(std::clamp(unscaled, 0.0, 16383.75) * 4.0)));
+    if (!(shown == fontDescription)) setFontDescription(shown);
     resetColumnWidths();
 }
 

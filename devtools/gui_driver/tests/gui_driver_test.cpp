@@ -375,10 +375,17 @@ TEST_F(GUIDriverTest, QuitEndsTheFileAndCountsTheRest) {
 TEST_F(GUIDriverTest, RequestQuitAsksTheApplication) {
     ASSERT_NE(GUIDriver::createIfRequested(), nullptr);
     host.veto = true;
-    send("REQUEST_QUIT\nQUERY_FOCUSED\n");
+    send("REQUEST_QUIT\nQUERY_FOCUSED\n# note\nFRAMES\n");
     frame();
-    EXPECT_EQ(response(), "OK none\n");
+    EXPECT_EQ(response(), "OK vetoed\n") << "the rest of a vetoed file is dropped";
     EXPECT_EQ(host.quits, 0);
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_EQ(host.log[0], "GUI driver: 2 command lines after REQUEST_QUIT were not run");
+    frame();
+    EXPECT_EQ(response(), "OK vetoed\n") << "and not run in a later frame";
+    send("QUERY_FOCUSED\n");
+    frame();
+    EXPECT_EQ(response(), "OK none\n") << "the driver reads the next file";
     host.veto = false;
     send("#req 2\nREQUEST_QUIT\n");
     frame();

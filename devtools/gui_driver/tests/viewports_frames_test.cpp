@@ -118,7 +118,19 @@ TEST_F(ViewportsTest, SelectionChoosesWhereInputGoes) {
     EXPECT_EQ(jsonOf(ask("SELECT_VIEWPORT id_hash=" + std::to_string(QVID("second").value)))["handle"],
               second->id);
     EXPECT_EQ(jsonOf(ask("SELECT_VIEWPORT " + std::to_string(main->id)))["handle"], main->id);
+    // Id 0 names the unnamed main viewport, by its hash or by an empty id.
+    ASSERT_EQ(main->lookupKey, 0);
+    for (const char* line : {"SELECT_VIEWPORT id_hash=0", "SELECT_VIEWPORT id="}) {
+        ask("SELECT_VIEWPORT handle=" + std::to_string(second->id));
+        const auto zero = jsonOf(ask(line));
+        EXPECT_EQ(zero["handle"], main->id) << line;
+        EXPECT_EQ(zero["is_target"], true) << line;
+        EXPECT_EQ(driver->targetViewport(), main) << line;
+    }
     ask("SELECT_VIEWPORT handle=" + std::to_string(second->id));
+    main->lookupKey = int32_t(QVID("main window").value);
+    EXPECT_EQ(ask("SELECT_VIEWPORT id_hash=0"), "ERROR viewport not found\n") << "no viewport has id 0 now";
+    main->lookupKey = 0;
     for (const char* line : {"SELECT_VIEWPORT handle=0", "SELECT_VIEWPORT handle=65535", "SELECT_VIEWPORT 64",
                              "SELECT_VIEWPORT id=nosuch"}) {
         EXPECT_EQ(ask(line), "ERROR viewport not found\n") << line;

@@ -65,6 +65,32 @@ TEST_F(LogWidget, CtrlWheelZoomsInPowersOfTwoWithinLimits) {
     EXPECT_FLOAT_EQ(log->zoom(), 0.25f) << "off: Ctrl+wheel goes to the list view";
 }
 
+TEST_F(LogWidget, TheShownFontBecomesTheWidgetsOwnAtDesignSize) {
+    LOG_VIEW_NEEDS_FONTS();
+    writeInfo(3);
+    makeLog();
+    frames();
+    struct Case {
+        float scale;
+        float wheel; // a Ctrl+wheel turn, so the shown font changes
+    };
+    for (const Case c : {Case{1.0f, 120}, Case{2.0f, -120}, Case{2.0f, -120}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", wheel " << c.wheel);
+        log->setScale(c.scale, true);
+        wheel(50, 50, c.wheel, kModCtrl);
+        frames();
+        const jx::FontDescription shown = log->resolvedFont;
+        ASSERT_GT(shown.sizeQuarters(), 0u);
+        const jx::FontDescription own = log->fontDescription;
+        EXPECT_EQ(own.sizeQuarters(), uint32_t(std::lround(shown.sizeQuarters() / c.scale)));
+        jx::FontDescription sameSize = own;
+        sameSize.setSizeQuarters(shown.sizeQuarters());
+        EXPECT_TRUE(sameSize == shown) << "family, weight and style as shown";
+        frames();
+        EXPECT_TRUE(log->resolvedFont == shown) << "the own size does not feed back";
+    }
+}
+
 TEST_F(LogWidget, PlainWheelScrolls) {
     LOG_VIEW_NEEDS_FONTS();
     writeInfo(300);
