@@ -353,7 +353,11 @@ void QVAnalyzerView::setSettingsOpen(bool open) {
     if (open == settingsOpen_) return;
     settingsOpen_ = open;
     settingsButton_->setValue(open ? 1 : 0);
-    if (open) stage_->placeLayers();
+    if (open) {
+        // The card and the panel share the stage: the card goes first.
+        showRecorder(false);
+        stage_->placeLayers();
+    }
     if (mode_ < 3) overlays_[mode_]->setReveal(open, true);
 }
 
@@ -447,7 +451,7 @@ void QVAnalyzerView::onPaint(DrawList& painter, PaintProps& props) {
     seenGeneration_ = styleGeneration_;
     seenColours_[0] = props.textColor;
     seenColours_[1] = props.secondColor;
-    themeColor_ = getStyleLengthById(QVID(kThemeColorName), props.textColor);
+    themeColor_ = getStyleLengthById(kThemeColorId, props.textColor);
     applySpectrumStyle();
     syncTraceGradients();
 }

@@ -11,9 +11,9 @@
 // empty. The oscilloscope's settings are kept in OscilloscopeSettings and
 // handed to the oscilloscope through IOscilloscopeSettingsTarget.
 //
-// Style colours: "--analyzer-theme-color" (the spectrum's colour when its
-// "COLOR" is transparent; default the text colour) and the panels'
-// "--analyzer-overlay-background".
+// Style colours: the theme colour, a custom property known only by its id
+// (the spectrum's colour when its "COLOR" is transparent; default the text
+// colour), and the panels' "--analyzer-overlay-background".
 #include <array>
 #include <cstdint>
 #include <string>
@@ -83,7 +83,8 @@ class QVAnalyzerView : public QVBoxLayout, public IAudioVisualizer {
     QVOBJECT(QVAnalyzerView, QVBoxLayout)
 
 public:
-    static constexpr const char* kThemeColorName = "--analyzer-theme-color";
+    // The custom property of the theme colour: only its id is known.
+    static constexpr QVID kThemeColorId{0x8C80D5B2u};
     static constexpr uint8_t kNoMode = 3;
 
     QVAnalyzerView();

@@ -125,6 +125,23 @@ TEST_F(AnalyzerRecorderTest, ClicksShowAndHideTheCard) {
     EXPECT_FALSE(view->recorderShown());
 }
 
+TEST_F(AnalyzerRecorderTest, OpeningTheSettingsPanelHidesTheCardFirst) {
+    takes({"take 1.wav"});
+    clickOn(view->recordButton());
+    ASSERT_TRUE(view->recorderShown());
+    frames(0.3, 6);
+    auto* layer = static_cast<QVAnalyzerLayer*>(card->parent);
+    ASSERT_EQ(layer->reveal(), 1.0f);
+    view->setSettingsOpen(true);
+    EXPECT_TRUE(view->settingsOpen());
+    EXPECT_FALSE(view->recorderShown()) << "the panel and the card never show together";
+    frames(0.3, 6);
+    EXPECT_EQ(layer->reveal(), 0.0f) << "the card's layer is hidden";
+    clickOn(view->recordButton());
+    EXPECT_TRUE(view->recorderShown());
+    EXPECT_FALSE(view->settingsOpen());
+}
+
 // A part of the card whose height the test changes.
 class Block : public QVWidget {
 public:

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "audio_ui/icon_button.h"
 #include "audio_ui/value_chip.h"
 #include "base/virtual_file_system.h"
+#include "render/draw_list.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/editors/color_swatch.h"
 #include "ui/editors/gradient_panel.h"
@@ -236,6 +238,26 @@ TEST_F(AnalyzerViewTest, SpectrumRows) {
     // With the ramp off the "RAMP" button shows the two-stop fill that is drawn.
     ASSERT_EQ(view->rowStops(kRowRamp)->count(), 2u);
     EXPECT_EQ((*view->rowStops(kRowRamp))[0].colour.packed(), 0x384080C0u);
+}
+
+TEST_F(AnalyzerViewTest, TheThemeColourIsTheStyleColourOfItsIdElseTheTextColour) {
+    std::unique_ptr<StyleContext> own(StyleContext::create());
+    StyleContext* context = own.get();
+    view->bindStyleContext(context);
+    const auto paintWith = [&](uint32_t text) {
+        DrawList list;
+        PaintProps props;
+        props.textColor = text;
+        view->onPaint(list, props);
+        return view->themeColor();
+    };
+    EXPECT_EQ(paintWith(0xFF405060u), 0xFF405060u) << "no such colour: the text colour";
+    context->variables.add(QVAnalyzerView::kThemeColorId.value, css::StyleValue::color(0xFF112233u));
+    context->variables.add(QVID("--analyzer-theme-color").value, css::StyleValue::color(0xFF445566u));
+    EXPECT_EQ(paintWith(0xFF506070u), 0xFF112233u);
+    EXPECT_EQ(view->spectrum()->root.leftStyle.upperEdgeColour, 0xFF112233u)
+        << "a transparent COLOR follows it";
+    view->bindStyleContext(nullptr);
 }
 
 TEST_F(AnalyzerViewTest, SpectrogramRows) {

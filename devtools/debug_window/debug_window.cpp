@@ -109,8 +109,9 @@ bool QVDebugWindow::resolveStyle(const css::ComputedStyle* inheritedStyle,
 }
 
 void QVDebugWindow::onStyleResolved() {
+    // The window's own context takes its theme; the default context's is
+    // not the debug sheet's business.
     styleHolder.updateThemeSettings(*this);
-    QVDockWindow::onStyleResolved();
 }
 
 void QVDebugWindow::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {

@@ -177,5 +177,24 @@ TEST_F(CaptionButtonsTest, TheCssRootStylesItsSubtreeByItsOwnContext) {
     EXPECT_EQ(own->theme.focusBorderColor, 0xFFFF0000u);
 }
 
+TEST_F(CaptionButtonsTest, TheCssRootKeepsItsThemeToItselfAndTellsNoHook) {
+    // The widget hook is how a resolved root reaches its UI context's
+    // default context; the CSS root's style is not the default's.
+    static int calls = 0;
+    calls = 0;
+    auto* const saved = QVWidget::styleResolvedHook;
+    QVWidget::styleResolvedHook = [](QVWidget*) { ++calls; };
+    auto* cssRoot = place<QVCSSRootWidget>(root(), {0, 0, 100, 100});
+    ASSERT_TRUE(cssRoot->addStyleSheetText(":root { --focus-border: #00ff00 }", 1));
+    cssRoot->resolveStyle();
+    cssRoot->onStyleResolved();
+    EXPECT_EQ(cssRoot->getStyleContext()->theme.focusBorderColor, 0xFF00FF00u);
+    EXPECT_EQ(calls, 0);
+    QVWidget plain;
+    plain.onStyleResolved();
+    EXPECT_EQ(calls, 1) << "a plain widget still tells the hook";
+    QVWidget::styleResolvedHook = saved;
+}
+
 } // namespace
 } // namespace qv::test

@@ -34,8 +34,9 @@ bool QVCSSRootWidget::resolveStyle(const css::ComputedStyle* inheritedStyle,
 }
 
 void QVCSSRootWidget::onStyleResolved() {
+    // Only this root's own context takes its theme: the UI context's hook
+    // would copy this subtree's style into the default context.
     rereadThemeOnGenerationChange(holder, *this);
-    QVWidget::onStyleResolved();
 }
 
 } // namespace qv
