@@ -224,6 +224,11 @@ void QVAnalyzerStage::onResized(WidgetSize oldSize) {
 }
 
 void QVAnalyzerStage::placeLayers() {
+    if (auto* carrier = static_cast<QVAnalyzerCardLayer*>(cardLayer.get())) {
+        carrier->followStage();
+        for (QVWidget* c = carrier->firstChild(); c; c = c->nextSibling())
+            if (c->isOfTypeId(QVAnalyzerLayer::staticTypeId())) c->setRect(carrier->getContentRect());
+    }
     const jx::Rect r = getContentRect();
     const int32_t m = int32_t(std::ceil(fontSizeOf(this) * 0.5f));
     const int32_t w = std::max(r.width - 2 * m, 0), h = std::max(r.height - 2 * m, 0);
@@ -240,6 +245,67 @@ void QVAnalyzerStage::placeLayers() {
             c->setRect(r);
         }
     }
+}
+
+} // namespace qv
+
+namespace qv {
+
+// ---- QVAnalyzerCardLayer ----
+
+QVAnalyzerCardLayer::QVAnalyzerCardLayer(QVAnalyzerStage* stage_, QVWidget* owner_)
+    : stage(stage_), owner(owner_) {}
+
+void QVAnalyzerCardLayer::adoptContextOf(QVWidget* card) {
+    StyleContext* c = card ? card->styleNode.styleContext : nullptr;
+    if (c && c != QVWidget::defaultStyleContext()) {
+        flags2 |= kOwnStyleContext;
+        styleHolder.setContext(*this, c);
+    } else if (styleHolder.context) {
+        styleHolder.detach(*this);
+        flags2 &= ~kOwnStyleContext;
+    }
+}
+
+bool QVAnalyzerCardLayer::resolveStyle(const css::ComputedStyle* inheritedStyle,
+                                       const jx::FontDescription* inheritedFont,
+                                       const TextValues* inheritedText) {
+    styleHolder.refresh(*this);
+    return QVWidget::resolveStyle(inheritedStyle, inheritedFont, inheritedText);
+}
+
+void QVAnalyzerCardLayer::onStyleResolved() {
+    // The theme of the held context only; the widget hook is for the
+    // window's own root.
+    styleHolder.updateThemeSettings(*this);
+}
+
+QVWidget* QVAnalyzerCardLayer::getContentRoot() {
+    QVWidget* s = stage.get();
+    return s ? s : this;
+}
+
+void QVAnalyzerCardLayer::followStage() {
+    QVAnalyzerStage* s = stage.get();
+    if (!s) return;
+    stageRect = s->getRectInRoot();
+    jx::Rect r = stageRect;
+    if (parent) {
+        const jx::Rect p = parent->getRectInRoot();
+        r.x -= p.x;
+        r.y -= p.y;
+    }
+    setRect(r);
+}
+
+void QVAnalyzerCardLayer::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
+    QVWidget::layoutChildren(context, force, underTransform);
+    QVAnalyzerStage* s = stage.get();
+    if (!s) return;
+    bool revealing = false;
+    for (QVWidget* c = firstChild(); c && !revealing; c = c->nextSibling())
+        revealing = WidgetAnimations::findAnimation(c, LayerRevealAnimation::staticTypeId()) != nullptr;
+    if (revealing && !(s->getRectInRoot() == stageRect)) s->placeLayers();
 }
 
 } // namespace qv

@@ -10,6 +10,8 @@
 #include "base/animation_manager.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_animation.h"
+#include "ui/core/widget_listener.h"
+#include "ui/css/style_context_holder.h"
 
 namespace qv {
 
@@ -106,8 +108,40 @@ public:
     void onResized(WidgetSize oldSize) override;
     // The analyzers get the content rectangle; overlays their preferred
     // size in the top-right corner inset by half a font size; other
-    // layers the content rectangle.
+    // layers the content rectangle. A card layer that carries layers
+    // first takes the stage's place in root coordinates, and its layers
+    // get its content rectangle.
     void placeLayers();
+
+    // The card layer that carries layers above the window's root, if any.
+    WidgetSafePtrT<QVWidget> cardLayer;
+};
+
+// Carries a stage's layers above the window's root (the view's detached
+// cards). It is styled by the context of the card that opened it.
+class QVAnalyzerCardLayer : public QVWidget {
+    QVOBJECT(QVAnalyzerCardLayer, QVWidget)
+
+public:
+    QVAnalyzerCardLayer(QVAnalyzerStage* stage, QVWidget* owner);
+
+    // Adopts the card's style context and roots its own styling; under
+    // the default context it roots nothing.
+    void adoptContextOf(QVWidget* card);
+    bool resolveStyle(const css::ComputedStyle* inheritedStyle, const jx::FontDescription* inheritedFont,
+                      const TextValues* inheritedText) override;
+    void onStyleResolved() override;
+    void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
+    QVWidget* getContentRoot() override;
+
+    // Takes the stage's rectangle in root coordinates, in the parent's.
+    void followStage();
+
+    css::StyleContextHolder styleHolder;
+    WidgetSafePtrT<QVAnalyzerStage> stage;
+    WidgetSafePtrT<QVWidget> owner;
+    // The stage's place in root coordinates when last followed.
+    jx::Rect stageRect{};
 };
 
 } // namespace qv

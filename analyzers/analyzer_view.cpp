@@ -91,6 +91,7 @@ QVAnalyzerView::QVAnalyzerView() : QVBoxLayout(kAxisY) {
 }
 
 QVAnalyzerView::~QVAnalyzerView() {
+    if (QVAnalyzerCardLayer* carrier = detachedLayer_.get()) carrier->removeAndDelete();
     pressWatcher_.disconnect();
     if (stage_) attachVisualizers(stage_, nullptr);
 }

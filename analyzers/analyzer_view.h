@@ -166,7 +166,13 @@ public:
     // attached in this program): the layer joins the stage, the card gets
     // the view's source, and the REC button, the pill and the delete
     // confirmation come to life. Both become the view's, deleted with it.
+    // With detachedCards set, the card's layer is carried by a card layer
+    // above the window's root, styled by the card's context.
     void attachRecorderCard(RecorderCard* card, QVAnalyzerLayer* layer);
+    QVAnalyzerCardLayer* detachedCardLayer() const { return detachedLayer_.get(); }
+    // Carry the cards above the window's root; nothing in the instrument
+    // sets it.
+    bool detachedCards = false;
     void showRecorder(bool show);
     bool recorderShown() const { return recorderShown_; }
     void updateRecorderPill();
@@ -187,6 +193,8 @@ public:
 
 private:
     void buildConfirmation();
+    // Puts a card layer above the window's root and the layer in it.
+    bool carryAboveRoot(QVAnalyzerLayer* layer);
     bool onRecorderEvent(WidgetEvent& event);
     bool watchConfirmation(QVWidget* target, const WidgetEvent& event);
     friend class QVLookPicker;
@@ -240,6 +248,7 @@ private:
     jx::Slot<QVWidget*, const WidgetEvent&, bool&> pressWatcher_;
     RecorderCard* card_ = nullptr;
     QVAnalyzerLayer* cardLayer_ = nullptr;
+    WidgetSafePtrT<QVAnalyzerCardLayer> detachedLayer_;
     bool recorderShown_ = false;
     bool confirming_ = false;
     std::array<QVAnalyzerLayer*, 2> confirmLayers_{};

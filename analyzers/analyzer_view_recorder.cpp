@@ -63,13 +63,27 @@ void QVAnalyzerView::attachRecorderCard(RecorderCard* card, QVAnalyzerLayer* lay
     if (card->parent != layer) layer->insertChild(card, 0, nullptr, 0);
     card->setGravity(kAllSides);
     layer->jumpReveal(0.0f);
-    stage_->insertChild(layer, 0, nullptr, 0);
+    if (!detachedCards || !carryAboveRoot(layer)) stage_->insertChild(layer, 0, nullptr, 0);
     recordDot_ = addedTo(recordPill_, new QVIconButton, "analyzer-rec-dot");
     recordTime_ = addedTo(recordPill_, new QVLabel, "analyzer-rec-time");
     buildConfirmation();
     card->setSource(source_);
     updateRecorderPill();
     invalidateLayout(3, true);
+}
+
+bool QVAnalyzerView::carryAboveRoot(QVAnalyzerLayer* layer) {
+    QVWidget* root = this;
+    while (root->parent) root = root->parent;
+    if (root == this) return false;
+    auto* carrier = new QVAnalyzerCardLayer(stage_, this);
+    carrier->adoptContextOf(card_->styleNode.styleContext ? card_ : static_cast<QVWidget*>(this));
+    root->insertChild(carrier, 0, nullptr, 0);
+    carrier->insertChild(layer, 0, nullptr, 0);
+    detachedLayer_ = carrier;
+    stage_->cardLayer = carrier;
+    stage_->placeLayers();
+    return true;
 }
 
 void QVAnalyzerView::buildConfirmation() {

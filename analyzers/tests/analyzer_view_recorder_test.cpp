@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "analyzers/analyzer_registration.h"
 #include "analyzers/analyzer_view.h"
@@ -140,6 +141,58 @@ TEST_F(AnalyzerRecorderTest, OpeningTheSettingsPanelHidesTheCardFirst) {
     clickOn(view->recordButton());
     EXPECT_TRUE(view->recorderShown());
     EXPECT_FALSE(view->settingsOpen());
+}
+
+TEST_F(AnalyzerRecorderTest, DetachedCardsRideALayerAboveTheRootStyledByTheCardsContext) {
+    struct Case {
+        bool ownContext;
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(c.ownContext ? "under a context of its own" : "under the default context");
+        auto* holder = place<QVWidget>(root(), {50, 30, 600, 300});
+        std::unique_ptr<StyleContext> own(StyleContext::create());
+        if (c.ownContext) holder->bindStyleContext(own.get());
+        auto* detached = new QVAnalyzerView;
+        detached->setRect({10, 20, 500, 250});
+        holder->insertChild(detached, 0, nullptr, 0);
+        detached->detachedCards = true;
+        root()->layoutWindowTree();
+        auto* second = new RecorderCard;
+        auto* layer = new QVAnalyzerLayer;
+        detached->attachRecorderCard(second, layer);
+        root()->layoutWindowTree();
+        WidgetSafePtrT<QVWidget> carrier(detached->detachedCardLayer());
+        ASSERT_TRUE(carrier);
+        auto* cards = detached->detachedCardLayer();
+        EXPECT_EQ(cards->parent, root());
+        EXPECT_EQ(layer->parent, cards);
+        EXPECT_EQ(second->parent, layer);
+        EXPECT_EQ(cards->getContentRoot(), cards->stage.get());
+        EXPECT_EQ(cards->getRectInRoot(), cards->stage->getRectInRoot()) << "it sits where the stage is";
+        EXPECT_EQ(layer->getRect(), cards->getContentRect());
+        EXPECT_EQ(bool(cards->flags2 & QVWidget::kOwnStyleContext), c.ownContext);
+        EXPECT_EQ(cards->styleHolder.explicitContext, c.ownContext);
+        EXPECT_EQ(cards->styleHolder.context, c.ownContext ? own.get() : nullptr);
+        if (c.ownContext) EXPECT_EQ(second->styleNode.styleContext, own.get()) << "the card styles by it";
+        cards->onStyleResolved();
+        EXPECT_EQ(cards->styleHolder.seenThemeGeneration, -1) << "an adopted context's theme is not its own";
+        // While the card is being revealed the layer follows a stage that moved.
+        WidgetEvent click(kEventClick);
+        second->setFolder((base / "takes").string());
+        QVWidget::invokeEvent(detached->recordButton(), click);
+        ASSERT_TRUE(detached->recorderShown());
+        detached->setRect({40, 60, 500, 250});
+        root()->layoutWindowTree();
+        cards->invalidateLayout(3, true);
+        frames(0.05, 1);
+        EXPECT_EQ(cards->getRectInRoot(), cards->stage->getRectInRoot());
+        holder->removeChild(detached, 0);
+        delete detached;
+        EXPECT_FALSE(carrier) << "the view deletes its card layer";
+        if (c.ownContext) holder->bindStyleContext(nullptr);
+        root()->removeChild(holder, 0);
+        delete holder;
+    }
 }
 
 // A part of the card whose height the test changes.
