@@ -277,8 +277,8 @@ void EngineStyleContext::shutdown() {
     setParent(nullptr);
     variables.clear();
     resetTheme();
-    rebuildSheetIndexes();
     releaseImageTable();
+    rebuildSheetIndexes();
     ++generation;
 }
 
