@@ -449,6 +449,23 @@ TEST(CascadeStores, ElementsTakeTheirNodesAndRecordsFromTheHandleStores) {
     EXPECT_EQ(s.context.liveStyleRecords(), 0u);
 }
 
+// A rejected :nth-child() argument leaves the rest of the selector: the
+// rule applies to every element the rest matches.
+TEST(Cascade, AnInvalidNthChildArgumentLeavesTheRestOfTheSelector) {
+    Styled s;
+    s.sheet("w:nth-child(2n+) { color: #ff0000 } :nth-last-child(x) { outline-width: 3px } "
+            "w:nth-child(2) { background-color: #00ff00 }");
+    CssNode& root = s.add(nullptr, "r");
+    CssNode& first = s.add(&root, "w");
+    CssNode& second = s.add(&root, "w");
+    for (CssNode* n : {&first, &second}) {
+        EXPECT_EQ(s.style(*n).color, 0xFF0000FFu);
+        EXPECT_FLOAT_EQ(s.style(*n).outlineWidth, 3.0f);
+    }
+    EXPECT_EQ(s.style(first).backgroundColor, 0u) << "a valid test still tests";
+    EXPECT_EQ(s.style(second).backgroundColor, 0xFF00FF00u);
+}
+
 TEST(CascadeStores, ShutdownEmptiesBothStoresInPlace) {
     Styled s;
     s.sheet("w { color: red } w:hover { color: blue } w::before { content: 'x' }");
