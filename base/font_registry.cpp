@@ -275,15 +275,11 @@ Face* FontRegistry::createFace(uint32_t key) {
     if (bits == 0 || bits - 1 >= kUnknown || bits - 1 >= families_.size()) return nullptr;
     const Family& family = families_[bits - 1];
     const Source* source = family.matchFace(key & kFaceBits);
-    // A file added for exactly this style serves it first: the program
-    // brought it, and the system's fonts are not asked (their lookup loads
-    // the system's font configuration). Other styles are asked by name.
-    const bool own = source && Family::matchScore(key & kFaceBits, source->style) == 0;
+    // Each back end in turn: by the family's name, then the file of the
+    // family's best face entry.
     for (FontRendererI* r = renderers_.first(); r; r = jx::LinkOf<FontRendererI>::elementOf(r->next)) {
-        Face* face = own ? r->createFaceFromFile(source->path.view(), source->faceIndex, key) : nullptr;
-        if (!face) face = r->createFaceByName(family.name, key);
-        if (!face && source && !own)
-            face = r->createFaceFromFile(source->path.view(), source->faceIndex, key);
+        Face* face = r->createFaceByName(family.name, key);
+        if (!face && source) face = r->createFaceFromFile(source->path.view(), source->faceIndex, key);
         if (!face) continue;
         face->setFamilyFlag(family.faceFlags);
         storeFace(face);

@@ -324,9 +324,11 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Whether the plain form "name value" reads back as this very string.
+// Whether the plain form "name value" reads back as this very string. With
+// an empty name the line starts with the blank before the value, and a
+// value starting with "#" would turn it into a comment.
 bool bareFormReadsBack(jx::StringView name, const jx::ImmutableString& text) {
-    if (name.empty() || text.empty()) return false;
+    if (text.empty() || (name.empty() && text[0] == '#')) return false;
     if (isBlank(text[0]) || isBlank(text[text.length() - 1])) return false;
     for (char ch : text)
         if (ch == '\n' || ch == '\r' || ch == '\\' || ch == 0) return false;
@@ -438,9 +440,10 @@ bool numberListText(const jx::Variant& value, jx::StringBuilder& out) {
 
 // Whether a name written at the start of a line reads back as itself: the
 // reader takes a name up to the first blank, takes "#" for a comment, drops
-// a byte-order mark and an empty line, and carries out directives.
+// a byte-order mark and carries out directives. (An empty name is written
+// in the colon form when no value follows it; see writeChildren.)
 bool nameReadsBack(jx::StringView name) {
-    if (name.empty() || name[0] == '#') return false;
+    if (!name.empty() && name[0] == '#') return false;
     for (char ch : name)
         if (isBlank(ch) || ch == '\n' || ch == '\r' || ch == 0) return false;
     if (name.length() >= 3 && uint8_t(name[0]) == 0xEF && uint8_t(name[1]) == 0xBB &&
@@ -468,8 +471,12 @@ bool QVNode::writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView
         }
         for (int32_t i = 0; i < depth; ++i) out.appendChar('\t');
         // A name ending in ":" would turn the plain form into the colon form;
-        // the colon form removes one colon again.
+        // the colon form removes one colon again. An empty name without a
+        // value would leave a blank line, which the reader skips (and the
+        // children below it would then jump a level): it is written as ":",
+        // the colon form of the empty name.
         bool nameNeedsColon = !name.empty() && name[name.length() - 1] == ':';
+        const bool bareColon = nameNeedsColon || name.empty();
         out.appendView(name);
         uint32_t type = c->value_.type();
         if (type == jx::kVariantString) {
@@ -493,10 +500,10 @@ bool QVNode::writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView
             if (numberListText(c->value_, list)) {
                 out.appendView(nameNeedsColon ? ": " : " ");
                 out.appendCString(list.cString());
-            } else if (nameNeedsColon) {
+            } else if (bareColon) {
                 out.appendChar(':');
             }
-        } else if (nameNeedsColon) {
+        } else if (bareColon) {
             out.appendChar(':');
         }
         out.appendView(lineEnd);

@@ -88,8 +88,8 @@ public:
     void logAtValuePosition(jx::Logger& logger, jx::LogLevel level, jx::StringView message) const;
 
     // Writing text: one line per node, tabs for depth. Every tree written
-    // reads back equal: a name the reader would not give back (empty, with
-    // a blank or a line break, starting with "#" or a byte-order mark, or a
+    // reads back equal: a name the reader would not give back (with a
+    // blank or a line break, starting with "#" or a byte-order mark, or a
     // directive: "@file", "@include", "@if", "@else") fails the write with
     // an error in the thread's log, and nothing is written.
     // writeFile replaces the file whole (VirtualFileSystem::writeWholeFile):

@@ -156,31 +156,38 @@ TEST(FontRegistry, FontsComeFromFilesAndFallBackToTheDefaultFamilyAndTheDummy) {
     dummy->release();
 }
 
-// A family the program added from a file and the system also has: the
-// file serves the style it was added for without the system being asked
-// (asking loads the system's font configuration); other styles are asked
-// by name first, the file being their fallback.
-TEST(FontRegistry, AFamilysOwnFileServesItsStyleBeforeTheSystemsFamily) {
-    FontRegistry r;
-    auto* backend = new KnownFamilies({"Panel"});
-    r.addRenderer(backend);
-    r.addFont("Panel", kRegular, "/fonts/panel.ttf", 0);
-    jx::FontDescription d;
-    d.familyId = r.familyIdOf("Panel");
-    d.setSize(14);
-    d.word = (d.word & ~0x7FFu) | kRegular;
-    Font* regular = r.getFont(d, FontRegistry::kCreate);
-    ASSERT_NE(regular, nullptr);
-    EXPECT_EQ(backend->fileRequests, 1);
-    EXPECT_EQ(backend->nameRequests, 0) << "the system was asked for a style the file serves";
-    constexpr uint32_t kBold = 8u | (1u << 5) | (5u << 7);
-    d.word = (d.word & ~0x7FFu) | kBold;
-    Font* bold = r.getFont(d, FontRegistry::kCreate);
-    ASSERT_NE(bold, nullptr);
-    EXPECT_EQ(backend->nameRequests, 1) << "another style is the system's first";
-    EXPECT_EQ(backend->fileRequests, 1);
-    regular->release();
-    bold->release();
+// Each back end in list order is asked by the family's name first, then
+// for the file of the family's face entry; the first face wins.
+TEST(FontRegistry, EachBackEndIsAskedByNameThenForTheFamilysFile) {
+    struct Case {
+        std::set<std::string> firstKnows, secondKnows;
+        int firstNames, firstFiles, secondNames, secondFiles;
+        bool fromFirst;
+    };
+    const Case cases[] = {
+        {{"Panel"}, {"Panel"}, 1, 0, 0, 0, true}, // the system's family: the file is not opened
+        {{}, {"Panel"}, 1, 1, 0, 0, true},        // not by name: the file, still from the first
+    };
+    for (const Case& c : cases) {
+        FontRegistry r;
+        auto* first = new KnownFamilies(c.firstKnows);
+        auto* second = new KnownFamilies(c.secondKnows);
+        r.addRenderer(first);
+        r.addRenderer(second);
+        r.addFont("Panel", kRegular, "/fonts/panel.ttf", 0);
+        jx::FontDescription d;
+        d.familyId = r.familyIdOf("Panel");
+        d.setSize(14);
+        d.word = (d.word & ~0x7FFu) | kRegular;
+        Font* font = r.getFont(d, FontRegistry::kCreate);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(first->nameRequests, c.firstNames);
+        EXPECT_EQ(first->fileRequests, c.firstFiles);
+        EXPECT_EQ(second->nameRequests, c.secondNames);
+        EXPECT_EQ(second->fileRequests, c.secondFiles);
+        EXPECT_EQ(font->face()->renderer(), c.fromFirst ? first : second);
+        font->release();
+    }
 }
 
 TEST(FontRegistry, AnUnusedFontLivesFor239FramesAndGoesOnThe240th) {

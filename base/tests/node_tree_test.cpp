@@ -308,7 +308,7 @@ std::string dump(QVNode* n, int depth = 0) {
 }
 
 TEST_F(NodeTree, NamesThatWouldNotReadBackFailTheWrite) {
-    for (const char* name : {"a b", "#c", "  lead", "tail ", "tab\tbed", "line\nbreak", "cr\r", "", "@file",
+    for (const char* name : {"a b", "#c", "  lead", "tail ", "tab\tbed", "line\nbreak", "cr\r", "@file",
                              "@include", "@if", "@else",
                              "\xEF\xBB\xBF"
                              "bom"}) {
@@ -323,12 +323,45 @@ TEST_F(NodeTree, NamesThatWouldNotReadBackFailTheWrite) {
     }
 }
 
+TEST_F(NodeTree, NodesWithoutANameAreWrittenAndReadBack) {
+    // kind: 0 no value, 1 int, 2 string.
+    struct Case {
+        int kind;
+        const char* text;
+        int32_t i;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, nullptr, 0, "\t:\r\n"},           {1, nullptr, -5, "\t -5\r\n"}, {2, "word", 0, "\t word\r\n"},
+        {2, "#hash", 0, "\t: \"#hash\"\r\n"}, {2, "", 0, "\t: \"\"\r\n"},    {2, "a: b", 0, "\t a: b\r\n"},
+        {2, "1 2", 0, "\t: \"1 2\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        QVNode* tree = QVNode::create("");
+        QVNode* n = tree->addChild("top")->addChild("");
+        if (c.kind == 1) n->value().setInt(c.i);
+        if (c.kind == 2) n->value().setString(jx::ImmutableString(c.text));
+        n->addChild("below")->value().setInt(1);
+        tree->addChild("next");
+        const std::string expected = dump(tree);
+        jx::ImmutableString text;
+        ASSERT_TRUE(tree->writeString(text)) << expected;
+        EXPECT_EQ(std::string(text.sv()), std::string("top\r\n") + c.line + "\t\tbelow 1\r\nnext\r\n");
+        QVNode* back = QVNode::create("");
+        ASSERT_TRUE(back->readData(text.view(), QVNode::kReadStrict)) << text.sv();
+        EXPECT_EQ(dump(back), expected) << text.sv();
+        delete back;
+        delete tree;
+    }
+    EXPECT_EQ(log.texts.size(), 0u);
+}
+
 TEST_F(NodeTree, EveryWrittenTreeReadsBackEqual) {
     // Random trees whose names are drawn from bytes the reader treats
     // specially: a write either fails or reads back as the same tree.
     static const char kBytes[] = {'a', 'b', '1', ' ',  '\t', '#',    ':',    '@',    '"', '\\',
                                   '.', '-', '>', '\n', '\r', '\xEF', '\xBB', '\xBF', '[', '\''};
-    static const char* const kWords[] = {"@file", "@include", "@if", "@else", "x:", ":", "::", "a"};
+    static const char* const kWords[] = {"@file", "@include", "@if", "@else", "x:", ":", "::", "a", ""};
     std::mt19937 random(1172);
     int written = 0;
     for (int round = 0; round < 3000; ++round) {
@@ -338,7 +371,7 @@ TEST_F(NodeTree, EveryWrittenTreeReadsBackEqual) {
         for (int i = 0; i < count; ++i) {
             std::string name;
             if (random() % 6 == 0) {
-                name = kWords[random() % 8];
+                name = kWords[random() % std::size(kWords)];
             } else {
                 for (int k = int(random() % 5); k >= 0; --k) name += kBytes[random() % sizeof kBytes];
             }

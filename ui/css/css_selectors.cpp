@@ -186,9 +186,10 @@ bool CSSParser::parseFunctionalPseudo(bool storedAny) {
         }
         int32_t a = 0, b = 0;
         if (!parseNthArgument(text, a, b)) {
-            // A test left out would apply the rule to every child: drop it.
-            selectorError("Invalid :nth-child() argument");
-            return false;
+            // Reported, and the selector stays without this test; a compound
+            // of nothing else matches any element.
+            reportError("Invalid :nth-child() argument");
+            return storedAny || storeSimple(0, 0);
         }
         a = std::clamp(a, -32768, 32767), b = std::clamp(b, -32768, 32767);
         return storeSimple(nth ? kPseudoNthChild : kPseudoNthLastChild,

@@ -58,6 +58,17 @@ public:
     template <class F> void forEachInUse(F&& f) {
         for (uint32_t i = 0; i < count_; ++i) f(at(dense_[i]));
     }
+    // Empties the store in place, keeping its segments: `clear` is called
+    // on every slot, no handle is in use, and handles are handed out from
+    // 0 upwards again.
+    template <class F> void reset(F&& clear) {
+        for (uint32_t h = 0; h < capacity_; ++h) {
+            clear(at(h));
+            dense_[h] = uint16_t(h);
+            position_[h] = kNone;
+        }
+        count_ = 0;
+    }
     uint32_t count() const { return count_; }
     uint32_t capacity() const { return capacity_; }
     // Hands out at most `handles` handles at once (tests fill a store this way).

@@ -91,6 +91,11 @@ public:
         if (!inst_.frames) return;
         inst_.frameCount = uint16_t(count);
         for (uint32_t i = 0; i < count; ++i) new (&inst_.frames[i]) ComputedStyle(base_);
+        const CssNode* element = inst_.widget ? &inst_.widget->styleNode : nullptr;
+        currentColor_ =
+            keyframeStyleAccess.currentColorOf
+                ? keyframeStyleAccess.currentColorOf(inst_.context, base_, element, inst_.pseudoElement)
+                : base_.color;
         for (uint16_t i = 0; i < k; ++i)
             if (const KeyframeRecord* r = keyframe(i))
                 applyKeyframe(sheet, *r, inst_.frames[i + inst_.implicitStart]);
@@ -117,11 +122,11 @@ private:
                 frame.boxShadows = layers.empty() ? nullptr : layers.data();
                 frame.boxShadowCount = uint8_t(std::min<size_t>(layers.size(), 255));
             } else if (keyframeStyleAccess.applyValue) {
-                const KeyframeValueSource source{inst_.context, &sheet,
-                                                 inst_.widget ? &inst_.widget->styleNode : nullptr};
+                const KeyframeValueSource source{
+                    inst_.context, &sheet, inst_.widget ? &inst_.widget->styleNode : nullptr, currentColor_};
                 keyframeStyleAccess.applyValue(source, frame, decl.property, v);
             } else if (v.type == kValueKeyword && v.payload == kKeywordCurrentColor) {
-                applyAnimatedValue(frame, decl.property, StyleValue::color(base_.color));
+                applyAnimatedValue(frame, decl.property, StyleValue::color(currentColor_));
             } else {
                 applyAnimatedValue(frame, decl.property, v);
             }
@@ -179,6 +184,7 @@ private:
     const ComputedStyle& base_;
     std::bitset<128> animated_;
     bool shadowsOk_ = true;
+    uint32_t currentColor_ = 0;
 };
 
 // Starts a created instance the way its entry asks.

@@ -31,6 +31,10 @@ struct KeyframeValueSource {
     const StyleContext* context = nullptr;
     const StyleSheet* sheet = nullptr;
     const CssNode* element = nullptr;
+    // What "currentcolor" stands for in every keyframe of the animation:
+    // resolved once from the base style, never from the frame being built
+    // (so the order of a keyframe's declarations does not matter).
+    uint32_t currentColor = 0;
 };
 
 // Readers of what keyframe animations take from a computed style and its
@@ -52,6 +56,11 @@ struct KeyframeStyleAccess {
     // element's colour.
     void (*applyValue)(const KeyframeValueSource& source, ComputedStyle& frame, uint8_t property,
                        const StyleValue& value) = nullptr;
+    // The colour "currentcolor" gives in the keyframes of an element's
+    // (pseudoElement 0) or its pseudo-element's animation over the base
+    // style; without it the base style's colour.
+    uint32_t (*currentColorOf)(const StyleContext* context, const ComputedStyle& base, const CssNode* element,
+                               uint8_t pseudoElement) = nullptr;
 };
 inline KeyframeStyleAccess keyframeStyleAccess;
 

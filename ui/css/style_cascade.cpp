@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "base/logger.h"
@@ -42,13 +43,14 @@ void releaseRecord(CascadeState& st, EngineStyleContext& c, const ComputedStyle*
 
 } // namespace
 
-void dropSharedNodes(EngineStyleContext& context, CascadeState& state) {
+void dropSharedNodes(EngineStyleContext& context, CascadeState& state, bool release) {
     state.colourDependent.clear();
     state.colourDependentFilter = 0;
     state.scanParent = nullptr;
     if (state.sharing.empty()) return;
     auto table = std::move(state.sharing);
     state.sharing.clear();
+    if (!release) return;
     for (auto& [key, set] : table) {
         set->diffFlags &= uint8_t(~EngineVariantSet::kShared);
         context.releaseStyleNode(set);
@@ -123,6 +125,16 @@ uint32_t EngineStyleContext::liveStyleRecords() const {
 
 uint32_t EngineStyleContext::liveStyleNodes() const {
     return cascade_->styleNodes.count();
+}
+
+void EngineStyleContext::emptyStyleStores() {
+    cascade_->styleRecords.reset(
+        [](ComputedStyle& record) { std::memset(static_cast<void*>(&record), 0, sizeof record); });
+    cascade_->styleNodes.reset([](EngineVariantSet& node) {
+        std::destroy_at(&node);
+        std::construct_at(&node);
+    });
+    styleRecordCount = styleNodeCount = 0;
 }
 
 void EngineStyleContext::releaseStyleNode(EngineVariantSet* set) {

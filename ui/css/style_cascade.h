@@ -49,9 +49,10 @@ struct CascadeState {
 };
 
 std::unique_ptr<CascadeState> makeCascadeState();
-// Empties the sharing table, giving back the references it held, and the
-// colour-dependent key set.
-void dropSharedNodes(EngineStyleContext& context, CascadeState& state);
+// Empties the sharing table and the colour-dependent key set; with
+// `release`, the nodes the table held lose their shared mark and the
+// table's reference (shutdown empties the stores whole instead).
+void dropSharedNodes(EngineStyleContext& context, CascadeState& state, bool release = true);
 // Records an inherited current colour the cascade used.
 void noteInheritedColour(CascadeState& state, uint32_t colour);
 

@@ -124,7 +124,7 @@ void EngineStyleContext::setParent(EngineStyleContext* newParent) {
 // ---- generations ----
 
 void EngineStyleContext::clearStyleCaches(bool releaseNodes) {
-    dropSharedNodes(*this, *cascade_);
+    dropSharedNodes(*this, *cascade_, releaseNodes);
     typeSensitivity.clear();
     chainStateCacheElement = nullptr;
     if (!releaseNodes) {
@@ -272,13 +272,13 @@ uint32_t EngineStyleContext::resolveInheritedColor(const ComputedStyle* style, c
 void EngineStyleContext::shutdown() {
     detachChildrenBorrowedSheets();
     clearStyleCaches(false);
-    styleRecordCount = styleNodeCount = 0;
+    emptyStyleStores();
     releaseSheets();
     setParent(nullptr);
     variables.clear();
     resetTheme();
-    rebuildSheetIndexes();
     releaseImageTable();
+    rebuildSheetIndexes();
     ++generation;
 }
 

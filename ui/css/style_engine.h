@@ -153,6 +153,10 @@ public:
     void releaseRecordOf(ComputedStyle* record);
     uint32_t liveStyleRecords() const;
     uint32_t liveStyleNodes() const;
+    // Shutdown: both stores emptied in place, every slot zeroed (a node
+    // keeps no context, so an element still pointing at one releases
+    // nothing), the counts 0 and the handles handed out from 0 again.
+    void emptyStyleStores();
     void noteStateDependents(EngineVariantSet& set, const CssNode& node,
                              const std::vector<const MatchedRule*>& own);
     EngineVariantSet* buildVariantSet(const std::vector<const MatchedRule*>& rules,

@@ -46,10 +46,8 @@ void applyKeyframeValue(const KeyframeValueSource& source, ComputedStyle& frame,
     // Resolution reads the context's variables and units and keeps nothing.
     if (c && source.sheet && needsResolving(v))
         v = const_cast<EngineStyleContext*>(c)->resolveValue(source.sheet, v);
-    if (v.type == kValueKeyword && v.payload == kKeywordCurrentColor) {
-        // A colour the keyframe itself gives counts (colorSpecified of the frame).
-        v = StyleValue::color(c ? c->resolveInheritedColor(&frame, source.element) : frame.color);
-    }
+    if (v.type == kValueKeyword && v.payload == kKeywordCurrentColor)
+        v = StyleValue::color(source.currentColor);
     if (v.type == kValueInherit) {
         const ComputedStyle* parent = c ? parentStyle(*c, source.element) : nullptr;
         if (parent)
@@ -62,12 +60,27 @@ void applyKeyframeValue(const KeyframeValueSource& source, ComputedStyle& frame,
     if (property == kPropColor && v.type == kValueColor) frame.colorSpecified = 1;
 }
 
+// The base style's colour when it names one; else, for a pseudo-element,
+// the element's own current base style first, then the element's
+// ancestors (resolveInheritedColor starts at the parent).
+uint32_t keyframeCurrentColor(const qv::StyleContext* context, const ComputedStyle& base,
+                              const CssNode* element, uint8_t pseudoElement) {
+    const EngineStyleContext* c = engineOf(context);
+    if (!c) return base.color;
+    const ComputedStyle* from = &base;
+    if (pseudoElement != 0 && !base.colorSpecified && element &&
+        element->matchedGeneration == c->generation && element->styleVariants)
+        if (const ComputedStyle* own = element->styleVariants->baseVariant()) from = own;
+    return c->resolveInheritedColor(from, element);
+}
+
 } // namespace
 
 void installKeyframeStyleAccess() {
     keyframeStyleAccess.sheetCountOf = &sheetCount;
     keyframeStyleAccess.sheetOf = &sheetAt;
     keyframeStyleAccess.applyValue = &applyKeyframeValue;
+    keyframeStyleAccess.currentColorOf = &keyframeCurrentColor;
 }
 
 } // namespace qv::css

@@ -111,17 +111,6 @@ struct ComputedRows {
     void number(uint8_t id, float v) { add(id, jx::formatImmutable("{}", v)); }
 };
 
-// The font the widget draws with: its own font and its style's, what they
-// leave unset inherited, at the widget's scale (as resolving it would
-// give, without resolving anything). A part left unset everywhere is
-// drawn with the registry's default, normal style.
-jx::FontDescription drawnFont(QVWidget& widget) {
-    jx::FontDescription out;
-    const jx::FontDescription inherited = widget.parent ? widget.parent->resolvedFont : jx::FontDescription{};
-    widget.resolveFontDescription(out, inherited, widget.fontDescription);
-    return out;
-}
-
 } // namespace
 
 void dumpComputedStyleProperties(QVWidget& widget, std::vector<StylePropertyRow>& out) {
@@ -167,9 +156,11 @@ void dumpComputedStyleProperties(QVWidget& widget, std::vector<StylePropertyRow>
     r.px(30, s.outlineWidth), r.colour(31, s.outlineColor), r.keyword(32, s.outlineStyle),
         r.px(33, s.outlineOffset);
     r.px(12, s.rowGap), r.px(13, s.columnGap);
-    // The font rows tell the font the widget draws with: the style's font
-    // with what it leaves unset inherited, at the widget's scale.
-    const jx::FontDescription font = drawnFont(widget);
+    // The font rows read the style's own font word, as every row here
+    // reads the computed style (not the font drawn at the widget's scale).
+    // Its style field holds 0 when the style gives none, 1 normal and 3
+    // italic: only italic reads "italic".
+    const jx::FontDescription font = s.font();
     r.px(52, float(font.sizeQuarters()) / 4.0f);
     r.number(53, float(jx::FontDescription::weightOfCode(int(font.weightCode()))));
     r.add(54, jx::ImmutableString(font.style() == jx::FontDescription::kStyleItalic ? "italic" : "normal"));

@@ -424,8 +424,10 @@ public:
     int32_t offsetAtPoint(int32_t x, int32_t y);
     bool mouseDown(jx::Vec2F point, int32_t button, int32_t clicks, int32_t modifiers, bool deferToRelease);
     bool mouseMove(jx::Vec2F point);
-    bool mouseUp(jx::Vec2F point, int32_t button, int32_t modifiers, bool deferToRelease,
-                 bool clickCancelled = false);
+    // The release: a press deferred to it places the caret, and the
+    // fragment under it is clicked, unless the click was cancelled
+    // (QVWidget::getCancelClick: a drag that scrolled or changed a value).
+    bool mouseUp(jx::Vec2F point, int32_t button, int32_t modifiers, bool deferToRelease);
     void resetCaretBlink();
     int32_t offsetInFragment(TextFragment& f, TextBlock& block, float x);
 

@@ -7,6 +7,7 @@
 
 #include "base/font_face.h"
 #include "base/text_functions.h"
+#include "ui/core/widget.h"
 #include "ui/text/style_edit.h"
 #include "ui/text/text_draw.h"
 
@@ -316,9 +317,9 @@ bool StyleEdit::mouseMove(jx::Vec2F point) {
     return true;
 }
 
-bool StyleEdit::mouseUp(jx::Vec2F point, int32_t button, int32_t mods, bool deferToRelease,
-                        bool clickCancelled) {
+bool StyleEdit::mouseUp(jx::Vec2F point, int32_t button, int32_t mods, bool deferToRelease) {
     if (button != 1) return false;
+    const bool clickCancelled = QVWidget::getCancelClick();
     if (deferToRelease && !clickCancelled) {
         selectNone();
         placeCaretAtPoint(pressPoint[0], pressPoint[1]);

@@ -22,6 +22,9 @@ jx::TypeId textSelectAreaInterfaceId() {
 
 QVTextSelectArea::QVTextSelectArea() {
     setGravity(kGravityLeft | kGravityRight | kGravityTop | kGravityBottom);
+    // The container mark of the second flag word (0x2); the tree's child
+    // array mirroring also tests the widget's type, so it stays off here.
+    flags2 |= kNoCursor;
 }
 
 QVTextSelectArea::~QVTextSelectArea() {

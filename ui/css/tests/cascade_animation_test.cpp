@@ -27,7 +27,11 @@ const std::string kSheet =
     ".swatch.pulsing { animation: pulse 1s linear infinite alternate } "
     "@keyframes shift { to { color: #0000ff; background-color: currentcolor; "
     "  outline-width: calc(var(--edge) * 2) } } "
-    ".swatch.shifting { outline: 2px solid red; animation: shift 400ms linear forwards }";
+    ".swatch.shifting { outline: 2px solid red; animation: shift 400ms linear forwards } "
+    "@keyframes tint { to { background-color: currentcolor; color: #0000ff } } "
+    ".swatch.tinting { animation: tint 400ms linear forwards } "
+    ".swatch.marked::before { content: 'x'; background-color: #000000; "
+    "  animation: tint 400ms linear forwards }";
 
 ComputedStyle gPainted;
 bool gSeen = false;
@@ -102,19 +106,43 @@ TEST_F(CascadeAnimationTest, KeyframesNamedInTheSheetResolveVariables) {
     EXPECT_NEAR(paintAfter(0.25).opacity, 0.625f, 1e-4); // alternate: on the way back
 }
 
-TEST_F(CascadeAnimationTest, KeyframeCurrentColourAndCalcFollowTheKeyframe) {
+TEST_F(CascadeAnimationTest, KeyframeCurrentColourIsTheBaseStylesWhereverTheKeyframeSetsColour) {
+    // The keyframe's own colour comes before or after its currentcolor:
+    // either way currentcolor is the widget's red, not the keyframe's blue.
+    for (const char* cls : {"shifting", "tinting"}) {
+        swatch->setCssClass(jx::ImmutableString(std::string("swatch ") + cls));
+        EXPECT_EQ(paintAfter(0).backgroundColor, 0xFF000000u) << cls;
+        const ComputedStyle& mid = paintAfter(0.2);
+        EXPECT_NEAR(channel(mid.backgroundColor, 0), 128, 2) << cls; // towards red
+        EXPECT_NEAR(channel(mid.backgroundColor, 16), 0, 1) << cls;
+        const ComputedStyle& end = paintAfter(0.3); // filled forwards
+        EXPECT_EQ(end.backgroundColor, 0xFF0000FFu) << cls;
+        EXPECT_EQ(end.color, 0xFFFF0000u) << cls; // the keyframe's colour itself animates
+        swatch->setCssClass(jx::ImmutableString("swatch"));
+        paintAfter(0);
+    }
+}
+
+TEST_F(CascadeAnimationTest, KeyframeCalcResolvesWithTheContextsVariables) {
     swatch->addClass("shifting");
-    const ComputedStyle& start = paintAfter(0);
-    EXPECT_EQ(start.backgroundColor, 0xFF000000u);
-    EXPECT_FLOAT_EQ(start.outlineWidth, 2.0f);
-    const ComputedStyle& mid = paintAfter(0.2);
-    EXPECT_NEAR(channel(mid.backgroundColor, 16), 128, 2); // towards the keyframe's own blue
-    EXPECT_NEAR(channel(mid.backgroundColor, 0), 0, 1);
-    EXPECT_NEAR(mid.outlineWidth, 4.0f, 1e-4);
-    const ComputedStyle& end = paintAfter(0.3); // filled forwards
-    EXPECT_EQ(end.backgroundColor, 0xFFFF0000u);
-    EXPECT_EQ(end.color, 0xFFFF0000u);
-    EXPECT_NEAR(end.outlineWidth, 6.0f, 1e-4);
+    EXPECT_FLOAT_EQ(paintAfter(0).outlineWidth, 2.0f);
+    EXPECT_NEAR(paintAfter(0.2).outlineWidth, 4.0f, 1e-4);
+    EXPECT_NEAR(paintAfter(0.3).outlineWidth, 6.0f, 1e-4);
+}
+
+TEST_F(CascadeAnimationTest, APseudoElementsCurrentColourIsItsWidgetsColour) {
+    // ::before names no colour: currentcolor is the swatch's red, not the
+    // colour of the swatch's parent (the root names none).
+    swatch->addClass("marked");
+    paintAfter(0);
+    paintAfter(0.5); // ended, filled forwards
+    CSSAnimationState* state = swatch->getAnimationState();
+    ASSERT_NE(state, nullptr);
+    ComputedStyle before;
+    initComputedStyle(before);
+    state->applyTo(before, 1);
+    EXPECT_EQ(before.backgroundColor, 0xFF0000FFu);
+    EXPECT_EQ(before.color, 0xFFFF0000u);
 }
 
 } // namespace

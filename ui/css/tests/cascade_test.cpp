@@ -449,6 +449,56 @@ TEST(CascadeStores, ElementsTakeTheirNodesAndRecordsFromTheHandleStores) {
     EXPECT_EQ(s.context.liveStyleRecords(), 0u);
 }
 
+// A rejected :nth-child() argument leaves the rest of the selector: the
+// rule applies to every element the rest matches.
+TEST(Cascade, AnInvalidNthChildArgumentLeavesTheRestOfTheSelector) {
+    Styled s;
+    s.sheet("w:nth-child(2n+) { color: #ff0000 } :nth-last-child(x) { outline-width: 3px } "
+            "w:nth-child(2) { background-color: #00ff00 }");
+    CssNode& root = s.add(nullptr, "r");
+    CssNode& first = s.add(&root, "w");
+    CssNode& second = s.add(&root, "w");
+    for (CssNode* n : {&first, &second}) {
+        EXPECT_EQ(s.style(*n).color, 0xFF0000FFu);
+        EXPECT_FLOAT_EQ(s.style(*n).outlineWidth, 3.0f);
+    }
+    EXPECT_EQ(s.style(first).backgroundColor, 0u) << "a valid test still tests";
+    EXPECT_EQ(s.style(second).backgroundColor, 0xFF00FF00u);
+}
+
+TEST(CascadeStores, ShutdownEmptiesBothStoresInPlace) {
+    Styled s;
+    s.sheet("w { color: red } w:hover { color: blue } w::before { content: 'x' }");
+    std::vector<CssNode*> elements;
+    for (const char* cls : {"a", "b", "c"}) elements.push_back(&s.add(nullptr, "w", {cls}));
+    for (CssNode* e : elements) s.style(*e);
+    ASSERT_GT(s.context.liveStyleNodes(), 0u);
+    ASSERT_GT(s.context.liveStyleRecords(), 0u);
+    auto* stale = dynamic_cast<qv::css::EngineVariantSet*>(elements[0]->styleVariants);
+    ASSERT_NE(stale, nullptr);
+    s.context.shutdown();
+    EXPECT_EQ(s.context.liveStyleNodes(), 0u);
+    EXPECT_EQ(s.context.liveStyleRecords(), 0u);
+    EXPECT_EQ(s.context.styleRecordCount, 0u);
+    EXPECT_EQ(s.context.styleNodeCount, 0u);
+    // The slots were cleared: an element still pointing at its old node
+    // gives nothing back twice.
+    EXPECT_EQ(stale->context, nullptr);
+    EXPECT_EQ(stale->refCount, 0);
+    s.context.releaseWidgetStyle(*elements[0]);
+    EXPECT_EQ(s.context.liveStyleNodes(), 0u);
+    // Handles are handed out from the first one again.
+    auto* node = s.context.allocateStyleNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->handle, 0);
+    ComputedStyle* record = s.context.allocateComputedStyle();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->poolIndex, 0);
+    s.context.freeStyleNode(node->handle);
+    s.context.freeComputedStyle(record->poolIndex);
+    for (CssNode* e : elements) e->styleVariants = nullptr;
+}
+
 TEST(CascadeStores, AFreedHandleComesBackAndRecordsNeverMove) {
     EngineStyleContext c;
     std::vector<ComputedStyle*> records;

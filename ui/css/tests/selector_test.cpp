@@ -72,9 +72,27 @@ TEST(Selectors, NthChild) {
         EXPECT_EQ(int16_t(s.value & 0xFFFF), c.b) << c.text;
     }
     EXPECT_TRUE(One(":nth-last-child(1)").simple(0, 0).flags & kPseudoNthLastChild);
-    One bad(":nth-child(2n+)");
-    EXPECT_TRUE(bad.p.reported("Invalid :nth-child() argument"));
-    EXPECT_FALSE(bad.stored());
+    // A rejected argument is reported and the selector stays without the
+    // test: alone it matches any element, in a compound the rest stays.
+    for (const char* text :
+         {":nth-child(2n+)", ":nth-last-child(x)", ":nth-child()", "a:nth-child(n-)", "a.b:nth-child(+)"}) {
+        One bad(text);
+        EXPECT_TRUE(bad.p.reported("Invalid :nth-child() argument")) << text;
+        ASSERT_TRUE(bad.stored()) << text << bad.p.messages();
+        for (uint16_t i = 0; i < bad.compound(0).simpleCount; ++i)
+            EXPECT_EQ(bad.simple(0, i).flags & (kPseudoNthChild | kPseudoNthLastChild), 0u) << text;
+    }
+    One alone(":nth-child(2n+)");
+    ASSERT_EQ(alone.compound(0).simpleCount, 1);
+    EXPECT_EQ(alone.simple(0, 0).kind(), kSimpleUniversal);
+    EXPECT_EQ(alone.sel().specificity, 0u);
+    One typed("a.b:nth-child(+)");
+    ASSERT_EQ(typed.compound(0).simpleCount, 2);
+    EXPECT_EQ(typed.simple(0, 0).value, QVID("a").value);
+    EXPECT_EQ(typed.simple(0, 1).value, QVID("b").value);
+    // The rest of the list and the next rule are read as usual.
+    One listed(":nth-child(2n+) .c, d");
+    EXPECT_EQ(listed.p.sheet.rules.size(), 2u);
 }
 
 TEST(Selectors, NotAndAttributes) {

@@ -146,19 +146,25 @@ std::string computedValue(QVWidget& w, std::string_view name) {
     return "?";
 }
 
-TEST(StyleInspector, FontRowsTellTheFontTheWidgetDrawsWith) {
+TEST(StyleInspector, FontRowsReadTheComputedStylesFontWord) {
     {
         // A style that gives no font style: drawn upright.
         Inspected t(".primary { font-size: 22px }");
         EXPECT_EQ(computedValue(*t.child, "font-style"), "normal");
         EXPECT_EQ(computedValue(*t.child, "font-size"), "22px");
-        // At half scale the widget draws its text at 11px, and says so.
+        // At half scale the widget draws its text at 11px; the computed
+        // size stays the style's.
         t.child->setScale(0.5f, true);
         t.root.resolveFont();
         ASSERT_TRUE(t.child->flags & QVWidget::kFontResolved);
         EXPECT_EQ(t.child->resolvedFont.size(), 11.0);
-        EXPECT_EQ(computedValue(*t.child, "font-size"), "11px");
+        EXPECT_EQ(computedValue(*t.child, "font-size"), "22px");
         EXPECT_EQ(computedValue(*t.child, "font-style"), "normal");
+    }
+    {
+        // A quarter-pixel size reads in quarters.
+        Inspected t(".primary { font-size: 10.75px }");
+        EXPECT_EQ(computedValue(*t.child, "font-size"), "10.75px");
     }
     {
         Inspected t(".primary { font-style: italic; font-weight: bold }");

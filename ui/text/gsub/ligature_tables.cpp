@@ -158,16 +158,10 @@ LigatureTables& compileLigatureTables(LigatureTables& tables, const uint8_t* byt
         if (i >= lookups.size()) continue;
         const GsubLookup& lookup = lookups[i];
         if (lookup.lookupType != 6 && lookup.lookupType != 8) continue;
+        // At its size or work bound the graph stops growing: the rules laid
+        // so far stay, the rest of this lookup and the later ones add
+        // nothing (each step tests the bound first, so they cost little).
         const uint32_t start = unionNodes(*graph, compileLookup(lookup, lookups, *graph));
-        if (graph->full()) {
-            // Past its bounds the graph is incomplete: the face goes without
-            // contextual alternates rather than with some of them.
-            jx::reportError("contextual alternates: lookup %u is too large to compile (over %llu states "
-                            "or %llu steps); the font is used without them\n",
-                            unsigned(i), static_cast<unsigned long long>(kMatchGraphLimit),
-                            static_cast<unsigned long long>(kMatchGraphWorkLimit));
-            return tables;
-        }
         const uint32_t ordinal = uint32_t(starts.size());
         index->addLookup(graph->node(start), ordinal);
         starts.push_back({start, uint8_t(lookup.lookupType != 8)});

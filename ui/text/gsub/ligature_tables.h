@@ -79,9 +79,10 @@ public:
 // Fills freshly constructed tables (bytes may be null). cancelFlag, when
 // given, is a byte another thread may set; it is read before the first and
 // before each lookup, and a set flag leaves the tables empty. A table whose
-// records pass the reader's budget, or whose graph passes its size or work
-// bound, is refused with a report line, the tables left empty (the face
-// goes without alternates).
+// records pass the reader's budget is refused with a report line, the
+// tables left empty (the face goes without alternates). The graph's size
+// and work bounds are silent: past them the graph stops growing and what
+// was compiled up to there is written.
 LigatureTables& compileLigatureTables(LigatureTables& tables, const uint8_t* gsubBytes, uint64_t length,
                                       const volatile uint8_t* cancelFlag);
 

@@ -132,8 +132,8 @@ private:
 
 constexpr uint64_t kMatchGraphLimit = 0x100000;
 // The work a compile may lay into one graph: nodes, states, transitions and
-// copied step outputs together. A table past this or the size limit is
-// refused whole.
+// copied step outputs together. Past this or the size limit the graph stops
+// growing; what it holds stays usable.
 constexpr uint64_t kMatchGraphWorkLimit = 0x1000000;
 constexpr int32_t kMatchGraphDepth = 512;
 
@@ -157,7 +157,7 @@ public:
         return !spent();
     }
     uint64_t work() const { return work_; }
-    // The work limit is passed: the graph is incomplete and must not be used.
+    // The work limit is passed: nothing more is laid into the graph.
     bool spent() const { return work_ > kMatchGraphWorkLimit; }
     // Nodes and states together have reached the size limit, or the work limit
     // is passed.

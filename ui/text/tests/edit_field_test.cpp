@@ -65,6 +65,26 @@ TEST_F(EditFields, APressAndADragBeyondTheTapThresholdSelectsNormally) {
     root.handlePointerUp({40, 10}, 1, 0, false);
 }
 
+// A touch press is deferred to its release, which places the caret there;
+// a release after the click was cancelled (a drag that scrolled or
+// changed a value) leaves the caret where it was.
+TEST_F(EditFields, ADeferredPressPlacesTheCaretOnlyWhenTheClickStands) {
+    for (const bool cancelled : {false, true}) {
+        field->setText(jx::ImmutableString("some words here"));
+        send(keyDown(kKeyHome));
+        ASSERT_EQ(field->document.caretOffset(), 0);
+        root.invokePointerDown({60, 10}, 1, 1, 0, true);
+        EXPECT_EQ(field->document.caretOffset(), 0) << "the press only records the point";
+        if (cancelled) QVWidget::setCancelClick(true);
+        root.handlePointerUp({60, 10}, 1, 0, true);
+        if (cancelled)
+            EXPECT_EQ(field->document.caretOffset(), 0);
+        else
+            EXPECT_GT(field->document.caretOffset(), 2);
+        QVWidget::setCancelClick(false);
+    }
+}
+
 TEST_F(EditFields, ReadOnlyRefusesEditsButCopiesAndSelects) {
     test::MemoryClipboard clipboard;
     field->setClearButton(true);

@@ -225,4 +225,20 @@ inline std::vector<uint8_t> longLookaheadChain(int inputs = 5, int ahead = 20) {
                                                     std::vector<BlobPtr>(size_t(ahead), wide), {})})});
 }
 
+// A small lookup that turns 'A' into 'B', and the table of
+// longLookaheadChain, which no graph bound lets compile whole, behind it
+// (hugeFirst: before it) in the 'calt' feature.
+inline std::vector<uint8_t> smallBesideHuge(bool hugeFirst) {
+    std::vector<uint16_t> sixteen;
+    for (uint16_t g = 1; g <= 16; ++g) sixteen.push_back(g);
+    const BlobPtr input = coverage1(sixteen);
+    const BlobPtr wide = coverage2({{1, 60000, 0}});
+    BlobPtr small = lookup(6, {chain3({}, {coverage1({'A'})}, {}, {{0, 2}})});
+    BlobPtr huge =
+        lookup(6, {chain3({}, std::vector<BlobPtr>(5, input), std::vector<BlobPtr>(20, wide), {})});
+    BlobPtr aToB = lookup(1, {single1(coverage1({'A'}), 1)});
+    if (hugeFirst) return gsub({{"calt", {0, 1}}}, {huge, small, aToB});
+    return gsub({{"calt", {0, 1}}}, {small, huge, aToB});
+}
+
 } // namespace qv::test

@@ -244,9 +244,9 @@ TEST(LigatureTables, CancelBeforeTheFirstLookup) {
 }
 
 // A table that would lay gigabytes (each input position multiplies the rule's
-// frontier, and every lookahead step copied it whole) is refused, the work
-// laid before the refusal within the graph's bounds.
-TEST(LigatureTables, ATableOverTheBoundsIsRefusedInBoundedWork) {
+// frontier, and every lookahead step copied it whole) stops at the graph's
+// bounds in bounded work; what was compiled up to there is written.
+TEST(LigatureTables, AGraphAtItsBoundsStopsGrowingAndKeepsWhatItHolds) {
     const std::vector<uint8_t> b = longLookaheadChain();
     std::vector<GsubLookup> lookups;
     std::vector<uint16_t> calt;
@@ -260,10 +260,24 @@ TEST(LigatureTables, ATableOverTheBoundsIsRefusedInBoundedWork) {
     EXPECT_LE(graph.nodeCount() + graph.stateCount(), kMatchGraphLimit + 2);
     EXPECT_LE(graph.work(), kMatchGraphWorkLimit + 0x100);
 
-    const LigatureTables t = compile(b);
-    EXPECT_TRUE(t.lookups.empty());
-    EXPECT_TRUE(t.states.empty());
-    EXPECT_TRUE(t.glyphTable.empty());
+    for (const bool hugeFirst : {false, true}) {
+        const LigatureTables t = compile(smallBesideHuge(hugeFirst));
+        ASSERT_EQ(t.lookups.size(), 2u) << hugeFirst;
+        EXPECT_LE(t.transitions.size(), 0x100000u);
+        EXPECT_LE(t.states.size(), kMatchGraphLimit + 2);
+        const LookupEntry& small = t.lookups[hugeFirst ? 1 : 0];
+        if (hugeFirst) {
+            EXPECT_EQ(small.startCount, 0) << "the full graph takes nothing more";
+        } else {
+            // The lookup compiled before the bound keeps its rule: A -> B.
+            ASSERT_EQ(small.startCount, 1);
+            const GlyphTransition& tr = t.transitions[small.startOffset];
+            EXPECT_EQ(tr.glyph, 'A');
+            const int32_t m = t.states[tr.targetState].matchIndex;
+            ASSERT_GE(m, 0);
+            EXPECT_EQ(t.outputGlyphs[t.matches[size_t(m)].outputOffset], 'B');
+        }
+    }
     // The same shape, small, compiles.
     EXPECT_EQ(compile(longLookaheadChain(2, 3)).lookups.size(), 1u);
 }

@@ -140,18 +140,18 @@ TEST_F(Ligatures, TablesWithoutLookupsEndUnavailable) {
     EXPECT_EQ(face.ligatureTables(), nullptr);
 }
 
-// A table too large to compile leaves the face without alternates: it
-// still lays its text out, glyph by glyph.
-TEST_F(Ligatures, ATableTooLargeToCompileLeavesTheFaceWithout) {
-    backEnd.table = longLookaheadChain();
+// A table whose graph passes its bounds still gives the face the lookups
+// compiled before them; the face lays its text out with them.
+TEST_F(Ligatures, ATablePastTheGraphBoundsKeepsTheLookupsBeforeIt) {
+    backEnd.table = smallBesideHuge(false);
     Face face(&backEnd, 0);
     face.requestLigatures();
     settle();
-    EXPECT_EQ(face.ligatureState(), Face::kLigaturesUnavailable);
-    EXPECT_EQ(face.ligatureTables(), nullptr);
-    std::vector<std::pair<int32_t, int32_t>> ranges{{0, 1}};
+    ASSERT_EQ(face.ligatureState(), Face::kLigaturesReady);
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    collectLigatureRanges(face, "xAy", ranges);
+    EXPECT_EQ(ranges, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}}));
     collectLigatureRanges(face, "\x01\x02\x03\x04\x05 abc", ranges);
-    EXPECT_TRUE(ranges.empty());
 }
 
 TEST_F(Ligatures, AFaceDestroyedWhileCompilingDropsTheResult) {

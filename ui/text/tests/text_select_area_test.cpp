@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text_select_support.h"
+#include "ui/core/widget_array_based.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
@@ -211,6 +212,38 @@ TEST(SelectAreaWidget, TableRegistrationAndInterface) {
     EXPECT_EQ(area->getWidget(), w);
     EXPECT_TRUE(area->areaActive);
     delete w;
+}
+
+// The area carries the container mark 0x2 of the second flag word, which
+// the child-array mirror shares: the tree's operations on its children
+// must still treat it as a plain widget.
+TEST(SelectAreaWidget, CarriesTheContainerMarkAndKeepsAPlainChildList) {
+    ScopedWidgetContext scope;
+    WidgetFactoryRegistry registry;
+    registerTextSelectAreaClass(registry);
+    std::unique_ptr<QVWidget> w(registry.findFactory("QVTextSelectArea")->create());
+    EXPECT_EQ(w->flags2 & 0x2u, 0x2u);
+    EXPECT_EQ(w->getGravity(), 15u);
+    EXPECT_EQ(QVWidgetArrayBased::mirrorOf(w.get()), nullptr);
+    auto children = [&] {
+        std::vector<QVWidget*> out;
+        for (QVWidget* c = w->firstChild(); c; c = c->nextSibling()) out.push_back(c);
+        return out;
+    };
+    QVWidget *a = new QVWidget, *b = new QVWidget, *c = new QVWidget, *d = new QVWidget;
+    w->insertChild(a, 0, nullptr, 0);
+    w->insertChild(b, 0, nullptr, 0);
+    w->insertChild(c, 1, a, 0);
+    EXPECT_EQ(children(), (std::vector<QVWidget*>{a, c, b}));
+    w->replaceChild(d, b, 0);
+    delete b;
+    EXPECT_EQ(children(), (std::vector<QVWidget*>{a, c, d}));
+    w->removeChild(a, 0);
+    delete a;
+    EXPECT_EQ(children(), (std::vector<QVWidget*>{c, d}));
+    w->deleteAllChildren();
+    EXPECT_TRUE(children().empty());
+    EXPECT_EQ(w->flags2 & 0x2u, 0x2u) << "kept through the child updates";
 }
 
 TEST(SelectAreaWidget, TheTextLibrarysBatchRegistersInOrder) {
