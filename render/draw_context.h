@@ -423,7 +423,7 @@ private:
     float halfTexelX_ = 0.5f / 65535.0f;
     float halfTexelY_ = 0.5f / 65535.0f;
     PathTessellator* tessellator_ = nullptr;
-    uint32_t rememberedVertexCount_ = 0;
+    uint32_t rememberedConcaveFills_ = 0;
     uint32_t tessellatorIdleFrames_ = 0;
     uint32_t poolExcessFrames_ = 0;
     std::vector<void*> deleteQueue_;

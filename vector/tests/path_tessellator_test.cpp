@@ -35,11 +35,14 @@ TEST_F(TessellatorTest, StrokeWidthsAndThinColour) {
     half.scale = 0.5f;
     EXPECT_EQ(tess->thinStrokeColor(half, 1.0f, 0, 0xFF0000FF), 0x3F0000FFu) << "device width 0.5";
     EXPECT_EQ(tess->thinStrokeColor(half, 0.5f, StrokeFlags::kDeviceWidth, 0x80FFFFFF), 0x20FFFFFFu);
-    // A hairline on a high-density display (fringe 0.5) at the fringe width
-    // keeps its alpha, as a stroke just wider than the fringe does.
+    // The fade follows the device width alone, whatever the fringe: with a
+    // fringe of 0.5 (a high-density display) a half-pixel line keeps a
+    // quarter of its alpha and a quarter-pixel line a sixteenth (15.94 cut
+    // to 15); a line just wider than that fringe is not faded.
     tess->setScale(2.0f, 0.25f, 0.5f);
-    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.5f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0xFF0000FFu);
-    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.25f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x3F0000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.5f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x3F0000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.25f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x0F0000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.51f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0xFF0000FFu);
 
     // Width 2000 is clamped to 1000 unless it is already in device units.
     for (uint32_t flags : {0u, StrokeFlags::kDeviceWidth}) {
