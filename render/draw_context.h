@@ -331,9 +331,12 @@ public:
     // still there to delete them).
     void releaseCachedMeshes();
     // A recorded colour fill or stroke drawn from the GPU mesh: one
-    // retained-mesh batch per index range, contiguous ranges merged.
+    // retained-mesh batch per index range (with its shifted copies: extras
+    // [repeatBase, +repeatCount) of the mesh), contiguous ranges without
+    // copies merged.
     void drawMeshRanges(const GeometryCache& cache, uint32_t item);
-    void appendRetainedRange(void* mesh, uint32_t firstIndex, uint32_t indexCount);
+    void appendRetainedRange(void* mesh, uint32_t firstIndex, uint32_t indexCount, uint32_t repeatBase,
+                             uint32_t repeatCount);
     void releaseCache(DrawListRecord& record);
     void drawCachedCommand(const GeometryCache& cache, uint32_t item, uint32_t opcode, const uint8_t* payload,
                            uint32_t paintBase, uint32_t patternBase);
