@@ -79,8 +79,8 @@ void emitPlain(const SinkContext& s, const MeshPoint* positions, uint32_t n, con
         s.context->emitColored(positions, n, colors, colorCount, indices, indexCount);
 }
 
-void fillSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
-              const uint16_t* indices, uint32_t indexCount, const float*) {
+void fillBatchSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+                   uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, const float*) {
     const SinkContext& s = *static_cast<SinkContext*>(user);
     if (s.capture)
         s.context->addCounter(kStatCachedBytes, int64_t(s.capture->appendMesh(
@@ -110,11 +110,12 @@ void fillSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t
     }
 }
 
-void strokeSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
-                uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, const float* distances) {
+void strokeBatchSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+                     uint32_t colorCount, const uint16_t* indices, uint32_t indexCount,
+                     const float* distances) {
     const SinkContext& s = *static_cast<SinkContext*>(user);
     if (s.style->kind != 0 || s.stencil || !s.dash) {
-        fillSink(user, positions, n, colors, colorCount, indices, indexCount, distances);
+        fillBatchSink(user, positions, n, colors, colorCount, indices, indexCount, distances);
         return;
     }
     if (s.capture)
@@ -259,7 +260,7 @@ void DrawContext::fillPath(const FillStyle& style, uint32_t flags, bool allowCap
     const uint8_t aa = (flags & FillFlags::kAntiAlias) && !clipRecording ? 1 : 0;
     SinkContext sc{this, &style, clipRecording && style.kind == 0, nullptr, capture};
     if (capture) capture->beginItem(s.m);
-    tessellator_->fill(tessellatorState(s), flags, aa, colour, MeshSink{&sc, fillSink});
+    tessellator_->fill(tessellatorState(s), flags, aa, colour, MeshSink{&sc, fillBatchSink});
     if (capture && style.kind == 0) capture->appendExtras(style.offsets, style.offsetCount);
 }
 
@@ -290,7 +291,7 @@ void DrawContext::strokePath(const FillStyle& style, float width, uint32_t flags
     once.offsetCount = 0;
     SinkContext sc{this, &once, clipRecording && style.kind == 0, useDash, capture};
     if (capture) capture->beginItem(s.m);
-    tessellator_->stroke(ds, width, flags, aa, colour, useDash, MeshSink{&sc, strokeSink});
+    tessellator_->stroke(ds, width, flags, aa, colour, useDash, MeshSink{&sc, strokeBatchSink});
 }
 
 void DrawContext::fillRect(float x, float y, float w, float h, uint32_t colour) {
