@@ -43,6 +43,13 @@ TEST_F(TessellatorTest, StrokeWidthsAndThinColour) {
     EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.5f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x3F0000FFu);
     EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.25f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x0F0000FFu);
     EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.51f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0xFF0000FFu);
+    // A device width below 0 is thin too and fades by its square; one whose
+    // square is out of every range keeps no alpha (and is no undefined
+    // conversion).
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, -0.5f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x3F0000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, -1e30f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x000000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, -1e6f, StrokeFlags::kDeviceWidth, 0xFF0000FF) >> 24,
+              uint32_t(std::fmod(255.0f * 1e6f * 1e6f, 256.0f)));
 
     // Width 2000 is clamped to 1000 unless it is already in device units.
     for (uint32_t flags : {0u, StrokeFlags::kDeviceWidth}) {
