@@ -55,10 +55,11 @@ void DrawContext::uploadCachedMesh(const DrawListRecord& record, GeometryCache& 
     addCounter(kStatTableBytes, int64_t(cache.tableBytes()));
 }
 
-void DrawContext::appendRetainedRange(void* mesh, uint32_t firstIndex, uint32_t indexCount) {
+void DrawContext::appendRetainedRange(void* mesh, uint32_t firstIndex, uint32_t indexCount,
+                                      uint32_t repeatBase, uint32_t repeatCount) {
     ViewportFrame& f = *vframe_;
     const ReplayState& s = state();
-    if (!f.breakMain && f.batchCount) {
+    if (!f.breakMain && f.batchCount && repeatCount == 0) {
         GpuBatch& last = f.batches[f.batchCount - 1];
         RetainedMeshData d;
         std::memcpy(&d, last.kindData, sizeof d);
@@ -74,7 +75,7 @@ void DrawContext::appendRetainedRange(void* mesh, uint32_t firstIndex, uint32_t 
     f.breakMain = true;
     GpuBatch* b = reserveNewBatch(0, 0, kBatchRetainedMesh, 0xFFFF);
     if (!b) return;
-    RetainedMeshData d{mesh, firstIndex, indexCount, {}, s.alpha, 0, 0};
+    RetainedMeshData d{mesh, firstIndex, indexCount, {}, s.alpha, repeatBase, repeatCount};
     std::memcpy(d.transform, s.m, sizeof d.transform);
     std::memcpy(b->kindData, &d, sizeof d);
     b->firstIndex = firstIndex;
@@ -84,17 +85,20 @@ void DrawContext::appendRetainedRange(void* mesh, uint32_t firstIndex, uint32_t 
 
 void DrawContext::drawMeshRanges(const GeometryCache& cache, uint32_t item) {
     if (cache.meshesDropped) {
-        if (item < cache.itemRanges.size() && cache.itemRanges[item].indexCount)
-            appendRetainedRange(cache.gpuMesh, cache.itemRanges[item].firstIndex,
-                                cache.itemRanges[item].indexCount);
+        if (item >= cache.itemSummaries.size()) return;
+        const CacheItemRange& r = cache.itemSummaries[item];
+        if (r.indexCount)
+            appendRetainedRange(cache.gpuMesh, r.firstIndex, r.indexCount, r.extrasOffset, r.extrasCount);
         return;
     }
     if (item >= cache.items.size()) return;
     const CacheItem& it = cache.items[item];
-    for (uint32_t m = it.firstMesh; m < it.firstMesh + it.meshCount && m < cache.meshes.size(); ++m)
-        if (!cache.meshes[m].indices.empty())
-            appendRetainedRange(cache.gpuMesh, cache.meshes[m].firstIndex,
-                                uint32_t(cache.meshes[m].indices.size()));
+    for (uint32_t m = it.firstMesh; m < it.firstMesh + it.meshCount && m < cache.meshes.size(); ++m) {
+        const CachedMesh& mesh = cache.meshes[m];
+        if (!mesh.indices.empty())
+            appendRetainedRange(cache.gpuMesh, mesh.firstIndex, uint32_t(mesh.indices.size()),
+                                mesh.extrasOffset, mesh.extrasCount);
+    }
 }
 
 void DrawContext::releaseCache(DrawListRecord& record) {
@@ -152,6 +156,10 @@ bool DrawContext::adoptOrSettle(GeometryCache& cache, float scale) {
     cache.meshes = std::move(result.meshes);
     cache.items = std::move(result.items);
     cache.commandOffsets = std::move(result.commandOffsets);
+    cache.extras = std::move(result.extras);
+    cache.extraCount = result.extraCount;
+    cache.extraCapacity = result.extraCapacity;
+    result.extraCount = result.extraCapacity = 0;
     cache.buildScale = result.buildScale;
     cache.builtInClipShape = false;
     addCounter(kStatCachedBytes, int64_t(cache.meshBytes()));
@@ -301,14 +309,27 @@ void DrawContext::drawCachedCommand(const GeometryCache& cache, uint32_t item, u
         const uint32_t* colors = mesh.colors.empty() ? &colour : mesh.colors.data();
         const uint32_t colorCount = mesh.colors.empty() ? 1 : n;
         const uint32_t ic = uint32_t(mesh.indices.size());
-        if (stencil)
-            emitStencil(pts, n, mesh.indices.data(), ic, s.m);
-        else if (kind == 1)
-            emitGradient(slot, pts, n, colors, colorCount, mesh.indices.data(), ic, s.m);
-        else if (kind == 2)
-            emitPattern(slot, pts, n, colors, colorCount, mesh.indices.data(), ic, s.m);
-        else
-            emitColored(pts, n, colors, colorCount, mesh.indices.data(), ic, s.m);
+        // Drawn once, or once for each of its shifted copies: the copy's
+        // offset goes through the linear part of the drawing transform.
+        const bool repeated =
+            mesh.extrasCount != 0 && uint64_t(mesh.extrasOffset) + mesh.extrasCount <= cache.extraCount;
+        const uint32_t copies = repeated ? mesh.extrasCount : 1;
+        for (uint32_t k = 0; k < copies; ++k) {
+            float m[6] = {s.m[0], s.m[1], s.m[2], s.m[3], s.m[4], s.m[5]};
+            if (repeated) {
+                const MeshPoint o = cache.extras[mesh.extrasOffset + k];
+                m[4] += o.x * s.m[0] + o.y * s.m[2];
+                m[5] += o.x * s.m[1] + o.y * s.m[3];
+            }
+            if (stencil)
+                emitStencil(pts, n, mesh.indices.data(), ic, m);
+            else if (kind == 1)
+                emitGradient(slot, pts, n, colors, colorCount, mesh.indices.data(), ic, m);
+            else if (kind == 2)
+                emitPattern(slot, pts, n, colors, colorCount, mesh.indices.data(), ic, m);
+            else
+                emitColored(pts, n, colors, colorCount, mesh.indices.data(), ic, m);
+        }
     }
 }
 

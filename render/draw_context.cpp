@@ -569,11 +569,14 @@ void DrawContext::destroyWorkerTessellators() {
 void DrawContext::nextFrame() {
     if (vframe_) trimPools();
     recycleWorkerTessellators();
-    // Main tessellator buffers: freed after 120 idle frames in a row.
+    // The concave-fill buffers of the main tessellator: freed after 120
+    // frames in a row without a concave fill. (Its vertex count is back at 0
+    // after every call, so it would not tell a busy tessellator from an
+    // idle one.)
     if (tessellator_) {
-        const uint32_t vertices = tessellator_->getVertexCount();
-        if (vertices != rememberedVertexCount_) {
-            rememberedVertexCount_ = vertices;
+        const uint32_t fills = tessellator_->concaveFillCount();
+        if (fills != rememberedConcaveFills_) {
+            rememberedConcaveFills_ = fills;
             tessellatorIdleFrames_ = 0;
         } else if (tessellator_->getBufferCapacity() != 0 && ++tessellatorIdleFrames_ >= 120) {
             tessellator_->releaseBuffers();

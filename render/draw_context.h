@@ -331,9 +331,12 @@ public:
     // still there to delete them).
     void releaseCachedMeshes();
     // A recorded colour fill or stroke drawn from the GPU mesh: one
-    // retained-mesh batch per index range, contiguous ranges merged.
+    // retained-mesh batch per index range (with its shifted copies: extras
+    // [repeatBase, +repeatCount) of the mesh), contiguous ranges without
+    // copies merged.
     void drawMeshRanges(const GeometryCache& cache, uint32_t item);
-    void appendRetainedRange(void* mesh, uint32_t firstIndex, uint32_t indexCount);
+    void appendRetainedRange(void* mesh, uint32_t firstIndex, uint32_t indexCount, uint32_t repeatBase,
+                             uint32_t repeatCount);
     void releaseCache(DrawListRecord& record);
     void drawCachedCommand(const GeometryCache& cache, uint32_t item, uint32_t opcode, const uint8_t* payload,
                            uint32_t paintBase, uint32_t patternBase);
@@ -423,7 +426,7 @@ private:
     float halfTexelX_ = 0.5f / 65535.0f;
     float halfTexelY_ = 0.5f / 65535.0f;
     PathTessellator* tessellator_ = nullptr;
-    uint32_t rememberedVertexCount_ = 0;
+    uint32_t rememberedConcaveFills_ = 0;
     uint32_t tessellatorIdleFrames_ = 0;
     uint32_t poolExcessFrames_ = 0;
     std::vector<void*> deleteQueue_;

@@ -70,8 +70,17 @@ struct SinkContext {
     GeometryCache* capture;
 };
 
-void fillSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
-              const uint16_t* indices, uint32_t indexCount, const float*) {
+// A colour mesh into the clip shape being recorded or a colour batch.
+void emitPlain(const SinkContext& s, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+               uint32_t colorCount, const uint16_t* indices, uint32_t indexCount) {
+    if (s.stencil)
+        s.context->emitStencil(positions, n, indices, indexCount);
+    else
+        s.context->emitColored(positions, n, colors, colorCount, indices, indexCount);
+}
+
+void fillBatchSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+                   uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, const float*) {
     const SinkContext& s = *static_cast<SinkContext*>(user);
     if (s.capture)
         s.context->addCounter(kStatCachedBytes, int64_t(s.capture->appendMesh(
@@ -84,18 +93,29 @@ void fillSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t
         s.context->emitPattern(s.style->slot, positions, n, colors, colorCount, indices, indexCount);
         break;
     default:
-        if (s.stencil)
-            s.context->emitStencil(positions, n, indices, indexCount);
-        else
-            s.context->emitColored(positions, n, colors, colorCount, indices, indexCount);
+        if (s.style->offsetCount == 0) {
+            emitPlain(s, positions, n, colors, colorCount, indices, indexCount);
+            break;
+        }
+        // One shifted copy per offset, the offset taken through the linear
+        // part of the drawing transform.
+        const float* m = s.context->state().m;
+        MeshPoint* shifted = s.context->pointScratch(n);
+        for (uint32_t k = 0; k < s.style->offsetCount; ++k) {
+            const MeshPoint o = s.style->offsets[k];
+            const float dx = o.x * m[0] + o.y * m[2], dy = o.x * m[1] + o.y * m[3];
+            for (uint32_t v = 0; v < n; ++v) shifted[v] = {positions[v].x + dx, positions[v].y + dy};
+            emitPlain(s, shifted, n, colors, colorCount, indices, indexCount);
+        }
     }
 }
 
-void strokeSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
-                uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, const float* distances) {
+void strokeBatchSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+                     uint32_t colorCount, const uint16_t* indices, uint32_t indexCount,
+                     const float* distances) {
     const SinkContext& s = *static_cast<SinkContext*>(user);
     if (s.style->kind != 0 || s.stencil || !s.dash) {
-        fillSink(user, positions, n, colors, colorCount, indices, indexCount, distances);
+        fillBatchSink(user, positions, n, colors, colorCount, indices, indexCount, distances);
         return;
     }
     if (s.capture)
@@ -240,7 +260,8 @@ void DrawContext::fillPath(const FillStyle& style, uint32_t flags, bool allowCap
     const uint8_t aa = (flags & FillFlags::kAntiAlias) && !clipRecording ? 1 : 0;
     SinkContext sc{this, &style, clipRecording && style.kind == 0, nullptr, capture};
     if (capture) capture->beginItem(s.m);
-    tessellator_->fill(tessellatorState(s), flags, aa, colour, MeshSink{&sc, fillSink});
+    tessellator_->fill(tessellatorState(s), flags, aa, colour, MeshSink{&sc, fillBatchSink});
+    if (capture && style.kind == 0) capture->appendExtras(style.offsets, style.offsetCount);
 }
 
 void DrawContext::strokePath(const FillStyle& style, float width, uint32_t flags, const float* dash,
@@ -264,9 +285,13 @@ void DrawContext::strokePath(const FillStyle& style, float width, uint32_t flags
         dashParams[2] = dash[2];
         useDash = dashParams;
     }
-    SinkContext sc{this, &style, clipRecording && style.kind == 0, useDash, capture};
+    // Shifted copies are for fills: a stroke is drawn once.
+    FillStyle once = style;
+    once.offsets = nullptr;
+    once.offsetCount = 0;
+    SinkContext sc{this, &once, clipRecording && style.kind == 0, useDash, capture};
     if (capture) capture->beginItem(s.m);
-    tessellator_->stroke(ds, width, flags, aa, colour, useDash, MeshSink{&sc, strokeSink});
+    tessellator_->stroke(ds, width, flags, aa, colour, useDash, MeshSink{&sc, strokeBatchSink});
 }
 
 void DrawContext::fillRect(float x, float y, float w, float h, uint32_t colour) {
@@ -303,7 +328,7 @@ void DrawContext::strokeRect(float x, float y, float w, float h, uint32_t colour
     const ReplayState& s = state();
     tessellator_->setScale(s.scale, tessellationTolerance, hairlineWidth);
     tessellator_->getPath()->rect(x, y, w, h);
-    const FillStyle style{0, 0, colour, nullptr, 0};
+    const FillStyle style{0, 0, colour, nullptr, 0, nullptr, 0};
     strokePath(style, lineWidth, 8, nullptr, false);
 }
 
@@ -746,27 +771,29 @@ DrawContext::replayFillOrStroke(uint32_t op, const uint8_t* p, uint32_t paintBas
     auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
     switch (op) {
     case kOpFillColor:
-        fillPath(FillStyle{0, 0, U(1), nullptr, 0}, U(0), true);
+        fillPath(FillStyle{0, 0, U(1), nullptr, 0, nullptr, 0}, U(0), true);
         break;
     case kOpFillPaint:
-        fillPath(FillStyle{1, relative(U(1), paintBase), 0, nullptr, 0}, U(0), true);
+        fillPath(FillStyle{1, relative(U(1), paintBase), 0, nullptr, 0, nullptr, 0}, U(0), true);
         break;
     case kOpFillPaintTinted:
-        fillPath(FillStyle{2, relative(U(2), patternBase), U(1), nullptr, 0}, U(0), true);
+        fillPath(FillStyle{2, relative(U(2), patternBase), U(1), nullptr, 0, nullptr, 0}, U(0), true);
         break;
     case kOpStrokeColor:
-        strokePath(FillStyle{0, 0, U(2), nullptr, 0}, F(0), U(1), nullptr, true);
+        strokePath(FillStyle{0, 0, U(2), nullptr, 0, nullptr, 0}, F(0), U(1), nullptr, true);
         break;
     case kOpStrokePaint:
     case kOpStrokePaintDashed:
-        strokePath(FillStyle{1, relative(U(2), paintBase), 0, nullptr, 0}, F(0), U(1), nullptr, true);
+        strokePath(FillStyle{1, relative(U(2), paintBase), 0, nullptr, 0, nullptr, 0}, F(0), U(1), nullptr,
+                   true);
         break;
     case kOpStrokePaintTinted:
-        strokePath(FillStyle{2, relative(U(3), patternBase), U(2), nullptr, 0}, F(0), U(1), nullptr, true);
+        strokePath(FillStyle{2, relative(U(3), patternBase), U(2), nullptr, 0, nullptr, 0}, F(0), U(1),
+                   nullptr, true);
         break;
     case kOpStrokeColorDashed: {
         const float dash[3] = {F(3), F(4), F(5)};
-        strokePath(FillStyle{0, 0, U(2), nullptr, 0}, F(0), U(1), dash, true);
+        strokePath(FillStyle{0, 0, U(2), nullptr, 0, nullptr, 0}, F(0), U(1), dash, true);
         break;
     }
     default:

@@ -1,7 +1,9 @@
 #include "render/geometry_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "render/renderer.h"
 
@@ -42,16 +44,38 @@ size_t GeometryCache::appendMesh(const MeshPoint* positions, uint32_t n, const u
     return bytes;
 }
 
+void GeometryCache::appendExtras(const MeshPoint* offsets, uint32_t k) {
+    if (k == 0 || items.empty()) return;
+    if (uint64_t(extraCount) + k > extraCapacity) {
+        const uint64_t grown = std::max<uint64_t>(uint64_t(extraCount) + k, 2 * uint64_t(extraCapacity));
+        if (grown > 0xFFFFFFFFu) return;
+        std::unique_ptr<MeshPoint[]> larger(new (std::nothrow) MeshPoint[grown]);
+        if (!larger) return;
+        if (extraCount) std::memcpy(larger.get(), extras.get(), size_t(extraCount) * sizeof(MeshPoint));
+        extras = std::move(larger);
+        extraCapacity = uint32_t(grown);
+    }
+    std::memcpy(extras.get() + extraCount, offsets, size_t(k) * sizeof(MeshPoint));
+    const CacheItem& item = items.back();
+    for (uint32_t m = item.firstMesh; m < item.firstMesh + item.meshCount && m < meshes.size(); ++m) {
+        meshes[m].extrasOffset = extraCount;
+        meshes[m].extrasCount = k;
+    }
+    extraCount += k;
+}
+
 bool GeometryCache::upload(const RendererCallbacks& callbacks) {
     if (!callbacks.createMesh || meshes.empty()) return false;
     uint64_t vertices = 0, indices = 0;
     for (const CachedMesh& m : meshes) vertices += m.positions.size(), indices += m.indices.size();
     if (indices == 0 || vertices > 0x7FFFFFFF || indices > 0x7FFFFFFF) return false;
     const uint32_t indexSize = vertices <= 65536 ? 2 : 4;
-    const MeshRequest request{uint32_t(vertices), uint32_t(indices), indexSize};
+    const MeshRequest request{uint32_t(vertices), uint32_t(indices), indexSize, extraCount};
     MeshPiece out{};
     void* mesh = callbacks.createMesh(callbacks.user, request, 1, &out);
     if (!mesh) return false;
+    if (out.extras && extraCount)
+        std::memcpy(out.extras, extras.get(), size_t(extraCount) * sizeof(MeshPoint));
     auto* positions = static_cast<uint8_t*>(out.vertices);
     auto* colors = static_cast<uint32_t*>(out.colors);
     auto* index = static_cast<uint8_t*>(out.indices);
@@ -80,26 +104,34 @@ bool GeometryCache::upload(const RendererCallbacks& callbacks) {
         g += n;
     }
     gpuMesh = mesh;
-    gpuBytes = int32_t(uint64_t(indexSize) * indices + 12 * vertices);
+    gpuBytes = int32_t(uint64_t(indexSize) * indices + 8 * uint64_t(extraCount) + 12 * vertices);
     return true;
 }
 
 size_t GeometryCache::dropCpuMeshes() {
     if (meshesDropped) return 0;
     const size_t bytes = meshBytes();
-    itemRanges.assign(items.size(), CacheItemRange{});
+    itemSummaries.assign(items.size(), CacheItemRange{});
     for (size_t i = 0; i < items.size(); ++i) {
         const CacheItem& item = items[i];
-        CacheItemRange& r = itemRanges[i];
+        CacheItemRange& r = itemSummaries[i];
         bool first = true;
         for (uint32_t m = item.firstMesh; m < item.firstMesh + item.meshCount && m < meshes.size(); ++m) {
             if (meshes[m].indices.empty()) continue;
-            if (first) r.firstIndex = meshes[m].firstIndex, first = false;
+            if (first) {
+                r.firstIndex = meshes[m].firstIndex;
+                r.extrasOffset = meshes[m].extrasOffset;
+                r.extrasCount = meshes[m].extrasCount;
+                first = false;
+            }
             r.indexCount += uint32_t(meshes[m].indices.size());
         }
     }
     std::vector<CachedMesh>().swap(meshes);
     std::vector<CacheItem>().swap(items);
+    extras.reset();
+    extraCount = 0;
+    extraCapacity = 0;
     meshesDropped = true;
     return bytes;
 }
@@ -107,7 +139,10 @@ size_t GeometryCache::dropCpuMeshes() {
 void GeometryCache::clear() {
     meshes.clear();
     items.clear();
-    itemRanges.clear();
+    itemSummaries.clear();
+    extras.reset();
+    extraCount = 0;
+    extraCapacity = 0;
     meshesDropped = false;
     uploadTried = false;
     commandOffsets.clear();
@@ -124,7 +159,7 @@ size_t GeometryCache::meshBytes() const {
 
 size_t GeometryCache::tableBytes() const {
     return meshes.capacity() * sizeof(CachedMesh) + items.capacity() * sizeof(CacheItem) +
-           commandOffsets.capacity() * 4 + itemRanges.capacity() * 16;
+           size_t(extraCapacity) * 8 + commandOffsets.capacity() * 4 + itemSummaries.capacity() * 16;
 }
 
 } // namespace qv

@@ -186,6 +186,10 @@ struct FillStyle {
     uint32_t colour;
     const uint32_t* vertexColors;
     uint32_t vertexColorCount;
+    // A colour fill with offsets is drawn as offsetCount copies, each moved
+    // by one offset (in the drawing's own units); none: drawn once.
+    const MeshPoint* offsets;
+    uint32_t offsetCount;
 };
 
 // The offscreen target of an effect layer: (user, width, height, layer

@@ -20,11 +20,13 @@ struct MeshRequest {
     uint32_t vertexCount;
     uint32_t indexCount;
     uint32_t indexSize;
+    uint32_t extraCount; // offsets of shifted copies (two floats each)
 };
 struct MeshPiece {
     void* vertices;
     void* colors;
     void* indices;
+    void* extras; // room for extraCount offsets
 };
 
 class RendererI {

@@ -181,7 +181,8 @@ void tessellateStream(TessellationJob& job, PathTessellator& t) {
             break;
         }
         case kOpSave:
-            if (top + 1 < kStack - 1) {
+            // Up to 63 records above the base: the stack's 64 places.
+            if (top < kStack - 1) {
                 stack[top + 1] = stack[top];
                 ++top;
             }

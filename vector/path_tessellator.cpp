@@ -177,11 +177,13 @@ uint32_t PathTessellator::thinStrokeColor(const DrawState& state, float width, u
                                           uint32_t colour) const {
     const float w = deviceWidth(state, width, strokeFlags);
     if (!(w <= thinStrokeWidth)) return colour; // wider than the fringe, or not a number
-    // A thin line is drawn two fringes wide with a peak of the scaled alpha;
-    // scaling by (w / fringe)^2 keeps its weight continuous with the wide
-    // strokes at any fringe width.
-    const float r = thinStrokeWidth > 0.0f ? std::max(w, 0.0f) / thinStrokeWidth : 0.0f;
-    const uint32_t alpha = static_cast<uint32_t>(float(colour >> 24) * r * r) & 0xFFu;
+    // A thin line fades with its covered area: alpha x w^2 in device pixels,
+    // so a half-pixel line keeps a quarter of its alpha.
+    float v = float(colour >> 24) * w * w;
+    // Only the low 8 bits of the integer part are kept; a width far out of
+    // range (in device units, or under a huge fringe) keeps them too.
+    if (!(v < 4294967296.0f)) v = std::isfinite(v) ? std::fmod(v, 256.0f) : 0.0f;
+    const uint32_t alpha = static_cast<uint32_t>(v) & 0xFFu;
     return (colour & 0x00FFFFFFu) | alpha << 24;
 }
 

@@ -130,15 +130,12 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
     AAStroke(Stroker& s, const MeshPoint* p, float width, uint32_t colour, float miterLimit)
         : e{{s}}, pts(p), fr(s.fringeWidth), hc((width - fr) * 0.5f), ho(hc + fr),
           invHo2(ho > 0.0f ? 1.0f / (ho * ho) : 0.0f), limit2(squaredMiterLimit(miterLimit)), full(colour),
-          clear(colour & 0x00FFFFFFu),
-          // A step: 4 vertices per segment and 16 more, after the quad carried over.
-          n(roundSegments(s, hc, a, 4, 16 + 4)), reserveV(4 * n + 16), reserveI(21 + 9 * n + 9 * n + 6 + 18) {
-    }
+          clear(colour & 0x00FFFFFFu), n(roundSegments(s, hc, a)), reserveV(4 * n + 16),
+          reserveI(21 + 9 * n + 9 * n + 6 + 18) {}
 
     static void run(Stroker& s, const MeshPoint* pts, uint32_t count, float width, uint32_t colour,
                     float miterLimit, MeshCallback cb) {
         AAStroke b(s, pts, width, colour, miterLimit);
-        if (b.n == 0) return;
         if (!Closed && b.fitsOneBatch(count))
             b.runOneBatch(count, cb);
         else

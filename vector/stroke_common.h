@@ -181,15 +181,12 @@ inline uint32_t roundSegmentsUnbounded(const Stroker& s, float h, float& a) {
     return m.n;
 }
 
-// The segment count of round joins and caps, lowered so that a step of
-// perSegment vertices per segment and `fixed` more (the vertices carried
-// into a new batch included) fits the batch limit. 0 when not even two
-// segments fit: the stroke is not drawn.
-inline uint32_t roundSegments(const Stroker& s, float h, float& a, uint32_t perSegment, uint32_t fixed) {
-    const uint32_t n = roundSegmentsUnbounded(s, h, a);
-    const uint32_t fit = s.maxBatchVertices > fixed ? (s.maxBatchVertices - fixed) / perSegment : 0;
-    if (fit < 2) return 0;
-    return std::min(n, fit);
+// The segment count of round joins and caps (2..1024), from the Stroker's
+// scale and tolerance alone: the batch limit does not lower it. A limit
+// below a step's reserve still draws; its batches then hold one step each,
+// however many vertices that takes.
+inline uint32_t roundSegments(const Stroker& s, float h, float& a) {
+    return roundSegmentsUnbounded(s, h, a);
 }
 
 // Vertex j of a round cap of n vertices turns by j * pi / (n - 1) from the

@@ -32,16 +32,14 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct PlainStrok
 
     PlainStroke(Stroker& s, const MeshPoint* p, float width, float miterLimit)
         : e{s}, pts(p), h(width * 0.5f), invH2(h > 0.0f ? 4.0f / (width * width) : 0.0f),
-          limit2(squaredMiterLimit(miterLimit)),
-          // A step: 2 vertices per segment and 10 more, after the pair carried over.
-          n(roundSegments(s, h, a, 2, 10 + 2)), reserveV(2 * n + 10),
+          limit2(squaredMiterLimit(miterLimit)), n(roundSegments(s, h, a)), reserveV(2 * n + 10),
           // Largest index need of one step: quad, a full round fan and a round end cap.
           reserveI(6 + 3 * n + 3 + 3 * n + 6) {}
 
     static void run(Stroker& s, const MeshPoint* pts, uint32_t count, float width, float miterLimit,
                     MeshCallback cb) {
         PlainStroke b(s, pts, width, miterLimit);
-        if (b.n != 0) runStroke(b, pts, count, Closed, cb);
+        runStroke(b, pts, count, Closed, cb);
     }
 
     void start(V2 d) {

@@ -92,12 +92,12 @@ bool Stroker::refusesLimit(uint32_t minimum) const {
 namespace {
 
 // The checks every stroke dispatcher makes: nothing is drawn for a cap or
-// join out of range, no points, a batch limit below `minimum` or a lone point
-// without a cap. A lone point with a cap is drawn as a very short open
-// segment along +x (`length` long, at least 1e-4), written to pair.
-bool strokeInput(const Stroker& s, const MeshPoint*& points, uint32_t& count, uint8_t& closed, uint32_t cap,
-                 uint32_t join, uint32_t minimum, float length, MeshPoint (&pair)[2]) {
-    if (cap > 2 || join > 2 || count == 0 || !points || s.refusesLimit(minimum)) return false;
+// join out of range, no points or a lone point without a cap. A lone point
+// with a cap is drawn as a very short open segment along +x (`length` long,
+// at least 1e-4), written to pair.
+bool strokeInput(const MeshPoint*& points, uint32_t& count, uint8_t& closed, uint32_t cap, uint32_t join,
+                 float length, MeshPoint (&pair)[2]) {
+    if (cap > 2 || join > 2 || count == 0 || !points) return false;
     if (count == 1) {
         if (cap == kCapButt) return false;
         pair[0] = points[0];
@@ -119,7 +119,7 @@ uint32_t variantKey(uint8_t closed, uint32_t cap, uint32_t join, uint8_t pathDis
 void Stroker::stroke(const MeshPoint* points, uint32_t count, uint8_t closed, float width, uint32_t cap,
                      uint32_t join, float miterLimit, uint8_t pathDistance, MeshCallback callback) {
     MeshPoint pair[2];
-    if (!strokeInput(*this, points, count, closed, cap, join, kMinPlainBatch, width * 0.001f, pair)) return;
+    if (!strokeInput(points, count, closed, cap, join, width * 0.001f, pair)) return;
     if (PlainFn fn = plainVariant(variantKey(closed, cap, join, pathDistance)))
         fn(*this, points, count, width, miterLimit, callback);
 }
@@ -128,7 +128,7 @@ void Stroker::strokeAA(const MeshPoint* points, uint32_t count, uint8_t closed, 
                        uint32_t cap, uint32_t join, float miterLimit, uint8_t pathDistance,
                        MeshCallback callback) {
     MeshPoint pair[2];
-    if (!strokeInput(*this, points, count, closed, cap, join, kMinAABatch, width * 0.001f, pair)) return;
+    if (!strokeInput(points, count, closed, cap, join, width * 0.001f, pair)) return;
     if (AAFn fn = aaVariant(variantKey(closed, cap, join, pathDistance)))
         fn(*this, points, count, width, colour, miterLimit, callback);
 }
@@ -137,8 +137,7 @@ void Stroker::strokeThinAA(const MeshPoint* points, uint32_t count, uint8_t clos
                            uint32_t cap, uint32_t join, float miterLimit, uint8_t pathDistance,
                            MeshCallback callback) {
     MeshPoint pair[2];
-    if (!strokeInput(*this, points, count, closed, cap, join, kMinThinBatch, fringeWidth * 0.001f, pair))
-        return;
+    if (!strokeInput(points, count, closed, cap, join, fringeWidth * 0.001f, pair)) return;
     uint32_t key = cap | join << 2 | (pathDistance ? 1u : 0u) << 4;
     if (ThinFn fn = thinVariant(key)) fn(*this, points, count, colour, closed, miterLimit, callback);
 }

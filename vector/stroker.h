@@ -10,12 +10,12 @@
 // at the start of the new batch (so no batch refers to an earlier one); it
 // flushes its last batch and leaves both counts at 0.
 //
-// "At most" holds for every limit. Round joins and caps take fewer segments
-// where a step with the full count would not fit one batch. A builder whose
-// smallest step cannot fit the limit refuses it and draws nothing (reported
-// once): plain strokes need a limit of at least kMinPlainBatch vertices,
-// anti-aliased strokes kMinAABatch, thin ones kMinThinBatch, fills
-// kMinFillBatch and anti-aliased fills kMinAAFillBatch.
+// A stroke builder holds "at most" whenever the limit is at least its
+// largest step plus the vertices carried over (4 x T + 20 for anti-aliased
+// strokes, T the round segments of a half turn, 2..1024); below that it
+// still draws, a step to a batch. Fills need a limit of at least
+// kMinFillBatch vertices, anti-aliased fills kMinAAFillBatch: a fill under
+// a smaller one refuses it and draws nothing (reported once).
 #include <cstdint>
 
 #include "base/vgu_allocator.h"
@@ -36,11 +36,7 @@ struct StrokerArena {
 class Stroker {
 public:
     static constexpr uint32_t kArenaBytes = 0x1000000;
-    // The smallest limit each builder draws with (see above): a step of two
-    // round segments plus the vertices carried into a new batch.
-    static constexpr uint32_t kMinPlainBatch = 2 * 2 + 10 + 2;
-    static constexpr uint32_t kMinAABatch = 4 * 2 + 16 + 4;
-    static constexpr uint32_t kMinThinBatch = 20 + 3;
+    // The smallest limit each fill builder draws with (see above).
     static constexpr uint32_t kMinFillBatch = 3;
     static constexpr uint32_t kMinAAFillBatch = 8 + 2;
 

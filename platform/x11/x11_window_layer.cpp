@@ -25,6 +25,7 @@
 #include "platform/x11/x11_cursor_image.h"
 #include "platform/x11/x11_file_dialog.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_window_hints.h"
 
 namespace qv::platform::x11 {
 
@@ -611,6 +612,7 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
     if (p.windowFlags & kWindowModal) setNetState(w, "_NET_WM_STATE_MODAL", true);
     if (p.windowFlags & kWindowNoInputs) setInputTransparent(w, true);
     if (p.parent && !rec.hosted) setOwner(w, p.parent);
+    applyClassHints(display_, w, p.windowFlags, rec.hosted, screenDpi_);
     services_.windowCreated(w, p.windowFlags);
     XSync(display_, False);
     return w;

@@ -7,6 +7,7 @@
 #include "render/draw_list.h"
 #include "render/geometry_cache.h"
 #include "render/tests/recording_renderer.h"
+#include "vector/path_tessellator.h"
 
 namespace qv {
 namespace {
@@ -133,6 +134,7 @@ struct MeshMaker {
         std::vector<MeshPoint> positions;
         std::vector<uint32_t> colors;
         std::vector<uint8_t> indices;
+        std::vector<MeshPoint> extras;
         uint32_t index(uint32_t k) const {
             uint32_t v = 0;
             std::memcpy(&v, indices.data() + k * request.indexSize, request.indexSize);
@@ -143,8 +145,9 @@ struct MeshMaker {
     std::vector<void*> deleted;
     static void* create(void* u, const MeshRequest& r, uint32_t, MeshPiece* out) {
         auto* m = new Mesh{r, std::vector<MeshPoint>(r.vertexCount), std::vector<uint32_t>(r.vertexCount),
-                           std::vector<uint8_t>(size_t(r.indexCount) * r.indexSize)};
-        *out = MeshPiece{m->positions.data(), m->colors.data(), m->indices.data()};
+                           std::vector<uint8_t>(size_t(r.indexCount) * r.indexSize),
+                           std::vector<MeshPoint>(r.extraCount)};
+        *out = MeshPiece{m->positions.data(), m->colors.data(), m->indices.data(), m->extras.data()};
         static_cast<MeshMaker*>(u)->made.push_back(m);
         return m;
     }
@@ -268,9 +271,150 @@ TEST(CachedLists, UploadPicksTheIndexSizeAndSurvivesARefusal) {
     EXPECT_EQ(cache.meshes[1].firstIndex, 3u);
     EXPECT_EQ(cache.gpuBytes, int32_t(4 * 6 + 12 * 80000));
     EXPECT_EQ(cache.dropCpuMeshes(), size_t(2 * (40000 * 8 + 6)));
-    ASSERT_EQ(cache.itemRanges.size(), 1u);
-    EXPECT_EQ(cache.itemRanges[0].indexCount, 6u);
+    ASSERT_EQ(cache.itemSummaries.size(), 1u);
+    EXPECT_EQ(cache.itemSummaries[0].indexCount, 6u);
     EXPECT_EQ(cache.dropCpuMeshes(), 0u);
+}
+
+// The corners of every colour batch of the frame, in order.
+std::vector<MeshPoint> colourCorners(CacheFixture& f) {
+    std::vector<MeshPoint> out;
+    ViewportFrame& vf = f.context->frame();
+    for (uint32_t i = 0; i < vf.batchCount; ++i) {
+        if (vf.batches[i].kind != kBatchColorTexture) continue;
+        for (const MeshPoint& p : f.positions(vf.batches[i])) out.push_back(p);
+    }
+    return out;
+}
+
+// A colour fill with k offsets draws k copies of its mesh, each moved by its
+// offset through the linear part of the transform; while a list records,
+// the mesh is kept once with the offsets, and drawing it from the cache
+// gives the same k copies.
+TEST(ShiftedCopies, AFillWithOffsetsDrawsAndRecordsOneCopyPerOffset) {
+    CacheFixture f;
+    const MeshPoint offsets[3] = {{0, 0}, {10, 4}, {-2, 1}};
+    const float m[6] = {2, 1, 0.5f, 3, 5, 7};
+    std::vector<MeshPoint> drawn, fromCache;
+    GeometryCache cache;
+    {
+        ViewportFrame& vf = f.replay(0, 1);
+        std::memcpy(f.context->state().m, m, sizeof m);
+        vf.recording = &cache;
+        vf.recordingNesting = vf.nesting;
+        f.context->tessellator()->setScale(1, 0.25f, 1);
+        f.context->tessellator()->getPath()->rect(0, 0, 1, 1);
+        const uint32_t before = vf.batchCount;
+        f.context->fillPath(FillStyle{0, 0, 0xFF0000FF, nullptr, 0, offsets, 3}, 0, true);
+        vf.recording = nullptr;
+        ASSERT_GT(vf.batchCount, before);
+        drawn = colourCorners(f);
+        f.end();
+    }
+    ASSERT_EQ(drawn.size(), 12u) << "three copies of the four corners";
+    for (uint32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const float dx = offsets[k].x * m[0] + offsets[k].y * m[2];
+        const float dy = offsets[k].x * m[1] + offsets[k].y * m[3];
+        // Corner (1, 1) of copy k.
+        EXPECT_FLOAT_EQ(drawn[4 * k + 2].x, m[0] + m[2] + m[4] + dx);
+        EXPECT_FLOAT_EQ(drawn[4 * k + 2].y, m[1] + m[3] + m[5] + dy);
+    }
+    ASSERT_EQ(cache.meshes.size(), 1u) << "the mesh is recorded once";
+    EXPECT_EQ(cache.meshes[0].extrasOffset, 0u);
+    EXPECT_EQ(cache.meshes[0].extrasCount, 3u);
+    ASSERT_EQ(cache.extraCount, 3u);
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(cache.extras[k].x, offsets[k].x);
+        EXPECT_EQ(cache.extras[k].y, offsets[k].y);
+    }
+    {
+        f.replay(0, 1);
+        std::memcpy(f.context->state().m, m, sizeof m);
+        uint8_t payload[16] = {};
+        const uint32_t colour = 0xFF0000FF;
+        std::memcpy(payload + 4, &colour, 4);
+        f.context->drawCachedCommand(cache, 0, kOpFillColor, payload, 0, 0);
+        fromCache = colourCorners(f);
+        f.end();
+    }
+    ASSERT_EQ(fromCache.size(), drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_NEAR(fromCache[i].x, drawn[i].x, 1e-4f) << i;
+        EXPECT_NEAR(fromCache[i].y, drawn[i].y, 1e-4f) << i;
+    }
+}
+
+// The extras grow to max(count + k, twice the capacity); every mesh of the
+// last item takes the new run; the upload hands them to the GPU mesh, the
+// summaries keep each item's run and the retained-mesh batch carries it.
+TEST(ShiftedCopies, ExtrasGrowUploadAndSurviveTheDroppedMeshes) {
+    GeometryCache cache;
+    const float identity[6] = {1, 0, 0, 1, 0, 0};
+    const MeshPoint tri[3] = {{0, 0}, {1, 0}, {0, 1}};
+    const uint16_t idx[3] = {0, 1, 2};
+    const uint32_t white = 0xFFFFFFFF;
+    const MeshPoint a[2] = {{1, 2}, {3, 4}}, b[3] = {{5, 6}, {7, 8}, {9, 10}};
+    cache.beginItem(identity);
+    cache.appendMesh(tri, 3, &white, 1, idx, 3);
+    cache.appendMesh(tri, 3, &white, 1, idx, 3);
+    cache.appendExtras(a, 2);
+    EXPECT_EQ(cache.extraCapacity, 2u);
+    cache.appendExtras(a, 0);
+    EXPECT_EQ(cache.extraCount, 2u) << "no offsets: nothing appended";
+    cache.beginItem(identity);
+    cache.appendMesh(tri, 3, &white, 1, idx, 3);
+    cache.beginItem(identity);
+    cache.appendMesh(tri, 3, &white, 1, idx, 3);
+    cache.appendExtras(b, 3);
+    EXPECT_EQ(cache.extraCount, 5u);
+    EXPECT_EQ(cache.extraCapacity, 5u) << "max(2 + 3, 2 x 2)";
+    cache.appendExtras(a, 1);
+    EXPECT_EQ(cache.extraCapacity, 10u) << "max(5 + 1, 2 x 5)";
+    struct Want {
+        uint32_t offset, count;
+    } const want[4] = {{0, 2}, {0, 2}, {0, 0}, {5, 1}};
+    for (uint32_t m = 0; m < 4; ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_EQ(cache.meshes[m].extrasOffset, want[m].offset);
+        EXPECT_EQ(cache.meshes[m].extrasCount, want[m].count);
+    }
+    EXPECT_EQ(cache.extras[3].x, 7.0f);
+    EXPECT_EQ(cache.extras[5].x, 1.0f);
+
+    MeshMaker maker;
+    RendererCallbacks cb;
+    cb.user = &maker;
+    cb.createMesh = &MeshMaker::create;
+    ASSERT_TRUE(cache.upload(cb));
+    const MeshMaker::Mesh& mesh = *maker.made[0];
+    EXPECT_EQ(mesh.request.extraCount, 6u);
+    ASSERT_EQ(mesh.extras.size(), 6u);
+    EXPECT_EQ(mesh.extras[4].y, 10.0f);
+    EXPECT_EQ(cache.gpuBytes, int32_t(2 * 12 + 8 * 6 + 12 * 12));
+    cache.dropCpuMeshes();
+    EXPECT_EQ(cache.extraCount, 0u);
+    EXPECT_EQ(cache.extras, nullptr);
+    ASSERT_EQ(cache.itemSummaries.size(), 3u);
+    EXPECT_EQ(cache.itemSummaries[0].extrasCount, 2u);
+    EXPECT_EQ(cache.itemSummaries[0].indexCount, 6u);
+    EXPECT_EQ(cache.itemSummaries[1].extrasCount, 0u);
+    EXPECT_EQ(cache.itemSummaries[2].extrasOffset, 5u);
+    EXPECT_EQ(cache.itemSummaries[2].extrasCount, 1u);
+
+    CacheFixture f;
+    ViewportFrame& vf = f.replay(0, 1);
+    const uint32_t before = vf.batchCount;
+    for (uint32_t item = 0; item < 3; ++item) f.context->drawMeshRanges(cache, item);
+    ASSERT_EQ(vf.batchCount, before + 3) << "a range with copies is never merged";
+    for (uint32_t item = 0; item < 3; ++item) {
+        RetainedMeshData d;
+        std::memcpy(&d, vf.batches[before + item].kindData, sizeof d);
+        EXPECT_EQ(d.repeatBase, cache.itemSummaries[item].extrasOffset) << item;
+        EXPECT_EQ(d.repeatCount, cache.itemSummaries[item].extrasCount) << item;
+        EXPECT_EQ(d.firstIndex, 3 * item + (item ? 3 : 0)) << item;
+    }
+    f.end();
 }
 
 } // namespace

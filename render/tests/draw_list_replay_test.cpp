@@ -8,6 +8,7 @@
 #include "render/draw_list.h"
 #include "render/tests/knob_panel.h"
 #include "render/tests/recording_renderer.h"
+#include "vector/stroker.h"
 
 namespace qv {
 namespace {
@@ -569,6 +570,31 @@ TEST(Replay, NestedClipShapesCarryTheShapeInForce) {
         EXPECT_EQ(r.stencilStart, c.first);
         EXPECT_EQ(r.stencilCount, c.count);
     }
+}
+
+// The concave-fill buffers of the context's tessellator stay while frames
+// keep filling concave paths, and go after 120 frames in a row without one.
+TEST(TessellatorBuffers, StayWhileConcaveFillsRunAndGoWhenTheyStop) {
+    ReplayFixture f;
+    const auto capacity = [&] { return f.context->getFrameStats().counters[kStatScratchBytes]; };
+    f.list.beginPath();
+    f.list.moveTo(10, 10);
+    f.list.lineTo(90, 10);
+    f.list.lineTo(50, 40);
+    f.list.lineTo(90, 90);
+    f.list.lineTo(10, 90);
+    f.list.closePath();
+    f.list.fillColor(0xFF00FF00, FillFlags::kConcave);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_FALSE(f.frame().empty()) << "frame " << i << " draws the fill";
+        ASSERT_EQ(capacity(), Stroker::kArenaBytes) << "frame " << i;
+    }
+    f.list.clear();
+    int frames = 0;
+    while (capacity() != 0 && frames < 1000) f.frame(), ++frames;
+    EXPECT_EQ(capacity(), 0u);
+    EXPECT_GE(frames, 120);
+    EXPECT_LE(frames, 122);
 }
 
 } // namespace

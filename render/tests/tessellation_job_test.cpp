@@ -203,8 +203,8 @@ TEST(TessellationJobs, StreamPassRecordsOffsetsAndBoundsTheTransformStack) {
         EXPECT_EQ(job->target->commandOffsets.size(), 1u);
         TessellationJob::settle(job);
     }
-    // 70 nested saves each followed by a scale of 2, then a circle, then 70
-    // restores and a second circle: pushes past 63 change nothing and the
+    // 70 nested saves each followed by a translation by 1, then a circle,
+    // then restores and circles: pushes past 63 change nothing and the
     // restores pop only what was pushed.
     l.clear();
     for (int i = 0; i < 70; ++i) {
@@ -214,7 +214,13 @@ TEST(TessellationJobs, StreamPassRecordsOffsetsAndBoundsTheTransformStack) {
     l.beginPath();
     l.circle(0, 0, 5);
     l.fillColor(0xFFFFFFFF, 0);
-    for (int i = 0; i < 70; ++i) l.restore();
+    // 62 restores leave the first push's record, which holds one
+    // translation, when 63 pushes took place.
+    for (int i = 0; i < 62; ++i) l.restore();
+    l.beginPath();
+    l.circle(0, 0, 5);
+    l.fillColor(0xFFFFFFFF, 0);
+    for (int i = 0; i < 8; ++i) l.restore();
     l.beginPath();
     l.circle(0, 0, 5);
     l.fillColor(0xFFFFFFFF, 0);
@@ -222,10 +228,11 @@ TEST(TessellationJobs, StreamPassRecordsOffsetsAndBoundsTheTransformStack) {
     ASSERT_TRUE(TessellationJob::copyStage(job));
     TessellationJob::tessellateStage(job);
     const GeometryCache& c = *job->target;
-    ASSERT_EQ(c.items.size(), 2u);
+    ASSERT_EQ(c.items.size(), 3u);
     EXPECT_GT(c.commandOffsets.size(), 140u);
     EXPECT_FLOAT_EQ(c.items[0].inverse[4], -70.0f) << "translations above the stack still apply to the top";
-    EXPECT_FLOAT_EQ(c.items[1].inverse[4], 0.0f) << "every restore came back to the base";
+    EXPECT_FLOAT_EQ(c.items[1].inverse[4], -1.0f) << "63 pushes: 62 restores come back to the first";
+    EXPECT_FLOAT_EQ(c.items[2].inverse[4], 0.0f) << "every further restore came back to the base";
     TessellationJob::settle(job);
     f.context->releaseList(l.listHandle);
 }

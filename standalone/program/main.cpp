@@ -31,10 +31,12 @@
 #include "platform/headless/headless_window_layer.h"
 #include "platform/platform_events.h"
 #include "platform/x11/x11_input_method.h"
+#include "platform/x11/x11_window_hints.h"
 #include "platform/x11/x11_window_layer.h"
 #include "standalone/audio_settings.h"
 #include "standalone/command_line.h"
 #include "standalone/display_probe.h"
+#include "standalone/program_icon.h"
 #include "standalone/standalone_host.h"
 #include "ui/image/svg/svg_raster_cache.h"
 #include "ui/menus/menus_library.h"
@@ -191,6 +193,8 @@ int main(int argc, char** argv) {
             host.deferStreamPastFirstFrame({[&settler, streamRate] { settler.emplace(streamRate); },
                                             [&settler] { return settler && settler->done(); }});
             gl.openDeviceAhead(layer.displayName());
+            // The program's windows carry its icon (the plug-in's carry none of ours).
+            qv::platform::x11::setProgramIcon(&ostrel::drawProgramIcon);
             framework.setRendererMaker(&gl);
             result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
             framework.setRendererMaker(nullptr);

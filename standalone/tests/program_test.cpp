@@ -149,11 +149,30 @@ std::vector<Window> windowsTitled(Display* d, const char* title) {
     return out;
 }
 
+// The sides of the images of a window's _NET_WM_ICON, in order.
+std::vector<unsigned long> iconSidesOf(Display* d, Window w) {
+    std::vector<unsigned long> sides;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long at = 0; at + 1 < count; at += 2 + items[at] * items[at + 1])
+            sides.push_back(items[at]);
+    }
+    if (data) XFree(data);
+    return sides;
+}
+
 TEST(Program, OnADisplayItOpensOneWindowAndEndsWhenTheWindowManagerClosesIt) {
     qv::platform::x11::xtest::XvfbServer& server = qv::platform::x11::xtest::XvfbServer::instance();
     if (!server.running()) GTEST_SKIP() << server.reason();
     const std::string display = server.display();
     size_t windows = 0;
+    std::vector<unsigned long> iconSides;
     const ProgramRun r =
         runProgram({"--null-audio", "--no-midi"}, tempFolder(), " Hz, ", display.c_str(), [&](pid_t pid) {
             Display* d = XOpenDisplay(display.c_str());
@@ -169,6 +188,7 @@ TEST(Program, OnADisplayItOpensOneWindowAndEndsWhenTheWindowManagerClosesIt) {
                 XCloseDisplay(d);
                 return sigterm(pid);
             }
+            iconSides = iconSidesOf(d, found[0]);
             // What a window manager sends when the user closes it.
             XEvent e{};
             e.xclient.type = ClientMessage;
@@ -182,6 +202,7 @@ TEST(Program, OnADisplayItOpensOneWindowAndEndsWhenTheWindowManagerClosesIt) {
             XCloseDisplay(d);
         });
     EXPECT_EQ(windows, 1u) << r.output;
+    EXPECT_EQ(iconSides, (std::vector<unsigned long>{16, 32})) << "the program's icon, small and large";
     ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.output;
 }

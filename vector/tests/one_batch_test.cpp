@@ -73,12 +73,19 @@ TEST(OneBatch, OpenAAStrokesMatchThePerStepPath) {
         Recorder one;
         whole->strokeAA(c.points.data(), n, 0, 0xFF30A0FF, c.width, c.cap, c.join, 4, 0, one.callback());
         ASSERT_EQ(one.batches.size(), 1u) << c.name;
-        for (uint32_t wanted : {one.vertices(), one.vertices() / 2, Stroker::kMinAABatch + 8}) {
-            const uint32_t limit = std::max(wanted, Stroker::kMinAABatch);
+        // The round segments of a half turn follow from the scale (1) and
+        // the tolerance (0.25) alone; a joint's step is 4 T + 16 vertices
+        // after the 4 carried over. Under a limit below that the stroke is
+        // still drawn whole, each batch holding one step.
+        const float hc = std::max((c.width - 1.0f) * 0.5f, 1e-5f);
+        const uint32_t halfTurn =
+            std::clamp(uint32_t(std::ceil(1.5707964f / std::acos(hc / (hc + 0.25f)))), 2u, 1024u);
+        const uint32_t step = 4 * halfTurn + 20;
+        for (uint32_t limit : {one.vertices(), one.vertices() / 2, step + 8, step, step - 1, step / 2, 4u}) {
             StrokerHolder stepped(limit);
             Recorder r;
             stepped->strokeAA(c.points.data(), n, 0, 0xFF30A0FF, c.width, c.cap, c.join, 4, 0, r.callback());
-            EXPECT_TRUE(test::wellFormed(r, limit)) << c.name << " limit " << limit;
+            EXPECT_TRUE(test::wellFormed(r, std::max(limit, step))) << c.name << " limit " << limit;
             EXPECT_EQ(triangles(r), triangles(one)) << c.name << " limit " << limit;
         }
     }

@@ -35,11 +35,21 @@ TEST_F(TessellatorTest, StrokeWidthsAndThinColour) {
     half.scale = 0.5f;
     EXPECT_EQ(tess->thinStrokeColor(half, 1.0f, 0, 0xFF0000FF), 0x3F0000FFu) << "device width 0.5";
     EXPECT_EQ(tess->thinStrokeColor(half, 0.5f, StrokeFlags::kDeviceWidth, 0x80FFFFFF), 0x20FFFFFFu);
-    // A hairline on a high-density display (fringe 0.5) at the fringe width
-    // keeps its alpha, as a stroke just wider than the fringe does.
+    // The fade follows the device width alone, whatever the fringe: with a
+    // fringe of 0.5 (a high-density display) a half-pixel line keeps a
+    // quarter of its alpha and a quarter-pixel line a sixteenth (15.94 cut
+    // to 15); a line just wider than that fringe is not faded.
     tess->setScale(2.0f, 0.25f, 0.5f);
-    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.5f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0xFF0000FFu);
-    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.25f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x3F0000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.5f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x3F0000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.25f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x0F0000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.51f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0xFF0000FFu);
+    // A device width below 0 is thin too and fades by its square; one whose
+    // square is out of every range keeps no alpha (and is no undefined
+    // conversion).
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, -0.5f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x3F0000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, -1e30f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x000000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, -1e6f, StrokeFlags::kDeviceWidth, 0xFF0000FF) >> 24,
+              uint32_t(std::fmod(255.0f * 1e6f * 1e6f, 256.0f)));
 
     // Width 2000 is clamped to 1000 unless it is already in device units.
     for (uint32_t flags : {0u, StrokeFlags::kDeviceWidth}) {
@@ -233,8 +243,19 @@ TEST_F(TessellatorTest, SinkNeverSeesAnEmptyBatch) {
     EXPECT_TRUE(test::wellFormed(r, 65535));
 }
 
-// Every batch a fill or a stroke hands out holds at most the limit the
-// tessellator was created with, for every limit, width, join, cap and path.
+// The largest step of a stroke of this width at scale 1 and tolerance 0.25,
+// with the vertices carried into a new batch: plain 2 T + 12, anti-aliased
+// 4 T + 20 and thin 23, T the round segments of a half turn.
+uint32_t strokeStep(float width, uint8_t aa) {
+    if (aa && width <= 1.0f) return 23;
+    const float h = std::max(aa ? (width - 1.0f) * 0.5f : std::max(width, 1.0f) * 0.5f, 1e-5f);
+    const uint32_t t = std::clamp(uint32_t(std::ceil(1.5707964f / std::acos(h / (h + 0.25f)))), 2u, 1024u);
+    return aa ? 4 * t + 20 : 2 * t + 12;
+}
+
+// Every batch a fill hands out holds at most the limit the tessellator was
+// created with; a stroke's, whenever the limit holds its largest step. Every
+// stroke is drawn whatever the limit, for every width, join, cap and path.
 TEST(TessellatorBatches, NoBatchExceedsTheLimit) {
     for (uint32_t limit : {2u, 5u, 16u, 23u, 28u, 40u, 100u, 1000u}) {
         PathTessellator* t = PathTessellator::create(&vgu::DefaultAllocator::instance(), limit);
@@ -259,11 +280,10 @@ TEST(TessellatorBatches, NoBatchExceedsTheLimit) {
                                 Recorder r;
                                 t->stroke(kIdentity, width, join | (cap << StrokeFlags::kCapShift), aa,
                                           0xFFFFFFFF, dash ? &dash : nullptr, r.sink());
-                                ASSERT_TRUE(test::wellFormed(r, limit));
-                                // Above every builder's smallest step all is drawn.
-                                if (limit >= Stroker::kMinAABatch) {
-                                    EXPECT_FALSE(r.batches.empty());
-                                }
+                                // Within the limit whenever it holds the
+                                // builder's largest step; drawn under any.
+                                ASSERT_TRUE(test::wellFormed(r, std::max(limit, strokeStep(width, aa))));
+                                EXPECT_FALSE(r.batches.empty());
                             }
         for (uint32_t flags : {0u, FillFlags::kConcave, FillFlags::kConcave | FillFlags::kEvenOdd})
             for (uint8_t aa : {0, 1}) {
