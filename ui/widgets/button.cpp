@@ -240,9 +240,11 @@ bool QVButton::dragAcrossGroup(WidgetEvent& event) {
 
 bool QVButton::onEvent(WidgetEvent& event) {
     if (isToggleLike() && isTrigger(event)) return toggleFromTrigger();
+    // A grouped button consumes its captured moves; an ungrouped one leaves
+    // them to consume-move below.
     if (event.type == kEventMouseMove && event.target == this && getCapturedWidget() == this &&
-        !(extraFlags & kGroupDragDisabled))
-        return dragAcrossGroup(event);
+        !(extraFlags & kGroupDragDisabled) && dragAcrossGroup(event))
+        return true;
     if (getConsumeMove() && (event.type == kEventMouseMove || event.type == kEventTouchMove)) return true;
     return false;
 }
