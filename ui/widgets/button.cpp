@@ -168,8 +168,8 @@ void QVButton::updateLabelVisibility(const QVWidget* leaving) {
     label.setVisibility(gone ? kGone : kVisible);
 }
 
-bool QVButton::getTooltipText(jx::ImmutableString& out) {
-    if (QVWidget::getTooltipText(out)) return true;
+bool QVButton::getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow) {
+    if (QVWidget::getTooltipText(out, ownWindow)) return true;
     return getOverflowTooltip() && labelOverflowText(label, out);
 }
 
