@@ -66,7 +66,7 @@ int32_t QVLabeledControl::getValue() const {
 
 bool QVLabeledControl::getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow) {
     if (QVWidget::getTooltipText(out, ownWindow)) return true;
-    return overflowTooltip_ && labelOverflowText(label, out);
+    return getOverflowTooltip() && labelOverflowText(label, out);
 }
 
 void QVLabeledControl::onContentRectChanged(const jx::Rect&) {
