@@ -334,6 +334,25 @@ TEST_F(TooltipTest, AnAnchoredWidgetsTooltipSitsBelowItAndStays) {
     }
 }
 
+// Coming from a widget whose following tooltip is shown, an anchored
+// widget still gets its tooltip at its rectangle: the following one is not
+// re-used for it.
+TEST_F(TooltipTest, AnAnchoredWidgetIsAnchoredAfterAFollowingTooltip) {
+    a->flags2 |= QVWidget::kTooltipAnchored;
+    moveAt(0.0, 350, 110);
+    runUntil(1.0);
+    ASSERT_NE(tip(), nullptr);
+    ASSERT_EQ(tipTarget(), b);
+    EXPECT_FALSE(tip()->anchored);
+    for (int32_t step = 1; step <= 4; ++step) moveAt(1.0 + 0.01 * step, 350 - step * 50, 110);
+    runUntil(1.2);
+    ASSERT_NE(tip(), nullptr);
+    EXPECT_EQ(tipTarget(), a);
+    EXPECT_TRUE(tip()->anchored);
+    EXPECT_EQ(tip()->getRect().x, 100);
+    EXPECT_EQ(tip()->getRect().y, 133);
+}
+
 // A widget that hands a tooltip window of its own: the manager shows that
 // window (closing the one it showed) and marks it attached.
 class OwnTooltipWidget : public QVWidget {
