@@ -136,13 +136,13 @@ TEST_F(MarginWindowTest, HitAreaTakesTheLargerOfMarginAndBorder) {
         int32_t x, y;
         bool hit;
     };
+    // "wide": a 20 px top margin; "narrow": 4 px all round; 0x211F is
+    // resizable (border size 10), 0x0 is not.
     const Case cases[] = {
-        {"wide", 0x211F, 50, -20, true}, // the margin reaches past the border size
-        {"wide", 0x211F, 50, -21, false}, {"wide", 0x211F, -10, 50, true}, // no margin on the left: the
-                                                                           // border size
-        {"wide", 0x211F, -11, 50, false}, {"wide", 0x0, 50, -20, true},    // not resizable: the margin alone
-        {"wide", 0x0, -1, 50, false},     {"narrow", 0x211F, -10, 50, true}, // the border size is the larger
-        {"narrow", 0x0, -4, 50, true},    {"narrow", 0x0, 204, 50, false},   {"narrow", 0x0, 203, 50, true},
+        {"wide", 0x211F, 50, -20, true},   {"wide", 0x211F, 50, -21, false}, {"wide", 0x211F, -10, 50, true},
+        {"wide", 0x211F, -11, 50, false},  {"wide", 0x0, 50, -20, true},     {"wide", 0x0, -1, 50, false},
+        {"narrow", 0x211F, -10, 50, true}, {"narrow", 0x0, -4, 50, true},    {"narrow", 0x0, 204, 50, false},
+        {"narrow", 0x0, 203, 50, true},
     };
     for (const Case& c : cases) {
         QVWindow* w = window({100, 100, 200, 100});
