@@ -177,7 +177,7 @@ TEST_F(RenderStatsWindowTest, BorderDragsFollowTheDrawer) {
     };
     // Hovering just outside the left border shows no resize cursor.
     for (int32_t step = 0; step <= 5; ++step) move(closed.x - 20 + step * 3, closed.y + closed.height / 2);
-    EXPECT_NE(QVWidget::resolveCursor(window).kind, 23) << "no w-resize while the drawer is closed";
+    EXPECT_NE(QVWidget::resolveCursor(window).kind, 26) << "no w-resize while the drawer is closed";
     // The bottom-left corner resizes the height only.
     drag(closed.x - 3, closed.y + closed.height + 3, -20, 20);
     EXPECT_EQ(window->getRect().x, closed.x);
@@ -193,6 +193,8 @@ TEST_F(RenderStatsWindowTest, BorderDragsFollowTheDrawer) {
     for (int32_t step = 0; step <= 5; ++step)
         move(open.x + open.width + 20 - step * 3, open.y + open.height / 2);
     EXPECT_EQ(QVWidget::resolveCursor(window).kind, 19) << "e-resize with the drawer open";
+    for (int32_t step = 0; step <= 5; ++step) move(open.x - 20 + step * 3, open.y + open.height / 2);
+    EXPECT_EQ(QVWidget::resolveCursor(window).kind, 26) << "w-resize with the drawer open";
     drag(open.x + open.width + 3, open.y + open.height / 2, 40, 0);
     ASSERT_NE(content->getLayoutParams(), nullptr);
     EXPECT_EQ(content->getLayoutParams()->prefWidth, 340) << "the plot takes the width";
