@@ -44,13 +44,36 @@ void AnimationManager::destroy(AnimationObject* animation) {
         delete animation;
 }
 
+namespace {
+// Counts a callback round on its manager for as long as it runs.
+struct CallbackScope {
+    int32_t& depth;
+    explicit CallbackScope(int32_t& d) : depth(d) { ++depth; }
+    ~CallbackScope() { --depth; }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+};
+} // namespace
+
+void AnimationManager::notifyStart(AnimationObject* a) {
+    CallbackScope scope(callbackDepth_);
+    a->onAnimationStart();
+    jx::LinkListOf<AnimationListener>::Iterator it(a->listeners_);
+    while (AnimationListener* l = it.next()) l->onAnimationStart(a);
+}
+
+void AnimationManager::notifyStop(AnimationObject* a, bool aborted) {
+    CallbackScope scope(callbackDepth_);
+    a->notifyStop(aborted);
+}
+
 void AnimationManager::startAnimation(AnimationObject* a, int32_t curve, double duration, int32_t mode,
                                       double delay) {
     if (!a) return;
     if (a->jx::LinkOf<AnimationObject>::isLinked()) {
         static_cast<jx::LinkList*>(a->jx::LinkOf<AnimationObject>::list)
             ->remove(static_cast<jx::LinkOf<AnimationObject>*>(a));
-        a->notifyStop(true);
+        notifyStop(a, true);
     }
     if (instantDepth_ > 0) duration = 0.0;
     a->startOnFirstUpdate_ = mode == kStartOnFirstUpdate;
@@ -63,9 +86,7 @@ void AnimationManager::startAnimation(AnimationObject* a, int32_t curve, double 
     a->resting_ = false;
     a->updatedSinceStart_ = false;
     running_.addLast(a);
-    a->onAnimationStart();
-    jx::LinkListOf<AnimationListener>::Iterator it(a->listeners_);
-    while (AnimationListener* l = it.next()) l->onAnimationStart(a);
+    notifyStart(a);
 }
 
 void AnimationManager::startAnimationWithCurve(AnimationObject* a, jx::EasingFunction curve, double duration,
@@ -112,7 +133,7 @@ void AnimationManager::update() {
         if (!running_.contains(a)) continue;
         if (a->generation_ == generation && p >= 1.0) {
             running_.remove(a);
-            a->notifyStop(false);
+            notifyStop(a, false);
             delete a;
         }
     }
@@ -141,7 +162,7 @@ void AnimationManager::abort(AnimationObject* a, bool deleteIt) {
     if (!a) return;
     if (running_.contains(a)) {
         running_.remove(a);
-        a->notifyStop(true);
+        notifyStop(a, true);
     }
     if (deleteIt) destroy(a);
 }

@@ -122,14 +122,20 @@ public:
     double now() const { return clock_ ? *clock_ : 0.0; }
     // Inside update(): an animation is being stepped.
     bool isUpdating() const { return updating_ > 0; }
+    // Above 0 while the manager is inside an animation's start or stop
+    // callbacks (its own, its stop callback and its listeners').
+    int32_t callbackDepth() const { return callbackDepth_; }
 
 private:
     static void destroy(AnimationObject* animation);
+    void notifyStart(AnimationObject* animation);
+    void notifyStop(AnimationObject* animation, bool aborted);
 
     jx::LinkListOf<AnimationObject> running_;
     const double* clock_;
     int32_t instantDepth_ = 0;
     int32_t updating_ = 0;
+    int32_t callbackDepth_ = 0;
     AnimationManager* next_ = nullptr;
 };
 

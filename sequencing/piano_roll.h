@@ -194,7 +194,7 @@ public:
     void onHoverChanged(bool hovered, bool byTouch) override;
     void onResized(WidgetSize oldSize) override;
     void onScaleChanged(float oldScale) override;
-    bool getTooltipText(jx::ImmutableString& out) override;
+    bool getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow = nullptr) override;
 
     // ---- callbacks ----
     jx::Function<void(uint32_t, uint32_t, uint32_t, bool)> onNotePreview;

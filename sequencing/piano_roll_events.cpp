@@ -234,7 +234,7 @@ bool QVPianoRoll::onContextMenuEvent(const WidgetEvent& e) {
     }
 }
 
-bool QVPianoRoll::getTooltipText(jx::ImmutableString& out) {
+bool QVPianoRoll::getTooltipText(jx::ImmutableString& out, QVWidget**) {
     if (dragMode != pianoroll::kDragNone || hoverButton < 0 || hoverButton >= int32_t(toolbarButtons.size()))
         return false;
     const pianoroll::ToolbarButton& b = toolbarButtons[size_t(hoverButton)];

@@ -223,6 +223,56 @@ TEST(AnimationManager, ADelayedAnimationAsksForAFrameAtItsStart) {
     EXPECT_EQ(c.m.nextUpdateTime(), 1.25);
 }
 
+// The callback depth is above 0 inside the start and stop callbacks of
+// every kind (the animation's own, its stop callback, listeners), and 0
+// during updates and outside.
+TEST(AnimationManager, CallbackDepthCountsStartAndStopCallbacksOnly) {
+    Clock c;
+    std::vector<std::string> seen;
+    class Recorder : public AnimationObject {
+    public:
+        Recorder(AnimationManager& m, std::vector<std::string>& s) : m_(m), s_(s) {}
+        void onAnimationStart() override { note("start"); }
+        void onAnimationUpdate(double) override { note("update"); }
+        void onAnimationStop(bool aborted) override { note(aborted ? "abort" : "finish"); }
+        void note(const char* what) {
+            s_.push_back(std::string(what) + " " + std::to_string(m_.callbackDepth()));
+        }
+
+    private:
+        AnimationManager& m_;
+        std::vector<std::string>& s_;
+    };
+    struct Listener : qv::AnimationListener {
+        Listener(AnimationManager& m, std::vector<std::string>& s) : m_(m), s_(s) {}
+        void onAnimationStart(AnimationObject*) override { s_.push_back("listener start " + depth()); }
+        void onAnimationStop(AnimationObject*, bool) override { s_.push_back("listener stop " + depth()); }
+        std::string depth() const { return std::to_string(m_.callbackDepth()); }
+        AnimationManager& m_;
+        std::vector<std::string>& s_;
+    } listener(c.m, seen);
+    auto* a = new Recorder(c.m, seen);
+    a->addListener(&listener);
+    a->setStopCallback([&](AnimationObject*, bool) { seen.push_back("callback " + listener.depth()); });
+    c.m.startAnimation(a, kLinear, 1.0);
+    c.t = 0.5;
+    c.m.update();
+    c.m.startAnimation(a, kLinear, 1.0); // a restart stops it first
+    c.t = 2.0;
+    c.m.update();
+    EXPECT_EQ(c.m.callbackDepth(), 0);
+    const std::vector<std::string> expected = {
+        "start 1", "listener start 1", "update 0", "abort 1",  "callback 1", "listener stop 1",
+        "start 1", "listener start 1", "update 0", "finish 1", "callback 1", "listener stop 1",
+    };
+    EXPECT_EQ(seen, expected);
+    auto* b = new Recorder(c.m, seen);
+    seen.clear();
+    c.m.startAnimation(b, kLinear, 1.0);
+    c.m.abort(b, true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"start 1", "abort 1"}));
+}
+
 TEST(UIConfig, DefaultsOfTheTunables) {
     qv::UIConfig c;
     EXPECT_EQ(c.animationDurationScale, 1.0);

@@ -15,8 +15,8 @@ QVPropertyTextFieldMultiline::QVPropertyTextFieldMultiline() = default;
 
 QVPropertyTextFieldMultiline::~QVPropertyTextFieldMultiline() = default;
 
-bool QVPropertyTextFieldMultiline::getTooltipText(jx::ImmutableString& out) {
-    if (description.empty()) return QVWidget::getTooltipText(out);
+bool QVPropertyTextFieldMultiline::getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow) {
+    if (description.empty()) return QVWidget::getTooltipText(out, ownWindow);
     if (keyword.empty())
         out = description;
     else

@@ -13,7 +13,7 @@ class QVPropertyTextFieldMultiline : public QVTextArea {
 public:
     QVPropertyTextFieldMultiline();
     ~QVPropertyTextFieldMultiline() override;
-    bool getTooltipText(jx::ImmutableString& out) override;
+    bool getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow = nullptr) override;
 
     jx::ImmutableString description;
     jx::ImmutableString keyword;

@@ -39,12 +39,16 @@ public:
     // top-right, bottom-left, bottom-right), limited while the drawer is
     // not fully open: no horizontal edges, corners resize vertically.
     int32_t limitResizeEdge(int32_t edge) const;
-    // A rectangle that the window's mover or resizer proposes: with the
-    // drawer closed only y and height change; with it open a width change
-    // goes to the plot (the drawer content's preferred width), and a left
-    // edge dragged inward moves the window by what it shrank.
+    int32_t hitTestResizeEdge(WidgetPoint point, bool touch) const override {
+        return limitResizeEdge(QVWindow::hitTestResizeEdge(point, touch));
+    }
+    // A rectangle that a border resize drag proposes: with the drawer
+    // closed only y and height change; with it open a width change goes to
+    // the plot (the drawer content's preferred width), and a left edge
+    // dragged inward moves the window by what it shrank. Moving the window
+    // keeps its size and goes straight to setRect.
     jx::Rect rectFromUser(const jx::Rect& proposed);
-    void setRectFromUser(const jx::Rect& proposed) { setRect(rectFromUser(proposed)); }
+    void setWindowRect(const jx::Rect& proposed) override { setRect(rectFromUser(proposed)); }
 
     // Rewrites the labels from the record (and the atlas and settings).
     void updateLabels(const RenderStats& stats, double frameDelta);

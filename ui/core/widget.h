@@ -136,6 +136,10 @@ public:
         kGravityMask = 0xFu << 24,
         kCustomPadding = 1u << 28,
         kHasTooltip = 1u << 29,
+        // The tooltip manager shows this widget's tooltip at the widget's
+        // rectangle (below it, the tooltipPlacement byte as the gap)
+        // instead of beside the pointer.
+        kTooltipAnchored = 1u << 30,
         kStyleChangedSincePaint = 1u << 31,
         // What the frame step tests.
         kNoCursor = kArrayBased,
@@ -144,6 +148,9 @@ public:
     // stateWord
     enum : uint32_t {
         kInLayoutPass = 1u << 0,
+        // Widgets read from resource text into this one go before its
+        // children unless their "z" says "front".
+        kInflateAtBack = 1u << 1,
         kUnderline = 1u << 24,
         kOverline = 1u << 25,
         kStrikethrough = 1u << 26,
@@ -266,7 +273,10 @@ public:
     virtual uint32_t getValueType(QVID connectionName) const;
     virtual void setTextAlign(int32_t align);
     virtual int32_t getTextAlign() const;
-    virtual bool getTooltipText(jx::ImmutableString& out);
+    // Whether the widget has a tooltip: its text, and, when ownWindow is
+    // given, a tooltip window of the widget's own that the tooltip manager
+    // shows instead of making one (left null for none).
+    virtual bool getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow = nullptr);
     virtual bool acceptsTextInput() const;
     virtual bool wantsKeyboardInput() const;
     virtual jx::Rect getTextInputRect();
@@ -738,6 +748,7 @@ public:
     // Widget state bits (kStateDisabled ...).
     uint32_t widgetState = 0;
     uint16_t extensionHandle = kNoHandle;
+    // The gap of an anchored tooltip to the widget (-1: the configured one).
     int8_t tooltipPlacement = -1;
     jx::Variant data;
     jx::Variant parentData;

@@ -118,7 +118,7 @@ jx::ImmutableString QVWidget::getTooltip(QVWidget* w) {
     return w ? TooltipStore::process().get(w) : jx::ImmutableString();
 }
 
-bool QVWidget::getTooltipText(jx::ImmutableString& out) {
+bool QVWidget::getTooltipText(jx::ImmutableString& out, QVWidget**) {
     if (!(flags2 & kHasTooltip)) return false;
     out = getTooltip(this);
     return !out.empty();

@@ -37,18 +37,6 @@ bool isNumber(const jx::Variant& v) {
     return v.type() == jx::kVariantDouble || v.type() == jx::kVariantInt;
 }
 
-// Whole blank-separated words only: "not-disabled" is not "disabled".
-bool hasWord(std::string_view text, std::string_view word) {
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(' ', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (text.substr(start, end - start) == word) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 void applyValue(QVWidget& w, const InflateInfo& info, QVNode* valueNode) {
     jx::Variant& v = valueNode->resolvedValue(*info.logger);
     if (info.valueType == 2)
@@ -164,7 +152,7 @@ void readFont(QVWidget& w, QVNode* node, jx::Logger& logger) {
 
 void addToTarget(QVWidget& w, const InflateInfo& info) {
     if (w.parent || !info.target) return;
-    bool atBack = false;
+    bool atBack = (info.target->stateWord & QVWidget::kInflateAtBack) != 0;
     const jx::ImmutableString z = info.node->readString("z", *info.logger);
     if (z.sv() == "back") atBack = true;
     if (z.sv() == "front") atBack = false;
@@ -206,7 +194,7 @@ void inflateBaseAttributes(QVWidget& w, const InflateInfo& info) {
                                                         EnumNames<Visibility>::table(), logger)));
     const jx::ImmutableString text = node->readString("text", logger);
     if (!text.empty()) w.setText(text);
-    if (hasWord(node->readString("state", logger).sv(), "disabled"))
+    if (node->readString("state", logger).sv().find("disabled") != std::string_view::npos)
         w.changeState(QVWidget::kStateDisabled, true);
     if (QVNode* lp = node->findNodeResolved("lp", logger)) readLayoutParams(w, lp, logger);
     if (QVNode* padding = node->findNodeResolved("padding", logger)) readPadding(w, padding, logger);

@@ -301,8 +301,8 @@ int32_t QVLabel::hitTest(WidgetPoint point, bool touch) {
     return isPointOnText(point.x, point.y) ? 1 : 3;
 }
 
-bool QVLabel::getTooltipText(jx::ImmutableString& out) {
-    if (QVWidget::getTooltipText(out)) return true;
+bool QVLabel::getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow) {
+    if (QVWidget::getTooltipText(out, ownWindow)) return true;
     if (!overflowTooltip || getContentRect().width >= label.cachedWidth) return false;
     out = label.text;
     return !out.empty();

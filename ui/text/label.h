@@ -34,7 +34,7 @@ public:
     jx::ImmutableString getText() const override { return label.text; }
     void setTextAlign(int32_t align) override { label.textAlign = align; }
     int32_t getTextAlign() const override { return label.textAlign; }
-    bool getTooltipText(jx::ImmutableString& out) override;
+    bool getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow = nullptr) override;
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
 
     void setTextDirection(int32_t direction);

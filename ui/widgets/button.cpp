@@ -168,8 +168,8 @@ void QVButton::updateLabelVisibility(const QVWidget* leaving) {
     label.setVisibility(gone ? kGone : kVisible);
 }
 
-bool QVButton::getTooltipText(jx::ImmutableString& out) {
-    if (QVWidget::getTooltipText(out)) return true;
+bool QVButton::getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow) {
+    if (QVWidget::getTooltipText(out, ownWindow)) return true;
     return getOverflowTooltip() && labelOverflowText(label, out);
 }
 
@@ -240,9 +240,11 @@ bool QVButton::dragAcrossGroup(WidgetEvent& event) {
 
 bool QVButton::onEvent(WidgetEvent& event) {
     if (isToggleLike() && isTrigger(event)) return toggleFromTrigger();
+    // A grouped button consumes its captured moves; an ungrouped one leaves
+    // them to consume-move below.
     if (event.type == kEventMouseMove && event.target == this && getCapturedWidget() == this &&
-        !(extraFlags & kGroupDragDisabled))
-        return dragAcrossGroup(event);
+        !(extraFlags & kGroupDragDisabled) && dragAcrossGroup(event))
+        return true;
     if (getConsumeMove() && (event.type == kEventMouseMove || event.type == kEventTouchMove)) return true;
     return false;
 }

@@ -74,7 +74,7 @@ public:
     jx::ImmutableString getText() const override { return label.getText(); }
     void setTextAlign(int32_t align) override { label.setTextAlign(align); }
     int32_t getTextAlign() const override { return label.getTextAlign(); }
-    bool getTooltipText(jx::ImmutableString& out) override;
+    bool getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow = nullptr) override;
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
     void onMessageReceived(Message& message) override;
 

@@ -64,9 +64,9 @@ int32_t QVLabeledControl::getValue() const {
     return control ? control->getValue() : 0;
 }
 
-bool QVLabeledControl::getTooltipText(jx::ImmutableString& out) {
-    if (QVWidget::getTooltipText(out)) return true;
-    return overflowTooltip_ && labelOverflowText(label, out);
+bool QVLabeledControl::getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow) {
+    if (QVWidget::getTooltipText(out, ownWindow)) return true;
+    return getOverflowTooltip() && labelOverflowText(label, out);
 }
 
 void QVLabeledControl::onContentRectChanged(const jx::Rect&) {

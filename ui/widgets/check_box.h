@@ -33,7 +33,7 @@ public:
     jx::ImmutableString getText() const override { return label.getText(); }
     void setTextAlign(int32_t align) override { label.setTextAlign(align); }
     int32_t getTextAlign() const override { return label.getTextAlign(); }
-    bool getTooltipText(jx::ImmutableString& out) override;
+    bool getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow = nullptr) override;
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
 
     // The layout's first child, or its last when the first is the label;
@@ -44,14 +44,13 @@ public:
     bool getSqueezable() const { return label.getSqueezable(); }
     void setReverseOrder(bool on) { layout.setReverseOrder(on); }
     bool getReverseOrder() const { return layout.getReverseOrder(); }
-    void setOverflowTooltip(bool on) { overflowTooltip_ = on; }
-    bool getOverflowTooltip() const { return overflowTooltip_; }
+    // The inner label's flag: whether its text shows as the tooltip when it
+    // does not fit.
+    void setOverflowTooltip(bool on) { label.setOverflowTooltip(on); }
+    bool getOverflowTooltip() const { return label.getOverflowTooltip(); }
 
     QVBoxLayout layout{QVBoxLayout::kAxisX};
     QVLabel label;
-
-private:
-    bool overflowTooltip_ = true;
 };
 
 class QVCheckmark : public QVToggleButton {

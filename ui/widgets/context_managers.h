@@ -72,6 +72,9 @@ private:
     QVWidget* tooltipWidgetUnderPointer() const;
     void scheduleHide();
     void showFor(QVWidget* widget);
+    void reuseFor(QVWidget* widget, const jx::ImmutableString& text, WidgetPoint position);
+    // Posts the hide after the show duration and starts the per-frame check.
+    void keepShowing(QVTooltip* tooltip);
     // Forgets the current tooltip, records the close time and closes it.
     void release(bool dropDelayedHide);
     bool followMouse() const;

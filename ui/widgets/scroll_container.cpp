@@ -343,6 +343,10 @@ void QVScrollContainerBase::layoutChildren(LayoutPassContext&, bool, bool) {
 void QVScrollContainerBase::runPendingLayout() {
     if (!layoutPending) return;
     layoutPending = false;
+    // Inside an animation's start or stop callbacks the bars keep what they
+    // show; the bar request may then be made again afterwards.
+    keepBarVisibility = inAnimationCallback();
+    if (keepBarVisibility) barRequestLatch = false;
     PreferredSize hbs, vbs;
     hBarBox.calculateLayoutConstraints(hbs, AvailableSize{});
     vBarBox.calculateLayoutConstraints(vbs, AvailableSize{});
@@ -435,8 +439,14 @@ void QVScrollContainerBase::runPendingLayout() {
     updateScrollBars();
 }
 
+bool QVScrollContainerBase::inAnimationCallback() {
+    const AnimationManager* manager = animationManagerIfAny();
+    return manager && manager->callbackDepth() > 0;
+}
+
 void QVScrollContainerBase::onLayoutUpdated() {
     QVWidget::onLayoutUpdated();
+    if (inAnimationCallback()) return;
     bool stillWanted = false;
     auto check = [&](const ScrollAxisOptions& o, QVBoxLayout& box, int64_t mx) {
         if (!isAuto(o)) return;

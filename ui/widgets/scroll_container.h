@@ -124,6 +124,7 @@ protected:
 
 private:
     void applyOverlayStyling();
+    static bool inAnimationCallback();
     void startBarFade(QVBoxLayout& box, const ScrollAxisOptions& options);
     bool barCounts(const ScrollAxisOptions& options, const QVBoxLayout& box) const;
     bool onWheel(WidgetEvent& event);

@@ -9,6 +9,7 @@
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"
+#include "ui/style/computed_style.h"
 #include "ui/widgets/button.h"
 
 namespace qv {
@@ -141,9 +142,7 @@ void QVSlider::placeParts() {
     const PreferredSize size = preferredOf(thumb);
     const int32_t tw = size.prefWidth, th = size.prefHeight;
     const int32_t offset = int32_t(std::lround(valueToPosition(value_) * double(travel())));
-    // The track's thickness comes with the range part's computed style; the
-    // whole cross size without one.
-    const int32_t cross = axis_ == 0 ? c.height : c.width;
+    const int32_t cross = trackThickness(axis_ == 0 ? c.height : c.width);
     if (axis_ == 0) {
         placeThumb({c.x + offset, c.y + (c.height - th) / 2, tw, th});
         range.setRectInMargins({c.x, c.y + (c.height - cross) / 2, offset + tw / 2, cross});
@@ -153,6 +152,19 @@ void QVSlider::placeParts() {
         const int32_t top = ty + th / 2;
         range.setRectInMargins({c.x + (c.width - cross) / 2, top, cross, c.y + c.height - top});
     }
+}
+
+// The range part's "pref-height" (horizontal) or "pref-width" (vertical) in
+// device pixels when it is above 0 and below the content's cross size; else
+// that whole cross size.
+int32_t QVSlider::trackThickness(int32_t crossSize) const {
+    const css::ComputedStyle* style = range.getComputedStyle();
+    if (!style) return crossSize;
+    const float design = axis_ == 0 ? style->prefHeight : style->prefWidth;
+    if (!(design > 0.0f)) return crossSize;
+    const float scaled = getDpi().scaleLengthF(design);
+    const int32_t thickness = int32_t(scaled >= 0 ? std::floor(scaled + 0.5f) : std::ceil(scaled - 0.5f));
+    return thickness > 0 && thickness < crossSize ? thickness : crossSize;
 }
 
 void QVSlider::placeThumb(const jx::Rect& inMargins) {

@@ -108,6 +108,7 @@ private:
     bool thumbHoldsPointer(const WidgetEvent& event) const;
     void animateThumbFrom(const jx::Rect& old);
     void placeThumb(const jx::Rect& inMargins);
+    int32_t trackThickness(int32_t crossSize) const;
     // Locks the pointer to the slider's viewport, or ends the lock.
     void setPointerLock(bool locked);
     bool onKey(WidgetEvent& event);

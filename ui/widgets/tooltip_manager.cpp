@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/animation_manager.h"
 #include "base/ui_config.h"
 #include "base/wake_up.h"
 #include "ui/core/widget_context.h"
@@ -302,36 +303,66 @@ void TooltipManager::onMessageReceived(Message& message) {
 void TooltipManager::showFor(QVWidget* w) {
     if (!context_ || tooltipWidgetUnderPointer() != w || popupOpenOver(w)) return;
     jx::ImmutableString text;
-    if (!w->getTooltipText(text)) return;
+    QVWidget* ownWindow = nullptr;
+    if (!w->getTooltipText(text, &ownWindow)) return;
+    auto* own = jx::typedObjectCast<QVTooltip>(ownWindow);
     deleteAllMessages();
     const WidgetPoint position = context_->hovered ? context_->pointerPositionInRoot
                                                    : WidgetPoint{w->getRectInRoot().x, w->getRectInRoot().y};
-    if (current_ && current_->attached) closeTooltip();
+    const bool following = !(w->flags2 & QVWidget::kTooltipAnchored);
+    if (own && own == current_) {
+        // The widget hands back the window still shown for it: it stays,
+        // shown anew, rather than being closed under the new showing.
+        forget(own);
+    } else if (current_ && (own || current_->attached)) {
+        closeTooltip();
+    }
     if (current_) {
-        if (followMouse() && !current_->anchored && !text.empty()) {
-            QVTooltip* t = current_;
-            t->setTarget(w);
-            t->pointer = position;
-            t->placedAtRect = 0;
-            t->setText(text);
-            t->showAtPointer(position);
-            postMessageDelayed(kHideMessage, new TTMsgParam(t), configOf(context_).tooltipShowDuration);
-            frameSignal_->connect(frameSlot_);
+        if (followMouse() && !current_->anchored && following && !text.empty()) {
+            reuseFor(w, text, position);
             return;
         }
         closeTooltip();
     }
-    auto* t = new QVTooltip(w);
+    QVTooltip* t = own ? own : new QVTooltip(w);
     t->manager = this;
-    t->setText(text);
+    t->attached = own ? 1 : 0;
+    t->anchored = following ? 0 : 1;
+    if (!own) t->setText(text);
+    t->placementDirty = 1;
     current_ = t;
-    if (!t->showAtPointer(position)) {
+    const bool shown =
+        following ? t->showAtPointer(position) : t->showAtRect(w->getRectInRoot(), 2, w->tooltipPlacement);
+    if (!shown) {
         current_ = nullptr;
         delete t;
         return;
     }
+    keepShowing(t);
+}
+
+// The following tooltip moves on to another widget without closing.
+void TooltipManager::reuseFor(QVWidget* w, const jx::ImmutableString& text, WidgetPoint position) {
+    QVTooltip* t = current_;
+    t->setTarget(w);
+    t->pointer = position;
+    t->placedAtRect = 0;
+    t->setText(text);
+    t->placementDirty = 1;
+    QVWidget* root = w->getRoot();
+    if (root && t->parent != root) {
+        if (t->parent) t->parent->removeChild(t, 0);
+        t->adoptStyleContextOf(w);
+        InstantAnimationScope instant;
+        root->insertChild(t, 0, nullptr, 0);
+    }
+    t->updatePlacement();
+    keepShowing(t);
+}
+
+void TooltipManager::keepShowing(QVTooltip* t) {
     postMessageDelayed(kHideMessage, new TTMsgParam(t), configOf(context_).tooltipShowDuration);
-    frameSignal_->connect(frameSlot_);
+    if (frameSignal_) frameSignal_->connect(frameSlot_);
 }
 
 } // namespace qv

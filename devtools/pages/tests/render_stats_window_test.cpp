@@ -160,6 +160,48 @@ TEST_F(RenderStatsWindowTest, OpenDrawerGivesTheWidthToThePlot) {
     EXPECT_EQ(r.x, placed.x + std::min(20, placed.width + 40 - r.width));
 }
 
+// The user's border drags reach the window's limits: with the drawer
+// closed no horizontal edge takes the pointer and a corner resizes the
+// height only; with it open the right edge's drag widens the plot.
+TEST_F(RenderStatsWindowTest, BorderDragsFollowTheDrawer) {
+    ASSERT_NE(open(), nullptr);
+    window->drawer->setAnimationDuration(0);
+    window->drawer->setValue(0);
+    root()->layoutWindowTree();
+    const jx::Rect closed = window->getRect();
+    auto drag = [this](int32_t x, int32_t y, int32_t dx, int32_t dy) {
+        press(x, y);
+        for (int32_t step = 1; step <= 5; ++step) move(x + dx * step / 5, y + dy * step / 5);
+        release(x + dx, y + dy);
+        root()->layoutWindowTree();
+    };
+    // Hovering just outside the left border shows no resize cursor.
+    for (int32_t step = 0; step <= 5; ++step) move(closed.x - 20 + step * 3, closed.y + closed.height / 2);
+    EXPECT_NE(QVWidget::resolveCursor(window).kind, 26) << "no w-resize while the drawer is closed";
+    // The bottom-left corner resizes the height only.
+    drag(closed.x - 3, closed.y + closed.height + 3, -20, 20);
+    EXPECT_EQ(window->getRect().x, closed.x);
+    EXPECT_EQ(window->getRect().width, closed.width);
+    EXPECT_EQ(window->getRect().height, closed.height + 20);
+
+    window->drawer->setValue(1);
+    root()->layoutWindowTree();
+    ASSERT_GE(window->drawer->getToggleProgress(), 1.0);
+    const jx::Rect open = window->getRect();
+    QVWidget* content = window->drawer->firstChild();
+    ASSERT_NE(content, nullptr);
+    for (int32_t step = 0; step <= 5; ++step)
+        move(open.x + open.width + 20 - step * 3, open.y + open.height / 2);
+    EXPECT_EQ(QVWidget::resolveCursor(window).kind, 19) << "e-resize with the drawer open";
+    for (int32_t step = 0; step <= 5; ++step) move(open.x - 20 + step * 3, open.y + open.height / 2);
+    EXPECT_EQ(QVWidget::resolveCursor(window).kind, 26) << "w-resize with the drawer open";
+    drag(open.x + open.width + 3, open.y + open.height / 2, 40, 0);
+    ASSERT_NE(content->getLayoutParams(), nullptr);
+    EXPECT_EQ(content->getLayoutParams()->prefWidth, 340) << "the plot takes the width";
+    EXPECT_EQ(window->getRect().width, open.width + 40);
+    EXPECT_EQ(window->getRect().x, open.x);
+}
+
 TEST_F(RenderStatsWindowTest, PlotStartsWithTheSineClippedToItsRange) {
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(window->plot.samples, window->frameTimes);

@@ -256,7 +256,7 @@ TEST_F(WidgetsReaderTest, BaseAttributes) {
                        "\tfocusable 1\n"
                        "\tvalue 12\n"
                        "\tgravity left right\n"
-                       "\tstate not-disabled\n"
+                       "\tstate focused\n"
                        "\tpadding 1, 2, 3, 4\n"
                        "\tlp\n\t\twidth 100\n\t\tmin-width 50\n"
                        "\trender-transform\n\t\trotate 90\n\t\ttranslate 3, 4\n"
@@ -317,12 +317,54 @@ TEST_F(WidgetsReaderTest, HugeLengthsStayInTheLayoutRange) {
     }
 }
 
-TEST_F(WidgetsReaderTest, StateMatchesWholeWordsAndZPlacesAtBack) {
-    QVWidget* back = load("QVWidget\n\tstate focused disabled\nQVWidget\n\tz back\n\tpadding 5\n");
+TEST_F(WidgetsReaderTest, StateDisablesWhenItSaysDisabledAnywhere) {
+    struct Case {
+        const char* state;
+        bool disabled;
+    };
+    const Case cases[] = {
+        {"disabled", true},  {"focused disabled", true}, {"not-disabled", true},
+        {"disabledx", true}, {"focused", false},         {"Disabled", false},
+    };
+    for (const Case& c : cases) {
+        root.deleteAllChildren();
+        QVWidget* w = load(std::string("QVWidget\n\tstate ") + c.state + "\n");
+        ASSERT_NE(w, nullptr) << c.state;
+        EXPECT_EQ((w->widgetState & QVWidget::kStateDisabled) != 0, c.disabled) << c.state;
+        EXPECT_FALSE(w->widgetState & QVWidget::kStateFocused) << "nothing else is read from it";
+    }
+}
+
+// The target's own inflate-at-back flag is the default placement; "z"
+// overrides it with "back" or "front", other words keep it.
+TEST_F(WidgetsReaderTest, ZDefaultsToTheTargetsInflateAtBackFlag) {
+    struct Case {
+        bool targetAtBack;
+        const char* z;
+        bool first;
+    };
+    const Case cases[] = {
+        {false, nullptr, false}, {false, "back", true},  {false, "other", false},
+        {true, nullptr, true},   {true, "front", false}, {true, "other", true},
+    };
+    for (const Case& c : cases) {
+        auto* target = new QVWidget;
+        root.insertChild(target, 0, nullptr, 0);
+        target->insertChild(new QVWidget, 0, nullptr, 0);
+        if (c.targetAtBack) target->stateWord |= QVWidget::kInflateAtBack;
+        std::string text = "QVWidget\n\tid fresh\n";
+        if (c.z) text += std::string("\tz ") + c.z + "\n";
+        ASSERT_TRUE(widgetsReader().loadResourceText(target, text));
+        ASSERT_EQ(target->childCount(), 2);
+        EXPECT_EQ(target->firstChild()->id == QVID("fresh"), c.first)
+            << "at back " << c.targetAtBack << " z " << (c.z ? c.z : "(none)");
+        root.removeChild(target, 0);
+        target->deleteAllChildren();
+        delete target;
+    }
+    QVWidget* back = load("QVWidget\nQVWidget\n\tz back\n\tpadding 5\n");
     ASSERT_EQ(root.childCount(), 2);
-    EXPECT_EQ(back->padding[0], 5);
-    EXPECT_EQ(back->padding[3], 5);
-    EXPECT_TRUE(root.lastChild()->widgetState & QVWidget::kStateDisabled);
+    EXPECT_EQ(back->padding[0], 5) << "the second one went before the first";
 }
 
 TEST_F(WidgetsReaderTest, AParseErrorCreatesNothing) {

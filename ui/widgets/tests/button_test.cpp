@@ -110,6 +110,35 @@ TEST_F(ButtonTest, ToggleOnDownChangesOnThePressAndDragsAcrossTheGroup) {
     EXPECT_EQ(c->getValue(), 1) << "the release click does not toggle a toggle-on-down button";
 }
 
+// Moves of a drag that starts on a button reach the parent unless the
+// button consumes them: consume-move does so whether or not the button is
+// grouped, and a grouped button always keeps its captured moves.
+TEST_F(ButtonTest, CapturedMovesBubbleUnlessConsumed) {
+    struct Case {
+        bool consumeMove;
+        const char* group;
+        bool parentSeesMoves;
+    };
+    const Case cases[] = {
+        {false, nullptr, true},
+        {true, nullptr, false},
+        {false, "g", false},
+        {true, "g", false},
+    };
+    int32_t x = 10;
+    for (const Case& c : cases) {
+        QVButton* b = button(x, false, c.group);
+        b->setConsumeMove(c.consumeMove);
+        press(x + 5, 15);
+        ASSERT_EQ(QVWidget::getCapturedWidget(), b);
+        for (int32_t step = 1; step <= 4; ++step) move(x + 5 + step * 5, 15);
+        release(x + 25, 15);
+        EXPECT_EQ(panel->countFrom(kEventMouseMove, b) > 0, c.parentSeesMoves)
+            << "consume-move " << c.consumeMove << " group " << (c.group ? c.group : "none");
+        x += 60;
+    }
+}
+
 TEST_F(ButtonTest, LeavingToggleModeWhileOnLeavesTheButtonOff) {
     QVButton* b = button(10);
     b->setValue(1);

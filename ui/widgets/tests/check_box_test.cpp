@@ -2,6 +2,8 @@
 // posted pointer events, their table and their reading from resource text.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button_properties.h"
 #include "ui/widgets/check_box.h"
@@ -106,6 +108,33 @@ TEST_F(CheckBoxTest, TableDefaultsAndReader) {
     EXPECT_FALSE(b->getSqueezable());
     EXPECT_EQ(b->getValue(), 1);
     EXPECT_EQ(b->layout.childCount(), 3) << "the layout node's widgets land in the inner layout";
+}
+
+// The overflow-tooltip flag is the inner label's: set through either the
+// control's own key or the label's node, it reads back the same.
+TEST_F(CheckBoxTest, OverflowTooltipIsTheLabelsFlag) {
+    struct Case {
+        const char* attributes;
+        bool on;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"\toverflow-tooltip 0\n", false},
+        {"\ttextfield\n\t\toverflow-tooltip 0\n", false},
+        {"\toverflow-tooltip 0\n\ttextfield\n\t\toverflow-tooltip 1\n", true},
+    };
+    for (const Case& c : cases) {
+        auto* b =
+            jx::typedObjectCast<QVCheckBox>(load(std::string("QVCheckBox\n\ttext Loud\n") + c.attributes));
+        ASSERT_NE(b, nullptr) << c.attributes;
+        EXPECT_EQ(b->getOverflowTooltip(), c.on) << c.attributes;
+        EXPECT_EQ(b->label.getOverflowTooltip(), c.on) << c.attributes;
+    }
+    QVCheckBox box;
+    box.setOverflowTooltip(false);
+    EXPECT_FALSE(box.label.getOverflowTooltip());
+    box.label.setOverflowTooltip(true);
+    EXPECT_TRUE(box.getOverflowTooltip());
 }
 
 } // namespace

@@ -140,6 +140,33 @@ TEST_F(MessageDialogTest, EnterPressesTheDefaultAndTheOwnerHearsTheClick) {
     EXPECT_EQ(answers.size(), 1u) << "closing after the answer calls nothing more";
 }
 
+// Enter on a focused button presses that button, not the default one;
+// Enter elsewhere (the input field) presses the default.
+TEST_F(MessageDialogTest, EnterOnAFocusedButtonPressesThatButton) {
+    struct Case {
+        const char* focus;
+        bool textInput;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {MessageDialog::kCancelId, false, MessageDialog::kCancelId},
+        {MessageDialog::kDontSaveId, false, MessageDialog::kDontSaveId},
+        {nullptr, true, MessageDialog::kSaveId},
+    };
+    for (const Case& c : cases) {
+        answers.clear();
+        MessageDialog d = describe(MessageDialog::kSaveDontSaveCancel);
+        d.textInput = c.textInput;
+        d.showForWidget(panel);
+        ASSERT_NE(dialog(), nullptr);
+        settle();
+        if (c.focus) QVWidget::setFocusedWidget(dialog()->getWidget(QVID(c.focus)), 0);
+        pressEnter();
+        ASSERT_EQ(answers.size(), 1u) << (c.focus ? c.focus : "input");
+        EXPECT_EQ(answers[0].id, QVID(c.answer)) << (c.focus ? c.focus : "input");
+    }
+}
+
 TEST_F(MessageDialogTest, AGivenDefaultTakesEnterAndAnUnknownOneFallsBack) {
     MessageDialog d = describe(MessageDialog::kSaveDontSaveCancel);
     d.defaultButton = QVID(MessageDialog::kCancelId);
@@ -317,16 +344,19 @@ TEST_F(MessageDialogTest, ThePlatformBoxMapsTheKindAndAnswersOnce) {
     EXPECT_NE(dialog(), nullptr);
 }
 
-TEST_F(MessageDialogTest, ABoxClosedWithoutAButtonStillAnswersZero) {
+TEST_F(MessageDialogTest, ABoxClosedWithoutAButtonCallsNothing) {
     ctx().services = &box;
     MessageDialog d = describe(MessageDialog::kOk);
     d.native = 1;
     d.showForWidget(panel);
     box.answer(0);
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].id, QVID());
+    EXPECT_TRUE(answers.empty()) << "0 is no button: no answer";
+    EXPECT_EQ(dialog(), nullptr) << "and no framework dialog after the box";
 }
 
+// A box the platform cannot show must not drop the question: the user
+// would never see it and the caller would wait for an answer forever. The
+// framework dialog asks it instead.
 TEST_F(MessageDialogTest, ARefusedPlatformBoxFallsBackToTheFrameworkDialog) {
     box.refuse = true;
     ctx().services = &box;

@@ -3,6 +3,7 @@
 // and reader; and the end-to-end path through Core with the kinetic pool.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,54 @@ TEST_F(ScrollContainerTest, AutoBarsFollowTheOverflow) {
     content->setLayoutParams(fixedSize(195, 50));
     sc->runPendingLayout();
     EXPECT_EQ(sc->hBarBox.getVisibility(), QVWidget::kInvisible) << "fits the full width: no bar";
+    EXPECT_EQ(sc->vBarBox.getVisibility(), QVWidget::kVisible);
+}
+
+// Runs a function from the manager's stop callback of a zero-length animation.
+void runInStopCallback(AnimationManager& manager, std::function<void()> body, double& clock) {
+    auto* a = new AnimationObject;
+    a->setStopCallback([body](AnimationObject*, bool) { body(); });
+    manager.startAnimation(a, 0, 0.0);
+    clock += 1.0 / 60.0;
+    manager.update();
+}
+
+// A layout inside an animation's callbacks keeps the bars as they are and
+// lets a later bar request through; the layout-updated check waits until
+// the callbacks are over.
+TEST_F(ScrollContainerTest, AnimationCallbacksKeepTheBarsUntilTheyAreOver) {
+    QVScrollContainer* sc = container(200, 100, 150, 50);
+    sc->setScrollAxisX(mode(ScrollbarMode::Off));
+    sc->setScrollAxisY(mode(ScrollbarMode::Auto));
+    sc->runPendingLayout();
+    ASSERT_EQ(sc->vBarBox.getVisibility(), QVWidget::kInvisible);
+    int32_t depthSeen = 0;
+    runInStopCallback(
+        manager,
+        [&] {
+            depthSeen = manager.callbackDepth();
+            content->setLayoutParams(fixedSize(150, 300));
+            sc->invalidateLayout(3, false);
+            sc->runPendingLayout();
+            sc->onLayoutUpdated();
+        },
+        animationClock);
+    EXPECT_GT(depthSeen, 0);
+    EXPECT_EQ(sc->vBarBox.getVisibility(), QVWidget::kInvisible) << "kept while in the callback";
+    EXPECT_GT(sc->getScrollInfo().yMax, 0);
+    EXPECT_FALSE(sc->layoutPending) << "no bar check inside the callback";
+    // Outside, the hidden bar of a scrollable axis asks for a layout once.
+    sc->onLayoutUpdated();
+    EXPECT_TRUE(sc->layoutPending);
+    EXPECT_TRUE(sc->barRequestLatch);
+    // That layout runs inside another callback: the bars stay, and the
+    // request may be made again afterwards.
+    runInStopCallback(
+        manager, [&] { sc->runPendingLayout(); }, animationClock);
+    EXPECT_EQ(sc->vBarBox.getVisibility(), QVWidget::kInvisible);
+    sc->onLayoutUpdated();
+    ASSERT_TRUE(sc->layoutPending) << "asked again after the callback's layout";
+    sc->runPendingLayout();
     EXPECT_EQ(sc->vBarBox.getVisibility(), QVWidget::kVisible);
 }
 

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "ui/core/core.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_loading.h"
 #include "ui/widgets/slider.h"
 #include "widget_test_fixture.h"
 
@@ -198,6 +200,58 @@ TEST_F(SliderTest, ReaderAxisGravityRangeAndPower) {
     EXPECT_EQ(onlyMax->getPower(), 2);
     EXPECT_EQ(read("\trange\n\t\tmin 0.1\n")->getRange().min, double(0.1f));
     EXPECT_EQ(read("\tpower 0\n")->getPower(), 1) << "a power of 0 keeps the old one";
+}
+
+// The track's thickness comes from the range part's style: its preferred
+// height (horizontal) or width (vertical) at the slider's DPI, unless that
+// is not below the cross size.
+class StyledSliderTest : public SliderTest {
+protected:
+    StyledSliderTest() {
+        panel->flags2 |= QVWidget::kOwnStyleContext;
+        holder.ensureOwnContext(*panel);
+        sheetLoaded = css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context),
+                                              "QVSliderRange { pref-height: 6px; pref-width: 4px }\n"
+                                              ".thick QVSliderRange { pref-height: 30px }",
+                                              1);
+    }
+    ~StyledSliderTest() override { holder.detach(*panel); }
+    css::StyleContextHolder holder;
+    bool sheetLoaded = false;
+};
+
+TEST_F(StyledSliderTest, TrackThicknessFollowsTheRangeStyleAtTheSlidersDpi) {
+    ASSERT_TRUE(sheetLoaded);
+    struct Case {
+        int32_t axis;
+        float scale;
+        const char* cssClass;
+        int32_t thickness;
+    };
+    const Case cases[] = {
+        {0, 1.0f, nullptr, 6},  // pref-height
+        {1, 1.0f, nullptr, 4},  // pref-width
+        {0, 2.0f, nullptr, 12}, // scaled by the DPI
+        {0, 1.0f, "thick", 20}, // not below the cross size: all of it
+    };
+    for (const Case& c : cases) {
+        QVSlider* s = slider(0, 1, 1);
+        if (c.cssClass) s->addClass(QVID(c.cssClass));
+        s->setScale(c.scale, true);
+        const int32_t cross = c.scale == 2.0f ? 40 : 20;
+        s->setRect(c.axis == 0 ? jx::Rect{10, 300, 216, cross} : jx::Rect{10, 300, cross, 216});
+        s->setAxis(c.axis);
+        panel->resolveStyle();
+        s->setValue(0.5, false);
+        s->placeParts();
+        const jx::Rect track = s->range.getRect();
+        const int32_t across = c.axis == 0 ? track.height : track.width;
+        const int32_t start = c.axis == 0 ? track.y : track.x;
+        EXPECT_EQ(across, c.thickness) << "axis " << c.axis << " scale " << c.scale;
+        EXPECT_EQ(start, (cross - c.thickness) / 2) << "centred across";
+        panel->removeChild(s, 0);
+        delete s;
+    }
 }
 
 // The thumb's press animation, pointer lock, touch input and a slider that

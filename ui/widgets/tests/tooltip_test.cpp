@@ -221,7 +221,7 @@ TEST_F(TooltipTest, DetachClosesTheTooltipAndDropsPendingMessages) {
 // widget has one for each of its buttons.
 class HalvesWidget : public QVWidget {
 public:
-    bool getTooltipText(jx::ImmutableString& out) override {
+    bool getTooltipText(jx::ImmutableString& out, QVWidget** = nullptr) override {
         if (half < 0) return false;
         out = jx::ImmutableString::fromStaticCString(half == 0 ? "Left half" : "Right half");
         return true;
@@ -304,6 +304,88 @@ TEST_F(TooltipTest, PlacementBesideARectangle) {
     EXPECT_EQ(t.parent, root());
     EXPECT_EQ(t.getRect().y, 490);
     root()->removeChild(&t, 0);
+}
+
+// A widget that asks for an anchored tooltip gets it at its rectangle,
+// below by its own gap, and the tooltip stays there while the pointer moves.
+TEST_F(TooltipTest, AnAnchoredWidgetsTooltipSitsBelowItAndStays) {
+    struct Case {
+        int8_t gap;
+        int32_t y;
+    };
+    const Case cases[] = {{-1, 133}, {6, 136}};
+    double t = 0.0;
+    for (const Case& c : cases) {
+        a->flags2 |= QVWidget::kTooltipAnchored;
+        a->tooltipPlacement = c.gap;
+        moveAt(t, 150, 110);
+        runUntil(t + 1.0);
+        ASSERT_NE(tip(), nullptr);
+        EXPECT_TRUE(tip()->anchored);
+        EXPECT_TRUE(tip()->placedAtRect);
+        EXPECT_EQ(tip()->getRect().x, 100) << "at the widget's left edge";
+        EXPECT_EQ(tip()->getRect().y, c.y) << "gap " << int(c.gap);
+        for (int32_t step = 1; step <= 4; ++step) moveAt(t + 1.0 + 0.01 * step, 150 + step * 5, 112);
+        EXPECT_EQ(tip()->getRect().x, 100) << "it does not follow the pointer";
+        moveAt(t + 1.1, 20, 20);
+        runUntil(t + 3.0);
+        ASSERT_EQ(tip(), nullptr);
+        t += 4.0;
+    }
+}
+
+// Coming from a widget whose following tooltip is shown, an anchored
+// widget still gets its tooltip at its rectangle: the following one is not
+// re-used for it.
+TEST_F(TooltipTest, AnAnchoredWidgetIsAnchoredAfterAFollowingTooltip) {
+    a->flags2 |= QVWidget::kTooltipAnchored;
+    moveAt(0.0, 350, 110);
+    runUntil(1.0);
+    ASSERT_NE(tip(), nullptr);
+    ASSERT_EQ(tipTarget(), b);
+    EXPECT_FALSE(tip()->anchored);
+    for (int32_t step = 1; step <= 4; ++step) moveAt(1.0 + 0.01 * step, 350 - step * 50, 110);
+    runUntil(1.2);
+    ASSERT_NE(tip(), nullptr);
+    EXPECT_EQ(tipTarget(), a);
+    EXPECT_TRUE(tip()->anchored);
+    EXPECT_EQ(tip()->getRect().x, 100);
+    EXPECT_EQ(tip()->getRect().y, 133);
+}
+
+// A widget that hands a tooltip window of its own: the manager shows that
+// window (closing the one it showed) and marks it attached.
+class OwnTooltipWidget : public QVWidget {
+public:
+    bool getTooltipText(jx::ImmutableString& out, QVWidget** ownWindow = nullptr) override {
+        out = jx::ImmutableString::fromStaticCString("42 %");
+        if (ownWindow) {
+            if (!window) {
+                window = new QVTooltip(this);
+                window->setText(out);
+            }
+            *ownWindow = window;
+        }
+        return true;
+    }
+    QVTooltip* window = nullptr;
+};
+
+TEST_F(TooltipTest, AWidgetsOwnTooltipWindowIsTheOneShown) {
+    auto* w = place<OwnTooltipWidget>(panel, {100, 300, 200, 40});
+    moveAt(0.0, 150, 110);
+    runUntil(1.0);
+    QVTooltip* made = tip();
+    ASSERT_NE(made, nullptr);
+    WidgetSafePtrT<QVWidget> madeAlive(made);
+    moveAt(2.0, 150, 310);
+    runUntil(2.01);
+    ASSERT_NE(w->window, nullptr);
+    EXPECT_EQ(tip(), w->window) << "the widget's own window";
+    EXPECT_TRUE(tip()->attached);
+    EXPECT_EQ(tip()->parent, root());
+    EXPECT_EQ(tip()->getText(), jx::ImmutableString::fromStaticCString("42 %"));
+    EXPECT_TRUE(!madeAlive || (madeAlive->flags & QVWidget::kDying)) << "the tooltip shown before is closed";
 }
 
 TEST_F(TooltipTest, EmptyTextShowsNoTextField) {

@@ -3,6 +3,8 @@
 
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_event.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_loading.h"
 #include "ui/widgets/windows/window.h"
 #include "widget_test_fixture.h"
 
@@ -109,6 +111,50 @@ TEST_F(WindowTest, ResizeEdgesAndCursors) {
     EXPECT_EQ(QVWidget::resolveCursor(w).kind, 19);
     move(100 + 1, 100 + 1);
     EXPECT_EQ(QVWidget::resolveCursor(w).kind, 22); // nw-resize
+}
+
+// The hit area grows on each side by the larger of the style margin and,
+// for a resizable window, the border hit size.
+class MarginWindowTest : public WindowTest {
+protected:
+    MarginWindowTest() {
+        panel->flags2 |= QVWidget::kOwnStyleContext;
+        holder.ensureOwnContext(*panel);
+        sheetLoaded = css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context),
+                                              ".wide { margin: 20px 0 0 0 } .narrow { margin: 4px }", 1);
+    }
+    ~MarginWindowTest() override { holder.detach(*panel); }
+    css::StyleContextHolder holder;
+    bool sheetLoaded = false;
+};
+
+TEST_F(MarginWindowTest, HitAreaTakesTheLargerOfMarginAndBorder) {
+    ASSERT_TRUE(sheetLoaded);
+    struct Case {
+        const char* cssClass;
+        uint32_t settings;
+        int32_t x, y;
+        bool hit;
+    };
+    // "wide": a 20 px top margin; "narrow": 4 px all round; 0x211F is
+    // resizable (border size 10), 0x0 is not.
+    const Case cases[] = {
+        {"wide", 0x211F, 50, -20, true},   {"wide", 0x211F, 50, -21, false}, {"wide", 0x211F, -10, 50, true},
+        {"wide", 0x211F, -11, 50, false},  {"wide", 0x0, 50, -20, true},     {"wide", 0x0, -1, 50, false},
+        {"narrow", 0x211F, -10, 50, true}, {"narrow", 0x0, -4, 50, true},    {"narrow", 0x0, 204, 50, false},
+        {"narrow", 0x0, 203, 50, true},
+    };
+    for (const Case& c : cases) {
+        QVWindow* w = window({100, 100, 200, 100});
+        w->addClass(QVID(c.cssClass));
+        w->setSettings(c.settings);
+        panel->resolveStyle();
+        EXPECT_EQ(w->hitTest({c.x, c.y}, false) != 0, c.hit)
+            << c.cssClass << " settings " << c.settings << " at " << c.x << "," << c.y;
+        InstantAnimationScope instant;
+        panel->removeChild(w, 0);
+        delete w;
+    }
 }
 
 TEST_F(WindowTest, LeftEdgeResizeStopsAtTheMinimumWithTheRightEdgeFixed) {

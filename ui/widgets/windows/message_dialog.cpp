@@ -127,14 +127,17 @@ bool MessageDialog::showNative(QVWidget* owner) {
     request.title = std::string(title.sv());
     request.text = std::string(message.sv());
     request.defaultButton = buttonNumber(defaultButton);
-    // An answer during the call is the platform's refusal: the framework
-    // dialog is shown instead and the callback waits for it.
+    // The UI context answers 0 during the call when the platform cannot
+    // show the box. The question is then asked by the framework dialog
+    // instead (the caller is not told 0): dropping it would leave the user
+    // unasked and the caller waiting for an answer that never comes.
+    // Otherwise an answer of 0 (no button) calls nothing.
     auto showing = std::make_shared<uint8_t>(1);
     bool refused = false;
     ResultCallback result = callback;
     c->service().showMessageBox(owner, request, [showing, &refused, result](int32_t answer) {
-        if (*showing) {
-            refused = true;
+        if (answer == 0) {
+            if (*showing) refused = true;
             return;
         }
         if (result) result(buttonId(answer), nullptr);
@@ -353,7 +356,10 @@ bool QVMessageDialog::onEvent(WidgetEvent& e) {
         copyTexts();
         return true;
     }
-    if (e.type == kEventKeyDown && e.key == key::kEnter && e.modifiers == 0 && defaultButton_.value) {
+    // A target that clicks on Enter itself (a focused button) answers for
+    // itself; any other Enter presses the default button.
+    if (e.type == kEventKeyDown && e.key == key::kEnter && e.modifiers == 0 && defaultButton_.value &&
+        !(e.target && (e.target->flags & kClickOnCommitKey))) {
         if (QVWidget* b = getWidget(defaultButton_)) {
             WidgetEvent click(kEventClick);
             invokeEvent(b, click);

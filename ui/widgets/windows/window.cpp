@@ -402,10 +402,20 @@ int32_t QVWindow::hitTest(WidgetPoint point, bool touch) {
     if ((flags & (kIgnoreInput | kDying)) || (widgetState & kStateDisabled) || getVisibility() != kVisible ||
         !(opacity > 0.0f) || isDyingInTree(parent))
         return 0;
+    // Each side reaches out by the larger of the style margin and, for a
+    // resizable window, the border hit size.
     const int32_t grow = isResizable() ? borderHitSize(touch) : 0;
+    const jx::EdgeInset m = (styleFlags & kHasMargins) ? getMargins() : jx::EdgeInset{};
+    const int32_t left = std::max<int32_t>(m.left, grow), top = std::max<int32_t>(m.top, grow);
+    const int32_t right = std::max<int32_t>(m.right, grow), bottom = std::max<int32_t>(m.bottom, grow);
     const jx::Rect& r = getRect();
-    return point.x >= -grow && point.y >= -grow && point.x < r.width + grow && point.y < r.height + grow ? 1
-                                                                                                         : 0;
+    if (point.x < -left || point.y < -top || point.x >= r.width + right || point.y >= r.height + bottom)
+        return 0;
+    const bool direct = flags & kIgnoreDirectInput, self = flags & kHitSelfOnly;
+    if (direct && self) return 0;
+    if (direct) return 3;
+    if (self) return 2;
+    return 1;
 }
 
 CursorInfo QVWindow::getCursor() {

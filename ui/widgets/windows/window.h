@@ -67,10 +67,13 @@ public:
     void setMaximized(bool on);
     void setTitleBarOpen(bool open, bool immediately);
     WidgetSize getMinimumSize() const;
-    void setWindowRect(const jx::Rect& r) { setRect(r); }
+    // The rectangle a border resize drag asks for; windows that limit what
+    // the user may make of them override it.
+    virtual void setWindowRect(const jx::Rect& r) { setRect(r); }
     // 0 none; 1 top, 2 bottom, 3 left, 4 right, 5 top-left, 6 top-right,
-    // 7 bottom-left, 8 bottom-right.
-    int32_t hitTestResizeEdge(WidgetPoint point, bool touch) const;
+    // 7 bottom-left, 8 bottom-right. The resize cursor and the resize press
+    // ask it.
+    virtual int32_t hitTestResizeEdge(WidgetPoint point, bool touch) const;
     // The size by mode at the current position: 0 preferred, 1 minimum,
     // 2 the current size clamped between minimum and maximum.
     jx::Rect getSizedRect(int32_t mode);
