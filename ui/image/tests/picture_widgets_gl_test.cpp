@@ -142,16 +142,28 @@ TEST_F(PicturesOnGL, ImageFitModesPlaceTheStripes) {
     }
 }
 
-TEST_F(PicturesOnGL, FillChildrenStrokeWithoutChildrenStrokesOverTheFill) {
-    QVShape& s = make<QVShape>();
-    s.shape.paintOrder = ShapePaintOrder::FillChildrenStroke;
-    s.fill.color = jx::Color(0, 0, 255, 255);
-    s.stroke.color = jx::Color(255, 0, 0, 255);
-    s.stroke.width = 10;
-    paint(s);
-    EXPECT_TRUE(near(at(2, 50), kRed, 3));
-    EXPECT_TRUE(near(at(50, 50), kBlue, 3));
-    EXPECT_TRUE(near(at(50, 97), kRed, 3));
+// Without children the stroke goes over the fill only for the orders 0
+// and 4; the others fill over the inner half of the stroke.
+TEST_F(PicturesOnGL, WithoutChildrenOnlyOrders0And4StrokeOverTheFill) {
+    const struct {
+        ShapePaintOrder order;
+        Rgba edge;
+    } cases[] = {
+        {ShapePaintOrder::FillStrokeChildren, kRed},  {ShapePaintOrder::StrokeFillChildren, kBlue},
+        {ShapePaintOrder::FillChildrenStroke, kBlue}, {ShapePaintOrder::StrokeChildrenFill, kBlue},
+        {ShapePaintOrder::ChildrenFillStroke, kRed},  {ShapePaintOrder::ChildrenStrokeFill, kBlue},
+    };
+    for (const auto& c : cases) {
+        QVShape& s = make<QVShape>();
+        s.shape.paintOrder = c.order;
+        s.fill.color = jx::Color(0, 0, 255, 255);
+        s.stroke.color = jx::Color(255, 0, 0, 255);
+        s.stroke.width = 10;
+        paint(s);
+        EXPECT_TRUE(near(at(2, 50), c.edge, 3)) << int(c.order);
+        EXPECT_TRUE(near(at(50, 50), kBlue, 3)) << int(c.order);
+        EXPECT_TRUE(near(at(50, 97), c.edge, 3)) << int(c.order);
+    }
 }
 
 // A clipping shape inside a clipping shape: its children show only where
