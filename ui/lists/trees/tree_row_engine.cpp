@@ -623,9 +623,49 @@ void TreeRowEngine::layoutAround(QVVirtualTreeRow* anchor, int32_t mode, RowBand
     }
 }
 
+void TreeRowEngine::recordAnchorCandidates(int64_t Y) {
+    anchorCandidateCount = 0;
+    const auto shift = int32_t(Y - view->lastScrollY);
+    for (QVWidget* w = view->firstVisibleRow(); w && anchorCandidateCount < kAnchorCandidates;
+         w = w->nextSibling()) {
+        QVVirtualTreeRow* row = asRow(w);
+        if (!row) continue;
+        anchorCandidates[anchorCandidateCount] = row;
+        anchorCandidateY[anchorCandidateCount] = rowViewportY(row) - shift;
+        ++anchorCandidateCount;
+    }
+    for (int32_t i = anchorCandidateCount; i < kAnchorCandidates; ++i) anchorCandidates[i] = nullptr;
+    haveAnchorCandidates = anchorCandidateCount > 0;
+}
+
+void TreeRowEngine::forgetAnchorCandidate(const QVWidget* row) {
+    for (int32_t i = 0; i < anchorCandidateCount; ++i)
+        if (anchorCandidates[i].get() == row) anchorCandidates[i] = nullptr;
+}
+
+QVVirtualTreeRow* TreeRowEngine::liveAnchorCandidate(int32_t& y) {
+    for (int32_t i = 0; i < anchorCandidateCount; ++i) {
+        QVVirtualTreeRow* row = asRow(anchorCandidates[i].get());
+        if (row && row->item.isValid() && row->ownerContainer()) {
+            y = anchorCandidateY[i];
+            return row;
+        }
+    }
+    return nullptr;
+}
+
 void TreeRowEngine::relayoutKeepingAnchor(int32_t direction, bool structural) {
     QVVirtualTreeRow* anchor = nullptr;
-    if (structural) anchor = direction == 2 ? view->lastVisibleRow() : view->firstVisibleRow();
+    int32_t recordedY = 0;
+    bool recorded = false;
+    if (structural && haveAnchorCandidates && !view->rowAnimations.empty()) {
+        haveAnchorCandidates = 0;
+        anchor = liveAnchorCandidate(recordedY);
+        recorded = anchor != nullptr;
+    }
+    if (structural && !anchor)
+        anchor = direction == 2 && view->expandAnimations.empty() ? view->lastVisibleRow()
+                                                                  : view->firstVisibleRow();
     if (!anchor) {
         if (direction == 2) {
             anchor = top().lastRowInOrder(true);
@@ -633,17 +673,25 @@ void TreeRowEngine::relayoutKeepingAnchor(int32_t direction, bool structural) {
         }
         if (!anchor) anchor = firstRowInOrder(true);
     }
-    layoutKeeping(anchor, structural ? 0 : direction);
+    layoutKeeping(anchor, structural ? 0 : direction, recorded ? &recordedY : nullptr);
 }
 
-bool TreeRowEngine::layoutKeeping(QVVirtualTreeRow* anchor, int32_t mode) {
+bool TreeRowEngine::layoutKeeping(QVVirtualTreeRow* anchor, int32_t mode, const int32_t* wantedY) {
     if (!anchor) return false;
     WidgetSafePtrT<QVVirtualTreeRow> alive(anchor);
     const int32_t e = containerViewportY(anchor->ownerContainer());
     const int32_t oldY = rowViewportY(anchor);
     layoutAround(anchor, mode, {-e, viewportHeight() - e});
     if (!alive || !anchor->ownerContainer()) return false;
-    layoutOffset() += oldY - rowViewportY(anchor);
+    if (!wantedY) {
+        layoutOffset() += oldY - rowViewportY(anchor);
+        return true;
+    }
+    if (!anchor->item.isValid()) return false;
+    layoutOffset() += *wantedY - rowViewportY(anchor);
+    keptRow = anchor;
+    keptRowY = *wantedY;
+    keepRowPending = 1;
     return true;
 }
 

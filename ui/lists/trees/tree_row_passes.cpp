@@ -107,6 +107,7 @@ void TreeRowEngine::update() {
     computeBand();
     const bool resetWas = resetPending;
     int64_t Y = clampedY();
+    if (changesPending && !resetPending) recordAnchorCandidates(Y);
     RowPassContext context(*this);
     applyChanges();
     processQueuedItems();
