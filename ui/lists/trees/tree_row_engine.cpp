@@ -381,6 +381,10 @@ QVWidget* TreeRowEngine::keepExtraRows(QVWidget* w, ItemIndex expected, int32_t 
 }
 
 void TreeRowEngine::giveBackFrom(QVWidget* w, bool forward) {
+    auto* c = w ? jx::typedObjectCast<QVTreeViewContainer>(w->parent) : nullptr;
+    if (!c) return;
+    QVTreeViewContainer::RowRecycling recycling(*c);
+    recycling.detach();
     while (w) {
         QVWidget* n = forward ? w->nextSibling() : w->previousSibling();
         giveBackRow(asRow(w));
@@ -749,17 +753,19 @@ void TreeRowEngine::alignFirstItem() {
 bool TreeRowEngine::trimBelow(int32_t limit, QVTreeViewContainer* c, QVVirtualTreeRow* owner) {
     const int32_t L = limit + drawerOverlap(c) - c->origin + passExtentBelow;
     bool here = false, any = false;
-    while (QVVirtualTreeRow* last = asRow(c->lastChild())) {
-        if (last->rect.y >= L && c->childCount() > 1) {
+    {
+        QVTreeViewContainer::RowRecycling recycling(*c);
+        for (QVVirtualTreeRow* last = asRow(c->lastChild()); last && last->rect.y >= L && c->childCount() > 1;
+             last = asRow(c->lastChild())) {
+            recycling.detach();
             giveBackRow(last);
             here = true;
-            continue;
         }
-        if (last->rect.y + last->rect.height > L && fillsChildren(last)) {
-            const int32_t childLimit = L - passExtentBelow - last->rect.y - childContainerY(last);
-            any |= trimBelow(childLimit, last->childContainer, last);
-        }
-        break;
+    }
+    QVVirtualTreeRow* last = asRow(c->lastChild());
+    if (last && last->rect.y + last->rect.height > L && fillsChildren(last)) {
+        const int32_t childLimit = L - passExtentBelow - last->rect.y - childContainerY(last);
+        any |= trimBelow(childLimit, last->childContainer, last);
     }
     if (here) c->recountIndices();
     any |= here;
@@ -770,26 +776,29 @@ bool TreeRowEngine::trimBelow(int32_t limit, QVTreeViewContainer* c, QVVirtualTr
 bool TreeRowEngine::trimAbove(int32_t limit, QVTreeViewContainer* c) {
     const int32_t L = limit - c->origin - passExtentAbove;
     bool here = false;
-    while (QVVirtualTreeRow* first = asRow(c->firstChild())) {
-        if (first->rect.y + first->rect.height <= L && c->childCount() > 1) {
+    {
+        QVTreeViewContainer::RowRecycling recycling(*c);
+        for (QVVirtualTreeRow* first = asRow(c->firstChild());
+             first && first->rect.y + first->rect.height <= L && c->childCount() > 1;
+             first = asRow(c->firstChild())) {
+            recycling.detach();
             giveBackRow(first);
             here = true;
-            continue;
         }
-        if (first->rect.y < L && fillsChildren(first)) {
-            if (!first->parked && first->rect.y + first->ownHeight() > L) break;
-            const int32_t oldH = first->rect.height, oldCy = childContainerY(first);
-            const bool wasParked = first->parked;
-            QVTreeViewContainer* cc = first->childContainer;
-            trimAbove(limit - c->origin - first->rect.y - oldCy, cc);
-            first->setParked(true);
-            const int32_t newH = preferredRowHeight(first);
-            if (newH != oldH || !wasParked) {
-                placeRow(first, first->rect.y + oldH - newH);
-                cc->origin += oldCy + newH - oldH;
-            }
+    }
+    QVVirtualTreeRow* first = asRow(c->firstChild());
+    if (first && first->rect.y < L && fillsChildren(first) &&
+        (first->parked || first->rect.y + first->ownHeight() <= L)) {
+        const int32_t oldH = first->rect.height, oldCy = childContainerY(first);
+        const bool wasParked = first->parked;
+        QVTreeViewContainer* cc = first->childContainer;
+        trimAbove(limit - c->origin - first->rect.y - oldCy, cc);
+        first->setParked(true);
+        const int32_t newH = preferredRowHeight(first);
+        if (newH != oldH || !wasParked) {
+            placeRow(first, first->rect.y + oldH - newH);
+            cc->origin += oldCy + newH - oldH;
         }
-        break;
     }
     if (here) c->recountIndices();
     return here;

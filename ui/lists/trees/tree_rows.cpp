@@ -249,7 +249,20 @@ ItemIndex QVTreeViewContainer::parentItem() const {
     return row ? row->item : ItemIndex{};
 }
 
+void QVTreeViewContainer::RowRecycling::detach() {
+    if (!array_) array_ = &container_.endChildUpdate();
+}
+
+QVTreeViewContainer::RowRecycling::~RowRecycling() {
+    if (!array_) return;
+    array_->clear();
+    for (QVWidget* w = container_.firstChild(); w; w = w->nextSibling()) array_->push_back(w);
+    container_.beginChildUpdate(*array_);
+}
+
 void QVTreeViewContainer::releaseAllRows() {
+    RowRecycling recycling(*this);
+    if (firstChild()) recycling.detach();
     while (QVWidget* c = lastChild()) {
         removeChild(c, 0);
         if (auto* row = asRow(c); row && view)
