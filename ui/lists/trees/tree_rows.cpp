@@ -276,7 +276,10 @@ void QVTreeViewContainer::releaseAllRows() {
 }
 
 QVVirtualTreeRow* QVTreeViewContainer::rowAt(int32_t position) const {
-    return asRow(getChildAt(position));
+    // The array while it mirrors the rows; the sibling list while rows are
+    // given back (RowRecycling), when the array is left behind.
+    if (position < 0 || position >= childCount()) return nullptr;
+    return asRow(QVWidget::getChildAt(position));
 }
 
 QVVirtualTreeRow* QVTreeViewContainer::rowAtIndex(int32_t index) const {
