@@ -212,10 +212,7 @@ void QVImageWidget::onPaint(DrawList& painter, PaintProps&) {
 }
 
 bool QVImageWidget::acceptsDroppedPath(jx::StringView path) {
-    // The loader rasterises only an exact ".svg"; raster files are told
-    // apart by their content, so their extensions match in any case.
-    if (isSvgPath(std::string_view(path.data(), path.length()))) return true;
-    for (std::string_view ext : {".jpg", ".jpeg", ".png", ".gif", ".bmp"})
+    for (std::string_view ext : {".jpg", ".jpeg", ".png", ".gif", ".bmp", ".svg"})
         if (endsWithNoCase(path, ext)) return true;
     return false;
 }

@@ -200,8 +200,9 @@ void QVShape::onPaint(DrawList& painter, PaintProps& props) {
         painter.setBlendMode(uint32_t(shape.blendMode));
     }
     buildPath(painter, getContentRect());
-    // The orders whose names put the fill before the stroke paint it first.
-    paintParts(painter, withFill, withStroke, o == 0 || o == 2 || o == 4);
+    // Fill first for orders 0 and 4 only; a childless shape of order 2
+    // strokes first like the others.
+    paintParts(painter, withFill, withStroke, o == 0 || o == 4);
     if (blend) painter.restore();
 }
 

@@ -552,6 +552,11 @@ bool QVSVGWidget::drawDeferred(DrawList& painter, const PaintProps& props) {
     return true;
 }
 
+bool QVSVGWidget::rastersAsParsed() const {
+    return !params.replaceFillWithStroke && !params.noFill && !params.noFillAntialias && !params.noStroke &&
+           !params.noStrokeAntialias && !params.overrideStrokeJoin && params.widthMultiply == 1.0f;
+}
+
 void QVSVGWidget::onPaint(DrawList& painter, PaintProps& props) {
     LayerPool* pool = LayerPool::current();
     if (!pool) return;
@@ -562,8 +567,8 @@ void QVSVGWidget::onPaint(DrawList& painter, PaintProps& props) {
         dirty = true;
     }
     if (!pool->isLive(layer)) return;
-    if (!document && !deferredText.empty() && params.textureCache == kRasterCache && textRuns.empty() &&
-        drawDeferred(painter, props)) {
+    if (!document && !deferredText.empty() && params.textureCache == kRasterCache && rastersAsParsed() &&
+        textRuns.empty() && drawDeferred(painter, props)) {
         destroyRenderTarget();
         return;
     }
@@ -580,7 +585,7 @@ void QVSVGWidget::onPaint(DrawList& painter, PaintProps& props) {
         releaseRaster();
         return;
     }
-    if (params.textureCache == kRasterCache && document && textRuns.empty() &&
+    if (params.textureCache == kRasterCache && rastersAsParsed() && document && textRuns.empty() &&
         drawThroughRaster(painter, props, recorded)) {
         destroyRenderTarget();
         return;

@@ -30,8 +30,14 @@ public:
     static constexpr uint16_t kNone = 0xFFFF;
     // The texture flags of the render target (those of animated images).
     static constexpr uint32_t kTargetFlags = 0x56;
-    // The texture cache value that rasterises the document (shapes only: a
-    // document with text runs draws through the render target instead).
+    // The texture cache value that rasterises the document with the SVG
+    // rasteriser at the drawn size: exact edge coverage and colours at
+    // every size, where the render target's replay of the layer widens
+    // small glyph outlines and darkens every antialiased edge (its
+    // premultiplied pixels are drawn as an image once more multiplied by
+    // their alpha). It draws the shapes as parsed, less the hidden
+    // classes: a document with text runs, or parameters that change how
+    // shapes are filled or stroked, draws through the render target.
     static constexpr uint64_t kRasterCache = 2;
 
     QVSVGWidget() = default;
@@ -123,6 +129,9 @@ private:
     bool rasterise(int32_t width, int32_t height);
     void rasteriseInto(std::vector<uint8_t>& pixels, int32_t width, int32_t height);
     void releaseRaster();
+    // No parameter but the hidden classes changes how shapes are drawn:
+    // what the rasteriser draws of the parsed shapes.
+    bool rastersAsParsed() const;
     bool hidden(std::string_view classes) const {
         return hiddenByClasses(classes, params.hiddenClasses.sv());
     }

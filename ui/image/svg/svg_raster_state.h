@@ -47,9 +47,9 @@ struct PointList {
 } // namespace svg
 
 struct SvgRasterizer {
-    // Curve flattening tolerance: chords keep within about a tenth of a
-    // pixel, so small icons lose no visible area to the flattening.
-    float tessTol = 0.05f;
+    // Curve flattening tolerance (also sets the points of round caps and
+    // joins).
+    float tessTol = 0.25f;
     float distTol = 0.01f;
     svg::Edge* edges = nullptr;
     int32_t nedges = 0, cedges = 0;

@@ -9,7 +9,7 @@ namespace qv {
 // The version of the pixels the parser and the rasteriser make of a
 // document: rasters kept on disk (svg_raster_cache.h) name it, so any
 // change to either that changes a pixel must raise it.
-constexpr uint32_t kSvgRasterizerVersion = 1;
+constexpr uint32_t kSvgRasterizerVersion = 2;
 
 class ImageBuffer;
 struct SvgImage;

@@ -92,7 +92,7 @@ TEST_F(ImageWidgetTest, DropsTakeImageFilesByTheFirstPath) {
         {{"/x.gif"}, true},
         {{"/x.svg"}, true},
         {{"/notes.txt", "/a.png"}, false},
-        {{"/picture.SVG"}, false},
+        {{"/picture.SVG"}, true},
         {{"/svg"}, false},
         {{}, false},
     };

@@ -4,6 +4,7 @@
 // render-target path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -142,16 +143,28 @@ TEST_F(PicturesOnGL, ImageFitModesPlaceTheStripes) {
     }
 }
 
-TEST_F(PicturesOnGL, FillChildrenStrokeWithoutChildrenStrokesOverTheFill) {
-    QVShape& s = make<QVShape>();
-    s.shape.paintOrder = ShapePaintOrder::FillChildrenStroke;
-    s.fill.color = jx::Color(0, 0, 255, 255);
-    s.stroke.color = jx::Color(255, 0, 0, 255);
-    s.stroke.width = 10;
-    paint(s);
-    EXPECT_TRUE(near(at(2, 50), kRed, 3));
-    EXPECT_TRUE(near(at(50, 50), kBlue, 3));
-    EXPECT_TRUE(near(at(50, 97), kRed, 3));
+// Without children the stroke goes over the fill only for the orders 0
+// and 4; the others fill over the inner half of the stroke.
+TEST_F(PicturesOnGL, WithoutChildrenOnlyOrders0And4StrokeOverTheFill) {
+    const struct {
+        ShapePaintOrder order;
+        Rgba edge;
+    } cases[] = {
+        {ShapePaintOrder::FillStrokeChildren, kRed},  {ShapePaintOrder::StrokeFillChildren, kBlue},
+        {ShapePaintOrder::FillChildrenStroke, kBlue}, {ShapePaintOrder::StrokeChildrenFill, kBlue},
+        {ShapePaintOrder::ChildrenFillStroke, kRed},  {ShapePaintOrder::ChildrenStrokeFill, kBlue},
+    };
+    for (const auto& c : cases) {
+        QVShape& s = make<QVShape>();
+        s.shape.paintOrder = c.order;
+        s.fill.color = jx::Color(0, 0, 255, 255);
+        s.stroke.color = jx::Color(255, 0, 0, 255);
+        s.stroke.width = 10;
+        paint(s);
+        EXPECT_TRUE(near(at(2, 50), c.edge, 3)) << int(c.order);
+        EXPECT_TRUE(near(at(50, 50), kBlue, 3)) << int(c.order);
+        EXPECT_TRUE(near(at(50, 97), c.edge, 3)) << int(c.order);
+    }
 }
 
 // A clipping shape inside a clipping shape: its children show only where
@@ -212,6 +225,107 @@ TEST_F(PicturesOnGL, RasterCacheDrawsTheDocumentWithExactEdgeCoverage) {
     paint(w);
     EXPECT_EQ(w.rasterCount, 2u) << "a new size rasterises again";
     EXPECT_TRUE(near(at(40, 12), kRed, 3));
+}
+
+// The rendering parameters apply with the raster cache value set: a case
+// whose parameters change how shapes are filled or stroked draws through
+// the render target, one that only hides classes is rasterised; either
+// way the picture agrees with the layer drawn directly on every pixel
+// that the shapes cover wholly or not at all, and a probe shows the
+// parameter took effect.
+TEST_F(PicturesOnGL, TheRasterCacheValueDrawsTheRenderingParameters) {
+    const char* svg = "<svg width=\"100\" height=\"50\"><rect x=\"10\" y=\"10\" width=\"30\" height=\"30\" "
+                      "fill=\"#F00\" stroke=\"#00F\" stroke-width=\"4\"/><rect class=\"deco\" x=\"60\" "
+                      "y=\"10\" width=\"20\" height=\"30\" fill=\"#0F0\"/></svg>";
+    using Params = QVSVGWidget::Params;
+    const struct {
+        const char* what;
+        void (*set)(Params&);
+        bool rasterised;
+        Probe probe;
+    } cases[] = {
+        {"as drawn", [](Params&) {}, true, {9, 25, kBlue}},
+        {"hidden classes",
+         [](Params& p) { p.hiddenClasses = jx::ImmutableString("deco"); },
+         true,
+         {70, 25, kClear}},
+        {"no-fill", [](Params& p) { p.noFill = true; }, false, {25, 25, kClear}},
+        {"no-stroke", [](Params& p) { p.noStroke = true; }, false, {8, 25, kClear}},
+        {"width-multiply", [](Params& p) { p.widthMultiply = 3; }, false, {5, 25, kBlue}},
+        {"replace-fill-with-stroke",
+         [](Params& p) {
+             p.replaceFillWithStroke = true;
+             p.noStroke = true;
+             p.widthMultiply = 6;
+         },
+         false,
+         {25, 25, kClear}},
+        {"stroke-join bevel",
+         [](Params& p) {
+             p.widthMultiply = 3;
+             p.overrideStrokeJoin = true;
+             p.strokeJoin = 2;
+         },
+         false,
+         {5, 5, kClear}},
+        {"no antialiasing",
+         [](Params& p) {
+             p.noFillAntialias = true;
+             p.noStrokeAntialias = true;
+         },
+         false,
+         {70, 25, kGreen}},
+    };
+    for (const auto& c : cases) {
+        QVSVGWidget& w = cachedDocument(svg, 1.0, 0);
+        Params p;
+        c.set(p);
+        w.setParams(p);
+        paint(w);
+        const std::vector<uint8_t> direct = pixels;
+        p.textureCache = QVSVGWidget::kRasterCache;
+        w.setParams(p);
+        paint(w);
+        EXPECT_EQ(w.rasterCount, c.rasterised ? 1u : 0u) << c.what;
+        EXPECT_EQ(w.renderTarget != QVSVGWidget::kNone, !c.rasterised) << c.what;
+        EXPECT_TRUE(near(at(c.probe.x, c.probe.y), c.probe.colour, 3)) << c.what;
+        ASSERT_EQ(pixels.size(), direct.size());
+        int worst = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            const uint8_t* d = &direct[i];
+            if ((d[0] % 255) || (d[1] % 255) || (d[2] % 255)) continue;
+            for (int k = 0; k < 4; ++k) worst = std::max(worst, std::abs(pixels[i + k] - d[k]));
+        }
+        EXPECT_LE(worst, 8) << c.what << ": the picture shows what the layer draws";
+    }
+}
+
+// Through the render target an antialiased edge comes out darker than the
+// layer draws it: the target holds premultiplied colour, and the image
+// draw multiplies it by its alpha once more. (The raster cache value draws
+// such edges from the rasteriser instead.)
+TEST_F(PicturesOnGL, TheRenderTargetDarkensAntialiasedEdges) {
+    const char* svg = "<svg width=\"100\" height=\"50\"><rect x=\"10\" y=\"10\" width=\"30\" "
+                      "height=\"30\" fill=\"#0F0\"/></svg>";
+    QVSVGWidget& w = cachedDocument(svg, 1.0, 0);
+    paint(w);
+    // The layer's fringe: half a pixel out from the edge at x = 10.
+    const Rgba direct = at(9, 25);
+    ASSERT_GT(direct.g, 90);
+    ASSERT_LT(direct.g, 165);
+    QVSVGWidget::Params p;
+    p.textureCache = 1;
+    w.setParams(p);
+    paint(w);
+    ASSERT_NE(w.renderTarget, QVSVGWidget::kNone);
+    EXPECT_LT(at(9, 25).g, direct.g - 30) << "the fringe drawn through the texture";
+    EXPECT_TRUE(near(at(25, 25), kGreen, 3));
+    p.textureCache = QVSVGWidget::kRasterCache;
+    w.setParams(p);
+    paint(w);
+    EXPECT_EQ(w.renderTarget, QVSVGWidget::kNone);
+    EXPECT_TRUE(near(at(9, 25), kClear, 3)) << "rasterised: nothing outside the edge";
+    EXPECT_TRUE(near(at(10, 25), kGreen, 3));
 }
 
 // An image placed with its reduced levels draws, made smaller, as one

@@ -43,15 +43,15 @@ struct ShapeFixture : ::testing::Test {
     }
 };
 
-TEST_F(ShapeFixture, WithoutChildrenFillAndStrokeArePaintedOnceInTheOrderNamed) {
+TEST_F(ShapeFixture, WithoutChildrenFillAndStrokeArePaintedOnceFillFirstForOrders0And4) {
     const std::vector<uint32_t> fillFirst{F, S}, strokeFirst{S, F};
     const struct {
         ShapePaintOrder order;
         std::vector<uint32_t> ops;
     } cases[] = {
-        {ShapePaintOrder(0), fillFirst}, {ShapePaintOrder(1), strokeFirst},
-        {ShapePaintOrder(2), fillFirst}, {ShapePaintOrder(3), strokeFirst},
-        {ShapePaintOrder(4), fillFirst}, {ShapePaintOrder(5), strokeFirst},
+        {ShapePaintOrder(0), fillFirst},   {ShapePaintOrder(1), strokeFirst},
+        {ShapePaintOrder(2), strokeFirst}, {ShapePaintOrder(3), strokeFirst},
+        {ShapePaintOrder(4), fillFirst},   {ShapePaintOrder(5), strokeFirst},
     };
     for (const auto& c : cases) {
         shape.shape.paintOrder = c.order;

@@ -242,10 +242,12 @@ TEST(SvgStroke, Caps) {
     EXPECT_EQ(line("butt").alpha(4, 1), 0);
     EXPECT_EQ(line("butt").alpha(4, 2), 255);
     const Bitmap round = line("round");
-    // Half discs of ncap points over the half turn (8 for w = 2).
+    // Half discs of ncap points over the half turn: 4 for w = 2 at the
+    // flattening tolerance of 0.25.
     const double tol = SvgRasterizer{}.tessTol;
+    ASSERT_FLOAT_EQ(tol, 0.25);
     const int ncap = int(std::ceil(M_PI / (2 * std::acos(2.0 / (2.0 + tol)))));
-    ASSERT_EQ(ncap, 8);
+    ASSERT_EQ(ncap, 4);
     const double capArea = (ncap - 1) * 0.5 * 4 * std::sin(M_PI / (ncap - 1));
     double left = 0, right = 0;
     for (int y = 0; y < 8; ++y)
@@ -268,12 +270,14 @@ TEST(SvgStroke, ZeroLengthPathsDrawNothing) {
 }
 
 TEST(SvgStroke, Joins) {
-    auto corner = [](const char* join, const char* d = "M4 20 H20 V4", const char* limit = "4") {
+    auto corner = [](const char* join, const char* d = "M4 20 H20 V4", const char* limit = "4",
+                     const char* width = "4") {
         return rasterizeText(svgDoc(32, 32,
                                     std::string("<path d='") + d +
                                         "' fill='none' stroke='#000'"
-                                        " stroke-width='4' stroke-miterlimit='" +
-                                        limit + "' stroke-linejoin='" + join + "'/>"),
+                                        " stroke-width='" +
+                                        width + "' stroke-miterlimit='" + limit + "' stroke-linejoin='" +
+                                        join + "'/>"),
                              32, 32);
     };
     // The outer corner of the right angle at (20, 20) spans 20..22.
@@ -285,6 +289,14 @@ TEST(SvgStroke, Joins) {
     const uint8_t round = corner("round").alpha(21, 21);
     EXPECT_GT(round, corner("bevel").alpha(21, 21));
     EXPECT_LT(round, 255);
+    // A round join takes ceil(|da| / pi x ncap) points: the right angle at
+    // w = 8 (ncap 7) a fan of 4 over the quarter turn, alone in the
+    // quadrant right of and below the corner.
+    const Bitmap wide = corner("round", "M4 20 H20 V4", "4", "16");
+    double fan = 0;
+    for (int y = 20; y < 32; ++y)
+        for (int x = 20; x < 32; ++x) fan += wide.alpha(x, y) / 255.0;
+    EXPECT_NEAR(fan, 3 * 0.5 * 64 * std::sin(M_PI / 6), 0.1);
     // Under a limit of 1 the right angle is bevelled too.
     EXPECT_EQ(corner("miter", "M4 20 H20 V4", "1").alpha(21, 21), corner("bevel").alpha(21, 21));
     // A very sharp corner (|dm|^2 x 16 < 1) is bevelled: nothing past its tip.

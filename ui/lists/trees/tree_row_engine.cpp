@@ -381,6 +381,10 @@ QVWidget* TreeRowEngine::keepExtraRows(QVWidget* w, ItemIndex expected, int32_t 
 }
 
 void TreeRowEngine::giveBackFrom(QVWidget* w, bool forward) {
+    auto* c = w ? jx::typedObjectCast<QVTreeViewContainer>(w->parent) : nullptr;
+    if (!c) return;
+    QVTreeViewContainer::RowRecycling recycling(*c);
+    recycling.detach();
     while (w) {
         QVWidget* n = forward ? w->nextSibling() : w->previousSibling();
         giveBackRow(asRow(w));
@@ -623,9 +627,49 @@ void TreeRowEngine::layoutAround(QVVirtualTreeRow* anchor, int32_t mode, RowBand
     }
 }
 
+void TreeRowEngine::recordAnchorCandidates(int64_t Y) {
+    anchorCandidateCount = 0;
+    const auto shift = int32_t(Y - view->lastScrollY);
+    for (QVWidget* w = view->firstVisibleRow(); w && anchorCandidateCount < kAnchorCandidates;
+         w = w->nextSibling()) {
+        QVVirtualTreeRow* row = asRow(w);
+        if (!row) continue;
+        anchorCandidates[anchorCandidateCount] = row;
+        anchorCandidateY[anchorCandidateCount] = rowViewportY(row) - shift;
+        ++anchorCandidateCount;
+    }
+    for (int32_t i = anchorCandidateCount; i < kAnchorCandidates; ++i) anchorCandidates[i] = nullptr;
+    haveAnchorCandidates = anchorCandidateCount > 0;
+}
+
+void TreeRowEngine::forgetAnchorCandidate(const QVWidget* row) {
+    for (int32_t i = 0; i < anchorCandidateCount; ++i)
+        if (anchorCandidates[i].get() == row) anchorCandidates[i] = nullptr;
+}
+
+QVVirtualTreeRow* TreeRowEngine::liveAnchorCandidate(int32_t& y) {
+    for (int32_t i = 0; i < anchorCandidateCount; ++i) {
+        QVVirtualTreeRow* row = asRow(anchorCandidates[i].get());
+        if (row && row->item.isValid() && row->ownerContainer()) {
+            y = anchorCandidateY[i];
+            return row;
+        }
+    }
+    return nullptr;
+}
+
 void TreeRowEngine::relayoutKeepingAnchor(int32_t direction, bool structural) {
     QVVirtualTreeRow* anchor = nullptr;
-    if (structural) anchor = direction == 2 ? view->lastVisibleRow() : view->firstVisibleRow();
+    int32_t recordedY = 0;
+    bool recorded = false;
+    if (structural && haveAnchorCandidates && !view->rowAnimations.empty()) {
+        haveAnchorCandidates = 0;
+        anchor = liveAnchorCandidate(recordedY);
+        recorded = anchor != nullptr;
+    }
+    if (structural && !anchor)
+        anchor = direction == 2 && view->expandAnimations.empty() ? view->lastVisibleRow()
+                                                                  : view->firstVisibleRow();
     if (!anchor) {
         if (direction == 2) {
             anchor = top().lastRowInOrder(true);
@@ -633,17 +677,25 @@ void TreeRowEngine::relayoutKeepingAnchor(int32_t direction, bool structural) {
         }
         if (!anchor) anchor = firstRowInOrder(true);
     }
-    layoutKeeping(anchor, structural ? 0 : direction);
+    layoutKeeping(anchor, structural ? 0 : direction, recorded ? &recordedY : nullptr);
 }
 
-bool TreeRowEngine::layoutKeeping(QVVirtualTreeRow* anchor, int32_t mode) {
+bool TreeRowEngine::layoutKeeping(QVVirtualTreeRow* anchor, int32_t mode, const int32_t* wantedY) {
     if (!anchor) return false;
     WidgetSafePtrT<QVVirtualTreeRow> alive(anchor);
     const int32_t e = containerViewportY(anchor->ownerContainer());
     const int32_t oldY = rowViewportY(anchor);
     layoutAround(anchor, mode, {-e, viewportHeight() - e});
     if (!alive || !anchor->ownerContainer()) return false;
-    layoutOffset() += oldY - rowViewportY(anchor);
+    if (!wantedY) {
+        layoutOffset() += oldY - rowViewportY(anchor);
+        return true;
+    }
+    if (!anchor->item.isValid()) return false;
+    layoutOffset() += *wantedY - rowViewportY(anchor);
+    keptRow = anchor;
+    keptRowY = *wantedY;
+    keepRowPending = 1;
     return true;
 }
 
@@ -701,17 +753,19 @@ void TreeRowEngine::alignFirstItem() {
 bool TreeRowEngine::trimBelow(int32_t limit, QVTreeViewContainer* c, QVVirtualTreeRow* owner) {
     const int32_t L = limit + drawerOverlap(c) - c->origin + passExtentBelow;
     bool here = false, any = false;
-    while (QVVirtualTreeRow* last = asRow(c->lastChild())) {
-        if (last->rect.y >= L && c->childCount() > 1) {
+    {
+        QVTreeViewContainer::RowRecycling recycling(*c);
+        for (QVVirtualTreeRow* last = asRow(c->lastChild()); last && last->rect.y >= L && c->childCount() > 1;
+             last = asRow(c->lastChild())) {
+            recycling.detach();
             giveBackRow(last);
             here = true;
-            continue;
         }
-        if (last->rect.y + last->rect.height > L && fillsChildren(last)) {
-            const int32_t childLimit = L - passExtentBelow - last->rect.y - childContainerY(last);
-            any |= trimBelow(childLimit, last->childContainer, last);
-        }
-        break;
+    }
+    QVVirtualTreeRow* last = asRow(c->lastChild());
+    if (last && last->rect.y + last->rect.height > L && fillsChildren(last)) {
+        const int32_t childLimit = L - passExtentBelow - last->rect.y - childContainerY(last);
+        any |= trimBelow(childLimit, last->childContainer, last);
     }
     if (here) c->recountIndices();
     any |= here;
@@ -722,26 +776,29 @@ bool TreeRowEngine::trimBelow(int32_t limit, QVTreeViewContainer* c, QVVirtualTr
 bool TreeRowEngine::trimAbove(int32_t limit, QVTreeViewContainer* c) {
     const int32_t L = limit - c->origin - passExtentAbove;
     bool here = false;
-    while (QVVirtualTreeRow* first = asRow(c->firstChild())) {
-        if (first->rect.y + first->rect.height <= L && c->childCount() > 1) {
+    {
+        QVTreeViewContainer::RowRecycling recycling(*c);
+        for (QVVirtualTreeRow* first = asRow(c->firstChild());
+             first && first->rect.y + first->rect.height <= L && c->childCount() > 1;
+             first = asRow(c->firstChild())) {
+            recycling.detach();
             giveBackRow(first);
             here = true;
-            continue;
         }
-        if (first->rect.y < L && fillsChildren(first)) {
-            if (!first->parked && first->rect.y + first->ownHeight() > L) break;
-            const int32_t oldH = first->rect.height, oldCy = childContainerY(first);
-            const bool wasParked = first->parked;
-            QVTreeViewContainer* cc = first->childContainer;
-            trimAbove(limit - c->origin - first->rect.y - oldCy, cc);
-            first->setParked(true);
-            const int32_t newH = preferredRowHeight(first);
-            if (newH != oldH || !wasParked) {
-                placeRow(first, first->rect.y + oldH - newH);
-                cc->origin += oldCy + newH - oldH;
-            }
+    }
+    QVVirtualTreeRow* first = asRow(c->firstChild());
+    if (first && first->rect.y < L && fillsChildren(first) &&
+        (first->parked || first->rect.y + first->ownHeight() <= L)) {
+        const int32_t oldH = first->rect.height, oldCy = childContainerY(first);
+        const bool wasParked = first->parked;
+        QVTreeViewContainer* cc = first->childContainer;
+        trimAbove(limit - c->origin - first->rect.y - oldCy, cc);
+        first->setParked(true);
+        const int32_t newH = preferredRowHeight(first);
+        if (newH != oldH || !wasParked) {
+            placeRow(first, first->rect.y + oldH - newH);
+            cc->origin += oldCy + newH - oldH;
         }
-        break;
     }
     if (here) c->recountIndices();
     return here;

@@ -186,8 +186,20 @@ public:
     int32_t edgeGap();
     void fillAndTrim(int32_t direction);
     void relayoutKeepingAnchor(int32_t direction, bool structural);
-    // Lays out around the row and keeps it at its viewport y.
-    bool layoutKeeping(QVVirtualTreeRow* anchor, int32_t mode);
+    // The first recorded candidate that still shows a valid item in the
+    // view (null for none), and its recorded viewport y.
+    QVVirtualTreeRow* liveAnchorCandidate(int32_t& y);
+    // Before changes are applied: the first visible row and those after it
+    // in its container, at their viewport y after the scroll since the
+    // last pass (Y the clamped scroll position).
+    void recordAnchorCandidates(int64_t Y);
+    // A row given back to the pool is no candidate any more, even when it
+    // is bound to another item in the same pass.
+    void forgetAnchorCandidate(const QVWidget* row);
+    // Lays out around the row and keeps it at its viewport y, or at
+    // wantedY when one is given (then it becomes the kept row, restored
+    // once more after the scroll range is recomputed).
+    bool layoutKeeping(QVVirtualTreeRow* anchor, int32_t mode, const int32_t* wantedY = nullptr);
     // Some container between the widget and the top-level one opens or
     // closes animated.
     static bool isInAnimatingContainer(QVWidget* w);

@@ -107,6 +107,7 @@ void TreeRowEngine::update() {
     computeBand();
     const bool resetWas = resetPending;
     int64_t Y = clampedY();
+    if (changesPending && !resetPending) recordAnchorCandidates(Y);
     RowPassContext context(*this);
     applyChanges();
     processQueuedItems();
@@ -381,7 +382,7 @@ void TreeRowEngine::anchorRows(int64_t Y, int64_t delta, bool resetWas) {
     if (view->layoutFromBottom && relayoutRequested && delta == 0 && !jump && anchorLayoutFromBottom())
         return;
     const bool thumbHeld = QVWidget::getCapturedWidget() == &view->vBar;
-    const bool fs = !resetWas && !changesApplied && !thumbHeld;
+    const bool fs = !resetWas && !changesApplied && !animationsRunning() && !thumbHeld;
     if (jump) return jumpToEstimate(!view->layoutFromBottom);
     const double avg = view->averageRowHeight;
     if (!fs && delta != 0 && avg > 0) {

@@ -249,7 +249,20 @@ ItemIndex QVTreeViewContainer::parentItem() const {
     return row ? row->item : ItemIndex{};
 }
 
+void QVTreeViewContainer::RowRecycling::detach() {
+    if (!array_) array_ = &container_.endChildUpdate();
+}
+
+QVTreeViewContainer::RowRecycling::~RowRecycling() {
+    if (!array_) return;
+    array_->clear();
+    for (QVWidget* w = container_.firstChild(); w; w = w->nextSibling()) array_->push_back(w);
+    container_.beginChildUpdate(*array_);
+}
+
 void QVTreeViewContainer::releaseAllRows() {
+    RowRecycling recycling(*this);
+    if (firstChild()) recycling.detach();
     while (QVWidget* c = lastChild()) {
         removeChild(c, 0);
         if (auto* row = asRow(c); row && view)
@@ -263,7 +276,10 @@ void QVTreeViewContainer::releaseAllRows() {
 }
 
 QVVirtualTreeRow* QVTreeViewContainer::rowAt(int32_t position) const {
-    return asRow(getChildAt(position));
+    // The array while it mirrors the rows; the sibling list while rows are
+    // given back (RowRecycling), when the array is left behind.
+    if (position < 0 || position >= childCount()) return nullptr;
+    return asRow(QVWidget::getChildAt(position));
 }
 
 QVVirtualTreeRow* QVTreeViewContainer::rowAtIndex(int32_t index) const {

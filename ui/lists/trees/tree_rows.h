@@ -54,6 +54,23 @@ public:
     // Inserts a row the view acquired at its place among the rows.
     void placeRow(QVVirtualTreeRow* row, QVWidget* before);
 
+    // Rows given back one by one: while a RowRecycling lives (from its
+    // first detach()), the child array is left alone, and at its end the
+    // array takes the child list again in one step, instead of an erase
+    // and a shift for every row taken from the front.
+    class RowRecycling {
+    public:
+        explicit RowRecycling(QVTreeViewContainer& container) : container_(container) {}
+        ~RowRecycling();
+        RowRecycling(const RowRecycling&) = delete;
+        RowRecycling& operator=(const RowRecycling&) = delete;
+        void detach();
+
+    private:
+        QVTreeViewContainer& container_;
+        std::vector<QVWidget*>* array_ = nullptr;
+    };
+
     QVTreeView* view = nullptr;
     int32_t origin = 0;
     int32_t revealLimit = -1;

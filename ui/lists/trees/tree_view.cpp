@@ -644,6 +644,7 @@ void QVTreeView::releaseRow(QVVirtualTreeRow* row) {
     stopGhostAnimationsOf(row);
     releaseChildContainer(row);
     if (row->parent) row->parent->removeChild(row, 0);
+    engine.forgetAnchorCandidate(row);
     forgetRow(row);
     detachRowNode(row);
     row->resetForPool();

@@ -224,6 +224,45 @@ TEST_F(TreeRowAnimTest, AGrowingBlockHidesItsUnshownRowsFromTheEstimate) {
     EXPECT_DOUBLE_EQ(view->engine.estimatedRowCount(), 12.0);
 }
 
+// While a row animation runs, a change keeps the first row that was on
+// screen before it (or the next of those after it that survives) where
+// the user saw it; the removed rows shrink out above it as ghosts.
+TEST_F(TreeRowAnimTest, AChangeWhileRowsAnimateKeepsTheRowsOnScreenWhereTheyWere) {
+    const struct {
+        const char* what;
+        bool insert;
+        int32_t first, last; // the range changed, and the row watched
+        int32_t watched;
+    } cases[] = {
+        {"the first rows shown removed", false, 15, 16, 17},
+        {"rows across the top edge removed", false, 14, 16, 17},
+        {"rows above the view removed", false, 5, 8, 15},
+        {"rows inserted above the view", true, 5, 3, 15},
+    };
+    build(60);
+    for (const auto& c : cases) {
+        src.resetAll(60);
+        settle();
+        scrollTo(310);
+        src.insert(view->rootItem(), {{22, 1}});
+        settle();
+        ASSERT_FALSE(view->rowAnimations.empty()) << c.what;
+        const ItemRef watched(item({c.watched}));
+        ASSERT_NE(rowOf(watched.index()), nullptr) << c.what;
+        const int32_t before = viewportY(rowOf(watched.index()));
+        if (c.insert)
+            src.insert(view->rootItem(), {{c.first, c.last}});
+        else
+            src.remove(view->rootItem(), {{c.first, c.last}});
+        settle();
+        QVVirtualTreeRow* row = rowOf(watched.index());
+        ASSERT_NE(row, nullptr) << c.what;
+        EXPECT_EQ(viewportY(row), before) << c.what;
+        view->stopAllRowAnimations();
+        settle();
+    }
+}
+
 TEST_F(TreeRowAnimTest, RowsOffScreenChangeAtOnce) {
     view->setCacheExtent(100);
     build(30);

@@ -335,3 +335,51 @@ TEST_F(TreeEngineTest, ASelectionChangedBeforeThePassShowsOnTheKeptRows) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Every row container's child array holds its rows in sibling order, with
+// its mirroring on, however the rows came and went.
+::testing::AssertionResult arraysMirrorTheRows(QVTreeViewContainer& c) {
+    if (!QVWidgetArrayBased::mirrorOf(&c)) return ::testing::AssertionFailure() << "the mirroring is off";
+    int32_t i = 0;
+    for (QVWidget* w = c.firstChild(); w; w = w->nextSibling(), ++i) {
+        if (c.getChildAt(i) != w || c.indexOfChild(w) != i)
+            return ::testing::AssertionFailure() << "the array differs from the rows at " << i;
+        auto* row = jx::typedObjectCast<QVVirtualTreeRow>(w);
+        if (row && row->childContainer) {
+            ::testing::AssertionResult inner = arraysMirrorTheRows(*row->childContainer);
+            if (!inner) return inner;
+        }
+    }
+    if (c.getChildAt(i) != nullptr)
+        return ::testing::AssertionFailure() << "the array holds more than the rows";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(TreeEngineTest, RowContainersKeepTheirChildArraysWhileRowsAreRecycled) {
+    view->setCacheExtent(20);
+    src.fill(src.root(), 300);
+    for (int32_t i : {2, 12, 150}) src.fill(src.root()->kids[size_t(i)].get(), 40);
+    attach();
+    for (int32_t i : {2, 12, 150}) view->treeState.setExpanded(item({i}), true);
+    settle();
+    // Scrolling by less than a viewport gives rows back at the edges.
+    for (int64_t y = 0; y <= 1500; y += 130) {
+        scrollTo(y);
+        ASSERT_TRUE(arraysMirrorTheRows(view->rowContainer)) << "down at " << y;
+    }
+    for (int64_t y = 1500; y >= 0; y -= 170) {
+        scrollTo(y);
+        ASSERT_TRUE(arraysMirrorTheRows(view->rowContainer)) << "up at " << y;
+    }
+    scrollTo(1000000);
+    EXPECT_TRUE(arraysMirrorTheRows(view->rowContainer)) << "at the end";
+    view->rowContainer.releaseAllRows();
+    EXPECT_TRUE(arraysMirrorTheRows(view->rowContainer)) << "all given back";
+    EXPECT_EQ(view->rowContainer.getChildAt(0), nullptr);
+}
+
+} // namespace
+} // namespace qv::test
