@@ -757,6 +757,10 @@ private:
     bool holdsStyleContextRef_ = false;
     void climbLayoutInvalidation(int32_t level);
     void markSiblingsForInsertion(QVWidget* child);
+    // The siblings between which a child came or goes whose match may
+    // change (positional rules and sibling combinators); the flag form only
+    // marks them, the other restyles them. Drops the context's match caches.
+    static void restyleSiblingsAround(QVWidget* prev, QVWidget* next, StyleContext& context, bool flagForm);
     void setFontInheritanceRecursive(bool inherits);
     WidgetPoint stepToParent(WidgetPoint p) const;
     WidgetPoint stepFromParent(WidgetPoint p) const;
