@@ -545,3 +545,26 @@ TEST_F(StylePassTest, StyleImageAndGapsComeFromTheRightVariant) {
     ctx().focused = nullptr;
     unstyle(w);
 }
+
+TEST_F(StylePassTest, ANewScaleAppliesTheStylePaddingAgainUnlessThePaddingIsOwn) {
+    OneLook look;
+    look.style.paddingLeft = 4;
+    look.style.paddingTop = 2;
+    look.style.paddingRight = 6;
+    look.style.paddingBottom = 1;
+    context.give(*a, &look);
+    context.give(*b, &look);
+    root.resolveStyle();
+    ASSERT_EQ(a->padding[0], 4);
+    b->setPadding(3, 3, 3, 3);
+    root.setScale(1.5f, false);
+    const int16_t scaled[4] = {6, 3, 9, 2}; // halves round away from zero
+    const int16_t own[4] = {3, 3, 3, 3};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(a->padding[i], scaled[i]) << "edge " << i;
+        EXPECT_EQ(b->padding[i], own[i]) << "edge " << i;
+    }
+    // The content rectangle moved with the padding, and the widget heard it.
+    ASSERT_FALSE(a->contentChanges.empty());
+    EXPECT_EQ(a->contentChanges.back().x, 4);
+}
