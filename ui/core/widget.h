@@ -167,7 +167,8 @@ public:
     enum : int32_t { kVisible = 0, kInvisible = 1, kGone = 2 };
     // nextInTree / previousInTree filter bits
     enum : uint32_t { kSkipExcludedWindows = 1, kSkipHidden = 2, kNoLeafEntry = 8 };
-    // The Tab-order focus reason.
+    // Focus reasons: window activation and Tab-order navigation.
+    static constexpr int32_t kFocusReasonWindow = 1;
     static constexpr int32_t kFocusReasonTab = 44;
     // widgetState bits the widget core reads and writes.
     enum : uint32_t {
