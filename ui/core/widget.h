@@ -554,8 +554,6 @@ public:
     void paintFocusRing(DrawList& painter);
     // How many times paintWithLayerCache re-recorded a layer (for the frame statistics).
     static inline uint32_t layerRecordCount = 0;
-    // The focus ring's colour (the theme's focus border colour).
-    static inline uint32_t focusRingColor = 0xFF3D8EF0u;
     // The state key the widget was last painted with: styleFlags bits 0-21, valid bit 22.
     static constexpr uint32_t kLastPaintedKeyMask = 0x3FFFFFu, kLastPaintedKeyValid = 1u << 22;
     uint32_t lastPaintedKey() const { return styleFlags & kLastPaintedKeyMask; }
