@@ -126,6 +126,10 @@ bool QVWidget::setFocusedWidget(QVWidget* w, int32_t reason, bool silent) {
                 }
             }
         }
+    } else if (reason == kFocusReasonWindow) {
+        // The platform window came back: its active window takes activation again.
+        if (QVBaseActivatingWidget* active = QVBaseActivatingWidget::getActive())
+            activateWindowOf(active, kActivateKeepPrevious | kActivateNoRestack, reason);
     }
     QVWidget* old = c->focused;
     if (old) {

@@ -9,6 +9,7 @@
 #include "ui/core/core.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
+#include "ui/core/widget_value.h"
 
 namespace qv {
 
@@ -202,7 +203,16 @@ void QVWidget::resetForReuse(QVWidget* widget) {
     if (widget->flags2 & kContainsCaptured) c->inputFlags |= WidgetContext::kCaptureChainRequest;
     if (widget->flags & kTouchTarget) c->touchPoints.releaseWidget(widget);
     c->service().finishAnimationsOf(widget);
+    // The pooled records go back: a recycled row starts without a cached
+    // layer, size overrides, a transform or a value connection.
+    if (widget->layerHandle != kNoHandle) c->service().releaseLayer(widget->layerHandle);
+    widget->layerHandle = kNoHandle;
     widget->clearLayoutParams();
+    renderTransformPool().release(widget->renderTransformHandle);
+    widget->renderTransformHandle = kNoHandle;
+    extensionPool().release(widget->extensionHandle);
+    widget->extensionHandle = kNoHandle;
+    widget->flags &= ~kIsGroupRoot;
     widget->widgetState = 0;
     if (widget->flags2 & kHasTooltip) {
         removeTooltip(widget);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "base/animation_manager.h"
 #include "ui/core/core.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget_context.h"
@@ -20,9 +22,36 @@ ViewportManager* managerOf() {
     WidgetContext* c = WidgetContext::current();
     return c ? c->viewports : nullptr;
 }
+// An owned window shown in a viewport of its own that follows its owner:
+// neither docked nor dying.
+bool followsItsOwner(QVBaseWindow* w) {
+    return w->viewportId != QVBaseWindow::kNoViewport && !w->hasSetting(QVBaseWindow::kDocked) &&
+           !QVWidget::isDyingInTree(w);
+}
+
+// Moves the owner's windows that follow it into `target`, each after its
+// own such windows (which are restacked among their new siblings there).
+void moveOwnedWindowsInto(QVBaseWindow* owner, QVWidget* target, bool restack) {
+    std::vector<WidgetSafePtrT<QVBaseWindow>> owned;
+    forEachOwnedWindow(owner, [&owned](QVBaseWindow* w) { owned.emplace_back(w); });
+    for (WidgetSafePtrT<QVBaseWindow>& held : owned) {
+        QVBaseWindow* w = held.get();
+        if (!w || !followsItsOwner(w)) continue;
+        moveOwnedWindowsInto(w, target, true);
+        if (!held) continue;
+        {
+            InstantAnimationScope instant;
+            if (w->parent) w->parent->removeChild(w, 0);
+            if (held) target->insertChild(w, 0, nullptr, 0);
+        }
+        if (restack && held && w->parent == target) w->updateZOrder();
+    }
+}
+
 } // namespace
 
 QVViewportRoot::QVViewportRoot(Viewport* v) : viewport(v) {
+    InstantAnimationScope instant;
     panel.setGravity(kAllSides);
     panel.setRect({0, 0, rect.width, rect.height});
     panel.flags |= kIgnoreDirectInput;
@@ -107,20 +136,8 @@ void QVViewportRoot::onChildRemoving(QVWidget* child, InvokeInfo info) {
     if ((flags & kDying) || child != activeWindow) return;
     QVBaseWindow* removed = activeWindow;
     ViewportManager* vm = managerOf();
-    if (QVViewportRoot* activeRoot = vm ? vm->getActiveRoot() : nullptr) {
-        if (activeRoot != this) {
-            // Owned windows with viewports of their own move into the active root.
-            std::vector<QVBaseWindow*> owned;
-            forEachOwnedWindow(removed, [&owned](QVBaseWindow* w) { owned.push_back(w); });
-            for (QVBaseWindow* w : owned) {
-                if (w->viewportId == QVBaseWindow::kNoViewport || w->hasSetting(QVBaseWindow::kDocked) ||
-                    isDyingInTree(w))
-                    continue;
-                if (w->parent) w->parent->removeChild(w, 0);
-                activeRoot->insertChild(w, 0, nullptr, 0);
-            }
-        }
-    }
+    if (QVViewportRoot* activeRoot = vm ? vm->getActiveRoot() : nullptr)
+        moveOwnedWindowsInto(removed, activeRoot, false);
     unlink();
     removed->setSetting(QVBaseWindow::kHostedByRoot, false);
     QVBaseWindow* next = nullptr;

@@ -174,7 +174,8 @@ public:
     enum : int32_t { kVisible = 0, kInvisible = 1, kGone = 2 };
     // nextInTree / previousInTree filter bits
     enum : uint32_t { kSkipExcludedWindows = 1, kSkipHidden = 2, kNoLeafEntry = 8 };
-    // The Tab-order focus reason.
+    // Focus reasons: window activation and Tab-order navigation.
+    static constexpr int32_t kFocusReasonWindow = 1;
     static constexpr int32_t kFocusReasonTab = 44;
     // widgetState bits the widget core reads and writes.
     enum : uint32_t {
@@ -563,8 +564,6 @@ public:
     void paintFocusRing(DrawList& painter);
     // How many times paintWithLayerCache re-recorded a layer (for the frame statistics).
     static inline uint32_t layerRecordCount = 0;
-    // The focus ring's colour (the theme's focus border colour).
-    static inline uint32_t focusRingColor = 0xFF3D8EF0u;
     // The state key the widget was last painted with: styleFlags bits 0-21, valid bit 22.
     static constexpr uint32_t kLastPaintedKeyMask = 0x3FFFFFu, kLastPaintedKeyValid = 1u << 22;
     uint32_t lastPaintedKey() const { return styleFlags & kLastPaintedKeyMask; }
@@ -768,6 +767,10 @@ private:
     bool holdsStyleContextRef_ = false;
     void climbLayoutInvalidation(int32_t level);
     void markSiblingsForInsertion(QVWidget* child);
+    // The siblings between which a child came or goes whose match may
+    // change (positional rules and sibling combinators); the flag form only
+    // marks them, the other restyles them. Drops the context's match caches.
+    static void restyleSiblingsAround(QVWidget* prev, QVWidget* next, StyleContext& context, bool flagForm);
     void setFontInheritanceRecursive(bool inherits);
     WidgetPoint stepToParent(WidgetPoint p) const;
     WidgetPoint stepFromParent(WidgetPoint p) const;

@@ -229,6 +229,8 @@ bool QVWidget::setScale(float s, bool force) {
     flags &= ~kFontResolved;
     const float old = scale;
     scale = s;
+    // Style paddings are design lengths: they follow the new scale.
+    if (!(flags2 & kCustomPadding)) applyBaseStyle();
     for (QVWidget* c = firstChild(); c; c = c->nextSibling()) c->setScale(getScale(), force);
     onScaleChanged(old);
     onContentRectChanged(oldContent);

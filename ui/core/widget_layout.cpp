@@ -185,7 +185,8 @@ void QVWidget::placeChildByGravity(QVWidget* child, const ResourceNode*) {
             r.height = ps.prefHeight;
         }
     }
-    child->setRect(r);
+    // The style's margins and borders lie outside the child's rectangle.
+    child->setRectInMargins(r);
 }
 
 void QVWidget::applyGravity(QVWidget* child, const jx::Rect& a) {
@@ -411,7 +412,10 @@ const PreferredSize& QVWidget::calculateLayoutConstraints(PreferredSize& out, Av
         }
     }
     if (!useCache) {
-        if (flags & kStyleDirty) updateStylesNow();
+        // A stale style here, or above up to the first boundary, is
+        // resolved first: paddings, sizes and fonts come from it.
+        updateStylesNow();
+        if (!(flags & kFontResolved) || (flags & kFontDirtyDescendant)) resolveFont();
         flags |= kSizeCacheValid;
         PreferredSize measured;
         calculatePreferredSize(measured, available);
@@ -461,7 +465,7 @@ void QVWidget::resolveFontDescription(jx::FontDescription& out, const jx::FontDe
         return;
     }
     if (flags2 & kNoInheritFont)
-        d.inheritUnset(jx::FontDescription{});
+        d.inheritUnset(scaled(getStyleDefaults().defaultFont));
     else
         d.inheritUnset(scaled(inherited));
     out = d;

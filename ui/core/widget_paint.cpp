@@ -363,6 +363,24 @@ void cornerRadii(const QVWidget* w, const css::ComputedStyle& s, const jx::Rect&
     css::clampCornerRadii(float(box.width), float(box.height), r[0], r[1], r[2], r[3]);
 }
 
+constexpr uint32_t kOutlineStroke = 16; // the outline painter's stroke flags
+
+// A solid outline `offset` outside the box, as the CSS engine's outline
+// painter strokes one (for a widget core without the engine).
+void strokeSolidOutline(DrawList& L, const jx::Rect& box, const float r[4], float width, uint32_t colour,
+                        float offset) {
+    if (!(width > 0) || (colour >> 24) == 0) return;
+    const float d = offset + width / 2;
+    const float x = float(box.x) - d, y = float(box.y) - d;
+    const float w = float(box.width) + 2 * d, h = float(box.height) + 2 * d;
+    L.beginPath();
+    if (r[0] > 0 || r[1] > 0 || r[2] > 0 || r[3] > 0)
+        L.roundedRectVarying(x, y, w, h, r[0] + d, r[1] + d, r[2] + d, r[3] + d);
+    else
+        L.rect(x, y, w, h);
+    L.strokeColor(colour, width, kOutlineStroke);
+}
+
 bool drawsOwnOutline(const css::ComputedStyle& s) {
     return s.outlineWidth > 0 && s.outlineStyle != css::kKwNone && s.outlineStyle != css::kKwHidden;
 }
@@ -390,15 +408,14 @@ void QVWidget::paintFocusRing(DrawList& L) {
     const jx::Rect box = marginBox(this, m);
     float r[4];
     cornerRadii(this, s, box, r);
+    const float width = d.focusBorder * scale, offset = d.focusBorderOffset * scale;
     L.save();
     L.translateInt(p.x, p.y);
-    if (r[0] > 0 || r[1] > 0 || r[2] > 0 || r[3] > 0) {
-        L.beginPath();
-        L.roundedRectVarying(float(box.x), float(box.y), float(box.width), float(box.height), r[0], r[1],
-                             r[2], r[3]);
-        L.strokeColor(focusRingColor, d.focusBorder * scale, 0);
+    if (css::installedOutlinePainter) {
+        css::installedOutlinePainter(L, float(box.x), float(box.y), float(box.width), float(box.height),
+                                     width, d.focusBorderColor, offset, css::kKwSolid, r);
     } else {
-        L.strokeRectInt(box, focusRingColor, d.focusBorder * scale);
+        strokeSolidOutline(L, box, r, width, d.focusBorderColor, offset);
     }
     L.restore();
 }

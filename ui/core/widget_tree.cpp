@@ -52,7 +52,10 @@ void QVWidget::insertChild(QVWidget* child, int32_t relation, QVWidget* referenc
     if (!(child->styleFlags & kNoCssTypeLookup)) {
         QVID type;
         child->getCssTypeId(type);
-        if (type != child->styleNode.cssTypeId) child->styleNode.cssTypeId = type;
+        if (type != child->styleNode.cssTypeId) {
+            child->styleNode.cssTypeId = type;
+            child->updateStyleFlags();
+        }
     }
 
     if (!(child->flags2 & kOwnStyleContext)) {
@@ -129,16 +132,45 @@ void QVWidget::insertChild(QVWidget* child, int32_t relation, QVWidget* referenc
 }
 
 void QVWidget::markSiblingsForInsertion(QVWidget* child) {
-    auto mark = [](QVWidget* w) {
-        w->flags |= kStyleDirty;
-        w->styleNode.resolvedGeneration = 0;
-    };
+    StyleContext* c = styleNode.styleContext;
     if (child->styleFlags & kStyleDependsOnSiblings) child->styleNode.resolvedGeneration = 0;
-    QVWidget* prev = child->previousSibling();
-    QVWidget* next = child->nextSibling();
+    if (c->subjectAfterSibling && CssNode::inSelectorMasks(child->styleNode, c->siblingSubjectTypes,
+                                                           c->siblingSubjectIds, c->siblingSubjectClasses))
+        child->styleNode.resolvedGeneration = 0;
+    restyleSiblingsAround(child->previousSibling(), child->nextSibling(), *c, true);
+}
+
+void QVWidget::restyleSiblingsAround(QVWidget* prev, QVWidget* next, StyleContext& c, bool flagForm) {
+    auto restyle = [flagForm](QVWidget* w) {
+        if (flagForm) {
+            w->flags |= kStyleDirty;
+            w->styleNode.resolvedGeneration = 0;
+        } else {
+            w->invalidateStyle();
+        }
+    };
+    auto positional = [](const QVWidget* w) { return (w->styleFlags & kStyleDependsOnSiblings) != 0; };
+    // A new first or last child: the one neighbour changes its place.
     if ((prev == nullptr) != (next == nullptr)) {
         QVWidget* only = prev ? prev : next;
-        if (only->styleFlags & kStyleDependsOnSiblings) mark(only);
+        if (positional(only)) restyle(only);
+    }
+    // Counted positions move for everything on the counted side.
+    if (c.subjectHasNthChild)
+        for (QVWidget* w = next; w; w = w->nextSibling())
+            if (positional(w)) restyle(w);
+    if (c.subjectHasNthLastChild)
+        for (QVWidget* w = prev; w; w = w->previousSibling())
+            if (positional(w)) restyle(w);
+    c.resetMatchCache();
+    if (!c.subjectAfterSibling) return;
+    // "+" and "~": the widget after the change gets another predecessor,
+    // and with "~" every further one does too.
+    for (QVWidget* w = next; w; w = w->nextSibling()) {
+        if (CssNode::inSelectorMasks(w->styleNode, c.siblingSubjectTypes, c.siblingSubjectIds,
+                                     c.siblingSubjectClasses))
+            restyle(w);
+        if (!c.subjectAfterLaterSibling) break;
     }
 }
 
@@ -185,17 +217,8 @@ void QVWidget::removeChild(QVWidget* child, InvokeInfo info) {
     }
     if (!guard || child->parent != this) return;
 
-    if (styleNode.styleContext) {
-        QVWidget* prev = child->previousSibling();
-        QVWidget* next = child->nextSibling();
-        if ((prev == nullptr) != (next == nullptr)) {
-            QVWidget* only = prev ? prev : next;
-            if (only->styleFlags & kStyleDependsOnSiblings) {
-                only->flags |= kStyleDirty;
-                only->styleNode.resolvedGeneration = 0;
-            }
-        }
-    }
+    if (StyleContext* c = styleNode.styleContext)
+        restyleSiblingsAround(child->previousSibling(), child->nextSibling(), *c, false);
 
     if (!(child->flags2 & kOwnStyleContext) && child->styleNode.styleContext &&
         !child->holdsStyleContextRef_) {

@@ -276,6 +276,7 @@ void installBoxPainter() {
                              ImageFragmentTable* images,
                              float scale) { paintBox(list, box, style, images, scale); };
     installedIconPainter = &paintGeneratedContent;
+    installedOutlinePainter = &paintCSSOutline;
     installedPaintPropsFiller = [](const ComputedStyle& style, PaintProps& props, float scale) {
         style.fillPaintProps(props, scale);
     };

@@ -214,6 +214,8 @@ void EngineStyleContext::syncDefaults() {
     defaultsBlock_.spacing = theme.spacing;
     defaultsBlock_.disabledOpacity = theme.disabledOpacity;
     defaultsBlock_.focusBorder = theme.focusBorderWidth;
+    defaultsBlock_.focusBorderColor = theme.focusBorderColor;
+    defaultsBlock_.focusBorderOffset = theme.focusBorderOffset;
     defaultsBlock_.textColor = theme.defaultTextColor;
 }
 

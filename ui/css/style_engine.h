@@ -238,7 +238,7 @@ public:
     uint64_t subjectClassBloom = 0, subjectIdBloom = 0, subjectTypeBloom = 0;
     uint64_t stateSiblingClasses = 0, stateSiblingIds = 0, stateSiblingTypes = 0;
     uint32_t keylessAncestorStates = 0;
-    uint8_t subjectHasNthChild = 0, subjectHasNthLastChild = 0, subjectHasRoot = 0;
+    uint8_t subjectHasRoot = 0;
     uint8_t subjectAfterNextSibling = 0, longestSiblingRun = 0;
     uint8_t hasInheritRules = 0, hasKeylessInheritRule = 0;
     uint64_t inheritSubjectClasses = 0, inheritSubjectIds = 0, inheritSubjectTypes = 0;

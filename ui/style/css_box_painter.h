@@ -52,6 +52,17 @@ inline void paintCSSIcon(DrawList& list, const jx::Rect& box, const ComputedStyl
                              renderMode);
 }
 
+// Strokes an outline around the box (x, y, width, height) at `offset`
+// outside it, in device pixels, of the outline style keyword `style`
+// (solid, dashed, dotted or double), its corners following `radii`
+// (top left, top right, bottom right, bottom left). The widget core's
+// focus ring draws through it; until the CSS engine installs its painter
+// the widget core strokes a solid outline itself.
+using PaintCSSOutlineFunction = void (*)(DrawList& list, float x, float y, float width, float height,
+                                         float strokeWidth, uint32_t colour, float offset, uint32_t style,
+                                         const float radii[4]);
+inline PaintCSSOutlineFunction installedOutlinePainter = nullptr;
+
 // The box painter's cache generation; it grows whenever the painter's
 // caches are dropped and is mixed into the keys of cached effect layers.
 // Atomic: style contexts of several UI threads drop their images at once.

@@ -213,7 +213,12 @@ public:
     uint64_t keylessSubjectContextClasses = 0, keylessSubjectContextIds = 0, keylessSubjectContextTypes = 0;
     uint64_t stateAncestorClasses = 0, stateAncestorIds = 0, stateAncestorTypes = 0;
     uint64_t siblingSubjectClasses = 0, siblingSubjectIds = 0, siblingSubjectTypes = 0;
+    // Sibling combinators: any at all ("+" or "~"), and "~" among them.
     uint8_t subjectAfterSibling = 0, subjectAfterLaterSibling = 0;
+    // Structural rules that count siblings: ":nth-child" counts the preceding
+    // ones (an insertion or removal restyles the following siblings),
+    // ":nth-last-child" the following ones (it restyles the preceding).
+    uint8_t subjectHasNthChild = 0, subjectHasNthLastChild = 0;
     uint32_t matchCacheResets = 0;
 
 private:

@@ -12,9 +12,12 @@ struct StyleDefaults {
     jx::FontDescription defaultFont;
     int32_t spacing = 5; // design pixels
     float disabledOpacity = 0;
-    // The focus ring: width in design pixels, 0 for none, and its switch.
+    // The focus ring: width in design pixels, 0 for none, and its switch;
+    // its colour and its distance outside the box (design pixels).
     float focusBorder = 0;
     bool focusRingOn = true;
+    uint32_t focusBorderColor = 0xff3139f8u;
+    float focusBorderOffset = 1.0f;
     // Text colour and alignment (1 left, 2 centre, 3 right) where neither a
     // style nor its parent sets one.
     uint32_t textColor = 0xff838383u;

@@ -248,3 +248,42 @@ TEST_F(FocusTest, HiddenFocusMovesAwayInTheFrame) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+struct CountingWindow : QVBaseWindow {
+    int activations = 0;
+    void onActivated() override {
+        ++activations;
+        QVBaseWindow::onActivated();
+    }
+};
+
+// A focus-in while the viewport already has the platform focus clears the
+// keyboard focus with reason 1 (window activation): when it sat in another
+// viewport's window, that window, the active one, is asked to activate
+// again, so it shows the active look again and hears it.
+TEST_F(FocusTest, AFocusInOfTheFocusedViewportActivatesTheActiveWindowAgain) {
+    core.postFocusChanged(main, true);
+    core.drainInputQueue();
+    auto* window = new CountingWindow();
+    window->setRect({0, 0, 120, 80});
+    root()->insertChild(window, 0, nullptr, 0);
+    ASSERT_NE(vm.createViewportForWindow(window, 0, main, nullptr), nullptr);
+    FocusWidget* inside = button({0, 0, 10, 10}, window);
+    ASSERT_TRUE(QVWidget::setFocusedWidget(inside, 0));
+    ASSERT_EQ(QVBaseActivatingWidget::getActive(), window);
+    window->setActiveState(false); // its look was switched off meanwhile
+    const int before = window->activations;
+
+    core.postFocusChanged(main, true);
+    core.drainInputQueue();
+    EXPECT_EQ(QVWidget::getFocusedWidget(), nullptr);
+    EXPECT_EQ(QVBaseActivatingWidget::getActive(), window);
+    EXPECT_TRUE(window->isShownActive());
+    EXPECT_EQ(window->activations, before + 1);
+}
+
+} // namespace
+} // namespace qv::test

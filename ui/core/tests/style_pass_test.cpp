@@ -545,3 +545,106 @@ TEST_F(StylePassTest, StyleImageAndGapsComeFromTheRightVariant) {
     ctx().focused = nullptr;
     unstyle(w);
 }
+
+TEST_F(StylePassTest, ANewScaleAppliesTheStylePaddingAgainUnlessThePaddingIsOwn) {
+    OneLook look;
+    look.style.paddingLeft = 4;
+    look.style.paddingTop = 2;
+    look.style.paddingRight = 6;
+    look.style.paddingBottom = 1;
+    context.give(*a, &look);
+    context.give(*b, &look);
+    root.resolveStyle();
+    ASSERT_EQ(a->padding[0], 4);
+    b->setPadding(3, 3, 3, 3);
+    root.setScale(1.5f, false);
+    const int16_t scaled[4] = {6, 3, 9, 2}; // halves round away from zero
+    const int16_t own[4] = {3, 3, 3, 3};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(a->padding[i], scaled[i]) << "edge " << i;
+        EXPECT_EQ(b->padding[i], own[i]) << "edge " << i;
+    }
+    // The content rectangle moved with the padding, and the widget heard it.
+    ASSERT_FALSE(a->contentChanges.empty());
+    EXPECT_EQ(a->contentChanges.back().x, 4);
+}
+
+TEST_F(StylePassTest, PlacingByGravityKeepsTheChildsMarginsAndBordersOutside) {
+    OneLook look;
+    look.style.marginLeft = 3;
+    look.style.marginTop = 2;
+    look.style.marginRight = 5;
+    look.style.marginBottom = 1;
+    look.style.borderLeftWidth = 1;
+    look.style.width = 20;
+    look.style.height = 10;
+    context.give(*b, &look);
+    root.resolveStyle();
+    a->setRect({0, 0, 100, 50});
+    // Stretched both ways: the content rectangle less the insets.
+    b->setGravity(QVWidget::kGravityLeft | QVWidget::kGravityRight | QVWidget::kGravityTop |
+                  QVWidget::kGravityBottom);
+    a->placeChildByGravity(b, nullptr);
+    EXPECT_EQ(b->getRect(), (jx::Rect{4, 2, 100 - 9, 50 - 3}));
+    // Anchored right and bottom at its preferred size, which holds the insets.
+    b->setGravity(QVWidget::kGravityRight | QVWidget::kGravityBottom);
+    a->placeChildByGravity(b, nullptr);
+    EXPECT_EQ(b->getRect(), (jx::Rect{100 - 20 - 5, 50 - 10 - 1, 20, 10}));
+}
+
+TEST_F(StylePassTest, MeasuringResolvesAStaleStyleFirst) {
+    OneLook narrow, wide;
+    narrow.style.paddingLeft = narrow.style.paddingRight = 4;
+    wide.style.paddingLeft = wide.style.paddingRight = 10;
+    const struct {
+        const char* what;
+        bool newGeneration; // else the parent restyles its children
+    } cases[] = {{"a new generation", true}, {"the parent restyles its children", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        context.give(*b, &narrow);
+        b->invalidateStyle();
+        root.resolveStyle();
+        PreferredSize size;
+        b->calculateLayoutConstraints(size, AvailableSize{});
+        ASSERT_EQ(size.prefWidth, 8);
+        context.give(*b, &wide);
+        if (c.newGeneration) {
+            context.bumpGeneration();
+        } else {
+            a->invalidateStyle();
+            a->flags |= QVWidget::kRestyleChildren;
+        }
+        ASSERT_FALSE(b->flags & QVWidget::kStyleDirty);
+        b->invalidateLayout(3, false);
+        b->calculateLayoutConstraints(size, AvailableSize{});
+        EXPECT_EQ(size.prefWidth, 20);
+    }
+}
+
+TEST_F(StylePassTest, ANoInheritWidgetCompletesItsFontFromTheContextsDefault) {
+    css::StyleDefaults defaults;
+    defaults.defaultFont.setSizeQuarters(48); // 12 px
+    defaults.defaultFont.familyId = 7;
+    context.defaults = &defaults;
+    b->styleNode.styleContext = &context; // no style of its own: no styleFont
+    jx::FontDescription inherited;
+    inherited.setSizeQuarters(80);
+    inherited.familyId = 3;
+    const struct {
+        bool noInherit;
+        uint16_t family;
+        uint32_t quarters;
+    } cases[] = {{true, 7, 72}, {false, 3, 120}}; // both at scale 1.5
+    b->scale = 1.5f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.noInherit);
+        b->flags2 =
+            c.noInherit ? (b->flags2 | QVWidget::kNoInheritFont) : (b->flags2 & ~QVWidget::kNoInheritFont);
+        jx::FontDescription out;
+        b->resolveFontDescription(out, inherited, jx::FontDescription{});
+        EXPECT_EQ(out.familyId, c.family);
+        EXPECT_EQ(out.sizeQuarters(), c.quarters);
+    }
+    context.defaults = nullptr;
+}

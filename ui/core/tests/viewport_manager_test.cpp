@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/animation_manager.h"
@@ -450,6 +451,76 @@ TEST_F(ViewportManagerTest, ATornOffWindowKeepsItsGrabPoint) {
     EXPECT_EQ(ctx().pressPositionInRoot.x, 30);
     EXPECT_EQ(ctx().pressPositionInRoot.y, 10);
     release(134, 75);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Notes, for every child a parent gains, whether animations were instant.
+struct InstantProbe {
+    QVWidget* parent = nullptr; // null: any parent
+    std::vector<std::pair<QVWidget*, bool>> added;
+    jx::Slot<QVWidget*, QVWidget*, int32_t> slot{[this](QVWidget* p, QVWidget* child, int32_t) {
+        if (!parent || p == parent) added.emplace_back(child, animationManager().instantDepth() > 0);
+    }};
+};
+
+TEST_F(ViewportManagerTest, ANewRootTakesItsPanelWithInstantAnimations) {
+    double clock = 0;
+    AnimationManager manager(&clock);
+    setCurrentAnimationManager(&manager);
+    InstantProbe probe;
+    ctx().childAdded.connect(probe.slot);
+    Viewport* v = vm.allocateViewport();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(probe.added.size(), 1u);
+    EXPECT_EQ(probe.added[0].first, &v->root->panel);
+    EXPECT_TRUE(probe.added[0].second);
+    EXPECT_EQ(manager.instantDepth(), 0);
+    probe.slot.disconnect();
+    setCurrentAnimationManager(nullptr);
+}
+
+// When a hosted window leaves its root, the windows it owns in viewports of
+// their own come into the active root, and the windows those own come
+// first, restacked there (below a stay-on-top window), all of them moved
+// with instant animations.
+TEST_F(ViewportManagerTest, AnOwnersRemovalBringsItsOwnedWindowsIntoTheActiveRoot) {
+    double clock = 0;
+    AnimationManager manager(&clock);
+    setCurrentAnimationManager(&manager);
+    auto* onTop = place<QVBaseWindow>(main->root, {0, 0, 50, 50});
+    onTop->setSetting(QVBaseWindow::kStayOnTop, true);
+    Viewport* vw = open({0, 0, 200, 100}, main);
+    Viewport* vo = open({0, 0, 150, 80}, main);
+    Viewport* vp = open({0, 0, 100, 60}, main);
+    ASSERT_TRUE(vw && vo && vp);
+    QVBaseWindow* owner = vw->root->getActiveWindow();
+    QVBaseWindow* owned = vo->root->getActiveWindow();
+    QVBaseWindow* ownedOfOwned = vp->root->getActiveWindow();
+    owned->setOwnerWindow(owner);
+    ownedOfOwned->setOwnerWindow(owned);
+    InstantProbe probe;
+    probe.parent = main->root;
+    ctx().childAdded.connect(probe.slot);
+
+    vw->root->removeChild(owner, 0);
+    std::vector<QVWidget*> arrivals;
+    for (const auto& [child, instant] : probe.added) {
+        EXPECT_TRUE(instant);
+        if (std::find(arrivals.begin(), arrivals.end(), child) == arrivals.end()) arrivals.push_back(child);
+    }
+    // The owned windows' own come first (restacking may insert them again).
+    EXPECT_EQ(arrivals, (std::vector<QVWidget*>{ownedOfOwned, owned}));
+    EXPECT_EQ(owned->parent, main->root);
+    EXPECT_EQ(ownedOfOwned->parent, main->root);
+    EXPECT_EQ(main->root->lastChild(), onTop) << "both restacked below the stay-on-top window";
+    probe.slot.disconnect();
+    delete owner;
+    setCurrentAnimationManager(nullptr);
 }
 
 } // namespace

@@ -246,13 +246,56 @@ TEST_F(WidgetPaintTest, FocusRingOnlyWhileFocusIsShown) {
     root.flags2 |= QVWidget::kContainsFocused;
     ctx().focused = child;
     paint(root);
-    EXPECT_FALSE(has(kOpStrokeRect));
+    EXPECT_FALSE(has(kOpStrokeColor));
     ctx().inputFlags |= 0x2;
     root.invalidate();
     paint(root);
-    EXPECT_TRUE(has(kOpStrokeRect));
+    EXPECT_TRUE(has(kOpStrokeColor));
     ctx().inputFlags &= ~0x2;
     ctx().focused = nullptr;
+    d = saved;
+}
+
+// The ring is the theme's outline: solid, its width and colour, at its
+// distance outside the box, all scaled to the widget; the engine's outline
+// painter draws it where it is installed.
+TEST_F(WidgetPaintTest, FocusRingIsTheThemesOutlineOutsideTheBox) {
+    QVWidget::StyleDefaults& d = QVWidget::builtInStyleDefaults();
+    const QVWidget::StyleDefaults saved = d;
+    d.focusBorder = 2;
+    d.focusBorderOffset = 1;
+    d.focusBorderColor = 0xFF00FF00u;
+    Painted w("w");
+    w.setRect({0, 0, 40, 20});
+    w.scale = 1.5f;
+    w.paintFocusRing(list);
+    const uint8_t* path = payloadOf(kOpRect);
+    ASSERT_NE(path, nullptr);
+    const float reach = 1.5f + 3.0f / 2; // offset and half the width
+    const float want[4] = {-reach, -reach, 40 + 2 * reach, 20 + 2 * reach};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(floatAt(path, 4 * i), want[i]) << i;
+    const uint8_t* stroke = payloadOf(kOpStrokeColor);
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_EQ(floatAt(stroke, 0), 3.0f);
+    uint32_t colour = 0;
+    std::memcpy(&colour, stroke + 8, 4);
+    EXPECT_EQ(colour, 0xFF00FF00u);
+
+    static struct {
+        float offset, width;
+        uint32_t style, colour;
+    } seen;
+    css::installedOutlinePainter = [](DrawList&, float, float, float, float, float width, uint32_t colour,
+                                      float offset, uint32_t style, const float*) {
+        seen = {offset, width, style, colour};
+    };
+    list.clear();
+    w.paintFocusRing(list);
+    css::installedOutlinePainter = nullptr;
+    EXPECT_EQ(seen.offset, 1.5f);
+    EXPECT_EQ(seen.width, 3.0f);
+    EXPECT_EQ(seen.style, uint32_t(css::kKwSolid));
+    EXPECT_EQ(seen.colour, 0xFF00FF00u);
     d = saved;
 }
 

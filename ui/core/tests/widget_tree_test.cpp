@@ -392,3 +392,98 @@ TEST_F(WidgetTreeTest, DetachedWidgetHoldsItsStyleContext) {
     delete w;
     EXPECT_EQ(sheetB.refCount(), 1);
 }
+
+namespace {
+
+// Which sibling rules the context's sheets hold.
+enum SiblingRules : uint8_t { kNthChild = 1, kNthLastChild = 2, kNextSibling = 4, kLaterSibling = 8 };
+
+struct SiblingCase {
+    const char* what;
+    uint8_t rules;
+    bool positional; // the cells are named by ":nth-child"-like rules
+    bool insert;     // insert "n" before `at`, else remove the child at `at`
+    int at;          // index among a, b, c, d (4: at the end)
+    const char* restyled;
+};
+
+// A parent on a style context and its cells a, b, c, d.
+struct SiblingRow {
+    StyleContext context;
+    QVWidget parent;
+    QVWidget* cells[4] = {};
+    explicit SiblingRow(const SiblingCase& k) {
+        const uint64_t cell = uint64_t(1) << (QVID("cell").value & 63);
+        if (k.positional) context.structuralSubjectClasses = cell;
+        context.subjectHasNthChild = (k.rules & kNthChild) != 0;
+        context.subjectHasNthLastChild = (k.rules & kNthLastChild) != 0;
+        context.subjectAfterSibling = (k.rules & (kNextSibling | kLaterSibling)) != 0;
+        context.subjectAfterLaterSibling = (k.rules & kLaterSibling) != 0;
+        if (context.subjectAfterSibling) context.siblingSubjectClasses = cell;
+        parent.flags2 |= QVWidget::kOwnStyleContext;
+        parent.styleNode.styleContext = &context;
+        for (QVWidget*& c : cells) {
+            c = new QVWidget;
+            c->addClass(QVID("cell"));
+            parent.insertChild(c, 0, nullptr, 0);
+        }
+    }
+    ~SiblingRow() {
+        parent.deleteAllChildren();
+        parent.styleNode.styleContext = nullptr;
+    }
+    void settle() {
+        for (QVWidget* c = parent.firstChild(); c; c = c->nextSibling()) {
+            c->flags &= ~(QVWidget::kStyleDirty | QVWidget::kDirty);
+            c->styleNode.resolvedGeneration = 7;
+        }
+        parent.flags &= ~(QVWidget::kStyleDirtyDescendant | QVWidget::kDirtyDescendant);
+    }
+    // The cells (of a, b, c, d) that are marked for a new match.
+    std::string restyled() const {
+        std::string s;
+        for (int i = 0; i < 4; ++i) {
+            const QVWidget* c = cells[i];
+            if (c && (c->flags & QVWidget::kStyleDirty) && c->styleNode.resolvedGeneration == 0)
+                s += char('a' + i);
+        }
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(WidgetTreeTest, InsertionAndRemovalRestyleTheSiblingsWhoseMatchMayChange) {
+    const SiblingCase cases[] = {
+        {"nth-child: an insertion renumbers what follows", kNthChild, true, true, 1, "bcd"},
+        {"nth-child: a removal renumbers what follows", kNthChild, true, false, 1, "cd"},
+        {"nth-last-child: an insertion renumbers what precedes", kNthLastChild, true, true, 3, "abc"},
+        {"nth-last-child: a removal renumbers what precedes", kNthLastChild, true, false, 2, "ab"},
+        {"first child: only the old first moves", 0, true, true, 0, "a"},
+        {"last child: only the new last moves", 0, true, false, 3, "c"},
+        {"a middle insertion without counted rules", 0, true, true, 2, ""},
+        {"+: the next sibling alone", kNextSibling, false, true, 1, "b"},
+        {"~: every later sibling", kLaterSibling | kNextSibling, false, true, 1, "bcd"},
+        {"+ on removal: the next sibling alone", kNextSibling, false, false, 1, "c"},
+        {"~ on removal: every later sibling", kLaterSibling | kNextSibling, false, false, 0, "bcd"},
+    };
+    for (const SiblingCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        SiblingRow row(k);
+        row.settle();
+        const uint32_t resets = row.context.matchCacheResets;
+        if (k.insert) {
+            auto* n = new QVWidget;
+            row.parent.insertChild(n, 0, k.at < 4 ? row.cells[k.at] : nullptr, 0);
+        } else {
+            row.parent.removeChild(row.cells[k.at], 0);
+            delete row.cells[k.at];
+            row.cells[k.at] = nullptr;
+        }
+        EXPECT_EQ(row.restyled(), k.restyled);
+        EXPECT_GT(row.context.matchCacheResets, resets);
+        if (!std::string(k.restyled).empty()) {
+            EXPECT_TRUE(row.parent.flags & QVWidget::kStyleDirtyDescendant);
+        }
+    }
+}

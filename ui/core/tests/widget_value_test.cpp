@@ -112,3 +112,47 @@ TEST_F(WidgetValueTest, GroupsAndMembers) {
     EXPECT_EQ(m[0]->getPreviousGroupMember(true), m[2]);
     EXPECT_EQ(x->findGroupMemberFrom(true, nullptr), nullptr);
 }
+
+namespace {
+
+// Counts the layers the context hands back.
+struct LayerServices : WidgetServices {
+    std::vector<uint16_t> released;
+    void releaseLayer(uint16_t handle) override { released.push_back(handle); }
+};
+
+} // namespace
+
+// A recycled list row gives back every pooled record: another row's value,
+// transform and sizes must not show through it when it is bound again.
+TEST_F(WidgetValueTest, ARecycledWidgetGivesItsPooledRecordsBack) {
+    LayerServices services;
+    ctx().services = &services;
+    LoggingWidget row("row"), other("other");
+    row.valueKind = other.valueKind = WidgetValue::kInt;
+    row.value = 3;
+    row.setConnection(QVID("level"), false);
+    other.setConnection(QVID("level"), false);
+    RenderTransform turned;
+    turned.rotation = 90;
+    row.setRenderTransform(turned);
+    LayoutParams lp;
+    lp.prefWidth = 40;
+    row.setLayoutParams(lp);
+    row.layerHandle = 12;
+
+    QVWidget::resetForReuse(&row);
+    EXPECT_EQ(row.getRenderTransform(), nullptr);
+    EXPECT_EQ(row.getLayoutParams(), nullptr);
+    EXPECT_EQ(row.getExtension(), nullptr);
+    EXPECT_EQ(row.getConnectionName(), QVID());
+    EXPECT_EQ(row.layerHandle, kNoHandle);
+    EXPECT_EQ(services.released, std::vector<uint16_t>{12});
+    // The value it was connected to no longer reaches it.
+    const int sets = row.setCount;
+    other.value = 8;
+    other.getExtension()->takeFromWidget(&other);
+    EXPECT_EQ(row.setCount, sets);
+    EXPECT_EQ(row.value, 3);
+    ctx().services = nullptr;
+}

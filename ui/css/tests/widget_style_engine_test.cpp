@@ -276,3 +276,58 @@ TEST(WidgetStyleOnTheEngine, ALaterSiblingTakesOnlyTheNamedSiblingsState) {
 }
 
 } // namespace
+
+namespace {
+
+// A child that comes or goes moves its siblings: a counted position, the
+// last place and the siblings a "+" or "~" rule sees all change, and the
+// next style pass shows it without any other change to the row.
+TEST(WidgetStyleOnTheEngine, AnInsertedOrRemovedChildRestylesItsSiblings) {
+    constexpr uint32_t kBlue = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
+    const struct {
+        const char* sheet;
+        bool asMark; // the new child carries "mark" instead of "cell"
+        int before;  // the cell the new child goes before
+        uint32_t after[4], removed[4];
+    } cases[] = {
+        {".cell:nth-child(3) { color: #0000ff }",
+         false,
+         0,
+         {kBlack, kBlue, kBlack, kBlack},
+         {kBlack, kBlack, kBlue, kBlack}},
+        {".cell:nth-last-child(3) { color: #0000ff }",
+         false,
+         3,
+         {kBlack, kBlack, kBlue, kBlack},
+         {kBlack, kBlue, kBlack, kBlack}},
+        {".mark + .cell { color: #00ff00 }",
+         true,
+         2,
+         {kBlack, kBlack, kGreen, kBlack},
+         {kBlack, kBlack, kBlack, kBlack}},
+        {".mark ~ .cell { color: #00ff00 }",
+         true,
+         1,
+         {kBlack, kGreen, kGreen, kGreen},
+         {kBlack, kBlack, kBlack, kBlack}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        Panel p;
+        ASSERT_TRUE(qv::css::loadStyleSheetText(&p.context(), c.sheet, 1));
+        // As a holder does when it adds a sheet: the row's marks are read anew.
+        p.context().restyleSubtree(p.root.styleNode);
+        p.pass();
+        auto* added = new QVWidget;
+        added->addClass(c.asMark ? "mark" : "cell");
+        p.row->insertChild(added, 0, p.cells[c.before], 0);
+        p.pass();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(p.colour(i), c.after[i]) << "inserted, cell " << i;
+        p.row->removeChild(added, 0);
+        delete added;
+        p.pass();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(p.colour(i), c.removed[i]) << "removed, cell " << i;
+    }
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
+#include "widget_gl_fixture.h"
 
 namespace qv::css {
 namespace {
@@ -118,6 +119,38 @@ TEST_F(GLTest, AWidgetStyledByASheetIsPaintedByThePaintPass) {
     EXPECT_TRUE(near(at(0, 0), {0, 0, 0, 255}, 8));
     delete box;
     holder.detach(root);
+}
+
+class FocusRingOnGL : public test::WidgetsOnGL {
+protected:
+    void SetUp() override { setUpRoot(120, 80); }
+};
+
+// A widget focused from the keyboard shows the theme's focus ring: a solid
+// line of its colour and width, at its distance outside the box, with the
+// gap between them left as it was.
+TEST_F(FocusRingOnGL, AKeyboardFocusedWidgetShowsTheThemesOutline) {
+    auto* field = new QVWidget;
+    field->flags |= QVWidget::kFocusable;
+    root.insertChild(field, 0, nullptr, 0);
+    field->setRect({30, 20, 40, 20});
+    root.resolveStyle();
+    ASSERT_TRUE(QVWidget::setFocusedWidget(field, QVWidget::kFocusReasonTab));
+    QVWidget::setFocusVisible(true);
+    paintAndCapture();
+    // The default theme: #f83931, 2 pixels wide, 1 pixel outside.
+    const test::Rgba ring{0xf8, 0x39, 0x31, 255}, black{0, 0, 0, 255};
+    const test::PixelProbe probes[] = {
+        {28, 30, ring, "left side of the ring"}, {27, 30, ring, "left side, outer pixel"},
+        {29, 30, black, "gap left of the box"},  {30, 30, black, "the box's own edge"},
+        {26, 30, black, "beyond the ring"},      {50, 18, ring, "top side of the ring"},
+        {50, 19, black, "gap above the box"},    {71, 30, ring, "right side of the ring"},
+        {70, 30, black, "gap right of the box"}, {50, 41, ring, "bottom side of the ring"},
+        {50, 40, black, "gap below the box"},    {50, 30, black, "inside the box"},
+    };
+    for (const auto& p : probes) EXPECT_TRUE(near(at(p.x, p.y), p.colour, 24)) << p.what;
+    QVWidget::setFocusVisible(false);
+    QVWidget::setFocusedWidget(nullptr, 0);
 }
 
 } // namespace
