@@ -5,7 +5,6 @@
 
 #include "audio/state_files.h"
 #include "base/wake_up.h"
-#include "editor_shell/on_off_chip.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
 #include "presets/strip_caps.h"
@@ -45,15 +44,15 @@ void setUpCaption(QVLabel& l, const char* text) {
     l.setText(jx::ImmutableString(text));
 }
 
-// A chip of the box: a tag (its name), the favourite toggle (its state)
-// or a rating (its stars).
-QVButton* makeChip(const std::string& text, bool toggle, bool onOff = false) {
-    QVButton* b = onOff ? new OnOffChip() : new QVButton();
+// A chip of the box: a tag (its name), the favourite toggle ("ON", its
+// checked state drawn by the style) or a rating (its stars).
+QVButton* makeChip(const std::string& text, bool toggle) {
+    auto* b = new QVButton();
     b->flags &= ~QVWidget::kFocusable;
     b->addClass(QVID("pm-btn"));
     b->addClass(QVID("pm-chip"));
     b->setToggleMode(toggle);
-    if (!onOff) b->setText(textOf(text));
+    b->setText(textOf(text));
     return b;
 }
 
@@ -272,7 +271,7 @@ void PresetSaveDialog::rebuild() {
         QVWidget* editor = nullptr;
         if (isButtonKind(def.kind)) {
             const bool toggle = def.kind == qva::FieldKind::Toggle;
-            editor = makeChip("-", toggle, toggle);
+            editor = makeChip(toggle ? "ON" : "-", toggle);
         } else {
             auto* field = new qva::PmField();
             field->addClass(QVID("pm-field"));

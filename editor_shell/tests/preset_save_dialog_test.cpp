@@ -207,17 +207,17 @@ TEST_F(SaveDialogTest, SixRatingClicksComeBackToNone) {
     EXPECT_EQ(presetAt("Unrated").meta.fields.count("rating"), 0u);
 }
 
-TEST_F(SaveDialogTest, TheFavouriteToggleSaysTheStateItShows) {
+// The favourite's chip reads "ON" whichever state it is in; its checked
+// state is the toggle's value (drawn by the style).
+TEST_F(SaveDialogTest, TheFavouriteToggleReadsOnAndTogglesItsValue) {
     open();
     QVWidget& favourite = editorFor("favorite");
     const auto text = [&] { return std::string(favourite.getText().sv()); };
-    EXPECT_EQ(favourite.getValue(), 0);
-    EXPECT_EQ(text(), "OFF") << "a new preset is no favourite";
-    clickOn(favourite);
-    EXPECT_EQ(favourite.getValue(), 1);
-    EXPECT_EQ(text(), "ON");
-    clickOn(favourite);
-    EXPECT_EQ(text(), "OFF");
+    for (int32_t want : {0, 1, 0}) {
+        EXPECT_EQ(favourite.getValue(), want);
+        EXPECT_EQ(text(), "ON") << "with the value " << want;
+        clickOn(favourite);
+    }
 }
 
 TEST_F(SaveDialogTest, AFullSlotBankSaysSoInAdvance) {
