@@ -195,6 +195,7 @@ bool ComputerKeyboard::handleKey(const qv::WidgetEvent& event) {
     on.data = uint8_t(note);
     on.value = float(velocity_) / 127.0f;
     runtime_->pushInputEvent(on);
+    if (onEventSent) onEventSent();
     return true;
 }
 
@@ -205,6 +206,7 @@ void ComputerKeyboard::releaseKey(int32_t slot) {
         off.type = kEventNoteOff;
         off.data = uint8_t(heldNote_[slot]);
         runtime_->pushInputEvent(off);
+        if (onEventSent) onEventSent();
     }
     heldNote_[slot] = -1;
     keyIndex_[slot] = 0;

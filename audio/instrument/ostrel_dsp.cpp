@@ -418,12 +418,26 @@ void writeSilence(float* const* outputs, uint32_t frames) {
         if (outputs[c]) std::fill(outputs[c], outputs[c] + frames, 0.0f);
 }
 
+// Counts the block when it ends, whichever way it returns; only the audio
+// thread writes the count.
+class BlockCounter {
+public:
+    explicit BlockCounter(std::atomic<uint64_t>& count) : count_(count) {}
+    ~BlockCounter() { count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    BlockCounter(const BlockCounter&) = delete;
+    BlockCounter& operator=(const BlockCounter&) = delete;
+
+private:
+    std::atomic<uint64_t>& count_;
+};
+
 } // namespace
 
 void OstrelDSP::process(qva::BlockContext& ctx) {
     Impl& s = *impl_;
     const uint32_t frames = ctx.frames;
     if (frames == 0) return;
+    const BlockCounter counted(processedBlocks_);
     if (frames > s.maxBlock) s.resizeBuffers(frames);
 
     const qva::ParameterRow* rows = parameterTable();

@@ -385,6 +385,62 @@ TEST_F(PanelControlsTest, AMidiNoteLightsItsKeyWithinAFrame) {
     delete k;
 }
 
+// A typed note enters the runtime's ring while the UI thread may be about
+// to sleep for a second: the keyboard keeps the frames within a frame's
+// wait until two blocks ended after it (the first may have read the ring
+// before the note came), shows the note then and lets the UI thread sleep
+// again; with no blocks it stops waiting after a while.
+TEST_F(PanelControlsTest, ATypedNoteKeepsTheFramesComingUntilItsBlocksEnded) {
+    qva::PluginRuntime real;
+    ASSERT_TRUE(real.initialize(ostrel::pluginEntryPoints()));
+    prepare(real);
+    ui.runtime = &real;
+    auto* k = make<OstKeys>(control("keys", "keyboard", "41|44", 0, 0, 520, 200), -1, {0, 0, 520, 200});
+    ASSERT_NE(k->processor, nullptr);
+    auto* typing = place<QVButton>(panel, {600, 0, 10, 10});
+    typing->setToggleMode(true);
+    typing->setValue(1);
+    root.keyboard.setRuntime(&real);
+    root.keyboard.setTarget(typing);
+    std::vector<float> l(256), r(256);
+    float* outs[2] = {l.data(), r.data()};
+    // One frame of the UI thread: the wait it would sleep after it.
+    const auto frameWait = [&] {
+        core.wakeTimeout = Core::kNoWakeTimeout;
+        root.framePoll->poll();
+        return core.wakeTimeout;
+    };
+    const auto type = [&](bool down) {
+        WidgetEvent e(down ? kEventKeyDown : kEventKeyUp);
+        e.key = 69; // A: middle C
+        EXPECT_TRUE(root.keyboard.handleKey(e));
+    };
+    struct Edge {
+        bool down;
+        int32_t shown;
+    };
+    for (const Edge edge : {Edge{true, 60}, Edge{false, -1}}) {
+        EXPECT_EQ(frameWait(), Core::kNoWakeTimeout) << "nothing awaited yet";
+        type(edge.down);
+        EXPECT_LE(frameWait(), OstKeys::kAwaitFrameMs) << "the note is on its way";
+        EXPECT_NE(k->shownExternalNote, edge.shown);
+        real.process(nullptr, outs, 256, {}, nullptr, 0, nullptr, 0);
+        EXPECT_LE(frameWait(), OstKeys::kAwaitFrameMs) << "one block may have missed it";
+        real.process(nullptr, outs, 256, {}, nullptr, 0, nullptr, 0);
+        EXPECT_EQ(frameWait(), Core::kNoWakeTimeout) << "its block ended";
+        EXPECT_EQ(k->shownExternalNote, edge.shown);
+    }
+    // No stream: the keyboard waits no longer than its limit.
+    type(true);
+    EXPECT_LE(frameWait(), OstKeys::kAwaitFrameMs);
+    clock.now += OstKeys::kAwaitSeconds;
+    EXPECT_EQ(frameWait(), Core::kNoWakeTimeout);
+    type(false);
+    root.keyboard.setTarget(nullptr);
+    root.keyboard.setRuntime(nullptr);
+    delete k;
+}
+
 } // namespace
 } // namespace qv::test
 
