@@ -192,6 +192,9 @@ void PresetSaveDialog::open(const jx::Rect& area) {
     setFocusedWidget(&nameField, 2);
     nameField.setText(textOf(defaultName()));
     nameField.selectAll();
+    openedTags_ = checkedTags();
+    openedFields_.clear();
+    collectFields(openedFields_);
 }
 
 void PresetSaveDialog::hideAndReport() {
@@ -327,8 +330,7 @@ void PresetSaveDialog::addTag() {
     if (!library) return;
     const std::string tag = qva::normaliseTag(std::string(tagField.getText().sv()));
     if (tag.empty()) return;
-    std::vector<bool> checked;
-    for (QVButton* c : tagChips) checked.push_back(c->getValue() != 0);
+    std::vector<bool> checked = checkedTags();
     const int32_t index = library->data.tagIndex(tag, true);
     std::string error;
     const bool written = library->saveMetadata(&error);
@@ -380,18 +382,30 @@ void PresetSaveDialog::collectFields(std::vector<std::pair<std::string, std::str
     }
 }
 
+std::vector<bool> PresetSaveDialog::checkedTags() const {
+    std::vector<bool> out;
+    for (const QVButton* c : tagChips) out.push_back(c->getValue() != 0);
+    return out;
+}
+
 void PresetSaveDialog::applyToPreset(int32_t preset,
-                                     const std::vector<std::pair<std::string, std::string>>& pairs) {
+                                     const std::vector<std::pair<std::string, std::string>>& pairs,
+                                     bool replacing) {
     qva::LibraryData& data = library->data;
     qva::PresetMeta& meta = data.presets[size_t(preset)].meta;
     for (size_t t = 0; t < data.tagNames.size(); ++t) {
         const bool want = t < tagChips.size() && tagChips[t]->getValue() != 0;
+        const bool opened = t < openedTags_.size() && openedTags_[t];
+        if (replacing && want == opened) continue;
         const auto at = std::find(meta.tags.begin(), meta.tags.end(), uint16_t(t));
         if (want && at == meta.tags.end()) meta.tags.push_back(uint16_t(t));
         if (!want && at != meta.tags.end()) meta.tags.erase(at);
         data.buildSearchText(preset);
     }
     for (const auto& [key, value] : pairs) {
+        const auto shown = std::find_if(openedFields_.begin(), openedFields_.end(),
+                                        [&key = key](const auto& f) { return f.first == key; });
+        if (replacing && shown != openedFields_.end() && shown->second == value) continue;
         if (value.empty())
             meta.fields.erase(key);
         else
@@ -438,7 +452,7 @@ void PresetSaveDialog::save() {
         setStatus("not saved: " + error);
         return;
     }
-    applyToPreset(preset, pairs);
+    applyToPreset(preset, pairs, replace);
     const bool metadataWritten = library->saveMetadata(&error);
     for (const auto& [key, value] : pairs)
         if (std::find(rememberedFields.begin(), rememberedFields.end(), key) != rememberedFields.end())

@@ -4,6 +4,7 @@
 // and buttons are clicked through posted events.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "editor_shell/preset_save_dialog.h"
@@ -148,6 +149,61 @@ TEST_F(SaveDialogTest, AnExistingNameAsksBeforeReplacing) {
     EXPECT_GE(saved, 0);
     EXPECT_EQ(lib().data.presets[size_t(saved)].path, home.root + "/Pad.ostrelpreset");
     EXPECT_FALSE(fs::exists(home.root + "/Pad 2.ostrelpreset"));
+}
+
+// The section of one preset in the library file, its header line included.
+std::string sectionOf(const std::string& libraryText, const std::string& key) {
+    const std::string head = "[" + key + "]\n";
+    const size_t at = libraryText.find(head);
+    if (at == std::string::npos) return {};
+    const size_t end = libraryText.find("\n[", at);
+    return libraryText.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
+// A replace keeps the replaced preset's metadata, byte for byte, except
+// what the user changed in the dialog (the author it remembered and
+// showed is no change).
+TEST_F(SaveDialogTest, AReplaceKeepsTheMetadataTheDialogLeftAlone) {
+    const std::string before = "[Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\ncomment=warm\n"
+                               "favorite=1\nrating=4\n";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, before},
+        {"the favourite clicked on", [&] { clickOn(editorFor("favorite")); }, before},
+        {"two rating clicks",
+         [&] {
+             clickOn(editorFor("rating"));
+             clickOn(editorFor("rating"));
+         },
+         "[Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\ncomment=warm\nfavorite=1\nrating=2\n"},
+        {"a comment typed", [&] { typeInto(static_cast<qva::PmField&>(editorFor("comment")), "cold"); },
+         "[Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\ncomment=cold\nfavorite=1\nrating=4\n"},
+        {"the Keys chip checked", [&] { clickOn(dialog->tagChips[2]); },
+         "[Lead.ostrelpreset]\ntags=Bass,Pad,Keys\nauthor=Ann\ncomment=warm\nfavorite=1\nrating=4\n"},
+    };
+    home.savePresetFile("Lead");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        presets_test::writeFile(home.root + "/.library", "[Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\n"
+                                                         "comment=warm\nfavorite=1\nrating=4\n");
+        presets_test::writeFile(home.root + "/.savedialog", "bank=User\nfield.author=Me\n");
+        lib().data.presets.clear();
+        lib().rescan();
+        ASSERT_EQ(sectionOf(writeMetadataText(lib().data), "Lead.ostrelpreset"), before);
+        open();
+        ASSERT_EQ(lib().data.tagNames[2], "Keys");
+        c.change();
+        typeInto(dialog->nameField, "Lead");
+        clickOn(dialog->saveButton);
+        ASSERT_EQ(std::string(dialog->saveButton.getText().sv()), "REPLACE?");
+        clickOn(dialog->saveButton);
+        ASSERT_FALSE(dialog->isShown()) << status();
+        EXPECT_EQ(sectionOf(presets_test::readFile(home.root + "/.library"), "Lead.ostrelpreset"), c.after);
+    }
 }
 
 TEST_F(SaveDialogTest, RefusalsLeaveTheDialogOpen) {
