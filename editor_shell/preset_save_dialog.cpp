@@ -1,8 +1,16 @@
 #include "editor_shell/preset_save_dialog.h"
 
-#include <algorithm>
-#include <cmath>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
 #include "base/wake_up.h"
 #include "presets/preset_files.h"
@@ -58,6 +66,38 @@ QVButton* makeChip(const std::string& text, bool toggle) {
 
 bool isButtonKind(qva::FieldKind k) {
     return k == qva::FieldKind::Toggle || k == qva::FieldKind::Rating;
+}
+
+// The folder part of a path, "/" for a file at the top.
+std::string folderPart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why a preset file of `bytes` bytes cannot be written at `path`, as the
+// system says it when asked about the path, its folder and the folder's
+// file system; empty when none of these tells.
+std::string writeFailureReason(const std::string& path, uint64_t bytes) {
+    const std::string folder = folderPart(path);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (path.size() >= PATH_MAX) return "the path is too long";
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax > 0 && name.size() > size_t(nameMax)) return "the name is too long";
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
+        return "it is not a regular file";
+    if (::stat(folder.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode))
+        return errno == ENAMETOOLONG ? "the path is too long" : "its folder is not there";
+    if (::access(folder.c_str(), W_OK) != 0) {
+        std::string said = std::strerror(errno);
+        if (!said.empty() && said[0] >= 'A' && said[0] <= 'Z') said[0] = char(said[0] - 'A' + 'a');
+        return said;
+    }
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) == 0 &&
+        uint64_t(space.f_bavail) * uint64_t(space.f_frsize) < bytes + uint64_t(space.f_frsize))
+        return "no space left on the device";
+    return {};
 }
 
 } // namespace
@@ -218,8 +258,11 @@ std::string PresetSaveDialog::defaultName() const {
     }
 }
 
+// The line is as wide as the layout leaves it: a longer text ends in an
+// ellipsis and the tooltip holds it whole.
 void PresetSaveDialog::setStatus(const std::string& text) {
     statusLabel.setText(textOf(text));
+    QVWidget::setTooltip(&statusLabel, textOf(text));
 }
 
 void PresetSaveDialog::resetSaveButton() {
@@ -449,7 +492,10 @@ void PresetSaveDialog::save() {
     const int32_t preset = library->savePreset(chosenBank, -1, typed, replace, error);
     resetSaveButton();
     if (preset < 0) {
-        setStatus("not saved: " + error);
+        const std::string reason = error.rfind("could not write ", 0) == 0 && library->runtime
+                                       ? writeFailureReason(error.substr(16), library->runtime->stateSize())
+                                       : std::string();
+        setStatus("not saved: " + error + (reason.empty() ? "" : ": " + reason));
         return;
     }
     applyToPreset(preset, pairs, replace);

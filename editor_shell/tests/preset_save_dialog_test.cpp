@@ -206,6 +206,51 @@ TEST_F(SaveDialogTest, AReplaceKeepsTheMetadataTheDialogLeftAlone) {
     }
 }
 
+bool failWrite(const std::string&, const uint8_t*, size_t) {
+    return false;
+}
+
+// A write that fails says why where the system tells (the replaced file
+// turned into a folder meanwhile) and nothing more where it does not (a
+// write refused below the file system); the status line's tooltip holds
+// the whole text, which is wider than the line.
+TEST_F(SaveDialogTest, AFailedWriteSaysWhyWithTheWholeTextInTheTooltip) {
+    const std::string lead = home.savePresetFile("Lead");
+    lib().rescan();
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<void()> meanwhile;
+        std::string said;
+    };
+    qva::FileAccess refusing = qva::virtualFileAccess();
+    refusing.writeAtomic = failWrite;
+    const Case cases[] = {
+        {"the file became a folder", "Lead",
+         [&] {
+             fs::remove(lead);
+             fs::create_directory(lead);
+         },
+         "not saved: could not write " + lead + ": it is not a regular file"},
+        {"a refused write", "Fresh", [&] { qva::setFileAccess(&refusing); },
+         "not saved: could not write " + home.root + "/Fresh.ostrelpreset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        typeInto(dialog->nameField, c.name);
+        if (lib().findUserPreset(home.root + "/" + c.name + ".ostrelpreset") >= 0)
+            clickOn(dialog->saveButton);
+        c.meanwhile();
+        clickOn(dialog->saveButton);
+        qva::setFileAccess(nullptr);
+        EXPECT_TRUE(dialog->isShown());
+        EXPECT_EQ(status(), c.said);
+        EXPECT_EQ(std::string(QVWidget::getTooltip(&dialog->statusLabel).sv()), c.said);
+        dialog->close();
+    }
+}
+
 TEST_F(SaveDialogTest, RefusalsLeaveTheDialogOpen) {
     open();
     typeInto(dialog->nameField, " ..  ");
