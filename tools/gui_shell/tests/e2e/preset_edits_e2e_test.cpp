@@ -1,9 +1,13 @@
 // The standalone KMOstrel's preset edits as a player makes them under Xvfb,
 // with the real pointer (XTest motion in small steps) and typed text: a
 // preset replaced from the save dialog keeps its metadata in the library
-// file, and the manager's DELETE with nothing selected says so and arms
-// nothing.
+// file, the strip keeps the loaded preset when the manager renames it, and
+// the manager's DELETE with nothing selected says so and arms nothing.
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <filesystem>
@@ -85,6 +89,28 @@ protected:
         click(b);
         return true;
     }
+    // A key of the real keyboard, down and up, into the focused window.
+    void typeKey(KeySym sym) {
+        Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, CurrentTime);
+        XSync(d, False);
+        ask(client, "WAIT 2");
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, CurrentTime);
+        XSync(d, False);
+        XCloseDisplay(d);
+        ask(client, "WAIT 2");
+    }
+    // The strip's DELETE can delete: a user preset is loaded.
+    bool stripDeleteEnabled() {
+        for (int nth = 0; nth < 8; ++nth) {
+            const nlohmann::json b =
+                jsonOf(ask(client, "PICK by=class val=\"strip-compact\" nth=" + std::to_string(nth)));
+            if (b.is_null()) return false;
+            if (b["text"].get<std::string>() == "DELETE") return b["enabled"].get<bool>();
+        }
+        return false;
+    }
     nlohmann::json pick(const std::string& by, const std::string& val) {
         return jsonOf(ask(client, "PICK by=" + by + " val=\"" + val + "\""));
     }
@@ -122,6 +148,30 @@ TEST_F(Presets, AReplaceFromTheSaveDialogKeepsThePresetsMetadata) {
         return d.is_null() || !d["visible"].get<bool>();
     })) << textOf("class", "pm-status");
     EXPECT_EQ(sectionOf(readFile(folder + "/.library"), "Bright Lead.ostrelpreset"), before);
+}
+
+// Pad loaded from the manager, then renamed there with F2: the strip
+// still has it loaded (its DELETE can delete it), under its new file.
+TEST_F(Presets, TheStripKeepsAPresetTheManagerRenames) {
+    ASSERT_FALSE(stripDeleteEnabled()) << "a factory program is loaded at first";
+    ASSERT_TRUE(clickPicked("class", "qva-library"));
+    ASSERT_TRUE(waitUntil(client, [&] { return !pick("text", "EXPORT").is_null(); }));
+    ask(client, "WAIT 10");
+    ASSERT_TRUE(clickPicked("text", "User"));
+    ASSERT_TRUE(waitUntil(client, [&] { return !pick("text", "Pad").is_null(); }));
+    ask(client, "WAIT 5");
+    ASSERT_TRUE(clickPicked("text", "Pad"));
+    ask(client, "KEY_PRESS enter");
+    ASSERT_TRUE(waitUntil(client, [&] { return stripDeleteEnabled(); })) << "Pad did not load";
+    ASSERT_TRUE(pointer.focus("KM-Ostrel"));
+    typeKey(XK_F2);
+    ask(client, "TYPE Warm Pad");
+    ask(client, "KEY_PRESS enter");
+    ASSERT_TRUE(waitUntil(client, [&] { return fs::exists(folder + "/Warm Pad.ostrelpreset"); }))
+        << textOf("class", "pm-status");
+    ask(client, "WAIT 10");
+    EXPECT_TRUE(stripDeleteEnabled()) << "the strip lost the renamed preset";
+    EXPECT_FALSE(fs::exists(folder + "/Pad.ostrelpreset"));
 }
 
 // All Presets searched for "bright" lists a user preset; with none
