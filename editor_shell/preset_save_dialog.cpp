@@ -86,8 +86,9 @@ std::string writeFailureReason(const std::string& path, uint64_t bytes) {
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
         return "it is not a regular file";
-    if (::stat(folder.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode))
+    if (::stat(folder.c_str(), &entry) != 0)
         return errno == ENAMETOOLONG ? "the path is too long" : "its folder is not there";
+    if (!S_ISDIR(entry.st_mode)) return "its folder is a file";
     if (::access(folder.c_str(), W_OK) != 0) {
         std::string said = std::strerror(errno);
         if (!said.empty() && said[0] >= 'A' && said[0] <= 'Z') said[0] = char(said[0] - 'A' + 'a');

@@ -447,8 +447,9 @@ TEST_F(PanelControlsTest, ATypedNoteKeepsTheFramesComingUntilItsBlocksEnded) {
 namespace qv::test {
 namespace {
 
-// The audio thread writes the sounding note at the end of every block while
-// the keyboard reads it once a frame and the UI thread plays notes.
+// The audio thread writes the sounding note and counts the block at the end
+// of every block while the keyboard reads both once a frame and the UI
+// thread plays notes.
 TEST(PanelConcurrency, KeysPollTheSoundingNoteWhileBlocksRender) {
     qva::PluginRuntime rt;
     ASSERT_TRUE(rt.initialize(ostrel::pluginEntryPoints()));
@@ -459,7 +460,8 @@ TEST(PanelConcurrency, KeysPollTheSoundingNoteWhileBlocksRender) {
     rt.prepareStream(s);
     auto* dsp = dynamic_cast<ostrel::OstrelDSP*>(rt.processor());
     ASSERT_NE(dsp, nullptr);
-    OstKeys keys(nullptr, &rt, dsp, 41, 44);
+    auto poll = std::make_shared<FramePoll>();
+    OstKeys keys(poll, &rt, dsp, 41, 44);
     std::atomic<bool> done{false};
     std::thread audio([&] {
         std::vector<float> l(32), r(32);
@@ -469,7 +471,10 @@ TEST(PanelConcurrency, KeysPollTheSoundingNoteWhileBlocksRender) {
     });
     std::vector<int32_t> seen;
     for (int i = 0; i < 400; ++i) {
-        if (i % 40 == 0) keys.pressKey((i / 40) % 10);
+        if (i % 40 == 0) {
+            keys.pressKey((i / 40) % 10);
+            poll->markEventSent(); // the frames then count the blocks
+        }
         keys.onFrame();
         seen.push_back(keys.shownExternalNote);
         std::this_thread::yield();
