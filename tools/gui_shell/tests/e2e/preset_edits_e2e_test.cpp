@@ -174,6 +174,46 @@ TEST_F(Presets, TheStripKeepsAPresetTheManagerRenames) {
     EXPECT_FALSE(fs::exists(folder + "/Pad.ostrelpreset"));
 }
 
+// The save dialog's status line: a write that fails says why (the preset
+// file turned into a folder between SAVE and REPLACE?), and the message,
+// wider than the line, shows whole in its tooltip under the pointer.
+TEST_F(Presets, TheSaveDialogsStatusSaysWhyAWriteFailedAndShowsWhole) {
+    ASSERT_TRUE(clickPicked("text", "SAVE"));
+    ASSERT_TRUE(waitUntil(client, [&] { return !pick("class", "pm-save").is_null(); })) << "no dialog";
+    ask(client, "WAIT 5");
+    ask(client, "TYPE Pad");
+    ask(client, "WAIT 2");
+    nlohmann::json status;
+    const auto statusReads = [&](const std::string& text) {
+        return waitUntil(client, [&] {
+            for (int nth = 0; nth < 4; ++nth) {
+                status = jsonOf(ask(client, "PICK by=class val=\"pm-status\" nth=" + std::to_string(nth)));
+                if (status.is_null()) return false;
+                if (status["text"].get<std::string>() == text) return true;
+            }
+            return false;
+        });
+    };
+    ASSERT_TRUE(clickPicked("class", "pm-save"));
+    ASSERT_TRUE(statusReads("\"Pad\" is in User already: SAVE again to replace it")) << status.dump();
+    fs::remove(folder + "/Pad.ostrelpreset");
+    fs::create_directory(folder + "/Pad.ostrelpreset");
+    ASSERT_TRUE(clickPicked("class", "pm-save"));
+    const std::string said =
+        "not saved: could not write " + folder + "/Pad.ostrelpreset: it is not a regular file";
+    ASSERT_TRUE(statusReads(said)) << status.dump();
+    const Box line = boxOf(status);
+    ASSERT_LT(line.w, int(said.size()) * 5) << "the line has room for the whole text";
+    // Over the line's first letters, still, until the tooltip comes.
+    pointer.moveTo(ox + line.x + 12, oy + line.y + line.h / 2);
+    nlohmann::json tip;
+    ASSERT_TRUE(waitUntil(client, [&] {
+        tip = jsonOf(ask(client, "PICK by=type val=QVTooltip"));
+        return !tip.is_null() && tip["visible"].get<bool>();
+    })) << "no tooltip over the status line";
+    EXPECT_EQ(tip["text"].get<std::string>(), said);
+}
+
 // All Presets searched for "bright" lists a user preset; with none
 // selected, two presses of the preset DELETE say "nothing selected",
 // the button never reads SURE?, and the preset stays.
