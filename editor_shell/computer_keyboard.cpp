@@ -149,7 +149,9 @@ void ComputerKeyboard::onViewportVisibility(qv::Viewport*, bool visible) {
 bool ComputerKeyboard::handleKey(const qv::WidgetEvent& event) {
     if (event.type != qv::kEventKeyDown && event.type != qv::kEventKeyUp) return false;
     const bool down = event.type == qv::kEventKeyDown;
-    const int32_t k = event.key;
+    // The physical key where the platform reports one: the notes lie where
+    // the letters of a US layout are, whatever the layout prints on them.
+    const int32_t k = event.scanKey != 0 ? event.scanKey : event.key;
     const int32_t s = keyToSemitone(k);
     if (!down && s >= 0 && heldNote_[s] >= 0) {
         releaseKey(s);
@@ -183,14 +185,17 @@ bool ComputerKeyboard::handleKey(const qv::WidgetEvent& event) {
     if (note < 0 || note > 127) return true;
     heldNote_[s] = note;
     ++heldCount_;
+    // The key state table is indexed by the event's key, not the physical one.
     qv::WidgetContext* c = qv::WidgetContext::current();
-    const bool keyDown = c && k >= 0 && k < qv::key::kCount && c->keyStates[k].isPressed();
-    keyIndex_[s] = keyDown ? k : 0;
+    const int32_t index = event.key;
+    const bool keyDown = c && index > 0 && index < qv::key::kCount && c->keyStates[index].isPressed();
+    keyIndex_[s] = keyDown ? index : 0;
     EventRecord on;
     on.type = kEventNoteOn;
     on.data = uint8_t(note);
     on.value = float(velocity_) / 127.0f;
     runtime_->pushInputEvent(on);
+    if (onEventSent) onEventSent();
     return true;
 }
 
@@ -201,6 +206,7 @@ void ComputerKeyboard::releaseKey(int32_t slot) {
         off.type = kEventNoteOff;
         off.data = uint8_t(heldNote_[slot]);
         runtime_->pushInputEvent(off);
+        if (onEventSent) onEventSent();
     }
     heldNote_[slot] = -1;
     keyIndex_[slot] = 0;

@@ -54,6 +54,9 @@ public:
     int32_t heldCount() const { return heldCount_; }
     int32_t heldNote(int32_t slot) const { return slot >= 0 && slot < kSlots ? heldNote_[slot] : -1; }
 
+    // Called after each event pushed into the runtime's input ring.
+    std::function<void()> onEventSent;
+
     // The process-wide keyboard-suppression switch (off unless the plug-in
     // wrapper sets it).
     static void setSuppressAll(bool on);

@@ -17,9 +17,16 @@ public:
     void poll();
     const std::vector<FramePolled*>& entries() const { return entries_; }
 
+    // Counts the events the editor sent the instrument from the UI thread
+    // (the typing keyboard's notes), so that a polled view that shows their
+    // effect knows to look again soon.
+    void markEventSent() { ++eventsSent_; }
+    uint32_t eventsSent() const { return eventsSent_; }
+
 private:
     friend class FramePolled;
     std::vector<FramePolled*> entries_;
+    uint32_t eventsSent_ = 0;
 };
 
 class FramePolled {

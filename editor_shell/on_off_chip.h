@@ -1,8 +1,8 @@
 #pragma once
 // OnOffChip: the toggle of a yes-or-no metadata field (the favourite) in
-// the preset manager's details and the save dialog. Its caption says the
-// state it shows: "ON" while on, "OFF" while off, whichever way the value
-// changed (a click, or the details following the selection).
+// the preset manager's details. Its caption says the state it shows: "ON"
+// while on, "OFF" while off, whichever way the value changed (a click, or
+// the details following the selection).
 #include "ui/widgets/button.h"
 
 namespace qv {

@@ -18,6 +18,9 @@ namespace qv {
 OstRoot::OstRoot() : framePoll(std::make_shared<FramePoll>()) {
     setGravity(kGravityLeft | kGravityRight | kGravityTop | kGravityBottom);
     flags |= kFocusable;
+    // A typed note shows on the panel once a block took it: the panel
+    // keyboard looks for it in the frames after.
+    keyboard.onEventSent = [poll = framePoll] { poll->markEventSent(); };
 }
 
 OstRoot::~OstRoot() {

@@ -127,6 +127,11 @@ public:
     // The current bank when it takes presets, else the user bank (-1: none).
     int32_t pasteTargetBank() const;
     void deleteSelectedPresets();
+    // Why deleting the selection would delete nothing ("nothing selected",
+    // or only factory programs); empty when it can delete a preset.
+    std::string whyNothingToDelete();
+    // The preset DELETE button: armed only when its press can delete.
+    void pressPresetDelete();
     void deleteCurrentBank();
     void duplicateCurrentBank();
     void handleDrop(TreeDragData& data, const ItemIndex& target, int32_t position, int32_t modifiers,

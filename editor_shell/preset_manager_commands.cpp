@@ -133,13 +133,44 @@ void PresetManager::pasteClipboard() {
 
 // ---- delete and duplicate ----
 
+std::string PresetManager::whyNothingToDelete() {
+    if (!library) return "nothing selected";
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    if (sel.empty()) return "nothing selected";
+    const qva::LibraryData& data = library->data;
+    const bool any = std::any_of(sel.begin(), sel.end(), [&](int32_t p) {
+        const qva::PresetRec& rec = data.presets[size_t(p)];
+        return rec.program < 0 && rec.bank >= 0 && !data.banks[size_t(rec.bank)].readOnly;
+    });
+    return any ? std::string() : "nothing deleted (factory programs cannot be)";
+}
+
+void PresetManager::pressPresetDelete() {
+    QVButton* button = presetButtons[3];
+    const std::string reason = whyNothingToDelete();
+    if (reason.empty()) {
+        confirmThenRun(button, [this] { deleteSelectedPresets(); });
+        return;
+    }
+    if (armedButton == button) {
+        button->setText(armedCaption);
+        armedButton = nullptr;
+    }
+    setStatus(reason);
+}
+
 void PresetManager::deleteSelectedPresets() {
     if (!library) return;
+    if (const std::string reason = whyNothingToDelete(); !reason.empty()) {
+        setStatus(reason);
+        return;
+    }
     std::vector<int32_t> sel;
     selectedPresets(sel);
     const int32_t n = library->deletePresets(sel);
-    const std::string text =
-        n != 0 ? std::to_string(n) + " deleted" : std::string("nothing deleted (factory programs cannot be)");
+    const std::string text = n != 0 ? std::to_string(n) + " deleted"
+                                    : std::string("nothing deleted: the files could not be removed");
     refreshAndSelect(text, -1);
 }
 

@@ -192,7 +192,7 @@ bool PresetManager::onButtonClick(QVWidget* t) {
     } else if (t == presetButtons[2]) {
         pasteClipboard();
     } else if (t == presetButtons[3]) {
-        confirmThenRun(presetButtons[3], [this] { deleteSelectedPresets(); });
+        pressPresetDelete();
     } else if (t == presetButtons[4]) {
         markFavourites();
     } else if (std::find(chipButtons.begin(), chipButtons.end(), t) != chipButtons.end()) {

@@ -1,11 +1,18 @@
 #include "editor_shell/preset_save_dialog.h"
 
-#include <algorithm>
-#include <cmath>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
 #include "base/wake_up.h"
-#include "editor_shell/on_off_chip.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
 #include "presets/strip_caps.h"
@@ -45,20 +52,53 @@ void setUpCaption(QVLabel& l, const char* text) {
     l.setText(jx::ImmutableString(text));
 }
 
-// A chip of the box: a tag (its name), the favourite toggle (its state)
-// or a rating (its stars).
-QVButton* makeChip(const std::string& text, bool toggle, bool onOff = false) {
-    QVButton* b = onOff ? new OnOffChip() : new QVButton();
+// A chip of the box: a tag (its name), the favourite toggle ("ON", its
+// checked state drawn by the style) or a rating (its stars).
+QVButton* makeChip(const std::string& text, bool toggle) {
+    auto* b = new QVButton();
     b->flags &= ~QVWidget::kFocusable;
     b->addClass(QVID("pm-btn"));
     b->addClass(QVID("pm-chip"));
     b->setToggleMode(toggle);
-    if (!onOff) b->setText(textOf(text));
+    b->setText(textOf(text));
     return b;
 }
 
 bool isButtonKind(qva::FieldKind k) {
     return k == qva::FieldKind::Toggle || k == qva::FieldKind::Rating;
+}
+
+// The folder part of a path, "/" for a file at the top.
+std::string folderPart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why a preset file of `bytes` bytes cannot be written at `path`, as the
+// system says it when asked about the path, its folder and the folder's
+// file system; empty when none of these tells.
+std::string writeFailureReason(const std::string& path, uint64_t bytes) {
+    const std::string folder = folderPart(path);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (path.size() >= PATH_MAX) return "the path is too long";
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax > 0 && name.size() > size_t(nameMax)) return "the name is too long";
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
+        return "it is not a regular file";
+    if (::stat(folder.c_str(), &entry) != 0)
+        return errno == ENAMETOOLONG ? "the path is too long" : "its folder is not there";
+    if (!S_ISDIR(entry.st_mode)) return "its folder is a file";
+    if (::access(folder.c_str(), W_OK) != 0) {
+        std::string said = std::strerror(errno);
+        if (!said.empty() && said[0] >= 'A' && said[0] <= 'Z') said[0] = char(said[0] - 'A' + 'a');
+        return said;
+    }
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) == 0 &&
+        uint64_t(space.f_bavail) * uint64_t(space.f_frsize) < bytes + uint64_t(space.f_frsize))
+        return "no space left on the device";
+    return {};
 }
 
 } // namespace
@@ -193,6 +233,9 @@ void PresetSaveDialog::open(const jx::Rect& area) {
     setFocusedWidget(&nameField, 2);
     nameField.setText(textOf(defaultName()));
     nameField.selectAll();
+    openedTags_ = checkedTags();
+    openedFields_.clear();
+    collectFields(openedFields_);
 }
 
 void PresetSaveDialog::hideAndReport() {
@@ -216,8 +259,11 @@ std::string PresetSaveDialog::defaultName() const {
     }
 }
 
+// The line is as wide as the layout leaves it: a longer text ends in an
+// ellipsis and the tooltip holds it whole.
 void PresetSaveDialog::setStatus(const std::string& text) {
     statusLabel.setText(textOf(text));
+    QVWidget::setTooltip(&statusLabel, textOf(text));
 }
 
 void PresetSaveDialog::resetSaveButton() {
@@ -272,7 +318,7 @@ void PresetSaveDialog::rebuild() {
         QVWidget* editor = nullptr;
         if (isButtonKind(def.kind)) {
             const bool toggle = def.kind == qva::FieldKind::Toggle;
-            editor = makeChip("-", toggle, toggle);
+            editor = makeChip(toggle ? "ON" : "-", toggle);
         } else {
             auto* field = new qva::PmField();
             field->addClass(QVID("pm-field"));
@@ -328,8 +374,7 @@ void PresetSaveDialog::addTag() {
     if (!library) return;
     const std::string tag = qva::normaliseTag(std::string(tagField.getText().sv()));
     if (tag.empty()) return;
-    std::vector<bool> checked;
-    for (QVButton* c : tagChips) checked.push_back(c->getValue() != 0);
+    std::vector<bool> checked = checkedTags();
     const int32_t index = library->data.tagIndex(tag, true);
     std::string error;
     const bool written = library->saveMetadata(&error);
@@ -381,18 +426,30 @@ void PresetSaveDialog::collectFields(std::vector<std::pair<std::string, std::str
     }
 }
 
+std::vector<bool> PresetSaveDialog::checkedTags() const {
+    std::vector<bool> out;
+    for (const QVButton* c : tagChips) out.push_back(c->getValue() != 0);
+    return out;
+}
+
 void PresetSaveDialog::applyToPreset(int32_t preset,
-                                     const std::vector<std::pair<std::string, std::string>>& pairs) {
+                                     const std::vector<std::pair<std::string, std::string>>& pairs,
+                                     bool replacing) {
     qva::LibraryData& data = library->data;
     qva::PresetMeta& meta = data.presets[size_t(preset)].meta;
     for (size_t t = 0; t < data.tagNames.size(); ++t) {
         const bool want = t < tagChips.size() && tagChips[t]->getValue() != 0;
+        const bool opened = t < openedTags_.size() && openedTags_[t];
+        if (replacing && want == opened) continue;
         const auto at = std::find(meta.tags.begin(), meta.tags.end(), uint16_t(t));
         if (want && at == meta.tags.end()) meta.tags.push_back(uint16_t(t));
         if (!want && at != meta.tags.end()) meta.tags.erase(at);
         data.buildSearchText(preset);
     }
     for (const auto& [key, value] : pairs) {
+        const auto shown = std::find_if(openedFields_.begin(), openedFields_.end(),
+                                        [&key = key](const auto& f) { return f.first == key; });
+        if (replacing && shown != openedFields_.end() && shown->second == value) continue;
         if (value.empty())
             meta.fields.erase(key);
         else
@@ -436,10 +493,13 @@ void PresetSaveDialog::save() {
     const int32_t preset = library->savePreset(chosenBank, -1, typed, replace, error);
     resetSaveButton();
     if (preset < 0) {
-        setStatus("not saved: " + error);
+        const std::string reason = error.rfind("could not write ", 0) == 0 && library->runtime
+                                       ? writeFailureReason(error.substr(16), library->runtime->stateSize())
+                                       : std::string();
+        setStatus("not saved: " + error + (reason.empty() ? "" : ": " + reason));
         return;
     }
-    applyToPreset(preset, pairs);
+    applyToPreset(preset, pairs, replace);
     const bool metadataWritten = library->saveMetadata(&error);
     for (const auto& [key, value] : pairs)
         if (std::find(rememberedFields.begin(), rememberedFields.end(), key) != rememberedFields.end())

@@ -94,11 +94,21 @@ private:
     void stepRating(size_t editor);
     // The chips and field values as the user set them.
     void collectFields(std::vector<std::pair<std::string, std::string>>& out) const;
-    void applyToPreset(int32_t preset, const std::vector<std::pair<std::string, std::string>>& pairs);
+    // The chips' checked states by tag index.
+    std::vector<bool> checkedTags() const;
+    // Writes the chips and the fields into the preset's metadata. A replace
+    // writes only what differs from what the dialog showed when it opened:
+    // the rest of the replaced preset's metadata stays as it was.
+    void applyToPreset(int32_t preset, const std::vector<std::pair<std::string, std::string>>& pairs,
+                       bool replacing);
     // The Toggle, Rating and text field rows from y on.
     void layoutFields(int32_t& y, int32_t fieldWidth);
     // The dialog's UI scale, 1 when not above 0.
     double layoutScale() const;
+
+    // The chips and the fields as the dialog opened with them.
+    std::vector<bool> openedTags_;
+    std::vector<std::pair<std::string, std::string>> openedFields_;
 };
 
 } // namespace qv

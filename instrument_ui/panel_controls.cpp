@@ -10,6 +10,7 @@
 #include "audio/plugin_runtime.h"
 #include "audio_ui/kit_style_image.h"
 #include "audio_ui/knob_tooltip.h"
+#include "base/wake_up.h"
 #include "render/draw_list.h"
 #include "ui/core/core.h"
 #include "ui/core/pointer_state.h"
@@ -377,10 +378,30 @@ void OstKeys::onCaptureChanged(bool nowCaptured) {
 }
 
 void OstKeys::onFrame() {
+    awaitSentEvents();
     const int32_t n = processor ? processor->soundingNote() : -1;
     if (n == shownExternalNote) return;
     shownExternalNote = n;
     invalidate();
+}
+
+// An event the editor sent (a typed note) sounds once a block took it, and
+// nothing else may wake the UI thread then: until two more blocks ended
+// (or, with no stream running, for a while) the next frame comes within a
+// frame's time, so the key shows in the frame after its block.
+void OstKeys::awaitSentEvents() {
+    const FramePoll* poll = framePoll().get();
+    if (!poll || !processor) return;
+    const uint64_t blocks = processor->processedBlocks();
+    const double now = currentTime();
+    if (poll->eventsSent() != seenEvents_) {
+        seenEvents_ = poll->eventsSent();
+        awaitedBlocks_ = blocks + 2;
+        awaitUntil_ = now + kAwaitSeconds;
+    }
+    if (blocks >= awaitedBlocks_ || now >= awaitUntil_) return;
+    if (WidgetContext* c = WidgetContext::current(); c && c->core)
+        c->core->wakeTimeout = std::min(c->core->wakeTimeout, kAwaitFrameMs);
 }
 
 int32_t OstKeys::whiteKeyRow(int32_t key) const {

@@ -142,9 +142,18 @@ public:
     qva::PluginRuntime* runtime;
     ostrel::OstrelDSP* processor;
 
+    // The longest wait for a block after a sent event, and the frame wait meanwhile.
+    static constexpr double kAwaitSeconds = 0.5;
+    static constexpr int32_t kAwaitFrameMs = 16;
+
 private:
     void push(uint8_t type, int32_t key, float value);
     int32_t whiteKeyRow(int32_t key) const;
+    void awaitSentEvents();
+
+    uint32_t seenEvents_ = 0;
+    uint64_t awaitedBlocks_ = 0;
+    double awaitUntil_ = 0;
 };
 
 class OstPlate : public QVWidget {

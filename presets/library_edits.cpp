@@ -75,6 +75,17 @@ std::string cleanFileName(std::string_view name) {
     return out;
 }
 
+std::string PresetLibrary::followMoves(const std::string& path) const {
+    std::string at = path;
+    for (const auto& [from, to] : movedPaths) {
+        if (at == from)
+            at = to;
+        else if (!from.empty() && from.back() == '/' && at.compare(0, from.size(), from) == 0)
+            at = to + at.substr(from.size());
+    }
+    return at;
+}
+
 bool PresetLibrary::checkWritableBank(int32_t bank, std::string& error) const {
     if (bank < 0 || size_t(bank) >= data.banks.size()) {
         error = "no bank";
@@ -185,6 +196,7 @@ bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::s
         return false;
     }
     data.presets[size_t(preset)].key = metadataKey(target);
+    movedPaths = {{p.path, target}};
     refresh();
     if (newIndex != nullptr) *newIndex = findUserPreset(target);
     return true;
@@ -219,6 +231,7 @@ bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::strin
     const std::string from = metadataKey(oldFolder) + "/", to = metadataKey(newFolder) + "/";
     for (PresetRec& p : data.presets)
         if (p.key.compare(0, from.size(), from) == 0) p.key = to + p.key.substr(from.size());
+    movedPaths = {{oldFolder + "/", newFolder + "/"}};
     refresh();
     return true;
 }

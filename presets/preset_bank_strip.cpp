@@ -174,6 +174,11 @@ void PresetBank::checkModified() {
 void PresetBank::resync() {
     std::string path;
     currentUserPath(path);
+    // A preset the library's edit renamed or moved is still the one loaded.
+    if (library) {
+        if (!path.empty()) path = library->followMoves(path);
+        library->movedPaths.clear();
+    }
     scanUserPresets();
     if (!path.empty() && runtime) {
         const auto it = std::find(userPresetPaths.begin(), userPresetPaths.end(), path);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qva {
@@ -187,6 +188,13 @@ public:
     bool metadataBlocked() const { return metadataBlocked_; }
 
     // --- edits ------------------------------------------------------------
+    // The files and folders the last edit moved, (from, to), a folder's
+    // paths ending in "/": kept for the change report (onChanged), so that
+    // what follows a preset by its path (the strip) finds it again.
+    std::vector<std::pair<std::string, std::string>> movedPaths;
+    // The path after the moves of movedPaths; the path itself when none
+    // moved it.
+    std::string followMoves(const std::string& path) const;
     bool checkWritableBank(int32_t bank, std::string& error) const;
     int32_t savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
                        std::string& error);

@@ -39,6 +39,7 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
                                     const std::vector<int32_t>* slots, int32_t bank, int32_t startSlot,
                                     bool move, bool replace, std::string& error) {
     out.clear();
+    movedPaths.clear();
     if (!checkWritableBank(bank, error)) return;
     const BankRec target = data.banks[size_t(bank)];
     const bool slotted = data.hasSlots(bank);
@@ -84,6 +85,7 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
         bool ok;
         if (move && p.program < 0 && !data.banks[size_t(p.bank)].readOnly) {
             ok = moveFileCreatingFolders(p.path, path);
+            if (ok) movedPaths.emplace_back(p.path, path);
         } else {
             std::vector<uint8_t> content;
             ok = presetContent(index, content) && writeFileInTree(path, content.data(), content.size());
@@ -177,6 +179,7 @@ void PresetLibrary::placeSlotted(std::vector<int32_t>& out, const std::vector<in
         plan.push_back(std::move(t));
     }
     if (plan.empty()) return;
+    movedPaths.clear();
     // Every file that gets a new name steps aside first, so that no rename
     // meets a file that is still to leave.
     for (size_t t = 0; t < plan.size(); ++t) {
@@ -196,6 +199,7 @@ void PresetLibrary::placeSlotted(std::vector<int32_t>& out, const std::vector<in
                 presetContent(t.preset, content) && writeFileInTree(t.target, content.data(), content.size());
         }
         if (ok) {
+            if (t.rename) movedPaths.emplace_back(rec.path, t.target);
             carryMeta(t.target, rec.meta, false);
             if (t.rename) data.presets[size_t(t.preset)].meta = PresetMeta();
             continue;

@@ -317,19 +317,6 @@ void OstrelDSP::Impl::resetSequence() {
     smoother.initialised = false;
     std::fill(std::begin(stepped), std::end(stepped), kUnknownStep);
     powerFade = 1.0;
-    restingSinceReset = true;
-}
-
-void OstrelDSP::Impl::keepResting(const qva::BlockContext& ctx) {
-    bool played = keys.heldCount() > 0 || keys.gateOpen();
-    for (uint32_t i = 0; i < ctx.eventCount && !played; ++i)
-        played = ctx.events[i].type == qva::kEventNoteOn && ctx.events[i].value > 0.0f;
-    if (played) {
-        restingSinceReset = false;
-        return;
-    }
-    lfo.reset();
-    bank.reset();
 }
 
 void OstrelDSP::Impl::setFactor(int f) {
@@ -418,12 +405,26 @@ void writeSilence(float* const* outputs, uint32_t frames) {
         if (outputs[c]) std::fill(outputs[c], outputs[c] + frames, 0.0f);
 }
 
+// Counts the block when it ends, whichever way it returns; only the audio
+// thread writes the count.
+class BlockCounter {
+public:
+    explicit BlockCounter(std::atomic<uint64_t>& count) : count_(count) {}
+    ~BlockCounter() { count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    BlockCounter(const BlockCounter&) = delete;
+    BlockCounter& operator=(const BlockCounter&) = delete;
+
+private:
+    std::atomic<uint64_t>& count_;
+};
+
 } // namespace
 
 void OstrelDSP::process(qva::BlockContext& ctx) {
     Impl& s = *impl_;
     const uint32_t frames = ctx.frames;
     if (frames == 0) return;
+    const BlockCounter counted(processedBlocks_);
     if (frames > s.maxBlock) s.resizeBuffers(frames);
 
     const qva::ParameterRow* rows = parameterTable();
@@ -478,7 +479,6 @@ void OstrelDSP::process(qva::BlockContext& ctx) {
     s.failed.envelope += s.envelope.engine().stats.failedSamples - failedBefore[0];
     s.failed.filter += s.filter.engine().stats.failedSamples - failedBefore[1];
     s.failed.amplifier += s.amplifier.engine().stats.failedSamples - failedBefore[2];
-    if (s.restingSinceReset) s.keepResting(ctx);
 
     const double fadeStep = 1.0 / (s.baseRate * 0.005);
     const ParamSignal volume = s.param(kVolume);

@@ -33,6 +33,11 @@ public:
     // closed. The audio thread writes it at the end of each block; the
     // editor reads it once a frame.
     int32_t soundingNote() const { return soundingNote_.load(std::memory_order_relaxed); }
+    // Blocks processed since the processor was made, counted after each
+    // block's sounding note is written: once it has grown by two since an
+    // event entered the runtime's input ring, a block that took the event
+    // has ended (the one running at the time may have read the ring first).
+    uint64_t processedBlocks() const { return processedBlocks_.load(std::memory_order_acquire); }
     // Blocks silenced because a non-finite sample reached the output stage.
     uint64_t nonFiniteBlocks() const;
     // Samples of processed blocks (not the warm-up) whose every solve attempt
@@ -50,6 +55,7 @@ private:
     friend class CircuitSettler;
     std::unique_ptr<Impl> impl_;
     std::atomic<int32_t> soundingNote_{-1};
+    std::atomic<uint64_t> processedBlocks_{0};
 };
 
 // Settles the circuits for streams of one sample rate on a thread of its own,

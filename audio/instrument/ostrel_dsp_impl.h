@@ -51,9 +51,6 @@ struct OstrelDSP::Impl {
     // defaults. Copies only: no lock, no allocation, no simulation.
     void installSettled();
     void resetSequence();
-    // After a block evaluated while resting since the reset: the phases go
-    // back to their reset values unless the block played a note.
-    void keepResting(const qva::BlockContext& ctx);
     void updateFilterLimits();
     void buildGraph();
     void setFactor(int factor);
@@ -92,10 +89,6 @@ struct OstrelDSP::Impl {
     HalfbandDecimator decimator;
     int32_t stepped[kStepped];
     double powerFade = 1.0;
-    // From a reset until the first note the LFO and the dividers stand at
-    // their reset phases: the first note after an activation starts the
-    // same however long the host waited with it.
-    bool restingSinceReset = true;
 
     const qva::BlockContext* context = nullptr;
     uint32_t blockLength = 0;

@@ -1,5 +1,6 @@
 #include "audio/instrument/value_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -64,21 +65,22 @@ void formatChoice(const char* const* names, int count, float v, char* buffer, si
     putText(buffer, size, names[i]);
 }
 
-// A value text that is not a name must be one whole decimal number: digits
-// with an optional sign, point and exponent, surrounded by nothing but
-// spaces, finite as an f32. "nan", "inf", hexadecimal and trailing junk
-// are refused.
+// A value text that is not a name is read as the decimal number it begins
+// with (leading white space and a sign allowed), whatever follows it: "2
+// and more" is 2. Nothing read is no value, and neither is a number that
+// is not finite as an f32 ("nan", "inf", "1e39"). Only decimal digits are
+// read ("0x3" is 0), in every locale.
 bool parseDecimal(const char* text, float* out) {
-    for (const char* c = text; *c != 0; ++c) {
-        const bool allowed = (*c >= '0' && *c <= '9') || *c == '+' || *c == '-' || *c == '.' || *c == 'e' ||
-                             *c == 'E' || *c == ' ';
-        if (!allowed) return false;
+    const char* c = text;
+    while (*c == ' ' || (*c >= '\t' && *c <= '\r')) ++c;
+    if (*c == '+') {
+        ++c;
+        if (*c == '-' || *c == '+') return false;
     }
-    char* end = nullptr;
-    const double number = std::strtod(text, &end);
-    if (end == text) return false;
-    while (*end == ' ') ++end;
-    if (*end != 0) return false;
+    double number = 0.0;
+    const char* end = c + std::strlen(c);
+    const std::from_chars_result r = std::from_chars(c, end, number, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr == c) return false;
     const float value = static_cast<float>(number);
     if (!std::isfinite(number) || !std::isfinite(value)) return false;
     *out = value;

@@ -187,6 +187,36 @@ TEST_F(KeyboardTest, TheTargetTooltipNamesTheLayoutsKeys) {
               "Q..L notes, Z..O sharps   W/X octave +1   C/V velocity 100");
 }
 
+// A key's note is that of its physical key when the platform reports one
+// (on a French layout the key printed Q sits where a US layout has A),
+// else that of the key code.
+TEST_F(KeyboardTest, ThePhysicalKeyChoosesTheNote) {
+    constexpr int32_t kQ = 85;
+    struct Case {
+        const char* what;
+        int32_t key, physical;
+        std::vector<Note> played;
+    };
+    const Case cases[] = {
+        {"Q printed where A is", kQ, kA, {on(60)}},
+        {"A printed where Q is", kA, kQ, {}},
+        {"no physical key", kA, 0, {on(60)}},
+        {"W printed where Z is", kW, kZ, {}},
+    };
+    for (const Case& c : cases) {
+        core.postKey(main, c.key, false, 0, true, 0, 0, c.physical);
+        core.drainInputQueue();
+        EXPECT_EQ(notes(), c.played) << c.what;
+        core.postKey(main, c.key, false, 0, false, 0, 0, c.physical);
+        core.drainInputQueue();
+        std::vector<Note> released;
+        for (const Note& n : c.played) released.push_back(off(n.note));
+        EXPECT_EQ(notes(), released) << c.what;
+        EXPECT_EQ(kb.heldCount(), 0) << c.what;
+        kb.setOctave(0);
+    }
+}
+
 TEST_F(KeyboardTest, KeyUpPassesEvenWhenSwitchedOffMeanwhile) {
     key(kA, true);
     notes();

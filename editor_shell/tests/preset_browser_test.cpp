@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,60 @@ TEST_F(PresetBrowserTest, DeleteAsksFirstAndTakesTheMetadataToo) {
     EXPECT_EQ(program(), 15);
     EXPECT_EQ(wellText(), bank().presetName(15));
     EXPECT_TRUE(disabled(bank().deleteWord));
+}
+
+// The loaded preset renamed, cut and pasted, dragged into another bank, or
+// in a bank that is renamed: the strip still shows it, under its new name
+// and path, and DELETE still deletes it.
+TEST_F(PresetBrowserTest, TheStripFollowsTheLoadedPresetToItsNewNameAndBank) {
+    const std::string path = home.savePresetFile("Mine");
+    home.savePresetFile("Pads/Warm");
+    home.savePresetFile("Keys/Soft");
+    build();
+    qva::PresetLibrary& lib = editor->library;
+    lib.rescan();
+    ASSERT_TRUE(bank().selectPresetPath(path));
+    const auto bankOf = [&](const char* id) { return lib.data.bankIndexById(id); };
+    struct Step {
+        const char* what;
+        std::function<bool(int32_t preset)> edit;
+        const char* name;
+        const char* relative;
+    };
+    std::string error;
+    std::vector<int32_t> out;
+    const Step steps[] = {
+        {"renamed", [&](int32_t p) { return lib.renamePreset(p, "Bright", error); }, "Bright", "Bright"},
+        {"cut and pasted into Pads",
+         [&](int32_t p) {
+             lib.transferPresets(out, {p}, nullptr, bankOf("Pads"), -1, true, false, error);
+             return out.size() == 1;
+         },
+         "Bright", "Pads/Bright"},
+        {"dragged into Keys",
+         [&](int32_t p) {
+             lib.placePresets(out, {p}, bankOf("Keys"), 0, true, error);
+             return out.size() == 1;
+         },
+         "Bright", "Keys/Bright"},
+        {"its bank renamed", [&](int32_t) { return lib.renameBank(bankOf("Keys"), "Keyboards", error); },
+         "Bright", "Keyboards/Bright"},
+    };
+    std::string at = path;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int32_t p = lib.findUserPreset(at);
+        ASSERT_GE(p, 0);
+        ASSERT_TRUE(step.edit(p)) << error;
+        frame();
+        at = home.root + "/" + step.relative + ".ostrelpreset";
+        std::string current;
+        bank().currentUserPath(current);
+        EXPECT_EQ(current, at);
+        EXPECT_EQ(wellText(), step.name);
+        EXPECT_FALSE(disabled(bank().deleteWord));
+        EXPECT_FALSE(bank().modified);
+    }
 }
 
 TEST_F(PresetBrowserTest, ArmedDeleteDoesNotCarryOverToAnotherPreset) {

@@ -325,6 +325,48 @@ TEST_F(PresetCommandsTest, TheDeleteButtonsDeleteOnTheSecondPress) {
     EXPECT_FALSE(fs::exists(home.root + "/Pads"));
 }
 
+// A press of the preset DELETE that can delete nothing says why and does
+// not arm: a second press deletes nothing either and says the same.
+TEST_F(PresetCommandsTest, ThePresetDeleteArmsOnlyWhenItsPressCanDelete) {
+    buildLibrary();
+    layout();
+    runUntil(50);
+    QVButton* presetDelete = m().presetButtons[3];
+    struct Case {
+        const char* what;
+        int32_t scope;
+        std::vector<int32_t> rows;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"nothing selected in All Presets", -1, {}, "nothing selected"},
+        {"nothing selected in a user bank", bank("Pads"), {}, "nothing selected"},
+        {"factory programs", bank("Factory"), factoryPrograms(2),
+         "nothing deleted (factory programs cannot be)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selectScope(c.scope);
+        selectRows(c.rows);
+        for (int press = 0; press < 2; ++press) {
+            clickOn(presetDelete);
+            EXPECT_EQ(status(), c.said);
+            EXPECT_EQ(text(presetDelete), "DELETE");
+        }
+        EXPECT_TRUE(fs::exists(home.root + "/Pads/Warm.ostrelpreset"));
+    }
+    // An armed button that then meets an empty selection is disarmed.
+    selectScope(bank("Pads"));
+    selectRows({userPreset("Pads/Warm")});
+    clickOn(presetDelete);
+    EXPECT_EQ(text(presetDelete), "SURE?");
+    selectRows({});
+    clickOn(presetDelete);
+    EXPECT_EQ(text(presetDelete), "DELETE");
+    EXPECT_EQ(status(), "nothing selected");
+    EXPECT_TRUE(fs::exists(home.root + "/Pads/Warm.ostrelpreset"));
+}
+
 // ---- drag and drop ----
 
 TEST_F(PresetCommandsTest, DropVerdictsOfBothViews) {

@@ -4,6 +4,7 @@
 // and buttons are clicked through posted events.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "editor_shell/preset_save_dialog.h"
@@ -150,6 +151,106 @@ TEST_F(SaveDialogTest, AnExistingNameAsksBeforeReplacing) {
     EXPECT_FALSE(fs::exists(home.root + "/Pad 2.ostrelpreset"));
 }
 
+// The section of one preset in the library file, its header line included.
+std::string sectionOf(const std::string& libraryText, const std::string& key) {
+    const std::string head = "[" + key + "]\n";
+    const size_t at = libraryText.find(head);
+    if (at == std::string::npos) return {};
+    const size_t end = libraryText.find("\n[", at);
+    return libraryText.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
+// A replace keeps the replaced preset's metadata, byte for byte, except
+// what the user changed in the dialog (the author it remembered and
+// showed is no change).
+TEST_F(SaveDialogTest, AReplaceKeepsTheMetadataTheDialogLeftAlone) {
+    const std::string before = "[Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\ncomment=warm\n"
+                               "favorite=1\nrating=4\n";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, before},
+        {"the favourite clicked on", [&] { clickOn(editorFor("favorite")); }, before},
+        {"two rating clicks",
+         [&] {
+             clickOn(editorFor("rating"));
+             clickOn(editorFor("rating"));
+         },
+         "[Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\ncomment=warm\nfavorite=1\nrating=2\n"},
+        {"a comment typed", [&] { typeInto(static_cast<qva::PmField&>(editorFor("comment")), "cold"); },
+         "[Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\ncomment=cold\nfavorite=1\nrating=4\n"},
+        {"the Keys chip checked", [&] { clickOn(dialog->tagChips[2]); },
+         "[Lead.ostrelpreset]\ntags=Bass,Pad,Keys\nauthor=Ann\ncomment=warm\nfavorite=1\nrating=4\n"},
+    };
+    home.savePresetFile("Lead");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        presets_test::writeFile(home.root + "/.library", "[Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\n"
+                                                         "comment=warm\nfavorite=1\nrating=4\n");
+        presets_test::writeFile(home.root + "/.savedialog", "bank=User\nfield.author=Me\n");
+        lib().data.presets.clear();
+        lib().rescan();
+        ASSERT_EQ(sectionOf(writeMetadataText(lib().data), "Lead.ostrelpreset"), before);
+        open();
+        ASSERT_EQ(lib().data.tagNames[2], "Keys");
+        c.change();
+        typeInto(dialog->nameField, "Lead");
+        clickOn(dialog->saveButton);
+        ASSERT_EQ(std::string(dialog->saveButton.getText().sv()), "REPLACE?");
+        clickOn(dialog->saveButton);
+        ASSERT_FALSE(dialog->isShown()) << status();
+        EXPECT_EQ(sectionOf(presets_test::readFile(home.root + "/.library"), "Lead.ostrelpreset"), c.after);
+    }
+}
+
+bool failWrite(const std::string&, const uint8_t*, size_t) {
+    return false;
+}
+
+// A write that fails says why where the system tells (the replaced file
+// turned into a folder meanwhile) and nothing more where it does not (a
+// write refused below the file system); the status line's tooltip holds
+// the whole text, which is wider than the line.
+TEST_F(SaveDialogTest, AFailedWriteSaysWhyWithTheWholeTextInTheTooltip) {
+    const std::string lead = home.savePresetFile("Lead");
+    lib().rescan();
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<void()> meanwhile;
+        std::string said;
+    };
+    qva::FileAccess refusing = qva::virtualFileAccess();
+    refusing.writeAtomic = failWrite;
+    const Case cases[] = {
+        {"the file became a folder", "Lead",
+         [&] {
+             fs::remove(lead);
+             fs::create_directory(lead);
+         },
+         "not saved: could not write " + lead + ": it is not a regular file"},
+        {"a refused write", "Fresh", [&] { qva::setFileAccess(&refusing); },
+         "not saved: could not write " + home.root + "/Fresh.ostrelpreset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        typeInto(dialog->nameField, c.name);
+        if (lib().findUserPreset(home.root + "/" + c.name + ".ostrelpreset") >= 0)
+            clickOn(dialog->saveButton);
+        c.meanwhile();
+        clickOn(dialog->saveButton);
+        qva::setFileAccess(nullptr);
+        EXPECT_TRUE(dialog->isShown());
+        EXPECT_EQ(status(), c.said);
+        EXPECT_EQ(std::string(QVWidget::getTooltip(&dialog->statusLabel).sv()), c.said);
+        dialog->close();
+    }
+}
+
 TEST_F(SaveDialogTest, RefusalsLeaveTheDialogOpen) {
     open();
     typeInto(dialog->nameField, " ..  ");
@@ -207,17 +308,17 @@ TEST_F(SaveDialogTest, SixRatingClicksComeBackToNone) {
     EXPECT_EQ(presetAt("Unrated").meta.fields.count("rating"), 0u);
 }
 
-TEST_F(SaveDialogTest, TheFavouriteToggleSaysTheStateItShows) {
+// The favourite's chip reads "ON" whichever state it is in; its checked
+// state is the toggle's value (drawn by the style).
+TEST_F(SaveDialogTest, TheFavouriteToggleReadsOnAndTogglesItsValue) {
     open();
     QVWidget& favourite = editorFor("favorite");
     const auto text = [&] { return std::string(favourite.getText().sv()); };
-    EXPECT_EQ(favourite.getValue(), 0);
-    EXPECT_EQ(text(), "OFF") << "a new preset is no favourite";
-    clickOn(favourite);
-    EXPECT_EQ(favourite.getValue(), 1);
-    EXPECT_EQ(text(), "ON");
-    clickOn(favourite);
-    EXPECT_EQ(text(), "OFF");
+    for (int32_t want : {0, 1, 0}) {
+        EXPECT_EQ(favourite.getValue(), want);
+        EXPECT_EQ(text(), "ON") << "with the value " << want;
+        clickOn(favourite);
+    }
 }
 
 TEST_F(SaveDialogTest, AFullSlotBankSaysSoInAdvance) {

@@ -385,14 +385,71 @@ TEST_F(PanelControlsTest, AMidiNoteLightsItsKeyWithinAFrame) {
     delete k;
 }
 
+// A typed note enters the runtime's ring while the UI thread may be about
+// to sleep for a second: the keyboard keeps the frames within a frame's
+// wait until two blocks ended after it (the first may have read the ring
+// before the note came), shows the note then and lets the UI thread sleep
+// again; with no blocks it stops waiting after a while.
+TEST_F(PanelControlsTest, ATypedNoteKeepsTheFramesComingUntilItsBlocksEnded) {
+    qva::PluginRuntime real;
+    ASSERT_TRUE(real.initialize(ostrel::pluginEntryPoints()));
+    prepare(real);
+    ui.runtime = &real;
+    auto* k = make<OstKeys>(control("keys", "keyboard", "41|44", 0, 0, 520, 200), -1, {0, 0, 520, 200});
+    ASSERT_NE(k->processor, nullptr);
+    auto* typing = place<QVButton>(panel, {600, 0, 10, 10});
+    typing->setToggleMode(true);
+    typing->setValue(1);
+    root.keyboard.setRuntime(&real);
+    root.keyboard.setTarget(typing);
+    std::vector<float> l(256), r(256);
+    float* outs[2] = {l.data(), r.data()};
+    // One frame of the UI thread: the wait it would sleep after it.
+    const auto frameWait = [&] {
+        core.wakeTimeout = Core::kNoWakeTimeout;
+        root.framePoll->poll();
+        return core.wakeTimeout;
+    };
+    const auto type = [&](bool down) {
+        WidgetEvent e(down ? kEventKeyDown : kEventKeyUp);
+        e.key = 69; // A: middle C
+        EXPECT_TRUE(root.keyboard.handleKey(e));
+    };
+    struct Edge {
+        bool down;
+        int32_t shown;
+    };
+    for (const Edge edge : {Edge{true, 60}, Edge{false, -1}}) {
+        EXPECT_EQ(frameWait(), Core::kNoWakeTimeout) << "nothing awaited yet";
+        type(edge.down);
+        EXPECT_LE(frameWait(), OstKeys::kAwaitFrameMs) << "the note is on its way";
+        EXPECT_NE(k->shownExternalNote, edge.shown);
+        real.process(nullptr, outs, 256, {}, nullptr, 0, nullptr, 0);
+        EXPECT_LE(frameWait(), OstKeys::kAwaitFrameMs) << "one block may have missed it";
+        real.process(nullptr, outs, 256, {}, nullptr, 0, nullptr, 0);
+        EXPECT_EQ(frameWait(), Core::kNoWakeTimeout) << "its block ended";
+        EXPECT_EQ(k->shownExternalNote, edge.shown);
+    }
+    // No stream: the keyboard waits no longer than its limit.
+    type(true);
+    EXPECT_LE(frameWait(), OstKeys::kAwaitFrameMs);
+    clock.now += OstKeys::kAwaitSeconds;
+    EXPECT_EQ(frameWait(), Core::kNoWakeTimeout);
+    type(false);
+    root.keyboard.setTarget(nullptr);
+    root.keyboard.setRuntime(nullptr);
+    delete k;
+}
+
 } // namespace
 } // namespace qv::test
 
 namespace qv::test {
 namespace {
 
-// The audio thread writes the sounding note at the end of every block while
-// the keyboard reads it once a frame and the UI thread plays notes.
+// The audio thread writes the sounding note and counts the block at the end
+// of every block while the keyboard reads both once a frame and the UI
+// thread plays notes.
 TEST(PanelConcurrency, KeysPollTheSoundingNoteWhileBlocksRender) {
     qva::PluginRuntime rt;
     ASSERT_TRUE(rt.initialize(ostrel::pluginEntryPoints()));
@@ -403,7 +460,8 @@ TEST(PanelConcurrency, KeysPollTheSoundingNoteWhileBlocksRender) {
     rt.prepareStream(s);
     auto* dsp = dynamic_cast<ostrel::OstrelDSP*>(rt.processor());
     ASSERT_NE(dsp, nullptr);
-    OstKeys keys(nullptr, &rt, dsp, 41, 44);
+    auto poll = std::make_shared<FramePoll>();
+    OstKeys keys(poll, &rt, dsp, 41, 44);
     std::atomic<bool> done{false};
     std::thread audio([&] {
         std::vector<float> l(32), r(32);
@@ -413,7 +471,10 @@ TEST(PanelConcurrency, KeysPollTheSoundingNoteWhileBlocksRender) {
     });
     std::vector<int32_t> seen;
     for (int i = 0; i < 400; ++i) {
-        if (i % 40 == 0) keys.pressKey((i / 40) % 10);
+        if (i % 40 == 0) {
+            keys.pressKey((i / 40) % 10);
+            poll->markEventSent(); // the frames then count the blocks
+        }
         keys.onFrame();
         seen.push_back(keys.shownExternalNote);
         std::this_thread::yield();

@@ -258,11 +258,28 @@ TEST(ValueText, ParsersInvertTheirFormats) {
     EXPECT_EQ(out, 9.0f);
 }
 
-TEST(ValueText, ParsersRefuseJunkNumbers) {
-    // Only a listed name or one whole, finite decimal number is a value.
-    const char* const junk[] = {"nan", "NAN",        "-nan", "inf",    "-infinity", "1x", "2.5junk",
-                                "0x3", "1 and more", "1e39", "-1e400", "1..2",      " ",  "+",
-                                ".",   "e5",         "1e",   "3\t",    "1 2"};
+TEST(ValueText, ParsersReadTheNumberATextBeginsWith) {
+    // What follows the number does not matter; only decimal digits count.
+    struct Case {
+        const char* text;
+        float value;
+    };
+    const Case read[] = {{"2 and more", 2.0f},     {"1x", 1.0f},     {"2.5junk", 2.5f}, {"0x3", 0.0f},
+                         {"1..2", 1.0f},           {"1e", 1.0f},     {"3\t", 3.0f},     {"1 2", 1.0f},
+                         {"\t +4.5e-1 st", 0.45f}, {"-3 dB", -3.0f}, {"7'", 7.0f}};
+    for (const Case& c : read) {
+        float out = 9;
+        EXPECT_TRUE(parseFootage(c.text, &out)) << c.text;
+        EXPECT_FLOAT_EQ(out, c.value) << c.text;
+        out = 9;
+        EXPECT_TRUE(parseLfoWave(c.text, &out)) << c.text;
+        EXPECT_FLOAT_EQ(out, c.value) << c.text;
+    }
+}
+
+TEST(ValueText, ParsersRefuseWhatIsNoFiniteNumber) {
+    const char* const junk[] = {"nan", "NAN", "-nan", "inf", "-infinity", "1e39", "-1e400", " ",
+                                "+",   ".",   "e5",   "x 2", "+-1",       "--1",  "",       "\t"};
     for (const char* text : junk) {
         float out = 7;
         EXPECT_FALSE(parseFootage(text, &out)) << text;

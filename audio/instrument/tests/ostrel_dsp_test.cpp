@@ -394,28 +394,36 @@ TEST(OstrelDSP, AfterAResetTheOutputDependsOnValuesAndNotesAlone) {
     }
 }
 
-// From a reset until the first note the LFO (and the ensemble it drives)
-// waits at its reset phase however many idle blocks come, so the first note
-// after an activation starts the same whenever the host plays it; from that
-// note on it runs free, through the idle blocks after the note as well.
-TEST(OstrelDSP, TheLfoWaitsAtItsResetPhaseUntilTheFirstNote) {
+// A reset clears the LFO's and the ensemble's phases and the dividers'
+// counters; from then on they run freely through idle blocks, before any
+// note as after one: the ensemble's phase is the time since the reset at
+// 5.6 Hz.
+TEST(OstrelDSP, AfterAResetTheLfoAndTheDividersRunFreely) {
     Rig rig(48000.0, 256);
     rig.applyProgram(factoryPrograms()[11]); // the ensemble follows the LFO
     rig.set(kLfoRate, 0.7f);
     for (int round = 0; round < 2; ++round) {
         rig.dsp.reset();
+        const OstrelDSP::Impl& s = rig.dsp.impl();
+        EXPECT_EQ(s.lfo.phase, 0.0);
+        EXPECT_EQ(s.lfo.ensemblePhase, 0.0);
+        EXPECT_EQ(s.bank.counter(0), 0);
+        double lfo = 0.0;
+        int32_t samples = 0;
         for (int idle : {1, 7, 60}) {
             for (int b = 0; b < idle; ++b) rig.run(256);
-            EXPECT_EQ(rig.dsp.impl().lfo.phase, 0.0) << idle;
-            EXPECT_EQ(rig.dsp.impl().lfo.ensemblePhase, 0.0) << idle;
+            samples += 256 * idle;
+            EXPECT_NE(s.lfo.phase, lfo) << idle << " idle blocks";
+            lfo = s.lfo.phase;
+            const double cycles = samples * 5.6 / 48000.0;
+            EXPECT_NEAR(s.lfo.ensemblePhase, cycles - std::floor(cycles), 1e-9) << idle << " idle blocks";
         }
+        EXPECT_TRUE(s.bank.counter(0) != 0 || s.bank.position(0) != 0.0) << "the dividers stood still";
         rig.noteOn(100, 57);
         rig.run(256);
-        const double playing = rig.dsp.impl().lfo.phase;
-        EXPECT_NE(playing, 0.0);
         rig.noteOff(0, 57);
         for (int b = 0; b < 20; ++b) rig.run(256);
-        EXPECT_NE(rig.dsp.impl().lfo.phase, playing) << "runs on after the note";
+        EXPECT_NE(s.lfo.phase, lfo) << "runs on after the note";
     }
 }
 

@@ -10,7 +10,10 @@
 # within 1 %, and which must not be silent. The session is saved, closed
 # and reopened: the host reports the same preset, every value the host
 # holds and the whole plug-in state (parameters, program, controller
-# assignments) come back, and the note exported again is the same audio.
+# assignments) come back, and the note exported again is the same note:
+# its fundamental within 1 % and its level within 1.5 dB of the first
+# export's (not the same samples: the LFO and the tone generators run
+# freely while the host idles, for as long as it idles).
 # Every host run has a time limit; a failed one prints the host's last
 # lines and, after a timeout or a signal, every thread's stack. Everything
 # happens in a temporary HOME.
@@ -47,11 +50,17 @@ host_run 120 "$home/create.log" "$lua" "$here/session.lua" "$session" create $co
 grep -v '^HOST' "$home/create.log"
 wav=$session/out/held.wav
 [ -f "$wav" ] || { echo "no exported audio"; exit 1; }
-# The note exported before saving and after reopening: the same samples,
-# within a difference 100 dB below full scale.
+# The note exported before saving and after reopening: the same pitch
+# within 1 % and the same level within 1.5 dB.
 same_exports() {
-  python3 "$here/pitch.py" "$session/out/held.wav" --diff "$session/out/reopened.wav" --bound -100 ||
-    { echo "the export after reopening differs from the one before saving"; exit 1; }
+  local f_a rms_a f_b rms_b
+  read -r f_a rms_a < <(python3 "$here/pitch.py" "$session/out/held.wav" --skip 0.5)
+  read -r f_b rms_b < <(python3 "$here/pitch.py" "$session/out/reopened.wav" --skip 0.5)
+  echo "before saving: $f_a Hz rms $rms_a; after reopening: $f_b Hz rms $rms_b"
+  python3 -c "import math, sys; fa, ra, fb, rb = map(float, sys.argv[1:]); \
+sys.exit(0 if abs(fa - fb) <= 0.01 * fa and ra > 0 and rb > 0 and abs(20 * math.log10(rb / ra)) <= 1.5 else 1)" \
+    "$f_a" "$rms_a" "$f_b" "$rms_b" ||
+    { echo "the export after reopening is not the note exported before saving"; exit 1; }
 }
 if [ -n "$control" ]; then
   host_run 120 "$home/reopen.log" "$lua" "$here/session.lua" "$session" reopen control ||
