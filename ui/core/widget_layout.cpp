@@ -375,6 +375,22 @@ void addStyleInsets(PreferredSize& size, const jx::EdgeInset& e) {
 
 } // namespace
 
+namespace {
+// Brings a widget's fonts up to date: from its highest ancestor (or
+// itself) whose own font is stale, inheriting from that one's resolved
+// parent, since a widget resolved under a stale parent would take a font
+// not resolved yet and measure by it. A tree stale up to its root waits
+// for the frame's font pass, which gives the root the context's font;
+// while measuring, the creation scope may hold any widget's font.
+void resolveStaleFontsFromAbove(QVWidget* widget) {
+    QVWidget* top = nullptr;
+    for (QVWidget* w = widget; w; w = w->parent)
+        if (!(w->flags & QVWidget::kFontResolved)) top = w;
+    if (!top && (widget->flags & QVWidget::kFontDirtyDescendant)) top = widget;
+    if (top && top->parent) top->resolveFont();
+}
+} // namespace
+
 const PreferredSize& QVWidget::calculateLayoutConstraints(PreferredSize& out, AvailableSize available) {
     if (styleFlags & kOutOfFlow) {
         flags |= kSizeCacheValid;
@@ -415,7 +431,7 @@ const PreferredSize& QVWidget::calculateLayoutConstraints(PreferredSize& out, Av
         // A stale style here, or above up to the first boundary, is
         // resolved first: paddings, sizes and fonts come from it.
         updateStylesNow();
-        if (!(flags & kFontResolved) || (flags & kFontDirtyDescendant)) resolveFont();
+        resolveStaleFontsFromAbove(this);
         flags |= kSizeCacheValid;
         PreferredSize measured;
         calculatePreferredSize(measured, available);

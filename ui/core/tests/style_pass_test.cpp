@@ -622,6 +622,35 @@ TEST_F(StylePassTest, MeasuringResolvesAStaleStyleFirst) {
     }
 }
 
+TEST_F(StylePassTest, MeasuringBringsStaleFontsUpToDateFromAResolvedAncestor) {
+    root.resolveStyle();
+    jx::FontDescription big;
+    big.setSizeQuarters(80);
+    root.setFontDescription(big);
+    root.resolveFont();
+    ASSERT_EQ(b->resolvedFont.sizeQuarters(), 80u);
+    // The middle widget's font changes: measuring the child below it takes
+    // the new font, resolved from the middle widget down.
+    jx::FontDescription small;
+    small.setSizeQuarters(40);
+    a->setFontDescription(small);
+    ASSERT_FALSE(a->flags & QVWidget::kFontResolved);
+    PreferredSize size;
+    b->invalidateLayout(3, false);
+    b->calculateLayoutConstraints(size, AvailableSize{});
+    EXPECT_EQ(a->resolvedFont.sizeQuarters(), 40u);
+    EXPECT_EQ(b->resolvedFont.sizeQuarters(), 40u) << "not the middle widget's stale font";
+    // A tree stale up to its root waits for the frame's font pass.
+    root.setFontDescription(small);
+    b->invalidateFont();
+    ASSERT_FALSE(root.flags & QVWidget::kFontResolved);
+    b->invalidateLayout(3, false);
+    b->calculateLayoutConstraints(size, AvailableSize{});
+    EXPECT_FALSE(root.flags & QVWidget::kFontResolved);
+    root.resolveFont();
+    EXPECT_EQ(b->resolvedFont.sizeQuarters(), 40u);
+}
+
 TEST_F(StylePassTest, ANoInheritWidgetCompletesItsFontFromTheContextsDefault) {
     css::StyleDefaults defaults;
     defaults.defaultFont.setSizeQuarters(48); // 12 px
