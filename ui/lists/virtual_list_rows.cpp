@@ -622,7 +622,6 @@ void QVListViewVirtualContainer::updateScrollEstimate(const Geometry& g) {
     if (!first) return clearEmpty();
     const int64_t over = overscroll(owner->scrollInfo());
     QVWidget* last = lastChild();
-    const int32_t lastPitch = pitchOf(last, g.gap);
     measureAveragePitch(g);
     ItemSource* src = owner->source();
     const int32_t count = src->childCount(owner->rootItem());
