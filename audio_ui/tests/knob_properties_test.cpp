@@ -171,8 +171,11 @@ TEST_F(KnobResourceTest, ArcLooksDrawNoValueArcAtTheLowestValue) {
         const std::vector<uint32_t> colours = rec.strokeColours();
         ASSERT_FALSE(colours.empty());
         EXPECT_EQ(colours[0], KnobStyle{}.trackColor) << "the track first";
-        if (c.kind == 1)
-            for (size_t i = 1; i < colours.size(); ++i) EXPECT_EQ(colours[i], KnobStyle{}.valueColor);
+        if (c.kind == 1) {
+            for (size_t i = 1; i < colours.size(); ++i) {
+                EXPECT_EQ(colours[i], KnobStyle{}.valueColor);
+            }
+        }
     }
     panel->removeChild(knob, 0);
     delete knob;
