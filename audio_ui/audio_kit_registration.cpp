@@ -132,14 +132,24 @@ bool provideAudioKitClass(size_t row, const AudioKitClass& entry) {
     return true;
 }
 
-void registerAudioKitWidgets(WidgetFactoryRegistry& registry) {
+void AudioKitRegistration::registerRows(WidgetFactoryRegistry& registry) {
     const AudioKitClass* table = rows();
     for (size_t i = 0; i < kAudioKitRowCount; ++i) {
         const AudioKitClass& row = table[i];
-        if (!row.filled() || registry.findFactory(row.name)) continue;
+        if (registered_[i] || !row.filled()) continue;
+        registered_[i] = true;
         registry.registerFactory(row.name, row.create, row.typeId, row.valueType,
                                  row.properties ? row.properties() : nullptr);
     }
+}
+
+AudioKitRegistration& processAudioKitRegistration() {
+    static AudioKitRegistration once;
+    return once;
+}
+
+void registerAudioKitWidgets(WidgetFactoryRegistry& registry) {
+    processAudioKitRegistration().registerRows(registry);
 }
 
 void registerAudioKitWidgets() {

@@ -37,10 +37,24 @@ AudioKitClass audioKitRow(size_t row);
 // Fills a row (1-based) with a class; refused (false) for a row outside the
 // table or an entry whose name is not that row's.
 bool provideAudioKitClass(size_t row, const AudioKitClass& entry);
-// Registers, in table order, every filled row whose name the registry does
-// not know yet; a second call on the same registry adds nothing.
+// Records which rows of the table were registered. Each row is registered
+// once: a later call registers only the rows filled since (a library above
+// the kit may provide its row after the kit's first registration), in table
+// order, and never looks the registry up; a registry that replaced the
+// first one gets nothing of what went before.
+class AudioKitRegistration {
+public:
+    void registerRows(WidgetFactoryRegistry& registry);
+    bool registered(size_t row) const { return row >= 1 && row <= kAudioKitRowCount && registered_[row - 1]; }
+
+private:
+    bool registered_[kAudioKitRowCount] = {};
+};
+// The process's record; never cleared.
+AudioKitRegistration& processAudioKitRegistration();
+// Registers the kit's rows once per process into the registry given (the
+// process's registry when none is given; the start-up batch passes it).
 void registerAudioKitWidgets(WidgetFactoryRegistry& registry);
-// The same on the process's registry.
 void registerAudioKitWidgets();
 // Adds registerAudioKitWidgets to the start-up widget batches.
 void installAudioKitWidgets();

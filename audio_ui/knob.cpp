@@ -316,7 +316,13 @@ bool QVKnob::onEvent(WidgetEvent& event) {
         }
         return true;
     }
-    if (event.type == kEventMouseMove && holdsCapture()) return event.touch ? true : onDrag(event);
+    // Only a drag with the primary button turns the knob; a move that the
+    // framework synthesised from touch is left to the touch events.
+    if (event.type == kEventMouseMove && holdsCapture()) {
+        if (event.touch) return true;
+        if (event.button == 1) return onDrag(event);
+        return false;
+    }
     if (event.type == kEventTouchMove && InputEvent::getPointerRecord(this, event)) return onDrag(event);
     return false;
 }
@@ -342,8 +348,8 @@ bool QVKnob::onComputedStyleChanged(const css::ComputedStyle* style) {
     return changed;
 }
 
-// The frame is a size in the image's pixels, so every change of the scale
-// or of the content rectangle sizes the knob to it again.
+// Every change of the scale or of the content rectangle sizes the knob to
+// one frame again.
 void QVKnob::onContentRectChanged(const jx::Rect& oldContentRect) {
     QVWidget::onContentRectChanged(oldContentRect);
     updateStripLayout();
@@ -369,11 +375,10 @@ void QVKnob::updateStripLayout() {
     int32_t iw = 0, ih = 0;
     if (!styleImageSize(image, iw, ih) || procedural_) return;
     const KnobStripLayout s = knobStripLayout(iw, ih, stripFrames_, stripColumns_);
-    // The frame is in device pixels; layout parameters are design units.
+    // One frame is the knob's fixed size.
     LayoutParams frame;
     frame.minWidth = frame.prefWidth = frame.maxWidth = s.frameWidth;
     frame.minHeight = frame.prefHeight = frame.maxHeight = s.frameHeight;
-    frame = frame.unscaled(getDpi());
     const LayoutParams* current = getLayoutParams();
     if (!current || !(*current == frame)) setLayoutParams(frame);
 }

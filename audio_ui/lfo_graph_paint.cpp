@@ -59,7 +59,7 @@ void QVLfoGraph::paintPoints(DrawList& d, const jx::RectF& a) {
             if (e <= 0.01f) continue;
             const uint32_t r = uint32_t(60 + 195 * (1 - e)), g = uint32_t(90 + 60 * (1 - e)),
                            b = uint32_t(60 + 195 * e);
-            square(d, pixelOf(a, ownList.points[i]), 7, 0xff000000u | (r << 16) | (g << 8) | b);
+            square(d, pixelOf(a, ownList.points[i]), 7, 0xff000000u | (b << 16) | (g << 8) | r);
         }
     if (rubberBand) {
         const float x0 = float(std::min(rubberStart.x, rubberCurrent.x)),

@@ -197,6 +197,15 @@ void StandaloneHost::setupWindow() {
     if (fit.hasPosition) vm->setPlatformWindowPosition(v, {fit.x, fit.y});
 }
 
+// The sizing hook reads the runtime, which the stop releases: the window
+// gives it back first.
+void StandaloneHost::removeSizingHook() {
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::ViewportManager* vm = ui ? &ui->viewports() : nullptr;
+    qv::Viewport* v = vm ? vm->getActiveViewport() : nullptr;
+    if (v && vm->isLive(v)) vm->setPlatformMessageHook(v, nullptr, nullptr);
+}
+
 void StandaloneHost::followWindowSize() {
     const qva::PluginDescriptor* d = runtime_.descriptor();
     if (!d || !d->editorResizable) return;
@@ -479,6 +488,7 @@ void StandaloneHost::save(qva::PluginApp&) {
 
 void StandaloneHost::stop(qva::PluginApp&) {
     if (!runtimeReady_) return;
+    removeSizingHook();
     shortcutSlot_.disconnect();
     // A picker's job still inside the host finishes first; later ones do nothing.
     pickerGate_->closeAndWait();

@@ -120,6 +120,8 @@ private:
     // Title, maximised state, size limits, sizing hook, size and position
     // of the main window, when a platform back end serves the viewports.
     void setupWindow();
+    // Takes the sizing hook off the main window.
+    void removeSizingHook();
     void saveWindowStateIfChanged();
     // Sizes the main window again when the editor changed its size rules
     // or the window left them; a size is asked for once until it changes.

@@ -110,7 +110,7 @@ TEST(SpectrogramView, FreezingPausesTheWorkerAndGlidesToTheLastRow) {
 TEST(SpectrogramView, RegisteredWithTheWidgetsTable) {
     provideAnalyzerWidgetClasses();
     WidgetFactoryRegistry registry;
-    registerAudioKitWidgets(registry);
+    AudioKitRegistration().registerRows(registry);
     const WidgetFactoryEntry* entry = registry.findFactory("QVSpectrogram");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->typeId, QVSpectrogram::staticTypeId());

@@ -281,7 +281,7 @@ TEST_F(SpectrumViewTest, ReadFromResourceTextWithItsChainAndInterface) {
 TEST(SpectrumViewRegistration, TheKitRowGoesToAFreshRegistry) {
     provideAnalyzerWidgetClasses();
     WidgetFactoryRegistry registry;
-    registerAudioKitWidgets(registry);
+    AudioKitRegistration().registerRows(registry);
     const WidgetFactoryEntry* entry = registry.findFactory("QVSpectrumAnalyzer");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->typeId, QVSpectrumAnalyzer::staticTypeId());

@@ -71,19 +71,26 @@ TEST(StaticRegistration, FrameworkLibrariesInstallTheBaseAttributeReader) {
     qv::QVWidget::inflateBaseAttributesHook = saved;
 }
 
-TEST(StaticRegistration, FrameworkLibrariesRegisterTheAudioKit) {
+// The audio kit registers once per process, into the process's registry
+// (the one the process environment runs the batches into); a registry made
+// later gets none of it.
+TEST(StaticRegistration, FrameworkLibrariesRegisterTheAudioKitOnce) {
     qv::installFrameworkLibraries();
-    qv::WidgetFactoryRegistry registry;
+    qv::WidgetFactoryRegistry& registry = qv::processWidgetFactories();
     qv::runStartupWidgetBatches(registry);
     const qv::WidgetFactoryEntry* knob = registry.findFactory("QVKnob");
     ASSERT_NE(knob, nullptr);
     EXPECT_EQ(knob->valueType, 2);
     EXPECT_NE(registry.findFactory("QVButton"), nullptr);
+    qv::WidgetFactoryRegistry later;
+    qv::runStartupWidgetBatches(later);
+    EXPECT_EQ(later.findFactory("QVKnob"), nullptr);
+    EXPECT_NE(later.findFactory("QVButton"), nullptr);
 }
 
 TEST(StaticRegistration, FrameworkLibrariesRegisterTheSpectrumAnalyzer) {
     qv::installFrameworkLibraries();
-    qv::WidgetFactoryRegistry registry;
+    qv::WidgetFactoryRegistry& registry = qv::processWidgetFactories();
     qv::runStartupWidgetBatches(registry);
     const qv::WidgetFactoryEntry* entry = registry.findFactory("QVSpectrumAnalyzer");
     ASSERT_NE(entry, nullptr);
@@ -220,7 +227,7 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
 
 TEST(StaticRegistration, TheKitsBatchHasTheSequencingEditors) {
     qv::installFrameworkLibraries();
-    qv::WidgetFactoryRegistry registry;
+    qv::WidgetFactoryRegistry& registry = qv::processWidgetFactories();
     qv::runStartupWidgetBatches(registry);
     for (const char* name : {"QVStepGrid", "QVStepValueLane", "QVNoteGrid", "QVPianoRoll"})
         EXPECT_NE(createRegistered(registry, name), nullptr) << name;

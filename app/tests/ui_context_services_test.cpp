@@ -44,7 +44,10 @@ protected:
         return w;
     }
     // Viewports become platform windows: the back end is there.
-    void showAsPlatformWindows() { context->viewports().setBackend(&backend); }
+    void showAsPlatformWindows() {
+        context->viewports().setBackend(&backend);
+        context->config().enableViewports = 1;
+    }
     qv::WidgetServices& services() { return context->widgets().service(); }
 
     kmo_test::InitializedEnv e;
@@ -82,11 +85,11 @@ TEST_F(UIContextServices, ScreenPointsGoThroughThePlatformWindowOfTheViewport) {
     main->width = 1200;
     EXPECT_EQ(w->convertToScreen({30, 20}), inRoot);
 
-    // With the platform-window option off the root is the screen again.
+    // With viewports disabled the root is the screen again.
     main->x = 100;
-    context->viewports().platformWindowOption = false;
+    context->config().enableViewports = 0;
     EXPECT_EQ(w->convertToScreen({30, 20}), inRoot);
-    context->viewports().platformWindowOption = true;
+    context->config().enableViewports = 1;
 
     // A tree no viewport shows has no mapping.
     QVWidget loose;

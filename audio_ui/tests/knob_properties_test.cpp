@@ -146,5 +146,40 @@ TEST_F(KnobResourceTest, EveryProceduralLookPaints) {
     delete knob;
 }
 
+// The arc looks draw their value arc only above the lowest value; the
+// track and the dot (look 1) or pointer line (look 2) stay at every value.
+TEST_F(KnobResourceTest, ArcLooksDrawNoValueArcAtTheLowestValue) {
+    struct Case {
+        int kind;
+        double value;
+        int arcs, strokes, fills;
+    } cases[] = {
+        {1, 0.0, 1, 1, 1}, {1, 0.0004, 1, 1, 1}, {1, 0.5, 2, 2, 1},
+        {1, 1.0, 2, 2, 1}, {2, 0.0, 1, 2, 0},    {2, 0.5, 1, 2, 0},
+    };
+    auto* knob = place<QVKnob>(panel, {300, 100, 40, 40});
+    knob->setProcedural(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "look " << c.kind << " at " << c.value);
+        TraceRecording rec;
+        knob->proceduralKind = c.kind;
+        knob->setValueDouble(c.value);
+        knob->paintProcedural(rec.list);
+        EXPECT_EQ(rec.count(kOpArc), c.arcs);
+        EXPECT_EQ(rec.count(kOpStrokeColor), c.strokes);
+        EXPECT_EQ(rec.count(kOpFillColor), c.fills);
+        const std::vector<uint32_t> colours = rec.strokeColours();
+        ASSERT_FALSE(colours.empty());
+        EXPECT_EQ(colours[0], KnobStyle{}.trackColor) << "the track first";
+        if (c.kind == 1) {
+            for (size_t i = 1; i < colours.size(); ++i) {
+                EXPECT_EQ(colours[i], KnobStyle{}.valueColor);
+            }
+        }
+    }
+    panel->removeChild(knob, 0);
+    delete knob;
+}
+
 } // namespace
 } // namespace qv::test

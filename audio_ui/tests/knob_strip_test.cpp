@@ -117,20 +117,24 @@ TEST_F(KnobStrip, TwoColumnsRunDownEachColumnFirst) {
     EXPECT_EQ(knob->getLayoutParams()->prefHeight, 64);
 }
 
-// The frame is a size in the image's pixels: when the scale changes, or when
-// the layout asks before any style change was reported, the knob sizes
-// itself to one frame again.
-TEST_F(KnobStrip, FrameSizeFollowsScaleChangesAndFirstMeasure) {
+// The layout parameters are the frame's size at every scale; when the
+// layout asks before any style change was reported, the knob sizes itself
+// to one frame.
+TEST_F(KnobStrip, FrameSizeAtEveryScaleAndFirstMeasure) {
     addStrip(64, 640);
     root.resolveStyle();
     ASSERT_EQ(knob->getLayoutParams()->prefWidth, 64);
-    knob->setScale(2.0f, false);
-    const LayoutParams* lp = knob->getLayoutParams();
-    ASSERT_NE(lp, nullptr);
-    EXPECT_EQ(lp->prefWidth, 32);
-    EXPECT_EQ(lp->maxHeight, 32);
-    knob->setScale(1.0f, false);
-    EXPECT_EQ(knob->getLayoutParams()->minWidth, 64);
+    for (float scale : {2.0f, 1.5f, 1.0f}) {
+        knob->setScale(scale, false);
+        const LayoutParams* lp = knob->getLayoutParams();
+        ASSERT_NE(lp, nullptr);
+        EXPECT_EQ(lp->minWidth, 64) << scale;
+        EXPECT_EQ(lp->prefWidth, 64) << scale;
+        EXPECT_EQ(lp->maxWidth, 64) << scale;
+        EXPECT_EQ(lp->minHeight, 64) << scale;
+        EXPECT_EQ(lp->prefHeight, 64) << scale;
+        EXPECT_EQ(lp->maxHeight, 64) << scale;
+    }
 
     // A knob whose style arrived without a style-change report (created
     // into an already styled tree) learns its size on the first measure.

@@ -112,6 +112,25 @@ TEST_F(KnobTest, ContinuousDragSpeedsAndClamping) {
     release(120, 210);
 }
 
+// The framework captures the pointer for any button; only the primary
+// button's drag turns the knob.
+TEST_F(KnobTest, OnlyAPrimaryButtonDragTurnsTheKnob) {
+    struct Case {
+        int32_t button;
+        double expected;
+    } cases[] = {{1, 0.1}, {2, 0.0}, {3, 0.0}};
+    knob->setMouseLock(false);
+    for (const Case& c : cases) {
+        knob->setValueDouble(0.0);
+        ctx().clock += 1.0;
+        press(120, 420, c.button);
+        ASSERT_EQ(QVWidget::getCapturedWidget(), knob) << c.button;
+        for (int32_t y = 418; y >= 370; y -= 2) move(120, y);
+        EXPECT_NEAR(knob->getValueDouble(), c.expected, 1e-9) << "button " << c.button;
+        release(120, 370, c.button);
+    }
+}
+
 TEST_F(KnobTest, MouseLockSkipsTheFirstMoveAndRestoresThePointer) {
     ASSERT_TRUE(knob->getMouseLock());
     pressKnob();

@@ -148,6 +148,40 @@ TEST_F(LfoGraphTest, CtrlDragMovesNeighboursByTheFalloff) {
     EXPECT_FALSE(changes.empty());
 }
 
+// During a soft drag every weighted point carries a 7 x 7 square whose
+// colour runs from blue (the anchor) to red (far away), packed 0xAABBGGRR.
+TEST_F(LfoGraphTest, FalloffSquaresShowTheWeightInTheirColour) {
+    setPoints({{0, 0.5f}, {0.25f, 0.3f}, {0.75f, 0.3f}, {1, 0.5f}});
+    pressAt(at(0.25f, 0.3f), kModCtrl);
+    ASSERT_EQ(graph->falloffAnchor, 1);
+    TraceRecording rec;
+    PaintProps props;
+    graph->onPaint(rec.list, props);
+    std::vector<std::pair<float, uint32_t>> squares; // centre x in the graph, colour
+    rec.each([&](uint32_t op, const uint8_t* p) {
+        if (op == kOpFillRect && readField<float>(p, 8) == 7)
+            squares.push_back({readField<float>(p, 0) + 3.5f, readField<uint32_t>(p, 16)});
+    });
+    struct Case {
+        float x;
+        uint32_t colour;
+    } cases[] = {
+        {5 + 400 * 0.25f, 0xffff5a3cu}, // the anchor: R 60, G 90, B 255
+        {5 + 400 * 1.0f, 0xff588de2u},  // weight 0.146: R 226, G 141, B 88
+    };
+    for (const Case& c : cases) {
+        bool found = false;
+        for (const auto& [x, colour] : squares)
+            if (std::fabs(x - c.x) < 0.01f) {
+                found = true;
+                EXPECT_EQ(colour, c.colour) << std::hex << colour;
+            }
+        EXPECT_TRUE(found) << c.x;
+    }
+    EXPECT_EQ(squares.size(), 4u) << "every point weighs more than 0.01";
+    releaseAt(at(0.25f, 0.3f));
+}
+
 TEST_F(LfoGraphTest, RubberBandSelectsWithEdgesIncluded) {
     setPoints({{0, 0.5f}, {0.25f, 0.3f}, {0.75f, 0.3f}, {1, 0.5f}});
     pressAt(at(0.5f, 0.95f));

@@ -37,7 +37,8 @@ TEST(MetersRegistration, RowsWithValueTypesAndTables) {
         {29, "QVValueChip", &widgetPropertyTable, QVValueChip::staticTypeId()},
     };
     WidgetFactoryRegistry registry;
-    registerAudioKitWidgets(registry);
+    AudioKitRegistration kit;
+    kit.registerRows(registry);
     for (const Row& r : rows) {
         EXPECT_EQ(audioKitRow(r.row).name, r.name);
         const WidgetFactoryEntry* e = registry.findFactory(r.name);

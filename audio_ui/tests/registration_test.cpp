@@ -30,10 +30,12 @@ QVWidget* createFake() {
     return new FakeKitWidget;
 }
 
-TEST(AudioKitRegistration, KitRowsGoToEveryRegistryOnce) {
-    WidgetFactoryRegistry first;
-    registerAudioKitWidgets(first);
-    const WidgetFactoryEntry* knob = first.findFactory("QVKnob");
+// Each row goes to a registry once in the process's life: a second call
+// adds nothing, and a registry that replaced the first gets nothing.
+TEST(AudioKitRegistration, EachRowIsRegisteredOnceEvenWhenTheRegistryIsReplaced) {
+    registerAudioKitWidgets();
+    WidgetFactoryRegistry& process = processWidgetFactories();
+    const WidgetFactoryEntry* knob = process.findFactory("QVKnob");
     ASSERT_NE(knob, nullptr);
     EXPECT_EQ(knob->valueType, 2);
     EXPECT_EQ(knob->properties, knobPropertyTable());
@@ -42,47 +44,70 @@ TEST(AudioKitRegistration, KitRowsGoToEveryRegistryOnce) {
     ASSERT_NE(made, nullptr);
     EXPECT_NE(jx::typedObjectCast<QVKnob>(made), nullptr);
     delete made;
-    const size_t count = first.entryCount();
-    registerAudioKitWidgets(first);
-    EXPECT_EQ(first.entryCount(), count) << "a second call adds nothing";
+    EXPECT_TRUE(processAudioKitRegistration().registered(1));
+    const size_t count = process.entryCount();
+    registerAudioKitWidgets();
+    EXPECT_EQ(process.entryCount(), count) << "a second call adds nothing";
 
-    WidgetFactoryRegistry second;
-    registerAudioKitWidgets(second);
-    EXPECT_NE(second.findFactory("QVKnob"), nullptr) << "a second registry gets the kit too";
-    EXPECT_EQ(second.entryCount(), count);
+    WidgetFactoryRegistry replaced;
+    registerAudioKitWidgets(replaced);
+    EXPECT_EQ(replaced.entryCount(), 0u) << "a replaced registry gets nothing";
+
+    // The record answers without looking the registry up: a registry that
+    // already knows a name still gets the row once.
+    WidgetFactoryRegistry knowing;
+    knowing.registerFactory("QVKnob", &createFake, FakeKitWidget::staticTypeId(), 0, nullptr);
+    AudioKitRegistration fresh;
+    fresh.registerRows(knowing);
+    EXPECT_EQ(knowing.entryAt(1).name, "QVKnob") << "registered without a search";
+    EXPECT_EQ(knowing.entryAt(1).typeId, QVKnob::staticTypeId());
 }
 
-TEST(AudioKitRegistration, ProvidedRowsAreRegisteredInTableOrder) {
+// A library above the kit may fill its row after the kit's first
+// registration (the editor's scale container is filled at the
+// application's start, after the start-up batches ran): the next call
+// registers that row, and only it.
+TEST(AudioKitRegistration, ARowFilledLaterIsRegisteredByTheNextCall) {
     EXPECT_FALSE(provideAudioKitClass(
         2, {"QVSpectrogram", &createFake, FakeKitWidget::staticTypeId(), 0, &widgetPropertyTable}))
         << "a row takes only its own name";
     EXPECT_FALSE(provideAudioKitClass(38, {"QVKnob", &createFake, nullptr, 0, nullptr}));
 
+    AudioKitRegistration once;
     WidgetFactoryRegistry registry;
-    registerAudioKitWidgets(registry);
+    once.registerRows(registry);
     const size_t before = registry.entryCount();
+    once.registerRows(registry);
+    EXPECT_EQ(registry.entryCount(), before);
     struct Provided {
         size_t row;
         int32_t valueType;
     };
     const Provided provided[] = {{2, 0},  {3, 0},  {4, 0},  {15, 0}, {24, 0},
                                  {25, 0}, {26, 0}, {27, 0}, {31, 0}};
-    for (const Provided& p : provided)
+    for (const Provided& p : provided) {
+        // Rows of libraries above the kit: empty in this program until a test fills them.
+        if (audioKitRow(p.row).filled()) GTEST_SKIP() << "row " << p.row << " was filled by an earlier test";
+        ASSERT_FALSE(once.registered(p.row)) << p.row;
         ASSERT_TRUE(
             provideAudioKitClass(p.row, {kAudioKitRowNames[p.row - 1], &createFake,
                                          FakeKitWidget::staticTypeId(), p.valueType, &widgetPropertyTable}));
-    registerAudioKitWidgets(registry);
-    EXPECT_EQ(registry.entryCount(), before + std::size(provided))
-        << "provided after, added by the next call";
+    }
+    once.registerRows(registry);
+    EXPECT_EQ(registry.entryCount(), before + std::size(provided)) << "filled after, added by the next call";
     for (const Provided& p : provided) {
         const WidgetFactoryEntry* e = registry.findFactory(kAudioKitRowNames[p.row - 1]);
         ASSERT_NE(e, nullptr) << p.row;
         EXPECT_EQ(e->valueType, p.valueType);
         EXPECT_EQ(e->properties, widgetPropertyTable());
     }
-    // A fresh registry takes every filled row in table order.
+    once.registerRows(registry);
+    EXPECT_EQ(registry.entryCount(), before + std::size(provided)) << "and nothing twice";
+
+    // A registration that starts with every row filled takes them in table order.
     WidgetFactoryRegistry fresh;
-    registerAudioKitWidgets(fresh);
+    AudioKitRegistration first;
+    first.registerRows(fresh);
     size_t last = 0;
     for (size_t i = 0; i < fresh.entryCount(); ++i) {
         size_t row = 0;
@@ -120,7 +145,7 @@ TEST(AudioKitRegistration, KitWidgetRows) {
         {37, QVHardwareKey::staticTypeId(), 0, widgetPropertyTable(), "QVHardwareKey", false},
     };
     WidgetFactoryRegistry registry;
-    registerAudioKitWidgets(registry);
+    AudioKitRegistration().registerRows(registry);
     for (const Row& r : rows) {
         const WidgetFactoryEntry* e = registry.findFactory(kAudioKitRowNames[r.row - 1]);
         ASSERT_NE(e, nullptr) << r.row;

@@ -95,7 +95,8 @@ TEST(AudioKitTable, FreshRegistryTakesEveryFilledRowInOrder) {
     provideFakes();
     for (size_t r : kBuiltKitRows) EXPECT_TRUE(audioKitRow(r).filled()) << kAudioKitRowNames[r - 1];
     WidgetFactoryRegistry registry;
-    registerAudioKitWidgets(registry);
+    AudioKitRegistration kit;
+    kit.registerRows(registry);
     size_t filled = 0;
     for (size_t r = 1; r <= kAudioKitRowCount; ++r) {
         if (!audioKitRow(r).filled()) {
@@ -116,13 +117,14 @@ TEST(AudioKitTable, FreshRegistryTakesEveryFilledRowInOrder) {
     }
     EXPECT_EQ(registry.entryCount(), filled);
     EXPECT_EQ(filled, kAudioKitRowCount) << "with the fakes, every row is filled";
-    registerAudioKitWidgets(registry);
+    kit.registerRows(registry);
     EXPECT_EQ(registry.entryCount(), filled) << "a second call registers nothing";
 }
 
 TEST(AudioKitTable, GraphClassesAnswerTheirTypes) {
     WidgetFactoryRegistry registry;
-    registerAudioKitWidgets(registry);
+    AudioKitRegistration kit;
+    kit.registerRows(registry);
     struct Class {
         const char* name;
         jx::TypeId id;

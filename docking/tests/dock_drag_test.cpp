@@ -426,7 +426,10 @@ namespace {
 
 // With platform windows: the main viewport is at (100, 50) on a monitor
 // whose work area is given per case.
-class DockPopOutTest : public DockTest {};
+class DockPopOutTest : public DockTest {
+protected:
+    DockPopOutTest() { ctx().config.enableViewports = 1; }
+};
 
 TEST_F(DockPopOutTest, AWindowDraggedPastTheMainWindowGetsAPlatformWindow) {
     struct Case {

@@ -27,6 +27,7 @@ namespace {
 class CaptureTest : public DockTest {
 protected:
     CaptureTest() {
+        ctx().config.enableViewports = 1;
         manager.setDesktop(root());
         manager.setMainDockContainer(container);
         for (const char* name : {"A", "B", "C"}) type(name, 0);

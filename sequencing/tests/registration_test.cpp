@@ -17,7 +17,7 @@ namespace {
 TEST(SequencingRegistration, RowsReachAFreshRegistry) {
     provideSequencingKitClasses();
     WidgetFactoryRegistry registry;
-    registerAudioKitWidgets(registry);
+    AudioKitRegistration().registerRows(registry);
     const WidgetFactoryEntry* grid = registry.findFactory("QVStepGrid");
     const WidgetFactoryEntry* lane = registry.findFactory("QVStepValueLane");
     const WidgetFactoryEntry* notes = registry.findFactory("QVNoteGrid");

@@ -41,6 +41,8 @@ class StandaloneApp : public ::testing::Test {
 protected:
     // Starts with the devices that devices() answers.
     virtual std::vector<qva::AudioDeviceInfo> devices() { return standardDevices(); }
+    // Runs before the context attaches, that is before the application starts.
+    virtual void beforeAttach() {}
 
     void SetUp() override {
         ASSERT_NE(mkdtemp(folder), nullptr);
@@ -60,6 +62,7 @@ protected:
         ASSERT_NE(context, nullptr);
         qv::setCurrentUIContext(context);
         env.initialize(&backend, nullptr, {});
+        beforeAttach();
         context->attach();
         viewport = context->viewports().getActiveViewport();
         ASSERT_NE(viewport, nullptr);

@@ -330,6 +330,12 @@ public:
     ItemSourceViewer(const ItemSourceViewer&) = delete;
     ItemSourceViewer& operator=(const ItemSourceViewer&) = delete;
 
+    // The id a widget that is also a viewer answers in its interface query.
+    static jx::TypeId interfaceTypeId() {
+        static const char marker = 0;
+        return &marker;
+    }
+
     virtual QVWidget* getViewerWidget() { return nullptr; }
     virtual void onSourceDeleted() = 0;
     virtual void beforeSourceChange() = 0;

@@ -797,4 +797,9 @@ void ViewportManager::endPlatformResize(Viewport* v) {
     if (v) v->resizing = false;
 }
 
+bool ViewportManager::viewportsEnabled() const {
+    const UIConfig* config = context_ ? &context_->config : threadUIConfig();
+    return config && config->enableViewports != 0;
+}
+
 } // namespace qv

@@ -171,7 +171,14 @@ public:
     const platform::MonitorRecord* getMonitorForWindow(Viewport* viewport);
     void notifyMoveFinished(Viewport* viewport);
     void requestViewportClose(Viewport* viewport);
-    bool isPlatformWindowed() const { return platformWindowOption && backend_ != nullptr; }
+    // Viewports go into platform windows of their own while the context's
+    // "Enable viewports" tunable is on and a back end serves them.
+    bool isPlatformWindowed() const {
+        return platformWindowOption && backend_ != nullptr && viewportsEnabled();
+    }
+    // The tunable of the bound widget context's UIConfig, else of the
+    // calling thread's (the UI context that is current); off without either.
+    bool viewportsEnabled() const;
     bool hasBackend() const { return backend_ != nullptr; }
     bool canUsePlatformWindows() const { return !noPlatformWindows && backend_ != nullptr; }
 
@@ -182,6 +189,7 @@ public:
     void endPlatformResize(Viewport* viewport);
 
     bool noPlatformWindows = false;
+    // A rig's switch on top of the tunable; the programs leave it on.
     bool platformWindowOption = true;
     int32_t zCounter = 0;
 

@@ -165,7 +165,10 @@ void QVFileBrowser::navigateTo(const jx::ImmutableString& text, bool checkFileSy
         if (folder) path.withTrailingSlash();
     }
     const bool interaction = interactionInProgress();
-    const bool animate = animationManagerIfAny() != nullptr;
+    // An instant scope (a test driver, a layout pass that must not move)
+    // suppresses the scroll animations.
+    const AnimationManager* animations = animationManagerIfAny();
+    const bool animate = !animations || animations->instantDepth() == 0;
     jx::FilePath wanted = path;
     if (getTree()) {
         if (!folder && !getShowFiles()) wanted = parentFolderOf(path);
@@ -190,19 +193,26 @@ void QVFileBrowser::navigateTo(const jx::ImmutableString& text, bool checkFileSy
     if (getTree()) {
         if (shown && node->isFolder()) expandFolder(found);
         if (exact) {
-            if (shown) revealItem(found);
+            if (shown) revealItem(found, animate);
             return;
         }
     }
     if (shown) scrollItemIntoView(found);
 }
 
-void QVFileBrowser::revealItem(const ItemIndex& item) {
+void QVFileBrowser::revealItem(const ItemIndex& item, bool animated) {
     std::vector<ItemIndex> ancestors;
     for (ItemIndex p = source_.parentOf(item); p.isValid() && !isRootItem(p); p = source_.parentOf(p))
         ancestors.push_back(p);
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) expandFolder(*it);
-    scrollItemIntoView(item);
+    scrollToItem(item, animated);
+}
+
+void QVFileBrowser::scrollToItem(const ItemIndex& item, bool animated) {
+    if (animated)
+        animateScrollToItem(item);
+    else
+        scrollItemIntoView(item);
 }
 
 void QVFileBrowser::expandFolder(const ItemIndex& item) {
@@ -224,9 +234,9 @@ void QVFileBrowser::continueReveal() {
     if (!(currentItem() == found)) selectItem(found, SelectReason::ItemsLoaded);
     if (!scrollWhenFound_) return;
     if (getTree())
-        revealItem(found);
+        revealItem(found, animateScroll_);
     else
-        scrollItemIntoView(found);
+        scrollToItem(found, animateScroll_);
 }
 
 void QVFileBrowser::setText(const jx::ImmutableString& text) {

@@ -103,6 +103,8 @@ public:
     ItemSourceFileBrowser& fileSource() { return source_; }
     MenuItemSource& menuItems() { return menu_; }
     bool isRevealPending() const { return pending_; }
+    // Whether the pending reveal scrolls animated once its item is found.
+    bool revealScrollsAnimated() const { return animateScroll_; }
     const jx::FilePath& pendingPath() const { return pendingPath_; }
     size_t peekQueueSize() const { return peekQueue_.size(); }
     bool isPeekPosted() const { return peekPosted_; }
@@ -135,7 +137,10 @@ private:
     void schedulePeekScan();
     void runPeekScan();
     void continueReveal();
-    void revealItem(const ItemIndex& item);
+    // Expands the item's ancestors, outermost first, then scrolls it into
+    // view, animated or at once.
+    void revealItem(const ItemIndex& item, bool animated);
+    void scrollToItem(const ItemIndex& item, bool animated);
     // Expands the item and lists its children when they are not loaded.
     void expandFolder(const ItemIndex& item);
     void loadRoot() { source_.fetchChildren(source_.rootIndex()); }

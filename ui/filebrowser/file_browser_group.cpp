@@ -48,10 +48,8 @@ void QVFileBrowserPathEdit::setText(const jx::ImmutableString& text) {
 
 void QVFileBrowserPathEdit::onChange() {
     QVEditField::onChange();
-    const jx::ImmutableString text = getText();
-    // An emptied field names no folder.
-    if (text.empty()) return;
-    jx::FilePath path = jx::FilePath::fromString(text);
+    // What is typed names a folder; an emptied field names the root.
+    jx::FilePath path = jx::FilePath::fromString(getText());
     path.withTrailingSlash();
     syncPathGroup(path.text(), this);
 }

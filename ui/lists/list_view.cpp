@@ -37,6 +37,15 @@ QVListView::~QVListView() {
     setSelectionSource(nullptr);
 }
 
+bool QVListView::isOfTypeIdOrInterface(jx::TypeId id) const {
+    return id == ItemSourceViewer::interfaceTypeId() || QVListBox::isOfTypeIdOrInterface(id);
+}
+
+void* QVListView::queryInterface(jx::TypeId id) {
+    if (id == ItemSourceViewer::interfaceTypeId()) return static_cast<ItemSourceViewer*>(this);
+    return QVListBox::queryInterface(id);
+}
+
 QVID QVListView::getCssTypeId(QVID& out) {
     out = QVID("QVListView");
     return out;
@@ -75,11 +84,11 @@ void QVListView::setSelectable(bool on) {
     selectable = on;
     if (on) return;
     firstSelectedItemRef = ItemIndex::invalid();
+    // The current item stays (clearing the selection keeps it); its row is
+    // found again when the current item next changes.
     if (QVSubtreeLayout* r = currentRow.get()) setRowState(&r->row, kStateFocused, false);
     currentRow = nullptr;
     actionRow = nullptr;
-    setHoverRow(nullptr, false);
-    selection.setCurrentItem(ItemIndex::invalid(), SelectActionNone, SelectReason::Unknown, false);
     selection.clearSelection(true);
     if (!QVWidget::isAnnouncingChildAdded()) sendSelectionChanged(SelectReason::Unknown);
 }
@@ -247,7 +256,9 @@ int32_t QVListView::getValue() const {
     if (firstSelectedItemRef.isEmpty()) return -1;
     const ItemIndex& i = firstSelectedItemRef.index();
     if (!i.isValid() || !source()) return -1;
-    return source()->parentOf(i) == rootItem() ? i.row : -1;
+    // A nested item answers the row of its top-level ancestor.
+    const ItemIndex top = i.childOfAncestor(rootItem());
+    return top.isValid() ? top.row : -1;
 }
 
 // ---- events sent ----

@@ -109,6 +109,9 @@ public:
     ~QVListView() override;
 
     // ---- widget overrides ----
+    // The view answers for its item-source viewer too.
+    bool isOfTypeIdOrInterface(jx::TypeId id) const override;
+    void* queryInterface(jx::TypeId id) override;
     QVID getCssTypeId(QVID& out) override;
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     PropertyTable* getProperties() override;

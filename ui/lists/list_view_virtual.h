@@ -72,6 +72,8 @@ public:
 
     RowRangeTracker tracker;
     QVListViewVirtual* owner;
+    // Rows counted inside the band at the last estimate, and their average pitch.
+    double measuredRowCount = 0;
     double averagePitch = 0;
     int32_t rowOffset = 0;
     int32_t firstRealisedRow = -1, lastRealisedRow = -1;
@@ -106,11 +108,25 @@ private:
     QVVirtualListRow* bindNewRow(const ItemIndex& item, QVWidget* before);
     void recycleAllRows();
     void clearEmpty();
+    struct RebuildBand {
+        int64_t S = 0, R = 0, overshoot = 0, B = 0, E = 0;
+        bool pastEnd = false, toEnd = false;
+    };
+    RebuildBand rebuildBand(const Geometry& g) const;
     void rebuildFromEstimate(const Geometry& g);
+    void buildDownward(const Geometry& g, const RebuildBand& b, int32_t i, double c, int64_t bandTop,
+                       int64_t fill);
+    void buildUpward(const Geometry& g, const RebuildBand& b, int32_t i, double d);
+    QVVirtualListRow* reuseOrBind(const ItemIndex& item, QVWidget*& cursor, bool upward);
+    void recycleRowsOutside(int32_t from, int32_t to);
+    int32_t bandCoverAbove(const Geometry& g) const;
+    void measureAveragePitch(const Geometry& g);
     void fillBand(const Geometry& g);
     bool clampToEnds(const Geometry& g);
     void trimBand(const Geometry& g);
-    void remeasureRows(const Geometry& g);
+    // Re-measures and restacks the realised rows; answers the correction
+    // of the scroll shift (a list laid out from its bottom keeps its bottom).
+    int64_t remeasureRows(const Geometry& g);
     void updateRealisedRange();
     void updateScrollEstimate(const Geometry& g);
     // The update pass's steps (virtual_list_changes.cpp). A realised row

@@ -282,7 +282,7 @@ void QVListViewVirtualContainer::recycleAllRows() {
 
 void QVListViewVirtualContainer::clearEmpty() {
     recycleAllRows();
-    averagePitch = 0;
+    measuredRowCount = averagePitch = 0;
     contentHeight = 0;
     forgetRealisedRange();
     atTop = atBottom = true;
@@ -321,7 +321,7 @@ void QVListViewVirtualContainer::layoutPass() {
         if (std::llabs(f) > span) {
             rebuildFromEstimate(g);
         } else {
-            if (relayoutAll) remeasureRows(g);
+            if (relayoutAll) f += remeasureRows(g);
             rowOffset -= int32_t(f);
         }
     } else {
@@ -340,37 +340,167 @@ void QVListViewVirtualContainer::layoutPass() {
     lastPadBottom = g.padBottom;
 }
 
-void QVListViewVirtualContainer::rebuildFromEstimate(const Geometry& g) {
-    recycleAllRows();
-    ItemSource* src = owner->source();
-    const ItemIndex root = owner->rootItem();
-    const int32_t count = src->childCount(root);
-    const int64_t S = g.P - g.padTop;
-    const int64_t R = owner->scrollInfo().yMax - g.padTop - g.padBottom;
-    appliedScrollY = g.P;
-    if (S > 0 && R > 0 && S >= R) {
-        // Past the end: the last row's bottom sits on the bottom padding.
-        QVVirtualListRow* row = bindNewRow(src->lastChild(root), nullptr);
-        placeAt(row, 0);
-        rowOffset = g.V - row->rect.height - g.padBottom;
-        return;
+// The band the rebuild fills, in the rows' own coordinates (0 is the top of
+// the first row): from B to E, with the scroll position S between the
+// paddings and what lies beyond the end kept as overshoot.
+QVListViewVirtualContainer::RebuildBand QVListViewVirtualContainer::rebuildBand(const Geometry& g) const {
+    RebuildBand b;
+    b.S = g.P - g.padTop;
+    b.R = owner->scrollInfo().yMax - g.padTop - g.padBottom;
+    if (b.S > 0) {
+        if (b.S >= b.R) {
+            b.overshoot = b.S - b.R;
+            b.S = b.R;
+            b.pastEnd = true;
+        }
+    } else {
+        b.S = 0;
+        b.pastEnd = b.R < 1;
     }
-    const double p = averagePitch >= 1 ? averagePitch : 0;
-    int32_t at = 0;
-    if (p > 0 && S > 0) at = int32_t(std::min<int64_t>(int64_t(std::floor(double(S) / p)), count - 1));
-    QVVirtualListRow* row = bindNewRow(src->childAt(at, root), nullptr);
-    placeAt(row, 0);
-    rowOffset = int32_t(std::llround(at * p) - S);
+    b.B = b.S - g.CE;
+    b.E = b.S + g.CE + g.V;
+    if (b.E >= b.R + g.V) {
+        b.B = std::max<int64_t>(std::min(b.S, b.R) - g.CE, 0);
+        b.E = b.R + g.V;
+        b.toEnd = true;
+    }
+    return b;
 }
 
-void QVListViewVirtualContainer::remeasureRows(const Geometry& g) {
+// Jumps further than the realised rows reach place the rows the average
+// pitch maps to the band. Rows already bound to an item of the new range
+// stay (re-measured and moved); the others are recycled.
+void QVListViewVirtualContainer::rebuildFromEstimate(const Geometry& g) {
+    ItemSource* src = owner->source();
+    const ItemIndex root = owner->rootItem();
+    const int32_t last = src->childCount(root) - 1;
+    const RebuildBand b = rebuildBand(g);
+    appliedScrollY = g.P;
+    if (last < 0) return recycleAllRows();
+    if (b.B <= 0) {
+        const int64_t fill = std::min(std::max<int64_t>(b.E, int64_t(g.CE) + g.V), b.R + g.V);
+        return buildDownward(g, b, 0, 0.0, 0, fill);
+    }
+    const double p = std::max(averagePitch, 1.0);
+    const double band = double(b.B) + g.V + 2.0 * g.CE;
+    int32_t i0 = 0, i1 = last;
+    double c = 0, d = 0;
+    if (!b.toEnd) {
+        i0 = int32_t(std::min<double>(std::floor(double(b.B) / p), last));
+        i1 = int32_t(std::min<double>(std::floor(band / p), last));
+        c = std::min((i0 * p - double(b.B)) / p, 0.0);
+        d = (band - i1 * p) / p;
+    }
+    if (b.toEnd || b.pastEnd || layoutFromBottom)
+        buildUpward(g, b, i1, d);
+    else
+        buildDownward(g, b, i0, c, b.B, b.E - b.B);
+}
+
+// The realised row bound to the item, kept in place; null when none is.
+QVVirtualListRow* QVListViewVirtualContainer::reuseOrBind(const ItemIndex& item, QVWidget*& cursor,
+                                                          bool upward) {
+    // Rows passed over (bound to other items) cannot be reused any more.
+    while (cursor && asRow(cursor)->item.row != item.row &&
+           (upward ? asRow(cursor)->item.row > item.row : asRow(cursor)->item.row < item.row)) {
+        QVWidget* stale = cursor;
+        cursor = upward ? cursor->previousSibling() : cursor->nextSibling();
+        owner->recycleRow(asRow(stale));
+    }
+    if (cursor && asRow(cursor)->item == item) {
+        QVVirtualListRow* row = asRow(cursor);
+        cursor = upward ? cursor->previousSibling() : cursor->nextSibling();
+        measureRow(row);
+        return row;
+    }
+    QVWidget* before = upward ? (cursor ? cursor->nextSibling() : firstChild()) : cursor;
+    return bindNewRow(item, before);
+}
+
+void QVListViewVirtualContainer::recycleRowsOutside(int32_t from, int32_t to) {
+    for (QVWidget* w = firstChild(); w;) {
+        QVWidget* next = w->nextSibling();
+        const int32_t row = asRow(w)->item.row;
+        if (row < from || row > to) owner->recycleRow(asRow(w));
+        w = next;
+    }
+}
+
+// Rows from item i down, the first one's top a fraction c (at most 0) of its
+// pitch above the band top, until the height to fill is placed.
+void QVListViewVirtualContainer::buildDownward(const Geometry& g, const RebuildBand& b, int32_t i, double c,
+                                               int64_t bandTop, int64_t fill) {
+    ItemSource* src = owner->source();
+    recycleRowsOutside(i, std::numeric_limits<int32_t>::max());
+    QVWidget* cursor = firstChild();
+    ItemIndex item = src->childAt(i, owner->rootItem());
+    int64_t y = 0, F = 0;
+    bool placed = false;
+    while (item.isValid()) {
+        QVVirtualListRow* row = reuseOrBind(item, cursor, false);
+        placeAt(row, int32_t(y));
+        const int32_t pitch = pitchOf(row, g.gap);
+        if (!placed) F = std::llround(pitch * c);
+        placed = true;
+        y += pitch;
+        if (y >= fill - F) break;
+        item = src->nextSibling(item);
+    }
+    while (cursor) {
+        QVWidget* next = cursor->nextSibling();
+        owner->recycleRow(asRow(cursor));
+        cursor = next;
+    }
+    rowOffset = placed ? int32_t(bandTop + F - b.S - b.overshoot) : 0;
+}
+
+// Rows from item i up, its top a fraction d of its pitch above the band
+// bottom (at the end: its bottom on the band bottom), until the band top.
+void QVListViewVirtualContainer::buildUpward(const Geometry& g, const RebuildBand& b, int32_t i, double d) {
+    ItemSource* src = owner->source();
+    recycleRowsOutside(std::numeric_limits<int32_t>::min(), i);
+    QVWidget* cursor = lastChild();
+    ItemIndex item = src->childAt(i, owner->rootItem());
+    int64_t H = b.E - b.B, I = 0;
+    int32_t bottomPitch = 0;
+    bool placed = false;
+    while (item.isValid()) {
+        QVVirtualListRow* row = reuseOrBind(item, cursor, true);
+        const int32_t pitch = pitchOf(row, g.gap);
+        if (!placed) {
+            bottomPitch = pitch;
+            I = b.toEnd ? (row->getVisibility() == kGone ? 0 : row->rect.height) : std::llround(pitch * d);
+        }
+        placed = true;
+        H -= pitch;
+        placeAt(row, int32_t(H));
+        if (H <= I - bottomPitch) break;
+        item = src->previousSibling(item);
+    }
+    while (cursor) {
+        QVWidget* prev = cursor->previousSibling();
+        owner->recycleRow(asRow(cursor));
+        cursor = prev;
+    }
+    // The bottom row's top lies I - its pitch above the band bottom.
+    rowOffset = placed ? int32_t(b.B - b.S - b.overshoot - I + bottomPitch) : 0;
+}
+
+int64_t QVListViewVirtualContainer::remeasureRows(const Geometry& g) {
     QVWidget* first = firstChild();
+    QVWidget* oldLast = lastChild();
+    const int64_t oldBottom = int64_t(oldLast->rect.y) + pitchOf(oldLast, g.gap);
+    const int64_t before = geometry().P;
     int32_t y = first->rect.y;
     for (QVWidget* w = first; w; w = w->nextSibling()) {
         measureRow(asRow(w));
         placeAt(w, y);
         y += pitchOf(w, g.gap);
     }
+    const int64_t d = geometry().P - before;
+    if (!(layoutFromBottom && atBottom)) return d;
+    // The bottom stays: the rows' growth moves them up.
+    return d + (int64_t(y) - oldBottom);
 }
 
 bool QVListViewVirtualContainer::clampToEnds(const Geometry& g) {
@@ -433,11 +563,58 @@ void QVListViewVirtualContainer::updateRealisedRange() {
     if (!first) {
         forgetRealisedRange();
         rowOffset = 0;
-        averagePitch = 0;
+        measuredRowCount = averagePitch = 0;
         return;
     }
     firstRealisedRow = asRow(first)->item.row;
     lastRealisedRow = asRow(lastChild())->item.row;
+}
+
+// The part of the band above the viewport that realised rows cover.
+int32_t QVListViewVirtualContainer::bandCoverAbove(const Geometry& g) const {
+    return int32_t(std::clamp<int64_t>(-(int64_t(rowOffset) + firstChild()->rect.y), 0, g.CE));
+}
+
+// The average pitch of the rows inside the band: a row partly above the
+// band top or below the band bottom counts by the fraction inside, and a
+// gap before the first row or after the last is laid to the paddings first.
+void QVListViewVirtualContainer::measureAveragePitch(const Geometry& g) {
+    QVWidget* first = firstChild();
+    if (!first) {
+        measuredRowCount = averagePitch = 0;
+        return;
+    }
+    QVWidget* last = lastChild();
+    const int32_t firstPitch = pitchOf(first, g.gap), lastPitch = pitchOf(last, g.gap);
+    double h = double(bandCoverAbove(g)) + rowOffset + first->rect.y;
+    double r = double(rowOffset) + last->rect.y + lastPitch - g.CE - g.V;
+    if (h > 0) {
+        const double a = std::min(h, double(g.padTop));
+        h -= a;
+        r -= a;
+    } else if (r < -g.CE) {
+        const double a = std::min(-r - g.CE, double(g.padBottom));
+        h += a;
+        r += a;
+    }
+    const int32_t rows = childCount();
+    const double whole = double(last->rect.y) + lastPitch - first->rect.y;
+    double n = rows, H = whole;
+    if (firstPitch > 0 && h < 0) {
+        n += h / firstPitch;
+        H += h;
+    }
+    if (lastPitch > 0 && r > 0) {
+        n -= r / lastPitch;
+        H -= r;
+    }
+    if (n > 0.00001 && H > 0) {
+        measuredRowCount = n;
+        averagePitch = H / n;
+    } else {
+        measuredRowCount = rows;
+        averagePitch = whole > 0 ? whole / rows : 0;
+    }
 }
 
 void QVListViewVirtualContainer::updateScrollEstimate(const Geometry& g) {
@@ -445,10 +622,7 @@ void QVListViewVirtualContainer::updateScrollEstimate(const Geometry& g) {
     if (!first) return clearEmpty();
     const int64_t over = overscroll(owner->scrollInfo());
     QVWidget* last = lastChild();
-    const int32_t lastPitch = pitchOf(last, g.gap);
-    const int64_t H = int64_t(last->rect.y) + lastPitch - first->rect.y;
-    const int32_t n = childCount();
-    averagePitch = H > 0 ? double(H) / n : 0;
+    measureAveragePitch(g);
     ItemSource* src = owner->source();
     const int32_t count = src->childCount(owner->rootItem());
     contentHeight = std::llround(count * averagePitch) + g.padTop + g.padBottom - g.gap;
@@ -467,7 +641,7 @@ void QVListViewVirtualContainer::updateScrollEstimate(const Geometry& g) {
     } else if (lastIsEnd && lastBottom <= g.V + g.CE) {
         pos = maximum - (lastBottom - g.V) - g.padBottom;
     } else {
-        const int32_t cover = std::clamp(-firstTop, 0, g.CE);
+        const int32_t cover = bandCoverAbove(g);
         const int32_t firstPitch = pitchOf(first, g.gap);
         const double b = firstPitch < 1 ? 0.0 : double(-cover - firstTop) / firstPitch;
         pos = std::llround((firstRealisedRow + b) * averagePitch) + g.padTop + cover;

@@ -62,6 +62,8 @@ DockState* gState = nullptr;
 class DockApp : public qv::BaseApplication {
 public:
     void initialize() override {
+        // Floating windows leave the main window in X windows of their own.
+        qv::uiConfig().enableViewports = 1;
         qv::Viewport* v = nullptr;
         QVWidget* content = activeContentRoot(&v);
         if (!content) return;

@@ -20,7 +20,11 @@ namespace {
 
 class ViewportsPage : public PagesTest {
 protected:
-    ViewportsPage() { page = open<PageViewports>({20, 30, 550, 430}); }
+    // The page's windows need viewports in platform windows.
+    ViewportsPage() {
+        ctx().config.enableViewports = 1;
+        page = open<PageViewports>({20, 30, 550, 430});
+    }
     ~ViewportsPage() override {
         if (page) page->destroyAll();
         vm.destroyRequested();

@@ -3,10 +3,12 @@
 // the background peeks and the mode switch.
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "base/animation_manager.h"
 #include "browser_fixture.h"
 #include "ui/core/widget_event.h"
 #include "ui/properties/enum_info.h"
@@ -163,6 +165,48 @@ TEST_F(FileBrowserWidgetTest, ListModeDoubleClickOpensFolderAndGroupFollows) {
     edit->setTextWithCaret(jx::ImmutableString(dir_ + "/sub/inner"), true);
     EXPECT_EQ(std::string(b.rootPath().sv()), folder("sub/inner"));
     EXPECT_EQ(std::string(edit->getText().sv()), dir_ + "/sub/inner");
+}
+
+// A reveal scrolls animated unless an instant scope suppresses the
+// animations at the time of the navigation.
+TEST_F(FileBrowserWidgetTest, RevealScrollIsAnimatedUnlessAnimationsAreSuppressed) {
+    mkdir("one/two");
+    QVFileBrowser& b = makeBrowser();
+    const double now = 0.0;
+    AnimationManager animations(&now);
+    AnimationManager* before = animationManagerIfAny();
+    setCurrentAnimationManager(&animations);
+    struct Case {
+        bool instant;
+        bool animated;
+    } cases[] = {{false, true}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        {
+            InstantAnimationScope scope(c.instant);
+            b.navigateTo(jx::ImmutableString(dir_ + "/one/two/missing/"), false);
+        }
+        ASSERT_TRUE(b.isRevealPending());
+        EXPECT_EQ(b.revealScrollsAnimated(), c.animated) << "instant " << c.instant;
+    }
+    setCurrentAnimationManager(before);
+}
+
+// An emptied path edit is a path too (the current folder, as every
+// relative path is read): the group follows it.
+TEST_F(FileBrowserWidgetTest, AnEmptiedPathEditSendsTheRootToTheGroup) {
+    touch("c.txt");
+    QVFileBrowser& b = makeBrowser();
+    auto* edit = new QVFileBrowserPathEdit;
+    edit->groupId = QVID(7u);
+    b.groupId = QVID(7u);
+    panel->insertChild(edit, 0, nullptr, 0);
+    b.selectItem(find("c.txt"), SelectReason::Click);
+    ASSERT_EQ(std::string(edit->getText().sv()), dir_ + "/c.txt");
+    edit->setTextWithCaret(jx::ImmutableString(""), true);
+    const std::string here = std::filesystem::current_path().string() + "/";
+    EXPECT_EQ(current(), here) << "the browser follows the empty text as a folder";
+    EXPECT_TRUE(b.isRevealPending());
+    EXPECT_EQ(std::string(edit->getText().sv()), "") << "the edit keeps what was typed";
 }
 
 TEST_F(FileBrowserWidgetTest, ShowHiddenOffRevealsPreviousCurrent) {

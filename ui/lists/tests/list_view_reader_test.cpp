@@ -97,7 +97,8 @@ TEST_F(ListViewReader, KeysItemsAndTheInnerLayoutAreRead) {
     EXPECT_EQ(rows().size(), 2u);
 }
 
-TEST_F(ListViewReader, SelectableFalseEndsWithNoSelectionAndNoCurrentItem) {
+// As clearing the selection does, "selectable false" keeps the current item.
+TEST_F(ListViewReader, SelectableFalseEndsWithNoSelectionAndKeepsTheCurrentItem) {
     add("A");
     add("B");
     makeView();
@@ -105,7 +106,7 @@ TEST_F(ListViewReader, SelectableFalseEndsWithNoSelectionAndNoCurrentItem) {
     layout();
     ASSERT_TRUE(inflate(view, "selectable false\n"));
     EXPECT_TRUE(view->selection.isSelectionEmpty());
-    EXPECT_FALSE(current().isValid());
+    EXPECT_EQ(current(), item(1));
     EXPECT_EQ(view->getValue(), -1);
 }
 

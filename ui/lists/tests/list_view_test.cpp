@@ -84,11 +84,44 @@ TEST_F(ListView, TurningSelectableOffClearsTheSelectionAndSendsChanged) {
     layout();
     ASSERT_EQ(view->getValue(), 1);
     events.clear();
+    ASSERT_EQ(view->selection.currentItem().index(), item(1));
     view->setSelectable(false);
     EXPECT_TRUE(view->selection.isSelectionEmpty());
     EXPECT_EQ(view->getValue(), -1);
+    EXPECT_EQ(view->selection.currentItem().index(), item(1)) << "the current item stays";
     ASSERT_GE(countEvents(kEventChanged), 1);
     EXPECT_EQ(events.back().refId, QVID("SelectReasonUnknown").value);
+}
+
+// The value is the top-level row that holds the selected item, however
+// deep the item lies.
+TEST_F(ListView, ValueIsTheTopLevelRowOfTheSelectedItem) {
+    const ItemIndex a = add("A");
+    add("B");
+    const ItemIndex a1 = add("A1", a);
+    const ItemIndex a2 = add("A2", a);
+    const ItemIndex a2x = add("A2x", a2);
+    makeView(true);
+    struct Case {
+        ItemIndex selected;
+        int32_t value;
+    } cases[] = {{item(1), 1}, {a, 0}, {a1, 0}, {a2, 0}, {a2x, 0}};
+    for (const Case& c : cases) {
+        view->selection.setCurrentItem(c.selected, SelectActionReplace, SelectReason::Unknown, false);
+        layout();
+        EXPECT_EQ(view->getValue(), c.value) << textOf(c.selected);
+    }
+}
+
+TEST_F(ListView, AnswersTheItemSourceViewerInterface) {
+    makeView();
+    const jx::TypeId viewer = ItemSourceViewer::interfaceTypeId();
+    EXPECT_TRUE(view->isOfTypeIdOrInterface(viewer));
+    EXPECT_EQ(view->queryInterface(viewer), static_cast<ItemSourceViewer*>(view));
+    EXPECT_TRUE(view->isOfTypeIdOrInterface(QVListBox::staticTypeId()));
+    QVListBox box;
+    EXPECT_FALSE(box.isOfTypeIdOrInterface(viewer)) << "a plain list box is no viewer";
+    EXPECT_EQ(box.queryInterface(viewer), nullptr);
 }
 
 TEST_F(ListView, ChangedAndDragStartCarryTheFirstSelectedItem) {

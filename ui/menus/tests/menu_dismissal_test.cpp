@@ -74,6 +74,7 @@ protected:
         MenuDismissalTest::SetUp();
         if (IsSkipped()) return;
         vm.platformWindowOption = true;
+        ctx().config.enableViewports = 1;
         platform::MonitorRecord mon;
         mon.width = mon.workWidth = 1920;
         mon.height = mon.workHeight = 1080;

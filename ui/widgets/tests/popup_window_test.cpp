@@ -280,6 +280,7 @@ TEST_F(PopupTest, ADisplayScaleChangeRescalesThePlacement) {
 class PlatformPopupTest : public StandardWidgetsTest {
 protected:
     PlatformPopupTest() {
+        ctx().config.enableViewports = 1;
         platform::MonitorRecord m;
         m.width = m.workWidth = 1920;
         m.height = m.workHeight = 1080;

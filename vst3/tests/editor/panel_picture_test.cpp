@@ -412,8 +412,8 @@ TEST_F(PanelTest, WithoutAHostMenuTheEditorsOwnMenuShows) {
     ASSERT_NO_FATAL_FAILURE(open(i, handler));
     rightClick();
     // The editor's menu opens at the pointer, on whichever side of the
-    // click it fits (in a window of its own where the editor's window is
-    // too small for it): the box around the click changes. The menu is as
+    // click it fits inside the editor's window: the box around the click
+    // changes. The menu is as
     // wide as its items, about 100 x 55 here, a twentieth of the box.
     Picture now;
     const bool drawn = loop.runUntil([&] {
@@ -436,29 +436,97 @@ std::vector<Window> newWindows(HostDisplay& host, const std::vector<Window>& bef
     return out;
 }
 
-TEST_F(PanelTest, TheEditorsOwnMenuGoesWithTheEditor) {
+// Where the editor's own menu is, read on the framework UI thread at each
+// of its updates: found once a tree holds a menu window, with the number of
+// viewports its UI context has then and the menu's rectangle in its root.
+class MenuProbe {
+public:
+    MenuProbe() : state_(std::make_shared<State>()) { post(state_); }
+    ~MenuProbe() {
+        state_->stop = true;
+        const auto deadline = std::chrono::steady_clock::now() + qv::platform::x11::xtest::kStateWait;
+        while (!state_->stopped && std::chrono::steady_clock::now() < deadline) usleep(10000);
+    }
+    bool found() const { return state_->found.load(); }
+    int viewports() const { return state_->viewports.load(); }
+    jx::Rect rect() const { return {state_->x.load(), state_->y.load(), state_->w.load(), state_->h.load()}; }
+
+private:
+    struct State {
+        std::atomic<bool> found{false}, stop{false}, stopped{false};
+        std::atomic<int> viewports{0}, x{0}, y{0}, w{0}, h{0};
+    };
+    static const qv::QVWidget* menuIn(const qv::QVWidget* w) {
+        if (dynamic_cast<const qv::QVMenuWindow*>(w)) return w;
+        for (const qv::QVWidget* k = w->firstChild(); k; k = k->nextSibling())
+            if (const qv::QVWidget* m = menuIn(k)) return m;
+        return nullptr;
+    }
+    static void look(State& s) {
+        qv::ProcessEnv& env = qv::ProcessEnv::instance();
+        for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+            if (qv::UIContext* c = env.uiContextAt(i)) {
+                const qv::QVWidget* menu = nullptr;
+                int count = 0;
+                c->viewports().forEach([&](qv::Viewport& v) {
+                    ++count;
+                    if (!menu && v.root) menu = menuIn(v.root);
+                });
+                // Shown and laid out: a size of its own.
+                if (!menu || menu->getRect().width <= 0) continue;
+                const jx::Rect r = menu->getRectInRoot();
+                s.x = r.x, s.y = r.y, s.w = r.width, s.h = r.height;
+                s.viewports = count;
+                s.found = true;
+            }
+    }
+    static void post(std::shared_ptr<State> s) {
+        qv::async::postToUIThread([s] {
+            if (s->stop) {
+                s->stopped = true;
+                return;
+            }
+            if (!s->found) look(*s);
+            post(s);
+        });
+    }
+    std::shared_ptr<State> state_;
+};
+
+// The plug-in gives its menus no windows of their own: below the thumb,
+// where the editor's window is too small for it, the menu opens in the
+// editor's own viewport, is seen inside the editor's window, no window
+// appears on the screen, and the editor closes with its menu open leaving
+// no window behind.
+TEST_F(PanelTest, TheEditorsOwnMenuIsDrawnInsideTheEditorsWindow) {
     Instance i;
     ASSERT_TRUE(i.start());
     RecordingHandler3 handler;
     handler.noMenus = true;
     ASSERT_NO_FATAL_FAILURE(open(i, handler));
     const std::vector<Window> before = host.children(DefaultRootWindow(host.display));
+    MenuProbe probe;
     rightClick();
-    // Below the thumb the editor's window is too small for the menu: it
-    // opens in a window of its own, on the screen.
-    std::vector<Window> menus;
-    ASSERT_TRUE(loop.runUntil([&] {
-        menus = newWindows(host, before);
-        return !menus.empty();
-    })) << "the menu opened in no window of its own";
+    ASSERT_TRUE(loop.runUntil([&] { return probe.found(); })) << "no menu of the editor's own";
+    EXPECT_EQ(probe.viewports(), 1) << "the menu has a viewport of its own";
+    const jx::Rect r = probe.rect();
+    Picture now;
+    const bool drawn = loop.runUntil([&] {
+        return takePicture(host.display, window, now) && changedShare(now, r.x, r.y, r.width, r.height) > 0.3;
+    });
+    if (!drawn) {
+        mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+        now.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/own-menu-not-in-editor.ppm");
+    }
+    EXPECT_TRUE(drawn) << "the menu is not seen in the editor's window";
+    EXPECT_LE(r.y + r.height, now.h) << "inside the editor's window";
+    EXPECT_TRUE(newWindows(host, before).empty()) << "the menu opened in a window of its own";
     // The editor closes with its menu open; the instance stays.
     view->removed();
     view->release();
     view = nullptr;
     EXPECT_EQ(qva::openHostWindowCount(), 0) << "a window of the editor outlived it";
-    const std::vector<Window> left = newWindows(host, before);
-    for (Window menu : menus)
-        EXPECT_EQ(std::count(left.begin(), left.end(), menu), 0) << "the menu is still on the screen";
+    EXPECT_TRUE(newWindows(host, before).empty());
     close(i);
 }
 
