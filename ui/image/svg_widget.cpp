@@ -447,7 +447,11 @@ bool QVSVGWidget::drawThroughTexture(DrawList& painter, const PaintProps& props,
     const float dst[4] = {0, 0, float(dw), float(dh)};
     const float upright[4] = {0, 0, float(tw), float(th)};
     const float flipped[4] = {0, float(th), float(tw), -float(th)};
+    // The target holds premultiplied colour (drawn over a cleared target).
+    painter.save();
+    painter.setPremultipliedBlend();
     painter.drawImageRect(dst, renderTargetsFlipY() ? flipped : upright, texture);
+    painter.restore();
     return true;
 }
 

@@ -300,11 +300,10 @@ TEST_F(PicturesOnGL, TheRasterCacheValueDrawsTheRenderingParameters) {
     }
 }
 
-// Through the render target an antialiased edge comes out darker than the
-// layer draws it: the target holds premultiplied colour, and the image
-// draw multiplies it by its alpha once more. (The raster cache value draws
-// such edges from the rasteriser instead.)
-TEST_F(PicturesOnGL, TheRenderTargetDarkensAntialiasedEdges) {
+// Through the render target an antialiased edge shows what the layer
+// draws: the target holds premultiplied colour, and it is drawn as such
+// (not multiplied by its alpha once more).
+TEST_F(PicturesOnGL, TheRenderTargetKeepsAntialiasedEdgesAsTheLayerDrawsThem) {
     const char* svg = "<svg width=\"100\" height=\"50\"><rect x=\"10\" y=\"10\" width=\"30\" "
                       "height=\"30\" fill=\"#0F0\"/></svg>";
     QVSVGWidget& w = cachedDocument(svg, 1.0, 0);
@@ -318,7 +317,7 @@ TEST_F(PicturesOnGL, TheRenderTargetDarkensAntialiasedEdges) {
     w.setParams(p);
     paint(w);
     ASSERT_NE(w.renderTarget, QVSVGWidget::kNone);
-    EXPECT_LT(at(9, 25).g, direct.g - 30) << "the fringe drawn through the texture";
+    EXPECT_NEAR(at(9, 25).g, direct.g, 3) << "the fringe drawn through the texture";
     EXPECT_TRUE(near(at(25, 25), kGreen, 3));
     p.textureCache = QVSVGWidget::kRasterCache;
     w.setParams(p);
