@@ -31,13 +31,13 @@ public:
     // The texture flags of the render target (those of animated images).
     static constexpr uint32_t kTargetFlags = 0x56;
     // The texture cache value that rasterises the document with the SVG
-    // rasteriser at the drawn size: exact edge coverage and colours at
-    // every size, where the render target's replay of the layer widens
-    // small glyph outlines and darkens every antialiased edge (its
-    // premultiplied pixels are drawn as an image once more multiplied by
-    // their alpha). It draws the shapes as parsed, less the hidden
-    // classes: a document with text runs, or parameters that change how
-    // shapes are filled or stroked, draws through the render target.
+    // rasteriser at the drawn size: exact edge coverage at every size,
+    // where the layer's fills (drawn directly or through the render
+    // target) carry a one-pixel fringe outside every edge that widens
+    // small glyph outlines by about a pixel. It draws the shapes as parsed,
+    // less the hidden classes: a document with text runs, or parameters
+    // that change how shapes are filled or stroked, draws through the
+    // render target.
     static constexpr uint64_t kRasterCache = 2;
 
     QVSVGWidget() = default;
