@@ -37,7 +37,8 @@ public:
     // small glyph outlines by about a pixel. It draws the shapes as parsed,
     // less the hidden classes: a document with text runs, or parameters
     // that change how shapes are filled or stroked, draws through the
-    // render target.
+    // render target, whose first picture (read back) the raster disk cache
+    // keeps in the same way.
     static constexpr uint64_t kRasterCache = 2;
 
     QVSVGWidget() = default;
@@ -132,6 +133,11 @@ private:
     // No parameter but the hidden classes changes how shapes are drawn:
     // what the rasteriser draws of the parsed shapes.
     bool rastersAsParsed() const;
+    // The disk cache's key of the picture at width x height: the
+    // rasteriser's when it draws the document, else that of the render
+    // target's pixels for these parameters.
+    SvgRasterKey rasterKey(int32_t width, int32_t height) const;
+    void keepTargetPicture(int32_t width, int32_t height);
     bool hidden(std::string_view classes) const {
         return hiddenByClasses(classes, params.hiddenClasses.sv());
     }
