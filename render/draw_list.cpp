@@ -431,6 +431,10 @@ void DrawList::setBlendMode(uint32_t mode) {
     if (mode < 1 || mode > 6) return;
     if (uint8_t* p = append(kOpBlendMode, 20)) std::memcpy(p, kFactors[mode - 1], 20);
 }
+void DrawList::setPremultipliedBlend() {
+    static constexpr uint32_t kFactors[5] = {1, 7, 1, 7, 0};
+    if (uint8_t* p = append(kOpBlendMode, 20)) std::memcpy(p, kFactors, 20);
+}
 void DrawList::scale(float sx, float sy) {
     mark();
     appendFloats(*this, append(kOpScale, 8), {sx, sy});

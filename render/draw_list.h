@@ -182,6 +182,11 @@ public:
     void multiplyAlpha(float factor);
     void setImageSampling(uint32_t mode);
     void setBlendMode(uint32_t mode);
+    // Source over for premultiplied colour (one, one minus source alpha):
+    // what a render target's pixels hold, drawn as an image without being
+    // multiplied by their alpha again. The state's alpha then scales all
+    // four channels of the vertex colours.
+    void setPremultipliedBlend();
     void scale(float sx, float sy);
     void translate(float dx, float dy);
     void translateInt(int32_t dx, int32_t dy) { translate(float(dx), float(dy)); }

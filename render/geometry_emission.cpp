@@ -20,6 +20,16 @@ uint32_t scaleAlpha(uint32_t colour, float a) {
     const uint32_t alpha = uint32_t(float(colour >> 24) * std::max(a, 0.0f));
     return (colour & 0x00FFFFFFu) | (std::min<uint32_t>(alpha, 255) << 24);
 }
+
+// Every channel scaled: a premultiplied colour faded by a.
+uint32_t scaleAllChannels(uint32_t colour, float a) {
+    if (a >= 1.0f) return colour;
+    const float k = std::max(a, 0.0f);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= std::min<uint32_t>(uint32_t(float((colour >> shift) & 0xFF) * k), 255) << shift;
+    return out;
+}
 } // namespace
 
 void DrawContext::createViewportFrame() {
@@ -482,9 +492,13 @@ GpuBatch* DrawContext::reserveStencilBatch(uint32_t v, uint32_t i) {
 
 void DrawContext::writeVertexColors(uint32_t* dst, const uint32_t* colors, uint32_t colorCount,
                                     uint32_t n) const {
-    const float a = vframe_->states[vframe_->stateIndex].alpha;
+    const ReplayState& s = vframe_->states[vframe_->stateIndex];
+    const float a = s.alpha;
+    // Under the premultiplied blend the colour channels fade with alpha.
+    const bool premultiplied = s.blend[0] == kBlendOne && s.blend[1] == kBlendOneMinusSrcAlpha;
+    uint32_t (*const fade)(uint32_t, float) = premultiplied ? scaleAllChannels : scaleAlpha;
     if (colorCount != n || !colors) {
-        const uint32_t c = scaleAlpha(colors ? colors[0] : 0xFFFFFFFFu, a);
+        const uint32_t c = fade(colors ? colors[0] : 0xFFFFFFFFu, a);
         std::fill(dst, dst + n, c);
         return;
     }
@@ -492,7 +506,7 @@ void DrawContext::writeVertexColors(uint32_t* dst, const uint32_t* colors, uint3
         std::memcpy(dst, colors, size_t(n) * 4); // the colours as they stand
         return;
     }
-    for (uint32_t k = 0; k < n; ++k) dst[k] = scaleAlpha(colors[k], a);
+    for (uint32_t k = 0; k < n; ++k) dst[k] = fade(colors[k], a);
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #include "render/renderer_access.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace qv {
 
 namespace {
@@ -105,6 +108,23 @@ void drawRenderTarget(DrawList* list, uint16_t handle, RenderTargetSize size, fl
     if (!o) return;
     if (size.width == 0 || size.height == 0) size = o->renderTargetSize(handle);
     o->drawRenderTarget(list, handle, size, x, y);
+}
+bool readRenderTarget(uint16_t handle, std::vector<uint8_t>& rgba) {
+    rgba.clear();
+    RendererObjectsI* o = objects();
+    if (!o) return false;
+    const RenderTargetSize size = o->renderTargetSize(handle);
+    const size_t row = size_t(size.width) * 4;
+    if (!o->readRenderTarget(handle, rgba) || row == 0 || rgba.size() != row * size.height) {
+        rgba.clear();
+        return false;
+    }
+    if (renderTargetsFlipY())
+        for (size_t top = 0, bottom = size.height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(rgba.begin() + std::ptrdiff_t(top * row),
+                             rgba.begin() + std::ptrdiff_t((top + 1) * row),
+                             rgba.begin() + std::ptrdiff_t(bottom * row));
+    return true;
 }
 uint16_t createShaderProgram(const ShaderProgramDesc& desc) {
     RendererObjectsI* o = objects();

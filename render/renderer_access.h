@@ -50,6 +50,10 @@ bool resizeRenderTarget(uint16_t handle, uint32_t width, uint32_t height);
 uint16_t renderTargetTexture(uint16_t handle);
 // A size with a zero width or height is taken from the render target.
 void drawRenderTarget(DrawList* list, uint16_t handle, RenderTargetSize size, float x, float y);
+// The target's pixels as RGBA bytes, rows from the top of what was drawn
+// into it (turned over on renderers whose targets are flipped); false,
+// rgba emptied, when they cannot be read.
+bool readRenderTarget(uint16_t handle, std::vector<uint8_t>& rgba);
 uint16_t createShaderProgram(const ShaderProgramDesc& desc);
 bool destroyShaderProgram(uint16_t handle);
 void runShaderPass(const ShaderPassDesc& desc);

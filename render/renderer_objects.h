@@ -5,6 +5,7 @@
 // whether a live object was released. The renderer implements them; the
 // free functions of render/renderer_access.h forward to it unchanged.
 #include <cstdint>
+#include <vector>
 
 namespace qv {
 
@@ -85,6 +86,10 @@ public:
     // zero side is the target's. Cleared when forced or the colour is not 0.
     virtual void renderToTarget(DrawList* /*list*/, uint16_t /*handle*/, RenderTargetSize /*size*/,
                                 float /*scale*/, uint32_t /*clearColor*/, bool /*forceClear*/) {}
+    // The target's pixels, RGBA bytes, rows in the texture's own order;
+    // false (nothing read) for an invalid handle or a renderer that cannot
+    // read its targets back.
+    virtual bool readRenderTarget(uint16_t /*handle*/, std::vector<uint8_t>& /*rgba*/) { return false; }
     virtual uint16_t createShaderProgram(const ShaderProgramDesc& desc) = 0;
     virtual bool destroyShaderProgram(uint16_t handle) = 0;
     virtual void runShaderPass(const ShaderPassDesc& desc) = 0;

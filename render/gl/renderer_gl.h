@@ -260,8 +260,8 @@ public:
     // invalid handle or a range past the end.
     bool readStorageBuffer(uint16_t handle, uint32_t offset, void* out, uint32_t length);
 
-    // Pixels of a render target, RGBA rows from the top (tests).
-    bool readRenderTarget(uint16_t handle, std::vector<uint8_t>& rgba);
+    // Pixels of a render target, RGBA rows from the top.
+    bool readRenderTarget(uint16_t handle, std::vector<uint8_t>& rgba) override;
     // Values of an accumulation (format 16A) target, rows from the top;
     // false for targets of other formats.
     bool readRenderTargetFloat(uint16_t handle, std::vector<float>& values);

@@ -27,6 +27,54 @@ namespace qv {
 namespace {
 
 constexpr uint32_t kFillConcave = 1, kFillAntialias = 4, kFillEvenOdd = 16;
+// The producer of the cached pictures read back from the render target (in
+// the rasteriser version's place in their keys: the two never mix).
+constexpr uint32_t kTargetPictureProducer = 0x52540001u;
+
+// A hash of the parameters that change how the shapes are drawn (the hidden
+// classes are keyed on their own).
+uint64_t drawingHash(const SVGParams& p) {
+    uint32_t width = 0;
+    std::memcpy(&width, &p.widthMultiply, 4);
+    const uint64_t words[] = {uint64_t(p.replaceFillWithStroke), uint64_t(p.noFill),
+                              uint64_t(p.noFillAntialias),       uint64_t(p.noStroke),
+                              uint64_t(p.noStrokeAntialias),     uint64_t(p.overrideStrokeJoin),
+                              uint64_t(uint32_t(p.strokeJoin)),  uint64_t(width)};
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const uint64_t w : words) h = (h ^ w) * 0x100000001b3ull;
+    return h;
+}
+
+// Premultiplied RGBA (what a render target holds) made straight, as images
+// are, in place; then every transparent pixel takes the average colour of
+// its non-transparent neighbours (left, right, above, below), so that the
+// picture's filtered edges do not fade towards black.
+void unpremultiply(std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const uint32_t a = rgba[i + 3];
+        if (a)
+            for (size_t c = 0; c < 3; ++c)
+                rgba[i + c] = uint8_t(std::min<uint32_t>(255, rgba[i + c] * 255u / a));
+    }
+    const auto px = [&](int32_t x, int32_t y) { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; };
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = px(x, y);
+            if (p[3]) continue;
+            uint32_t sum[3] = {}, n = 0;
+            const int32_t around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& q : around) {
+                if (q[0] < 0 || q[1] < 0 || q[0] >= width || q[1] >= height) continue;
+                const uint8_t* o = px(q[0], q[1]);
+                if (!o[3]) continue;
+                for (int c = 0; c < 3; ++c) sum[c] += o[c];
+                ++n;
+            }
+            if (n)
+                for (int c = 0; c < 3; ++c) p[c] = uint8_t(sum[c] / n);
+        }
+}
+
 constexpr uint32_t kStrokeAntialias = 16, kJoinRound = 1, kJoinBevel = 2, kCapRound = 4, kCapSquare = 8;
 constexpr int32_t kMaxGradientStops = 8;
 
@@ -173,7 +221,7 @@ SvgImage* QVSVGWidget::parsed() {
 
 bool QVSVGWidget::documentSize(double& width, double& height) {
     if (!document && !deferredText.empty() && !(deferredSize.width > 0) &&
-        !readSvgRasterDocumentSize(svgRasterKey(sourceHash, params.hiddenClasses.sv(), 0, 0), deferredSize))
+        !readSvgRasterDocumentSize(rasterKey(0, 0), deferredSize))
         parsed();
     if (document) {
         width = document->width, height = document->height;
@@ -219,7 +267,8 @@ void QVSVGWidget::setScale(double value) {
 }
 
 void QVSVGWidget::setParams(const Params& value) {
-    if (value.hiddenClasses.sv() != params.hiddenClasses.sv()) rasterStoreDone = false;
+    if (value.hiddenClasses.sv() != params.hiddenClasses.sv() || drawingHash(value) != drawingHash(params))
+        rasterStoreDone = false;
     params = value;
     dirty = true;
     rasterStale = true;
@@ -441,13 +490,18 @@ bool QVSVGWidget::drawThroughTexture(DrawList& painter, const PaintProps& props,
         target.restore();
         drawRenderTarget(&target, renderTarget, RenderTargetSize{tw, th}, 0, 0);
         ++targetRenderCount;
+        if (params.textureCache == kRasterCache) keepTargetPicture(tw, th);
     }
     const uint16_t texture = renderTargetTexture(renderTarget);
     if (!textureIsValid(texture)) return false;
     const float dst[4] = {0, 0, float(dw), float(dh)};
     const float upright[4] = {0, 0, float(tw), float(th)};
     const float flipped[4] = {0, float(th), float(tw), -float(th)};
+    // The target holds premultiplied colour (drawn over a cleared target).
+    painter.save();
+    painter.setPremultipliedBlend();
     painter.drawImageRect(dst, renderTargetsFlipY() ? flipped : upright, texture);
+    painter.restore();
     return true;
 }
 
@@ -487,7 +541,7 @@ bool QVSVGWidget::placeCachedRaster(int32_t width, int32_t height) {
     jx::CacheFileBytes file;
     const uint8_t* payload = nullptr;
     ImageId id = kNoImage;
-    if (!loadSvgRaster(svgRasterKey(sourceHash, params.hiddenClasses.sv(), width, height), file, payload) ||
+    if (!loadSvgRaster(rasterKey(width, height), file, payload) ||
         !placeImageWithLevels(packImageSize(width, height), payload, id))
         return false;
     ++rasterCacheHits;
@@ -515,7 +569,7 @@ bool QVSVGWidget::rasterise(int32_t width, int32_t height) {
     const bool placed = placeImageWithLevels(packImageSize(width, height), payload.data(), id);
     if (!rasterStoreDone) {
         rasterStoreDone = true;
-        const SvgRasterKey key = svgRasterKey(sourceHash, params.hiddenClasses.sv(), width, height);
+        const SvgRasterKey key = rasterKey(width, height);
         if (storeSvgRasterLater(key, SvgRasterSize{document->width, document->height}, std::move(payload)))
             ++rasterCacheStores;
     }
@@ -552,6 +606,32 @@ bool QVSVGWidget::drawDeferred(DrawList& painter, const PaintProps& props) {
     return true;
 }
 
+SvgRasterKey QVSVGWidget::rasterKey(int32_t width, int32_t height) const {
+    SvgRasterKey key = svgRasterKey(sourceHash, params.hiddenClasses.sv(), width, height);
+    if (rastersAsParsed() && textRuns.empty()) return key;
+    key.rasterizer = kTargetPictureProducer;
+    key.classes = (key.classes ^ drawingHash(params)) * 0x100000001b3ull;
+    return key;
+}
+
+// The first picture the render target holds of a document and its
+// parameters, read back and handed to the disk cache's writer thread: the
+// next start draws it without parsing.
+void QVSVGWidget::keepTargetPicture(int32_t width, int32_t height) {
+    if (rasterStoreDone || svgRasterCacheFolder().empty() || !document) return;
+    std::vector<uint8_t> payload;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (!readRenderTarget(renderTarget, payload) || payload.size() != bytes) return;
+    rasterStoreDone = true;
+    unpremultiply(payload, width, height);
+    payload.resize(bytes + size_t(ReducedLevels::byteSize(width, height)));
+    ReducedLevels levels;
+    if (!levels.build(payload.data(), width, height)) return;
+    std::memcpy(payload.data() + bytes, levels.texels(), payload.size() - bytes);
+    const SvgRasterSize size{document->width, document->height};
+    if (storeSvgRasterLater(rasterKey(width, height), size, std::move(payload))) ++rasterCacheStores;
+}
+
 bool QVSVGWidget::rastersAsParsed() const {
     return !params.replaceFillWithStroke && !params.noFill && !params.noFillAntialias && !params.noStroke &&
            !params.noStrokeAntialias && !params.overrideStrokeJoin && params.widthMultiply == 1.0f;
@@ -567,8 +647,8 @@ void QVSVGWidget::onPaint(DrawList& painter, PaintProps& props) {
         dirty = true;
     }
     if (!pool->isLive(layer)) return;
-    if (!document && !deferredText.empty() && params.textureCache == kRasterCache && rastersAsParsed() &&
-        textRuns.empty() && drawDeferred(painter, props)) {
+    if (!document && !deferredText.empty() && params.textureCache == kRasterCache &&
+        drawDeferred(painter, props)) {
         destroyRenderTarget();
         return;
     }

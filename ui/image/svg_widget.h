@@ -31,13 +31,14 @@ public:
     // The texture flags of the render target (those of animated images).
     static constexpr uint32_t kTargetFlags = 0x56;
     // The texture cache value that rasterises the document with the SVG
-    // rasteriser at the drawn size: exact edge coverage and colours at
-    // every size, where the render target's replay of the layer widens
-    // small glyph outlines and darkens every antialiased edge (its
-    // premultiplied pixels are drawn as an image once more multiplied by
-    // their alpha). It draws the shapes as parsed, less the hidden
-    // classes: a document with text runs, or parameters that change how
-    // shapes are filled or stroked, draws through the render target.
+    // rasteriser at the drawn size: exact edge coverage at every size,
+    // where the layer's fills (drawn directly or through the render
+    // target) carry a one-pixel fringe outside every edge that widens
+    // small glyph outlines by about a pixel. It draws the shapes as parsed,
+    // less the hidden classes: a document with text runs, or parameters
+    // that change how shapes are filled or stroked, draws through the
+    // render target, whose first picture (read back) the raster disk cache
+    // keeps in the same way.
     static constexpr uint64_t kRasterCache = 2;
 
     QVSVGWidget() = default;
@@ -132,6 +133,11 @@ private:
     // No parameter but the hidden classes changes how shapes are drawn:
     // what the rasteriser draws of the parsed shapes.
     bool rastersAsParsed() const;
+    // The disk cache's key of the picture at width x height: the
+    // rasteriser's when it draws the document, else that of the render
+    // target's pixels for these parameters.
+    SvgRasterKey rasterKey(int32_t width, int32_t height) const;
+    void keepTargetPicture(int32_t width, int32_t height);
     bool hidden(std::string_view classes) const {
         return hiddenByClasses(classes, params.hiddenClasses.sv());
     }

@@ -135,6 +135,36 @@ TEST_F(GLTest, BlendModeOneUsesItsOwnAlphaFactors) {
     context->releaseList(offscreen.listHandle);
 }
 
+// A render target drawn over a cleared target holds premultiplied colour:
+// drawn as an image under the premultiplied blend it shows what the same
+// fill drawn straight into the frame shows, faded or not.
+TEST_F(GLTest, ARenderTargetDrawnPremultipliedShowsWhatWasDrawnIntoIt) {
+    const uint16_t target = renderer.createRenderTarget({16, 8, 1, 0, 86});
+    ASSERT_NE(target, 0xFFFF);
+    DrawList offscreen;
+    offscreen.listHandle = context->allocateList(0);
+    offscreen.fillRect(0, 0, 16, 8, 0x8000FF00);
+    renderer.renderToTarget(&offscreen, target, {0, 0}, 1.0f, 0, true);
+    const uint16_t texture = renderer.renderTargetTexture(target);
+    viewport.clearColor = 0xFF000000;
+    for (const float alpha : {1.0f, 0.5f}) {
+        list().clear();
+        list().save();
+        list().multiplyAlpha(alpha);
+        list().fillRect(0, 0, 16, 8, 0x8000FF00);
+        list().setPremultipliedBlend();
+        const float dst[4] = {0, 16, 16, 8}, src[4] = {0, 0, 16, 8};
+        list().drawImageRect(dst, src, texture);
+        list().restore();
+        ASSERT_TRUE(capture());
+        const Rgba direct = at(8, 4), drawn = at(8, 20);
+        EXPECT_NEAR(direct.g, 128 * alpha, 2) << alpha;
+        EXPECT_TRUE(near(drawn, direct, 2))
+            << "alpha " << alpha << ": drawn " << drawn.g << ", fill " << direct.g;
+    }
+    context->releaseList(offscreen.listHandle);
+}
+
 TEST_F(GLTest, RenderTargetsReuseHandlesAndRenderAtTheirOwnSize) {
     const uint16_t a = renderer.createRenderTarget({32, 16, 1, 0, 86});
     ASSERT_NE(a, 0xFFFF);

@@ -300,11 +300,10 @@ TEST_F(PicturesOnGL, TheRasterCacheValueDrawsTheRenderingParameters) {
     }
 }
 
-// Through the render target an antialiased edge comes out darker than the
-// layer draws it: the target holds premultiplied colour, and the image
-// draw multiplies it by its alpha once more. (The raster cache value draws
-// such edges from the rasteriser instead.)
-TEST_F(PicturesOnGL, TheRenderTargetDarkensAntialiasedEdges) {
+// Through the render target an antialiased edge shows what the layer
+// draws: the target holds premultiplied colour, and it is drawn as such
+// (not multiplied by its alpha once more).
+TEST_F(PicturesOnGL, TheRenderTargetKeepsAntialiasedEdgesAsTheLayerDrawsThem) {
     const char* svg = "<svg width=\"100\" height=\"50\"><rect x=\"10\" y=\"10\" width=\"30\" "
                       "height=\"30\" fill=\"#0F0\"/></svg>";
     QVSVGWidget& w = cachedDocument(svg, 1.0, 0);
@@ -318,7 +317,7 @@ TEST_F(PicturesOnGL, TheRenderTargetDarkensAntialiasedEdges) {
     w.setParams(p);
     paint(w);
     ASSERT_NE(w.renderTarget, QVSVGWidget::kNone);
-    EXPECT_LT(at(9, 25).g, direct.g - 30) << "the fringe drawn through the texture";
+    EXPECT_NEAR(at(9, 25).g, direct.g, 3) << "the fringe drawn through the texture";
     EXPECT_TRUE(near(at(25, 25), kGreen, 3));
     p.textureCache = QVSVGWidget::kRasterCache;
     w.setParams(p);
@@ -381,9 +380,14 @@ protected:
     }
     // A new widget's first frame (a start of the program), its pixels, and
     // the raster it handed to the cache's writer thread written.
-    QVSVGWidget& start() {
+    QVSVGWidget& start(void (*set)(QVSVGWidget::Params&) = nullptr, float magnification = 1.5f) {
         QVSVGWidget& w = cachedDocument(kSvg, 1.3, QVSVGWidget::kRasterCache, "deco");
-        props.scale = 1.5f;
+        if (set) {
+            QVSVGWidget::Params p = w.getParams();
+            set(p);
+            w.setParams(p);
+        }
+        props.scale = magnification;
         paint(w);
         finishSvgRasterStores();
         return w;
@@ -451,6 +455,47 @@ TEST_F(RasterCacheOnGL, AHitDrawsTheMissesPixelsAndBadFilesAreReplaced) {
         EXPECT_EQ(pixels, drawn) << c.what;
         EXPECT_EQ(test::readFileBytes(file), good) << c.what << ": replaced";
     }
+}
+
+// Parameters that change how shapes are drawn send the drawing through the
+// render target; its first picture is read back and kept, and the next
+// start draws that without parsing. The rasteriser's picture of the same
+// document never stands in for it, nor it for the rasteriser's.
+TEST_F(RasterCacheOnGL, TheRenderTargetsFirstPictureServesTheNextStart) {
+    using Params = QVSVGWidget::Params;
+    const struct {
+        const char* what;
+        void (*set)(Params&);
+    } cases[] = {
+        {"no-fill-antialias", [](Params& p) { p.noFillAntialias = true; }},
+        {"replace-fill-with-stroke",
+         [](Params& p) {
+             p.replaceFillWithStroke = true;
+             p.widthMultiply = 4;
+         }},
+    };
+    start(nullptr, 1);
+    const std::vector<uint8_t> rasterised = pixels;
+    for (const auto& c : cases) {
+        QVSVGWidget& cold = start(c.set, 1);
+        EXPECT_NE(cold.renderTarget, QVSVGWidget::kNone) << c.what;
+        EXPECT_EQ(cold.rasterCount, 0u) << c.what;
+        EXPECT_EQ(cold.rasterCacheHits, 0u) << c.what << ": not the rasteriser's picture";
+        EXPECT_EQ(cold.rasterCacheStores, 1u) << c.what;
+        const std::vector<uint8_t> drawn = pixels;
+        EXPECT_NE(drawn, rasterised) << c.what << ": the parameters change the picture";
+        QVSVGWidget& warm = start(c.set, 1);
+        EXPECT_EQ(warm.rasterCacheHits, 1u) << c.what;
+        EXPECT_EQ(warm.document, nullptr) << c.what << ": drawn without parsing";
+        EXPECT_EQ(warm.renderTarget, QVSVGWidget::kNone) << c.what;
+        ASSERT_EQ(pixels.size(), drawn.size());
+        int worst = 0;
+        for (size_t i = 0; i < pixels.size(); ++i) worst = std::max(worst, std::abs(pixels[i] - drawn[i]));
+        EXPECT_LE(worst, 2) << c.what << ": the kept picture shows what the target drew";
+    }
+    QVSVGWidget& asParsed = start(nullptr, 1);
+    EXPECT_EQ(asParsed.rasterCacheHits, 1u) << "the rasteriser's own file";
+    EXPECT_EQ(pixels, rasterised);
 }
 
 TEST_F(RasterCacheOnGL, AFolderThatCannotBeMadeStillDraws) {
