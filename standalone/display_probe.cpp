@@ -28,7 +28,7 @@ bool HeldXDisplay::open(int attempts, int pauseMs) {
 }
 
 void HeldXDisplay::close() {
-    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+    qv::platform::x11::closeWatchedDisplay(static_cast<Display*>(display_), watch_);
     display_ = nullptr;
 }
 

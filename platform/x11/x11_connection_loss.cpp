@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/x11/x11_window_layer.h"
 
@@ -51,6 +52,18 @@ int ioErrorHandler(Display* display) {
 }
 
 } // namespace
+
+void closeWatchedDisplay(_XDisplay* display, const ConnectionWatch& watch) {
+    if (!display) return;
+    if (!watch.lost()) {
+        XCloseDisplay(display);
+        return;
+    }
+    static std::mutex keptMutex;
+    static auto* kept = new std::vector<_XDisplay*>;
+    std::lock_guard<std::mutex> lock(keptMutex);
+    kept->push_back(display);
+}
 
 bool flushBeforeWait(_XDisplay* display) {
     XFlush(display);

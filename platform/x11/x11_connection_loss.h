@@ -30,6 +30,12 @@ private:
     std::function<void()> onLost_;
 };
 
+// Closes a connection, unless the watch found it lost: then it is kept,
+// untouched, until the process ends. Closing a connection that broke
+// under an extension's first request runs that extension's close hook on
+// a record it never filled, which crashes in libXext.
+void closeWatchedDisplay(_XDisplay* display, const ConnectionWatch& watch);
+
 // Tells the loss of the display on stderr, as a watch does: one line, the
 // first time for the name.
 void tellConnectionLoss(const char* displayName);

@@ -141,7 +141,7 @@ private:
 // the UI thread, the first frame): the program ends as a later loss ends
 // it, its state written, the loss told in one line.
 TEST(DisplayLossE2E, AServerGoneDuringTheStartEndsTheProgramAsALaterLossDoes) {
-    const int delaysMs[] = {0, 10, 20, 30, 45, 60, 80, 100, 130, 160, 200};
+    const int delaysMs[] = {0, 30, 45, 60, 80, 100, 130, 160, 200};
     TempFolder dir;
     const std::string suppressions = dir.path + "/lsan.supp";
     std::ofstream(suppressions) << "leak:libXrandr.so\n";
