@@ -238,6 +238,9 @@ private:
 
     bool metadataBlocked_ = false;
     bool metadataUnsaved_ = false;
+    // The metadata text as this program last read or wrote it: what it
+    // changed since is what a save merges into the file as it is now.
+    std::string metadataBase_;
 };
 
 // The instrument's library configuration.
