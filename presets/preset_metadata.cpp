@@ -240,7 +240,7 @@ MetaSections splitSections(std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(at, end - at);
         at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             body = &out.bodies[std::string(line)];
@@ -267,10 +267,9 @@ bool sameBody(const std::string* a, const std::string* b) {
     return a == b || (a != nullptr && b != nullptr && *a == *b);
 }
 
-// What this program changed since `base` (its own text now is `mine`)
-// put into the file's text as another program left it (`theirs`): a
-// section this program changed is its own, every other one the file's.
-std::string mergeMetadata(std::string_view base, std::string_view mine, std::string_view theirs) {
+} // namespace
+
+std::string mergeMetadataText(std::string_view base, std::string_view mine, std::string_view theirs) {
     const MetaSections b = splitSections(base), m = splitSections(mine), t = splitSections(theirs);
     const std::set<std::string> inBase(b.vocabulary.begin(), b.vocabulary.end()),
         inMine(m.vocabulary.begin(), m.vocabulary.end()), inTheirs(t.vocabulary.begin(), t.vocabulary.end());
@@ -293,6 +292,8 @@ std::string mergeMetadata(std::string_view base, std::string_view mine, std::str
     }
     return out;
 }
+
+namespace {
 
 // An exclusive lock on the lock file beside the metadata file, held while
 // the file is read, merged and replaced. A peer that holds it longer than
@@ -342,7 +343,7 @@ bool PresetLibrary::saveMetadata(std::string* error) {
     const bool there = fileSizeOf(path) <= int64_t(kMaxMetadataBytes) && readFileToVector(path, bytes);
     const std::string theirs(bytes.begin(), bytes.end());
     const std::string text =
-        there && theirs != metadataBase_ ? mergeMetadata(metadataBase_, mine, theirs) : mine;
+        there && theirs != metadataBase_ ? mergeMetadataText(metadataBase_, mine, theirs) : mine;
     metadataUnsaved_ = !writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     if (metadataUnsaved_) {
         if (error != nullptr) *error = "could not write " + path;
