@@ -17,6 +17,12 @@
 
 namespace ostrel_render {
 
+// A note's event at its frame of the render.
+struct TimedEvent {
+    uint64_t frame;
+    qva::EventRecord record;
+};
+
 namespace {
 
 double threadCpuSeconds() {
@@ -24,11 +30,6 @@ double threadCpuSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
-
-struct TimedEvent {
-    uint64_t frame;
-    qva::EventRecord record;
-};
 
 std::vector<TimedEvent> noteEvents(const Options& o) {
     std::vector<TimedEvent> events;
@@ -55,7 +56,7 @@ void put64(std::vector<uint8_t>& b, uint64_t v) {
     for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void putTag(std::vector<uint8_t>& b, const char* tag) {
-    b.insert(b.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 constexpr uint32_t kFrameBytes = 8; // two 32-bit float samples
