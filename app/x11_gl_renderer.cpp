@@ -154,10 +154,16 @@ bool X11GLRendererMaker::takeDeviceOpenedAhead(platform::x11::X11WindowLayer& la
 
 void X11GLRendererMaker::closeDisplay() {
     if (!display_) return;
-    // What the driver still sends fails, if at all, while ours.
-    if (!watch_.lost() && !serverLost_) XSync(display_, False);
     platform::x11::unregisterOwnDisplay(display_);
-    XCloseDisplay(display_);
+    if (watch_.lost() || serverLost_) {
+        // Its closing would send requests (and print Xlib's complaints)
+        // on the broken connection the driver already met.
+        platform::x11::keepLostDisplay(display_);
+    } else {
+        // What the driver still sends fails, if at all, while ours.
+        XSync(display_, False);
+        XCloseDisplay(display_);
+    }
     display_ = nullptr;
 }
 

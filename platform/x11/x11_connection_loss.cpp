@@ -59,6 +59,11 @@ void closeWatchedDisplay(_XDisplay* display, const ConnectionWatch& watch) {
         XCloseDisplay(display);
         return;
     }
+    keepLostDisplay(display);
+}
+
+void keepLostDisplay(_XDisplay* display) {
+    if (!display) return;
     static std::mutex keptMutex;
     static auto* kept = new std::vector<_XDisplay*>;
     std::lock_guard<std::mutex> lock(keptMutex);

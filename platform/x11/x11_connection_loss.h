@@ -35,6 +35,8 @@ private:
 // under an extension's first request runs that extension's close hook on
 // a record it never filled, which crashes in libXext.
 void closeWatchedDisplay(_XDisplay* display, const ConnectionWatch& watch);
+// Keeps a connection known lost (by its owner's other signs) the same way.
+void keepLostDisplay(_XDisplay* display);
 
 // Tells the loss of the display on stderr, as a watch does: one line, the
 // first time for the name.
