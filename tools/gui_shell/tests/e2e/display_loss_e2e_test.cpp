@@ -167,7 +167,9 @@ TEST(DisplayLossE2E, AServerGoneDuringTheStartEndsTheProgramAsALaterLossDoes) {
         const std::string loss = "The connection to the X display \"" + screen.display() + "\" was lost.\n";
         const size_t told = text.find(loss);
         EXPECT_NE(told, std::string::npos) << text;
-        if (told != std::string::npos) EXPECT_EQ(text.find(loss, told + 1), std::string::npos) << text;
+        if (told != std::string::npos) {
+            EXPECT_EQ(text.find(loss, told + 1), std::string::npos) << "told twice:\n" << text;
+        }
         for (const char* report : {"Sanitizer", "runtime error", "running headless", "cannot be opened"})
             EXPECT_EQ(text.find(report), std::string::npos) << report << " in:\n" << text;
     }
