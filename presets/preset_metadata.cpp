@@ -250,7 +250,11 @@ MetaSections splitSections(std::string_view text) {
             for (size_t from = 5; from <= line.size();) {
                 size_t comma = line.find(',', from);
                 if (comma == std::string_view::npos) comma = line.size();
-                if (comma > from) out.vocabulary.emplace_back(line.substr(from, comma - from));
+                std::string_view tag = line.substr(from, comma - from);
+                // As the line's end, so each name's: a name written last is read
+                // again as the line's end.
+                while (!tag.empty() && tag.back() == '\r') tag.remove_suffix(1);
+                if (!tag.empty()) out.vocabulary.emplace_back(tag);
                 from = comma + 1;
             }
         }
