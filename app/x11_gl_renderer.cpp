@@ -8,56 +8,137 @@
 #include "render/texture_cache.h"
 
 #include <X11/Xlib.h>
+#include <pthread.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace qv {
+
+struct X11GLRendererMaker::AheadDevice {
+    std::string name, programCacheFolder;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false; // the thread is out of the driver for good
+    int fd = -1;       // the connection's socket, once open
+    _XDisplay* display = nullptr;
+    platform::x11::ConnectionWatch watch;
+    std::unique_ptr<RendererGL> renderer;
+};
+
+namespace {
+
+// The server's end of a connection closed: the socket reads as the end of
+// the stream (a peek, nothing taken from the reader that owns it).
+bool peerClosed(int fd) {
+    char c;
+    const ssize_t n = recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// Devices given up on with their lost display, and their connections: kept
+// as they are for the rest of the process, since releasing either sends
+// requests the broken connection would make the driver wait on.
+std::mutex gAbandonedMutex;
+std::vector<std::shared_ptr<void>>* gAbandoned = nullptr;
+
+void keepAbandoned(std::shared_ptr<void> device) {
+    std::lock_guard<std::mutex> lock(gAbandonedMutex);
+    if (!gAbandoned) gAbandoned = new std::vector<std::shared_ptr<void>>;
+    gAbandoned->push_back(std::move(device));
+}
+
+} // namespace
 
 X11GLRendererMaker::X11GLRendererMaker() = default;
 
 X11GLRendererMaker::~X11GLRendererMaker() {
     destroyRenderer();
     closeDisplay();
-    if (ahead_.isJoinable()) ahead_.join();
-    aheadRenderer_.reset();
-    if (aheadDisplay_) {
-        platform::x11::unregisterOwnDisplay(aheadDisplay_);
-        XCloseDisplay(aheadDisplay_);
+    if (!ahead_) return;
+    if (!waitForAhead(*ahead_, [] { return false; })) {
+        keepAbandoned(std::move(ahead_));
+        return;
+    }
+    ahead_->renderer.reset();
+    if (ahead_->display) {
+        platform::x11::unregisterOwnDisplay(ahead_->display);
+        XCloseDisplay(ahead_->display);
     }
 }
 
 void X11GLRendererMaker::openDeviceAhead(const std::string& displayName) {
-    if (ahead_.isJoinable() || aheadRenderer_ || renderer_) return;
-    aheadName_ = displayName;
-    ahead_.start(&X11GLRendererMaker::openAhead, this, "GL device");
+    if (ahead_ || renderer_) return;
+    auto ahead = std::make_shared<AheadDevice>();
+    ahead->name = displayName;
+    ahead->programCacheFolder = programCacheFolder_;
+    ahead_ = ahead;
+    std::thread([ahead] {
+        pthread_setname_np(pthread_self(), "GL device");
+        openAhead(*ahead);
+    }).detach();
 }
 
-int32_t X11GLRendererMaker::openAhead(jx::Thread*, void* user) {
-    auto* self = static_cast<X11GLRendererMaker*>(user);
-    const std::string& name = self->aheadName_;
-    self->aheadDisplay_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
-    if (!self->aheadDisplay_) return 1;
-    self->aheadWatch_.watch(self->aheadDisplay_);
-    platform::x11::registerOwnDisplay(self->aheadDisplay_);
-    auto renderer = std::make_unique<RendererGL>();
-    renderer->setProgramCacheFolder(self->programCacheFolder_);
-    if (!renderer->createDevice(self->aheadDisplay_)) return 1;
-    jx::startupMark("GL device opened ahead (display, EGL, GL pipeline)");
-    renderer->warmPresent();
-    renderer->releaseThread();
-    self->aheadRenderer_ = std::move(renderer);
-    jx::startupMark("GL present warmed ahead");
-    return 0;
+void X11GLRendererMaker::openAhead(AheadDevice& ahead) {
+    _XDisplay* display = XOpenDisplay(ahead.name.empty() ? nullptr : ahead.name.c_str());
+    std::unique_ptr<RendererGL> renderer;
+    if (display) {
+        ahead.watch.watch(display);
+        platform::x11::registerOwnDisplay(display);
+        {
+            std::lock_guard<std::mutex> lock(ahead.mutex);
+            ahead.display = display;
+            ahead.fd = ConnectionNumber(display);
+        }
+        renderer = std::make_unique<RendererGL>();
+        renderer->setProgramCacheFolder(ahead.programCacheFolder);
+        if (renderer->createDevice(display)) {
+            jx::startupMark("GL device opened ahead (display, EGL, GL pipeline)");
+            // The driver's present never returns from a broken connection:
+            // a server gone while the device opened gets no present (the
+            // round trip meets the loss; the maker gives up on the rest).
+            XSync(display, False);
+            if (!ahead.watch.lost()) renderer->warmPresent();
+            renderer->releaseThread();
+            jx::startupMark("GL present warmed ahead");
+        } else {
+            renderer.reset();
+        }
+    }
+    std::lock_guard<std::mutex> lock(ahead.mutex);
+    ahead.renderer = std::move(renderer);
+    ahead.done = true;
+    ahead.finished.notify_all();
 }
 
-bool X11GLRendererMaker::takeDeviceOpenedAhead(const std::string& displayName) {
-    if (!ahead_.isJoinable()) return false;
-    ahead_.join();
-    std::unique_ptr<RendererGL> renderer = std::move(aheadRenderer_);
-    _XDisplay* display = aheadDisplay_;
-    aheadDisplay_ = nullptr;
-    if (renderer && displayName == aheadName_ && !display_ && !failEGL_ && renderer->takeOverOnThisThread()) {
+bool X11GLRendererMaker::waitForAhead(AheadDevice& ahead, const std::function<bool()>& displayLost) {
+    std::unique_lock<std::mutex> lock(ahead.mutex);
+    while (!ahead.finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return ahead.done; })) {
+        if (displayLost() || ahead.watch.lost() || (ahead.fd >= 0 && peerClosed(ahead.fd))) return false;
+    }
+    return true;
+}
+
+bool X11GLRendererMaker::takeDeviceOpenedAhead(platform::x11::X11WindowLayer& layer) {
+    if (!ahead_) return false;
+    std::shared_ptr<AheadDevice> ahead = std::move(ahead_);
+    if (!waitForAhead(*ahead, [&layer] { return layer.connectionLost(); })) {
+        keepAbandoned(std::move(ahead));
+        return false;
+    }
+    std::unique_ptr<RendererGL> renderer = std::move(ahead->renderer);
+    _XDisplay* display = ahead->display;
+    ahead->display = nullptr;
+    if (renderer && layer.displayName() == ahead->name && !display_ && !failEGL_ &&
+        renderer->takeOverOnThisThread()) {
         display_ = display;
         watch_.watch(display_);
-        displayName_ = displayName;
+        displayName_ = ahead->name;
         renderer_ = std::move(renderer);
         return true;
     }
@@ -73,10 +154,16 @@ bool X11GLRendererMaker::takeDeviceOpenedAhead(const std::string& displayName) {
 
 void X11GLRendererMaker::closeDisplay() {
     if (!display_) return;
-    // What the driver still sends fails, if at all, while ours.
-    if (!watch_.lost()) XSync(display_, False);
     platform::x11::unregisterOwnDisplay(display_);
-    XCloseDisplay(display_);
+    if (watch_.lost() || serverLost_) {
+        // Its closing would send requests (and print Xlib's complaints)
+        // on the broken connection the driver already met.
+        platform::x11::keepLostDisplay(display_);
+    } else {
+        // What the driver still sends fails, if at all, while ours.
+        XSync(display_, False);
+        XCloseDisplay(display_);
+    }
     display_ = nullptr;
 }
 
@@ -104,8 +191,12 @@ RendererViewportI* X11GLRendererMaker::createRenderer(RendererI*& drawing, const
 // The UI thread's own connection to the layer's display, the renderer on
 // it and the surfaces against the layer's release tokens.
 RendererViewportI* X11GLRendererMaker::open(platform::x11::X11WindowLayer& layer) {
+    layer_ = &layer;
     const std::string& name = layer.displayName();
-    if (takeDeviceOpenedAhead(name)) return attachSurfaces(layer);
+    if (takeDeviceOpenedAhead(layer)) return attachSurfaces(layer);
+    // The window's own connection is gone: no drawing either, and nothing
+    // more to say than the loss itself.
+    if (layer.connectionLost()) return nullptr;
     if (display_ && name != displayName_) closeDisplay();
     if (!display_) {
         display_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
@@ -113,6 +204,9 @@ RendererViewportI* X11GLRendererMaker::open(platform::x11::X11WindowLayer& layer
     }
     displayName_ = name;
     if (!display_) {
+        // Refused as the server goes: its loss is all there is to tell.
+        const int windowSocket = layer.connectionFd();
+        if (layer.connectionLost() || (windowSocket >= 0 && peerClosed(windowSocket))) return nullptr;
         jx::reportError("GL: the display \"%s\" cannot be opened for drawing; the window stays black\n",
                         name.c_str());
         return nullptr;
@@ -137,6 +231,10 @@ RendererViewportI* X11GLRendererMaker::attachSurfaces(platform::x11::X11WindowLa
 }
 
 void X11GLRendererMaker::destroyRenderer() {
+    // The window's connection lost: this one went with the same server,
+    // whether or not a request of ours has met it yet.
+    if (layer_ && layer_->connectionLost()) serverLost_ = true;
+    layer_ = nullptr;
     // Surfaces first (their tokens let the windows go), then the layer
     // targets the texture cache pointed at, the renderer and its display.
     const bool targetsInstalled = surfaces_ != nullptr;
@@ -144,7 +242,7 @@ void X11GLRendererMaker::destroyRenderer() {
     if (targetsInstalled) getRenderGlobals().setTargetFunctions(nullptr, nullptr, nullptr);
     renderer_.reset();
     if (keepDisplay_ && display_) {
-        if (!watch_.lost()) XSync(display_, False);
+        if (!watch_.lost() && !serverLost_) XSync(display_, False);
     } else
         closeDisplay();
 }

@@ -3,11 +3,11 @@
 // of the framework UI thread's own, its window surfaces held against the X
 // window layer's release tokens. Where EGL gives no context one line says
 // so and the run goes on without a renderer (the windows stay black).
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/framework_backend.h"
-#include "base/thread.h"
 #include "platform/x11/x11_connection_loss.h"
 #include "render/draw_context.h"
 
@@ -55,6 +55,9 @@ public:
     // when this one failed or is for another display). The driver's load,
     // EGL's start and the built-in programs' compiles thus run beside the
     // window's creation instead of on the UI thread.
+    // A display lost while the device opens ends the wait for it (the
+    // driver may never return from a request on a broken connection): the
+    // device is left to its thread, never used or joined.
     void openDeviceAhead(const std::string& displayName);
 
     // Makes every later device creation fail as a display without EGL
@@ -65,11 +68,19 @@ private:
     RendererViewportI* open(platform::x11::X11WindowLayer& layer);
     void closeDisplay();
     // The device opened ahead, on this thread (false: none for the display).
-    bool takeDeviceOpenedAhead(const std::string& displayName);
-    static int32_t openAhead(jx::Thread* thread, void* user);
+    bool takeDeviceOpenedAhead(platform::x11::X11WindowLayer& layer);
+    struct AheadDevice;
+    static void openAhead(AheadDevice& ahead);
+    // Until the device's thread is done (true), or until its display is
+    // found lost (false): the thread may then never come back.
+    static bool waitForAhead(AheadDevice& ahead, const std::function<bool()>& displayLost);
     RendererViewportI* attachSurfaces(platform::x11::X11WindowLayer& layer);
 
     _XDisplay* display_ = nullptr;
+    // The layer the renderer draws for, while it does, and whether its
+    // connection was found lost.
+    platform::x11::X11WindowLayer* layer_ = nullptr;
+    bool serverLost_ = false;
     // A connection lost with the server gets no more requests: it is closed
     // without the last round trip.
     platform::x11::ConnectionWatch watch_;
@@ -80,12 +91,9 @@ private:
     bool keepDisplay_ = false;
     std::string displayName_;
     std::string programCacheFolder_;
-    // The device opening ahead: its thread and what it made.
-    jx::Thread ahead_;
-    _XDisplay* aheadDisplay_ = nullptr;
-    platform::x11::ConnectionWatch aheadWatch_;
-    std::unique_ptr<RendererGL> aheadRenderer_;
-    std::string aheadName_;
+    // The device opening ahead: shared with its thread, which may outlive
+    // the maker when the display is lost under it.
+    std::shared_ptr<AheadDevice> ahead_;
 };
 
 } // namespace qv

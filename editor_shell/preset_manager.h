@@ -145,6 +145,7 @@ public:
     void importBank();
     void exportBank();
     void finishImport(const std::string& path);
+    void importDroppedFiles(const std::vector<jx::ImmutableString>& paths);
     bool takeFileDrop(WidgetEvent& event);
     // Writes the bank with this id (the one current when the dialog opened).
     void writeExportedBank(const std::string& path, const std::string& bankId);

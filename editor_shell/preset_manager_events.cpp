@@ -107,7 +107,7 @@ bool PresetManager::onEvent(WidgetEvent& event) {
 
 // Files dragged in from another program are bank files to import, as
 // IMPORT imports the one chosen in its dialog; each one dropped is read
-// into a new bank and the status line tells the last one's outcome.
+// into a new bank.
 bool PresetManager::takeFileDrop(WidgetEvent& event) {
     DragSession* session = getDragFiles(event);
     auto* files = session ? jx::typedObjectCast<DragFileList>(session->dragData) : nullptr;
@@ -117,9 +117,34 @@ bool PresetManager::takeFileDrop(WidgetEvent& event) {
         session->setDropEffect(accepted ? kDropCopy : kDropNone);
         return true;
     }
-    if (accepted)
-        for (const jx::ImmutableString& path : files->paths) finishImport(std::string(path.sv()));
+    if (accepted) importDroppedFiles(files->paths);
     return true;
+}
+
+// Each file of a drop into a bank of its own; the status line names every
+// file, what it was imported into or why it was not.
+void PresetManager::importDroppedFiles(const std::vector<jx::ImmutableString>& paths) {
+    std::string imported, refused;
+    int32_t last = -1;
+    for (const jx::ImmutableString& p : paths) {
+        const std::string path(p.sv());
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        std::string error;
+        const int32_t i = library->importFile(path, error);
+        std::string& list = i >= 0 ? imported : refused;
+        if (!list.empty()) list += ", ";
+        if (i >= 0) {
+            last = i;
+            list += name + " into " + library->data.banks[size_t(i)].id;
+            if (!error.empty()) list += " (" + error + ")";
+        } else {
+            list += name + " (" + error + ")";
+        }
+    }
+    if (last >= 0) currentBank = last;
+    std::string text = imported.empty() ? "" : "imported " + imported;
+    if (!refused.empty()) text += (text.empty() ? "" : "; ") + std::string("not imported: ") + refused;
+    refreshAndSelect(text, -1);
 }
 
 bool PresetManager::runShortcut(uint32_t id) {

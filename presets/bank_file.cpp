@@ -3,6 +3,11 @@
 
 #include "presets/bank_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cstring>
 
@@ -284,13 +289,23 @@ std::string recordBaseName(const BankLayout* layout, const BankFileRecord& rec, 
     return base;
 }
 
-// Why a file did not read whole: a bank file larger than a whole file is
-// read says so; anything else is no bank file.
+// Why a file did not read whole: what stands at the path when it is no
+// file, a bank file larger than a whole file is read, or no bank file.
 std::string unreadBankFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::string("the file cannot be read (") + std::strerror(errno) + ")";
+    if (S_ISFIFO(st.st_mode)) return "a pipe, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a file";
+    if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+    if (S_ISSOCK(st.st_mode)) return "a socket, not a file";
+    if (!S_ISREG(st.st_mode)) return "not a file";
     const int64_t size = fileSizeOf(path);
     if (size > int64_t(jx::kMaxWholeFileSize) && readFileStart(path, kBankMagic.size()) == kBankMagic)
         return "the bank file is too large (" + std::to_string(size) + " bytes; an import reads at most " +
                std::to_string(jx::kMaxWholeFileSize >> 20) + " MiB)";
+    if (::access(path.c_str(), R_OK) != 0)
+        return std::string("the file cannot be read (") + std::strerror(errno) + ")";
     return "not a bank file";
 }
 

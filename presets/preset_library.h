@@ -121,6 +121,11 @@ std::string normaliseTag(std::string_view tag);
 std::string escapeMetaText(std::string_view text);
 std::string unescapeMetaText(std::string_view text);
 std::string writeMetadataText(const LibraryData& data);
+// A metadata save's merge: the sections `mine` changed since `base` taken
+// from it, every other one from `theirs` (the file as another program left
+// it); the tag vocabulary is theirs less the tags this program dropped,
+// then this program's new ones.
+std::string mergeMetadataText(std::string_view base, std::string_view mine, std::string_view theirs);
 void writePresetMeta(std::string& out, const LibraryData& data, const std::string& key,
                      const PresetMeta& meta, const PresetMeta& defaults);
 std::string formatTagsLine(const LibraryData& data, const std::vector<uint16_t>& tags);
@@ -246,6 +251,9 @@ private:
 
     bool metadataBlocked_ = false;
     bool metadataUnsaved_ = false;
+    // The metadata text as this program last read or wrote it: what it
+    // changed since is what a save merges into the file as it is now.
+    std::string metadataBase_;
 };
 
 // The instrument's library configuration.

@@ -1,7 +1,16 @@
 // The preset metadata text: tags and fields of every preset by its key,
 // written only where they differ from the preset's defaults.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "audio/state_files.h"
@@ -199,6 +208,7 @@ std::string PresetLibrary::readMetadataFile() {
         std::string text(bytes.begin(), bytes.end());
         if (metadataSections(text) <= kMaxMetadataSections) {
             metadataBlocked_ = false;
+            metadataBase_ = text;
             return text;
         }
         why = "holds more than " + std::to_string(kMaxMetadataSections) + " presets";
@@ -212,13 +222,143 @@ std::string PresetLibrary::readMetadataFile() {
     return {};
 }
 
+namespace {
+
+// A metadata text cut in its parts: the tag vocabulary (escaped names in
+// order) and each preset's section body by its key line.
+struct MetaSections {
+    std::vector<std::string> vocabulary;
+    std::map<std::string, std::string> bodies;
+};
+
+MetaSections splitSections(std::string_view text) {
+    MetaSections out;
+    std::string* body = nullptr;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            body = &out.bodies[std::string(line)];
+        } else if (body != nullptr) {
+            *body += std::string(line) + "\n";
+        } else if (line.substr(0, 5) == "tags=") {
+            for (size_t from = 5; from <= line.size();) {
+                size_t comma = line.find(',', from);
+                if (comma == std::string_view::npos) comma = line.size();
+                std::string_view tag = line.substr(from, comma - from);
+                // As the line's end, so each name's: a name written last is read
+                // again as the line's end.
+                while (!tag.empty() && tag.back() == '\r') tag.remove_suffix(1);
+                if (!tag.empty()) out.vocabulary.emplace_back(tag);
+                from = comma + 1;
+            }
+        }
+    }
+    return out;
+}
+
+const std::string* bodyOf(const MetaSections& s, const std::string& key) {
+    const auto it = s.bodies.find(key);
+    return it == s.bodies.end() ? nullptr : &it->second;
+}
+
+bool sameBody(const std::string* a, const std::string* b) {
+    return a == b || (a != nullptr && b != nullptr && *a == *b);
+}
+
+} // namespace
+
+std::string mergeMetadataText(std::string_view base, std::string_view mine, std::string_view theirs) {
+    const MetaSections b = splitSections(base), m = splitSections(mine), t = splitSections(theirs);
+    const std::set<std::string> inBase(b.vocabulary.begin(), b.vocabulary.end()),
+        inMine(m.vocabulary.begin(), m.vocabulary.end()), inTheirs(t.vocabulary.begin(), t.vocabulary.end());
+    std::vector<std::string> vocabulary;
+    for (const std::string& tag : t.vocabulary)
+        if (!inBase.count(tag) || inMine.count(tag)) vocabulary.push_back(tag);
+    for (const std::string& tag : m.vocabulary)
+        if (!inTheirs.count(tag)) vocabulary.push_back(tag);
+    std::string out(kHeader);
+    out += "tags=";
+    for (size_t i = 0; i < vocabulary.size(); ++i) out += (i ? "," : "") + vocabulary[i];
+    out += "\n";
+    std::set<std::string> keys;
+    for (const MetaSections* s : {&m, &t})
+        for (const auto& [key, body] : s->bodies) keys.insert(key);
+    for (const std::string& key : keys) {
+        const std::string* own = bodyOf(m, key);
+        const std::string* chosen = sameBody(own, bodyOf(b, key)) ? bodyOf(t, key) : own;
+        if (chosen != nullptr && !chosen->empty()) out += key + "\n" + *chosen;
+    }
+    return out;
+}
+
+namespace {
+
+// An exclusive lock on the lock file beside the metadata file, held while
+// the file is read, merged and replaced. A peer that holds it longer than
+// the bound makes the save fail instead of wait.
+class MetadataLock {
+public:
+    explicit MetadataLock(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ < 0) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            if (std::chrono::steady_clock::now() >= until) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~MetadataLock() {
+        if (fd_ >= 0) ::close(fd_); // closing gives the lock up
+    }
+    MetadataLock(const MetadataLock&) = delete;
+    MetadataLock& operator=(const MetadataLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+} // namespace
+
+// The file is read again under the lock and this program's changes merged
+// into it, so that another program on the same folder keeps its own; the
+// library then holds what the file holds. Never called on the audio
+// thread (the lock may be waited for).
 bool PresetLibrary::saveMetadata(std::string* error) {
     if (runtime == nullptr || metadataBlocked_) return true;
-    const std::string text = writeMetadataText(data);
     const std::string path = rootFolder() + "/" + metadataFileName;
+    MetadataLock lock(path + ".lock");
+    if (!lock.held()) {
+        metadataUnsaved_ = true;
+        if (error != nullptr) *error = "could not write " + path + ": another program holds its lock";
+        return false;
+    }
+    const std::string mine = writeMetadataText(data);
+    std::vector<uint8_t> bytes;
+    const bool there = fileSizeOf(path) <= int64_t(kMaxMetadataBytes) && readFileToVector(path, bytes);
+    const std::string theirs(bytes.begin(), bytes.end());
+    const std::string text =
+        there && theirs != metadataBase_ ? mergeMetadataText(metadataBase_, mine, theirs) : mine;
     metadataUnsaved_ = !writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    if (metadataUnsaved_ && error != nullptr) *error = "could not write " + path;
-    return !metadataUnsaved_;
+    if (metadataUnsaved_) {
+        if (error != nullptr) *error = "could not write " + path;
+        return false;
+    }
+    metadataBase_ = text;
+    if (text != mine) {
+        for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
+        data.readMetadataText(text);
+    }
+    return true;
 }
 
 } // namespace qva

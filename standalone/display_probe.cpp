@@ -11,8 +11,11 @@ HeldXDisplay::~HeldXDisplay() {
 }
 
 bool HeldXDisplay::open(int attempts, int pauseMs) {
-    // The program's threads share Xlib: this is its first call.
+    // The program's threads share Xlib: this is its first call. A lost
+    // connection is each owner's to handle, this one's included, never
+    // Xlib's default end of the process.
     XInitThreads();
+    qv::platform::x11::installIOErrorHandler(false);
     for (int i = 0; !display_ && i < attempts; ++i) {
         if (i > 0) {
             const timespec pause{pauseMs / 1000, long(pauseMs % 1000) * 1000000L};
@@ -25,7 +28,7 @@ bool HeldXDisplay::open(int attempts, int pauseMs) {
 }
 
 void HeldXDisplay::close() {
-    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+    qv::platform::x11::closeWatchedDisplay(static_cast<Display*>(display_), watch_);
     display_ = nullptr;
 }
 

@@ -2,6 +2,8 @@
 // temporary preset folder and music folder, with file dialogs answered by
 // a scripted presenter (a path or a cancel).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -178,14 +180,19 @@ TEST_F(PresetBanksTest, ImportAsksForABankFileAndReportsWhatItRead) {
 
 // Files dragged in from another program over the preset list are taken as
 // a copy and imported as IMPORT imports them, one bank each; a file no
-// format reads says so and makes nothing.
+// format reads makes nothing, and the status line names every file with
+// what it went into or why it did not.
 TEST_F(PresetBanksTest, FilesDroppedFromAnotherProgramAreImported) {
     buildLibrary();
     const std::string good = tempHome() + "/Good.ostrelbank", other = tempHome() + "/Other.ostrelbank",
-                      notes = tempHome() + "/notes.txt";
+                      notes = tempHome() + "/notes.txt", third = tempHome() + "/Third.ostrelbank",
+                      pipe = tempHome() + "/Pipe.ostrelbank", zero = tempHome() + "/Zero.ostrelbank";
     writeBank(good);
     writeBank(other);
+    writeBank(third);
     presets_test::writeFile(notes, "a text");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
     const jx::Rect r = m().presetList.getRectInRoot();
     const int32_t x = r.x + r.width / 2, y = r.y + r.height / 2;
     struct Case {
@@ -194,9 +201,15 @@ TEST_F(PresetBanksTest, FilesDroppedFromAnotherProgramAreImported) {
         std::vector<std::string> banks;
     };
     const Case cases[] = {
-        {{good}, "imported into Good", {"Good"}},
-        {{notes}, "not imported: no format reads this file", {}},
-        {{notes, other}, "imported into Other", {"Other"}},
+        {{good}, "imported Good.ostrelbank into Good", {"Good"}},
+        {{notes}, "not imported: notes.txt (no format reads this file)", {}},
+        {{notes, other},
+         "imported Other.ostrelbank into Other; not imported: notes.txt (no format reads this file)",
+         {"Other"}},
+        {{pipe, third, zero},
+         "imported Third.ostrelbank into Third; not imported: Pipe.ostrelbank (a pipe, not a file), "
+         "Zero.ostrelbank (a device, not a file)",
+         {"Third"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);

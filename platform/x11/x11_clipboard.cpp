@@ -117,7 +117,7 @@ void X11Clipboard::stop() {
     if (thread_.joinable()) thread_.join();
     if (!connection_.lost()) XDestroyWindow(display_, window_);
     unregisterOwnDisplay(display_);
-    XCloseDisplay(display_);
+    closeWatchedDisplay(display_, connection_);
     display_ = nullptr;
     if (wakeFd_ >= 0) close(wakeFd_);
     wakeFd_ = -1;

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <mutex>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/x11/x11_window_layer.h"
 
@@ -20,6 +23,24 @@ std::mutex gIOMutex;
 XIOErrorHandler gPreviousIOHandler = nullptr;
 bool gIOChained = false;
 
+// The displays whose loss was told: a program holds several connections
+// to one server, and the user hears of its going once.
+std::mutex gToldMutex;
+std::set<std::string> gToldLosses;
+
+} // namespace
+
+void tellConnectionLoss(const char* displayName) {
+    const std::string name = displayName ? displayName : "";
+    {
+        std::lock_guard<std::mutex> lock(gToldMutex);
+        if (!gToldLosses.insert(name).second) return;
+    }
+    std::fprintf(stderr, "The connection to the X display \"%s\" was lost.\n", name.c_str());
+}
+
+namespace {
+
 int ioErrorHandler(Display* display) {
     XIOErrorHandler previous = nullptr;
     {
@@ -31,6 +52,23 @@ int ioErrorHandler(Display* display) {
 }
 
 } // namespace
+
+void closeWatchedDisplay(_XDisplay* display, const ConnectionWatch& watch) {
+    if (!display) return;
+    if (!watch.lost()) {
+        XCloseDisplay(display);
+        return;
+    }
+    keepLostDisplay(display);
+}
+
+void keepLostDisplay(_XDisplay* display) {
+    if (!display) return;
+    static std::mutex keptMutex;
+    static auto* kept = new std::vector<_XDisplay*>;
+    std::lock_guard<std::mutex> lock(keptMutex);
+    kept->push_back(display);
+}
 
 bool flushBeforeWait(_XDisplay* display) {
     XFlush(display);
@@ -47,7 +85,7 @@ void ConnectionWatch::exitHandler(_XDisplay* display, void* self) {
     auto* watch = static_cast<ConnectionWatch*>(self);
     // Every later request on the connection meets the loss again.
     if (!watch->lost_.exchange(true, std::memory_order_acq_rel)) {
-        std::fprintf(stderr, "The connection to the X display \"%s\" was lost.\n", DisplayString(display));
+        tellConnectionLoss(DisplayString(display));
         if (watch->onLost_) watch->onLost_();
     }
     settleAfterLoss(display);

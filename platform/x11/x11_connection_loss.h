@@ -17,8 +17,9 @@ public:
     ConnectionWatch& operator=(const ConnectionWatch&) = delete;
 
     // Watches the display until it is closed; the watch outlives it.
-    // onLost runs once, on whichever thread met the loss, inside Xlib: it
-    // may only set flags and wake the owner.
+    // The loss is told on stderr in one line, once for each display name
+    // however many connections the process holds to it. onLost runs once, on whichever thread met the loss,
+    // inside Xlib: it may only set flags and wake the owner.
     void watch(_XDisplay* display, std::function<void()> onLost = {});
     bool lost() const { return lost_.load(std::memory_order_acquire); }
 
@@ -28,6 +29,18 @@ private:
     std::atomic<bool> lost_{false};
     std::function<void()> onLost_;
 };
+
+// Closes a connection, unless the watch found it lost: then it is kept,
+// untouched, until the process ends. Closing a connection that broke
+// under an extension's first request runs that extension's close hook on
+// a record it never filled, which crashes in libXext.
+void closeWatchedDisplay(_XDisplay* display, const ConnectionWatch& watch);
+// Keeps a connection known lost (by its owner's other signs) the same way.
+void keepLostDisplay(_XDisplay* display);
+
+// Tells the loss of the display on stderr, as a watch does: one line, the
+// first time for the name.
+void tellConnectionLoss(const char* displayName);
 
 // Sends what is buffered before the owner waits on the connection's
 // descriptor. Xlib reads what the server has sent while it flushes, so

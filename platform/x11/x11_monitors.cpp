@@ -57,7 +57,7 @@ void X11Monitors::close() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (display_) {
         unregisterOwnDisplay(display_);
-        XCloseDisplay(display_);
+        closeWatchedDisplay(display_, connection_);
     }
     display_ = nullptr;
 }

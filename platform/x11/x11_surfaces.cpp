@@ -28,7 +28,8 @@ void X11SurfaceViewports::dropToken(BackendViewport* viewport) {
 }
 
 void X11SurfaceViewports::attachViewport(BackendViewport* viewport) {
-    if (!viewport) return;
+    // A lost server gets no more requests (the surface's would wait on it).
+    if (!viewport || layer_.connectionLost()) return;
     if (!viewport->nativeHandle || viewport->rendererRecord) {
         renderer_.attachViewport(viewport);
         return;

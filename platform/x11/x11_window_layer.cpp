@@ -198,7 +198,7 @@ X11WindowLayer::~X11WindowLayer() {
     services_.close();
     if (display_ && connection_.lost()) {
         unregisterOwnDisplay(display_);
-        XCloseDisplay(display_);
+        closeWatchedDisplay(display_, connection_);
     } else if (display_) {
         for (Cursor& c : cursors_)
             if (c) XFreeCursor(display_, c);
@@ -249,8 +249,13 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
     // it before it takes the display lock: two threads making their first
     // image cursors at once would each fill it and one list would be lost.
     // It is filled here, before another thread uses the connection.
+    // The extension libraries fail badly on a connection that broke under
+    // their first request: none is asked once the loss is known.
+    if (lostWhileOpening(error)) return false;
     if (XRenderQueryExtension(display_, &event, &errorBase)) XRenderQueryFormats(display_);
-    if (XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &errorBase)) {
+    if (lostWhileOpening(error)) return false;
+    if (XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &errorBase) &&
+        !lostWhileOpening(error)) {
         int major = 2, minor = 4; // 2.4 brings the touch-pad gestures
         if (XIQueryVersion(display_, &major, &minor) != Success || major < 2)
             xiOpcode_ = -1;
@@ -259,10 +264,21 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
     } else {
         xiOpcode_ = -1;
     }
+    if (lostWhileOpening(error)) return false;
     chooseVisuals();
     wmDelete_ = atom("WM_DELETE_WINDOW");
     wmProtocols_ = atom("WM_PROTOCOLS");
+    if (lostWhileOpening(error)) return false;
     services_.open(this, display_, screenDpi_, [this] { return platform(); });
+    return !lostWhileOpening(error);
+}
+
+// A server gone while the layer opens fails the open: the services' own
+// connections would meet the loss next, and windows made on the lost
+// connection would never show.
+bool X11WindowLayer::lostWhileOpening(std::string& error) {
+    if (!connection_.lost()) return false;
+    error = "The connection to the X display \"" + displayName_ + "\" was lost.";
     return true;
 }
 

@@ -272,6 +272,7 @@ private:
     void handleInput2(_XEvent& ev);
     bool applyScroll(const void* deviceEvent);
     void applyDecorations(XId window, bool decorated);
+    bool lostWhileOpening(std::string& error);
     void chooseVisuals();
     void handleConfigure(_XEvent& ev, X11Window& w);
     void handleFocus(_XEvent& ev, X11Window& w, bool in);

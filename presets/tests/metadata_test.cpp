@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "presets/tests/library_fixture.h"
 
 namespace {
@@ -148,3 +152,71 @@ TEST_F(LibraryTest, AFailedMetadataWriteIsReportedAndTheEditKept) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> tagsIn(const qva::PresetLibrary& library, int32_t p) {
+    std::vector<std::string> out;
+    if (p < 0) return out;
+    for (uint16_t t : library.data.presets[size_t(p)].meta.tags) out.push_back(library.data.tagNames[t]);
+    return out;
+}
+
+} // namespace
+
+// Two programs on one configuration folder: each tags a preset of its own
+// and saves, and neither save drops the other's tag; after a rescan (the
+// folder watcher's) each lists both presets with both tags.
+TEST_F(LibraryTest, TwoProgramsOnOneFolderKeepEachOthersTags) {
+    qva::PresetLibrary other;
+    qva::configureLibrary(other);
+    other.runtime = &runtime;
+    lib.refresh();
+    other.refresh();
+    const std::string a = savePresetFile("Mine"), b = savePresetFile("Theirs");
+    lib.refresh();
+    other.refresh();
+    const int32_t mineHere = preset("Mine");
+    ASSERT_GE(mineHere, 0);
+    tag(mineHere, "warm");
+    ASSERT_TRUE(lib.saveMetadata());
+    const int32_t theirsThere = other.findUserPreset(b);
+    ASSERT_GE(theirsThere, 0);
+    other.data.presets[size_t(theirsThere)].meta.tags.push_back(
+        uint16_t(other.data.tagIndex("bright", true)));
+    std::string error;
+    ASSERT_TRUE(other.saveMetadata(&error)) << error;
+    ASSERT_TRUE(lib.saveMetadata(&error)) << error;
+
+    const std::string text = readFile(root + "/.library");
+    EXPECT_NE(text.find("[Mine.ostrelpreset]\ntags=warm\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Theirs.ostrelpreset]\ntags=bright\n"), std::string::npos) << text;
+    for (qva::PresetLibrary* library : {&lib, &other}) {
+        library->refresh();
+        EXPECT_EQ(tagsIn(*library, library->findUserPreset(a)), std::vector<std::string>{"warm"});
+        EXPECT_EQ(tagsIn(*library, library->findUserPreset(b)), std::vector<std::string>{"bright"});
+    }
+    // A tag taken off in one program goes from the file, and stays gone
+    // when the other saves.
+    lib.data.presets[size_t(preset("Mine"))].meta.tags.clear();
+    ASSERT_TRUE(lib.saveMetadata());
+    ASSERT_TRUE(other.saveMetadata());
+    EXPECT_EQ(readFile(root + "/.library").find("[Mine.ostrelpreset]"), std::string::npos);
+    EXPECT_TRUE(tagsIn(other, other.findUserPreset(a)).empty());
+}
+
+// A peer that holds the metadata lock makes a save fail, in bounded time
+// and saying why, with the edit kept for a later save.
+TEST_F(LibraryTest, AMetadataLockHeldByAnotherProgramFailsTheSave) {
+    lib.refresh();
+    const int peer = open((root + "/.library.lock").c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(flock(peer, LOCK_EX), 0);
+    std::string error;
+    EXPECT_FALSE(lib.saveMetadata(&error));
+    EXPECT_NE(error.find("another program holds its lock"), std::string::npos) << error;
+    EXPECT_TRUE(lib.metadataUnsaved());
+    close(peer);
+    EXPECT_TRUE(lib.saveMetadata(&error)) << error;
+    EXPECT_FALSE(lib.metadataUnsaved());
+}

@@ -101,6 +101,17 @@ void startSignalThread() {
     if (pthread_create(&thread, nullptr, &signalThread, nullptr) == 0) pthread_detach(thread);
 }
 
+// A run without a window that closes as soon as it has started: the
+// instrument's files are read and written as any run's are.
+int32_t endAtOnce(int argc, char** argv, std::optional<ostrel::CircuitSettler>& settler, double streamRate) {
+    settler.emplace(streamRate);
+    qv::platform::HeadlessWindowLayer layer;
+    qv::platform::WindowMessage close;
+    close.call = [] { qv::platform::postToPlatformInstance(0, detached::kCloseEvent); };
+    layer.postMessage(std::move(close));
+    return qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
+}
+
 } // namespace
 
 // The start allocates in bursts on several threads (the GL driver's
@@ -132,6 +143,9 @@ int main(int argc, char** argv) {
     // switching the locale under the running threads.
     if (!options.headless) qv::platform::x11::takeUserCharacterType();
 
+    // A write to a display or sound server that went away fails with EPIPE
+    // (and the loss is handled there) instead of ending the program.
+    signal(SIGPIPE, SIG_IGN);
     startSignalThread();
     // The first stream's warm-up of the circuits runs on a thread of its
     // own, at the rate the stream is expected to open at; a prepare at
@@ -198,6 +212,12 @@ int main(int argc, char** argv) {
             framework.setRendererMaker(&gl);
             result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
             framework.setRendererMaker(nullptr);
+        } else if (held.isOpen()) {
+            // The server went away between the first connection and the
+            // window's: the program ends as a later loss ends it, its
+            // sound saved.
+            qv::platform::x11::tellConnectionLoss(display);
+            result = endAtOnce(argc, argv, settler, streamRate);
         } else {
             std::fprintf(stderr, "%s\n", why.c_str());
             result = 1;

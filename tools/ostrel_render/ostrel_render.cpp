@@ -5,7 +5,6 @@
 //
 // Exit status: 0 rendered, 1 the render or the file failed, 2 bad arguments.
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,15 +25,20 @@ int main(int argc, char** argv) {
     case ostrel_render::ParseResult::Render:
         break;
     }
-    const ostrel_render::RenderResult result = ostrel_render::render(options);
-    if (!result.initialised) {
+    ostrel_render::Render render(options);
+    if (!render.initialised()) {
         std::fprintf(stderr, "ostrel_render: the instrument did not start\n");
         return 1;
     }
-    if (!options.out.empty() &&
-        !ostrel_render::writeWav(options.out, result, static_cast<uint32_t>(std::lround(options.rate)))) {
-        std::fprintf(stderr, "ostrel_render: cannot write \"%s\"\n", options.out.c_str());
-        return 1;
+    ostrel_render::RenderResult result;
+    if (options.out.empty()) {
+        result = ostrel_render::play(render);
+    } else {
+        if (!ostrel_render::writeWav(options.out, render, options.rate, error)) {
+            std::fprintf(stderr, "ostrel_render: %s\n", error.c_str());
+            return 1;
+        }
+        result = render.result();
     }
     std::fputs(ostrel_render::summaryText(options, result).c_str(), stdout);
     return 0;

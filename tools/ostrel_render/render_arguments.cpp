@@ -58,8 +58,10 @@ public:
     }
 
     bool rate(const std::string& v) {
-        if (!parseDouble(v, o_.rate) || o_.rate < 8000.0 || o_.rate > 384000.0)
-            return fail("bad rate \"" + v + "\" (8000..384000 Hz)");
+        long hertz = 0;
+        if (!parseInt(v, 8000, 384000, hertz))
+            return fail("bad rate \"" + v + "\" (a whole number of hertz, 8000..384000)");
+        o_.rate = static_cast<uint32_t>(hertz);
         return true;
     }
     bool block(const std::string& v) {
@@ -178,9 +180,10 @@ std::string usageText() {
         "                     [--out FILE.wav]\n"
         "\n"
         "Renders the instrument offline: plays the notes, writes a 32-bit float stereo\n"
-        "WAV when --out is given, and reports how much faster than real time it ran.\n"
+        "WAV when --out is given (RF64 when it passes 4 GiB), and reports how much\n"
+        "faster than real time it ran.\n"
         "\n"
-        "  --rate HZ       sample rate, 8000..384000 (default 48000)\n"
+        "  --rate HZ       sample rate in whole hertz, 8000..384000 (default 48000)\n"
         "  --block N       frames per processing block, 1..8192 (default 512)\n"
         "  --seconds S     length of the render, up to 3600 (default 2)\n"
         "  --program P     factory program by number or name (see below); without it\n"

@@ -30,7 +30,7 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "Programs:\n +0  Init\n" OR NOT out MATCHES
 endif()
 
 foreach(bad "--note;200:0:1" "--set;Nope=1" "--set;Reg 1=9" "--set;Volume=loud" "--set;Volume=+3 dB"
-            "--program;Nope" "--rate;-5" "--bogus" "--seconds")
+            "--program;Nope" "--rate;-5" "--rate;44100.5" "--bogus" "--seconds")
   execute_process(COMMAND ${RENDER} ${bad} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 2)
     message(FATAL_ERROR "'${bad}' gave status ${rc}, expected 2")

@@ -196,17 +196,25 @@ jx::ImmutableString QVFileDialog::currentFolder() const {
     return browser_ ? withoutTrailingSlash(browser_->rootPath()) : jx::ImmutableString();
 }
 
+// A name is taken relative to the current folder; one that starts with "/"
+// is a whole path as typed, and "~/" starts in the home folder.
 jx::ImmutableString QVFileDialog::saveTarget() {
     const jx::ImmutableString name = nameField_->getText();
     if (name.empty()) return {};
-    // A name with "/" in it is taken relative to the current folder too.
     std::string_view rest = name.sv();
-    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-    if (rest.empty()) return {};
-    jx::FilePath joined = jx::FilePath::fromString(browser_->rootPath());
-    joined.withTrailingSlash();
-    joined.appendView(jx::StringView(rest));
+    jx::FilePath joined;
+    if (rest.front() == '/') {
+        joined = jx::FilePath::fromString(jx::ImmutableString(jx::StringView(rest)));
+    } else {
+        const bool home = rest.size() >= 2 && rest.substr(0, 2) == "~/";
+        if (home) rest.remove_prefix(2);
+        joined = home ? jx::specialFolderPath(jx::SpecialFolder::UserProfile)
+                      : jx::FilePath::fromString(browser_->rootPath());
+        joined.withTrailingSlash();
+        joined.appendView(jx::StringView(rest));
+    }
     joined.normalize();
+    if (joined.fileName().empty()) return {};
     return joined.text();
 }
 
@@ -269,6 +277,10 @@ bool QVFileDialog::accept() {
     if (asking_ || isClosing()) return false;
     std::vector<jx::ImmutableString> paths = answer();
     if (paths.empty()) return false;
+    if (options_.kind == 2 && !isFolderAt(jx::FilePath::fromString(paths[0]).parentPath())) {
+        tellNoFolder(paths[0]);
+        return true;
+    }
     if (options_.kind == 2 && browser_->fileSource().files().stat(paths[0].sv()).exists()) {
         askReplace(paths[0]);
         return true;
@@ -279,6 +291,24 @@ bool QVFileDialog::accept() {
 
 void QVFileDialog::cancel() {
     finish(platform::kDialogCancelled, presetPaths(options_.kind));
+}
+
+// A name whose folder is not there is refused: no folder is made for it.
+void QVFileDialog::tellNoFolder(const jx::ImmutableString& path) {
+    const jx::FilePath p = jx::FilePath::fromString(path);
+    MessageDialog notice(MessageDialog::kOk, QVID());
+    notice.title = jx::ImmutableString::fromStaticCString("Save File");
+    std::string folder(p.parentPath().sv());
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    notice.message = jx::ImmutableString("The folder '" + folder + "' does not exist: '" +
+                                         std::string(p.fileName().sv()) + "' was not saved.");
+    notice.windowClass = QVID("file-dialog");
+    WidgetSafePtrT<QVWidget> self(this);
+    notice.callback = [self](QVID, QVMessageDialog*) {
+        if (auto* dialog = static_cast<QVFileDialog*>(self.get())) dialog->asking_ = false;
+    };
+    asking_ = true;
+    notice.show(this, QVID("file_dialog_no_folder"));
 }
 
 void QVFileDialog::askReplace(const jx::ImmutableString& path) {

@@ -82,6 +82,7 @@ private:
     jx::ImmutableString saveTarget();
     void updateAcceptButton();
     void trackSelectionOrder();
+    void tellNoFolder(const jx::ImmutableString& path);
     void askReplace(const jx::ImmutableString& path);
     void finish(int32_t result, std::vector<jx::ImmutableString> paths);
     bool isFileAt(jx::StringView path) const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/file_dialog_portal_data.h"
 #include "ui/core/widget_event.h"
@@ -225,11 +226,16 @@ TEST_F(FileDialogTest, PickingAFolderAnswersTheSelectedOrTheCurrentFolder) {
 }
 
 TEST_F(FileDialogTest, SavingJoinsTheFolderAndTheNameAndAsksBeforeReplacing) {
+    const std::string home(jx::specialFolderPath(jx::SpecialFolder::UserProfile).text().sv());
     const struct {
-        const char* name;
+        std::string name;
         std::string expected;
-    } fresh[] = {
-        {"new.txt", path("new.txt")}, {"sub/deep.txt", path("sub/deep.txt")}, {"/x.txt", path("x.txt")}};
+    } fresh[] = {{"new.txt", path("new.txt")},
+                 {"sub/deep.txt", path("sub/deep.txt")},
+                 {"sub/../up.txt", path("up.txt")},
+                 // A whole path is taken as typed, not under the current folder.
+                 {path("sub/whole.txt"), path("sub/whole.txt")},
+                 {"~/home.txt", home + "/home.txt"}};
     for (const auto& c : fresh) {
         answer = {};
         ASSERT_NE(open(options(2)), nullptr);
@@ -263,6 +269,28 @@ TEST_F(FileDialogTest, SavingJoinsTheFolderAndTheNameAndAsksBeforeReplacing) {
     EXPECT_EQ(answer.result, platform::kDialogAccepted);
     EXPECT_EQ(answer.paths, Strings{path("a.png")});
     EXPECT_EQ(top<QVFileDialog>(), nullptr);
+}
+
+// A name whose folder is not there (typed whole or under the current
+// folder) is refused with a notice naming the folder: no folder chain is
+// made, and the dialog stays for another name.
+TEST_F(FileDialogTest, ANameInAFolderThatIsNotThereIsRefused) {
+    const std::string missing[] = {path("no/such/B.ostrelbank"), "no/such/B.ostrelbank"};
+    for (const std::string& typed : missing) {
+        answer = {};
+        ASSERT_NE(open(options(2)), nullptr);
+        dialog->nameField()->setText(jx::ImmutableString(typed));
+        clickWidget(dialog->acceptButton());
+        QVMessageDialog* notice = top<QVMessageDialog>();
+        ASSERT_NE(notice, nullptr) << typed;
+        EXPECT_EQ(notice->getWidget(QVID("editfield_message_text"))->getText().sv(),
+                  "The folder '" + path("no/such") + "' does not exist: 'B.ostrelbank' was not saved.");
+        clickWidget(notice->getWidget(QVID(MessageDialog::kOkId)));
+        EXPECT_EQ(answer.calls, 0) << typed;
+        EXPECT_EQ(top<QVFileDialog>(), dialog) << "the dialog stays";
+        EXPECT_FALSE(std::filesystem::exists(path("no"))) << typed;
+        closeAll();
+    }
 }
 
 // An owner as the preset manager's: its links hear of its deletion.

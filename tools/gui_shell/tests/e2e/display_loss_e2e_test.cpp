@@ -2,7 +2,12 @@
 // ends by itself as closing its window ends it (its state written, the exit
 // status of a normal quit), with nothing for the sanitizers to report.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +60,119 @@ TEST(DisplayLossE2E, TheProgramEndsAsAQuitEndsItWhenItsXServerGoesAway) {
         EXPECT_EQ(text.find(report), std::string::npos) << report << " in:\n" << text;
     EXPECT_NE(text.find("The connection to the X display"), std::string::npos) << text;
     EXPECT_GT(std::filesystem::exists(state) ? std::filesystem::file_size(state) : 0u, 0u);
+}
+
+// The program on a screen of its own, its standard error read as it comes.
+class StartedProgram {
+public:
+    StartedProgram(const std::string& display, const std::string& config, const std::string& suppressions) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 2);
+            close(fds[0]);
+            close(fds[1]);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            setenv("XDG_CACHE_HOME", (config + "/cache").c_str(), 1);
+            // libXrandr drops a record when its reply never comes.
+            setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
+            execl(KMO_STANDALONE_PROGRAM, KMO_STANDALONE_PROGRAM, "--null-audio", "--no-midi",
+                  "--log-startup", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        errors_ = fds[0];
+    }
+    ~StartedProgram() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (errors_ >= 0) close(errors_);
+    }
+
+    // Reads standard error until `text` has come (true) or it ends.
+    bool readUntil(const std::string& text, std::chrono::steady_clock::time_point limit) {
+        while (text_.find(text) == std::string::npos) {
+            if (!readSome(limit)) return false;
+        }
+        return true;
+    }
+    // The exit status once the program ended by itself (standard error
+    // read to its end), or -1 when it is still running at the limit.
+    int waitForExit(std::chrono::steady_clock::time_point limit) {
+        while (readSome(limit)) {
+        }
+        for (;;) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() >= limit) return -1;
+            poll(nullptr, 0, 10);
+        }
+    }
+    const std::string& errors() const { return text_; }
+
+private:
+    bool readSome(std::chrono::steady_clock::time_point limit) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
+        if (errors_ < 0 || left.count() <= 0) return false;
+        pollfd fd{errors_, POLLIN, 0};
+        if (poll(&fd, 1, int(left.count())) <= 0) return false;
+        char buffer[4096];
+        const ssize_t n = read(errors_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        text_.append(buffer, size_t(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int errors_ = -1;
+    std::string text_;
+};
+
+// The server goes at any moment of the start-up (its first connection
+// made; the window's connection, the window, the GL device opening ahead,
+// the UI thread, the first frame): the program ends as a later loss ends
+// it, its state written, the loss told in one line.
+TEST(DisplayLossE2E, AServerGoneDuringTheStartEndsTheProgramAsALaterLossDoes) {
+    const int delaysMs[] = {0, 30, 45, 60, 80, 100, 130, 160, 200};
+    TempFolder dir;
+    const std::string suppressions = dir.path + "/lsan.supp";
+    std::ofstream(suppressions) << "leak:libXrandr.so\n";
+    for (const int delay : delaysMs) {
+        SCOPED_TRACE("the server ended " + std::to_string(delay) +
+                     " ms after the program's first connection");
+        WideScreen screen;
+        ASSERT_TRUE(screen.ready());
+        TempFolder config;
+        StartedProgram program(screen.display(), config.path, suppressions);
+        // Generous bounds: they only turn a hang into a failure.
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(program.readUntil("display opened", started + std::chrono::seconds(60)))
+            << program.errors();
+        poll(nullptr, 0, delay);
+        screen.stop();
+        const int status = program.waitForExit(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        const std::string& text = program.errors();
+        ASSERT_NE(status, -1) << "still running a minute after its display went:\n" << text;
+        EXPECT_EQ(status, 0) << text;
+        const std::string state = config.path + "/KM-Ostrel/state.qva";
+        EXPECT_GT(std::filesystem::exists(state) ? std::filesystem::file_size(state) : 0u, 0u) << text;
+        const std::string loss = "The connection to the X display \"" + screen.display() + "\" was lost.\n";
+        const size_t told = text.find(loss);
+        EXPECT_NE(told, std::string::npos) << text;
+        if (told != std::string::npos) {
+            EXPECT_EQ(text.find(loss, told + 1), std::string::npos) << "told twice:\n" << text;
+        }
+        for (const char* report : {"Sanitizer", "runtime error", "running headless", "cannot be opened"})
+            EXPECT_EQ(text.find(report), std::string::npos) << report << " in:\n" << text;
+    }
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST_F(FileDropE2E, ABankFileDroppedOnThePresetListIsImported) {
     EXPECT_EQ(Atom(reply.data.l[2]), copy);
 
     waitUntil(client, [&] { return status() != before; });
-    EXPECT_EQ(status(), "imported into Dropped");
+    EXPECT_EQ(status(), "imported Dropped.ostrelbank into Dropped");
     test::Picture now;
     waitUntil(client, [&] {
         now = screenshot(client);
