@@ -52,7 +52,7 @@ void QVEncoder::setPushed(bool pushed) {
 }
 
 bool QVEncoder::onEncoderDrag(WidgetEvent& e) {
-    if (engagePointerLock(e)) return true;
+    engagePointerLock(e);
     const WidgetPoint moved = InputEvent::getPointerDelta(e);
     InputEvent::rebasePointerDelta(e);
     dragRemainder_ += double(moved.x - moved.y);

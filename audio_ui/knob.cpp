@@ -254,10 +254,13 @@ void QVKnob::onRemovedFromParent(InvokeInfo info) {
     QVWidget::onRemovedFromParent(info);
 }
 
+// The lock reports moves relative to where the pointer was (the platform
+// holds the hidden pointer without a jump), so the first locked move counts
+// like the others: a quick flick may bring the press, its only move and the
+// release in one input batch, and dropping that move would lose the flick.
 bool QVKnob::engagePointerLock(const WidgetEvent& event) {
     if (lockEngaged_ || event.touch || event.type == kEventTouchMove || !mouseLock_) return false;
     lockEngaged_ = true;
-    InputEvent::rebasePointerDelta(event);
     return true;
 }
 
@@ -273,7 +276,7 @@ void QVKnob::onCaptureChanged(bool captured) {
 
 bool QVKnob::onDrag(WidgetEvent& event) {
     pendingReset_ = false;
-    if (engagePointerLock(event)) return true;
+    engagePointerLock(event);
     const bool fine = stepCount_ == 0 && (event.modifiers & kModShift);
     const float design = stepCount_ == 0 ? (fine ? 2000.0f : 500.0f) : float(stepCount_ - 1) * 24.0f;
     const double distance = double(getDpi().scaleLengthF(design)) / double(std::max(speed_, 0.0001f));

@@ -110,7 +110,8 @@ public:
     void setAngles(float start, float sweep);
     float getStartAngle() const { return startAngle_; }
     float getSweepAngle() const { return sweepAngle_; }
-    // The first-move step of a locked drag; true when it engaged the lock.
+    // Marks the lock of a mouse drag engaged at its first move (whose motion
+    // still counts); true when it engaged the lock just now.
     bool engagePointerLock(const WidgetEvent& event);
     bool isLockEngaged() const { return lockEngaged_; }
     // The readout text for the current value: the formatter's or "%.3f".

@@ -82,6 +82,36 @@ TEST_F(EncoderTest, DragsTurnInWholeDetents) {
     EXPECT_TRUE(pushes.empty()) << "no Alt: never pushed";
 }
 
+// Under the mouse lock the first move after the press counts too: a quick
+// flick may reach the input core as press, one move and release together.
+TEST_F(EncoderTest, UnderTheMouseLockAFlickTurnsByItsWholeMotion) {
+    struct Case {
+        const char* what;
+        bool oneBatch; // else each event in a batch of its own
+        std::vector<int32_t> moves;
+    };
+    const Case cases[] = {
+        {"press, its only move and release in one batch", true, {150}},
+        {"press, moves and release in one batch", true, {130, 140, 150}},
+        {"the only move in a batch of its own", false, {150}},
+    };
+    enc->setMouseLock(true);
+    for (const Case& c : cases) {
+        steps.clear();
+        ctx().clock += 1.0;
+        core.postPointerButton(main, 120, 120, 1, true, 0);
+        if (!c.oneBatch) core.drainInputQueue();
+        for (int32_t x : c.moves) {
+            core.postPointerMove(main, x, 120, 0);
+            if (!c.oneBatch) core.drainInputQueue();
+        }
+        core.postPointerButton(main, c.moves.back(), 120, 1, false, 0);
+        core.drainInputQueue();
+        EXPECT_EQ(total(), 5) << c.what << ": 30 pixels";
+        EXPECT_EQ(core.pointerLockViewport, nullptr) << c.what << ": unlocked";
+    }
+}
+
 TEST_F(EncoderTest, WheelRemainders) {
     wheel(0.5f);
     EXPECT_TRUE(steps.empty());

@@ -131,16 +131,15 @@ TEST_F(KnobSelectorPanelTest, KnobSelectorAndBoxPlayedAsAUserWould) {
     dial->resetsToDefault = true;
     dial->defaultValue = 5.0;
 
-    // Drag the knob up: the first move engages the lock, the next 50 pixels
-    // raise it by a tenth of its range.
+    // Drag the knob up under the lock: one move of 50 pixels (the first
+    // move counts) raises it by a tenth of its range.
     const WidgetPoint d = at(dial, 20, 20);
     ctx().clock += 1.0;
     press(d.x, d.y);
     EXPECT_EQ(core.pointerLockViewport, main) << "locked";
-    move(d.x, d.y - 2);
-    move(d.x, d.y - 52);
+    move(d.x, d.y - 50);
     EXPECT_NEAR(dial->getValueDouble(), 6.0, 1e-9);
-    release(d.x, d.y - 52);
+    release(d.x, d.y - 50);
     EXPECT_EQ(core.pointerLockViewport, nullptr) << "unlocked";
     EXPECT_TRUE(core.pointerRestorePending);
     EXPECT_EQ(changed, 1);

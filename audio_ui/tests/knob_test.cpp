@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "audio_ui/knob.h"
 #include "ui/core/core.h"
@@ -113,40 +114,67 @@ TEST_F(KnobTest, ContinuousDragSpeedsAndClamping) {
 }
 
 // The framework captures the pointer for any button; only the primary
-// button's drag turns the knob.
+// button's drag turns the knob, with the mouse lock or without.
 TEST_F(KnobTest, OnlyAPrimaryButtonDragTurnsTheKnob) {
     struct Case {
         int32_t button;
+        bool lock;
         double expected;
-    } cases[] = {{1, 0.1}, {2, 0.0}, {3, 0.0}};
-    knob->setMouseLock(false);
+    } cases[] = {{1, false, 0.1}, {2, false, 0.0}, {3, false, 0.0},
+                 {1, true, 0.1},  {2, true, 0.0},  {3, true, 0.0}};
     for (const Case& c : cases) {
+        knob->setMouseLock(c.lock);
         knob->setValueDouble(0.0);
         ctx().clock += 1.0;
         press(120, 420, c.button);
         ASSERT_EQ(QVWidget::getCapturedWidget(), knob) << c.button;
         for (int32_t y = 418; y >= 370; y -= 2) move(120, y);
-        EXPECT_NEAR(knob->getValueDouble(), c.expected, 1e-9) << "button " << c.button;
+        EXPECT_NEAR(knob->getValueDouble(), c.expected, 1e-9) << "button " << c.button << " lock " << c.lock;
         release(120, 370, c.button);
     }
 }
 
-TEST_F(KnobTest, MouseLockSkipsTheFirstMoveAndRestoresThePointer) {
+// Under the mouse lock every move counts, the first after the press too: a
+// quick flick may reach the input core as press, one move and release in
+// one batch (its moves joined), and the knob turns by the whole motion.
+TEST_F(KnobTest, UnderTheMouseLockAFlickTurnsTheKnobByItsWholeMotion) {
+    struct Case {
+        const char* what;
+        int batches; // 1: all in one batch; 2: the press alone first; 0: each event alone
+        std::vector<int32_t> moves;
+        double value;
+    };
+    const Case cases[] = {
+        {"press, its only move and release in one batch", 1, {370}, 0.1},
+        {"press, moves and release in one batch", 1, {410, 390, 370}, 0.1},
+        {"the press alone, then its move and release", 2, {370}, 0.1},
+        {"each event in a batch of its own", 0, {410, 360}, 0.12},
+    };
     ASSERT_TRUE(knob->getMouseLock());
-    pressKnob();
-    EXPECT_EQ(core.pointerLockViewport, main);
-    move(120, 410);
-    EXPECT_EQ(knob->getValueDouble(), 0.0) << "the first move only engages the lock";
-    EXPECT_TRUE(knob->isLockEngaged());
-    move(120, 360);
-    EXPECT_NEAR(knob->getValueDouble(), 0.1, 1e-9);
-    release(120, 360);
-    EXPECT_EQ(core.pointerLockViewport, nullptr);
-    ASSERT_TRUE(core.pointerRestorePending);
-    const WidgetPoint centre = knob->convertToRoot({20, 20});
-    EXPECT_EQ(core.pointerRestoreX, centre.x);
-    EXPECT_EQ(core.pointerRestoreY, centre.y);
-    EXPECT_EQ(changesOf(knob).size(), 1u);
+    for (const Case& c : cases) {
+        knob->setValueDouble(0.0);
+        const size_t before = changesOf(knob).size();
+        ctx().clock += 1.0;
+        core.postPointerButton(main, 120, 420, 1, true, 0);
+        if (c.batches != 1) core.drainInputQueue();
+        if (c.batches == 0) EXPECT_EQ(core.pointerLockViewport, main) << c.what << ": locked";
+        for (int32_t y : c.moves) {
+            core.postPointerMove(main, 120, y, 0);
+            if (c.batches == 0) core.drainInputQueue();
+        }
+        core.postPointerButton(main, 120, c.moves.back(), 1, false, 0);
+        core.drainInputQueue();
+        EXPECT_NEAR(knob->getValueDouble(), c.value, 1e-9) << c.what;
+        EXPECT_GT(changesOf(knob).size(), before) << c.what << ": the turn is reported";
+        EXPECT_TRUE(knob->isLockEngaged()) << c.what;
+        EXPECT_EQ(ctx().captured, nullptr) << c.what;
+        EXPECT_EQ(core.pointerLockViewport, nullptr) << c.what << ": unlocked";
+        ASSERT_TRUE(core.pointerRestorePending) << c.what;
+        const WidgetPoint centre = knob->convertToRoot({20, 20});
+        EXPECT_EQ(core.pointerRestoreX, centre.x) << c.what << ": back at the centre";
+        EXPECT_EQ(core.pointerRestoreY, centre.y) << c.what;
+        core.pointerRestorePending = false;
+    }
 }
 
 TEST_F(KnobTest, StepsSpanTwentyFourPixelsAndSnappingAccumulates) {
