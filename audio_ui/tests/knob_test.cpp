@@ -156,8 +156,10 @@ TEST_F(KnobTest, UnderTheMouseLockAFlickTurnsTheKnobByItsWholeMotion) {
         const size_t before = changesOf(knob).size();
         ctx().clock += 1.0;
         core.postPointerButton(main, 120, 420, 1, true, 0);
-        if (c.batches != 1) core.drainInputQueue();
-        if (c.batches == 0) EXPECT_EQ(core.pointerLockViewport, main) << c.what << ": locked";
+        if (c.batches != 1) {
+            core.drainInputQueue();
+            EXPECT_EQ(core.pointerLockViewport, main) << c.what << ": locked";
+        }
         for (int32_t y : c.moves) {
             core.postPointerMove(main, 120, y, 0);
             if (c.batches == 0) core.drainInputQueue();
