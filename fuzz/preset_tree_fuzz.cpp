@@ -283,12 +283,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool deleted = lib.deleteBank(lib.bankIndexByFolder(folder), error);
         if (deleted && fs::exists(fs::symlink_status(folder, ec))) fail("a deleted bank stayed:", folder);
         if (deletable && !deleted) fail("a bank delete left entries it could remove:", folder);
-        // Only the bank's own entries went; the metadata file may change.
+        // Only the bank's own entries went; the metadata file and the lock
+        // file its writes take may change.
         auto after = snapshot(w.base, bank);
         auto kept = before;
+        const auto metadata = [](const std::string& path) {
+            const fs::path name = fs::path(path).filename();
+            return name == ".library" || name == ".library.lock";
+        };
         for (auto* m : {&after, &kept})
             for (auto it = m->begin(); it != m->end();)
-                it = fs::path(it->first).filename() == ".library" ? m->erase(it) : std::next(it);
+                it = metadata(it->first) ? m->erase(it) : std::next(it);
         if (after != kept) fail("a bank delete changed something outside the bank:", folder);
         checkScan(w, lib);
     }

@@ -25,10 +25,11 @@ namespace fs = std::filesystem;
 using namespace e2e;
 
 // Every entry below the folder, as paths relative to it, in order.
+// The folder's entries, but for the lock file a metadata write takes.
 std::vector<std::string> treeOf(const std::string& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        out.push_back(fs::relative(e.path(), folder).string());
+        if (e.path().filename() != ".library.lock") out.push_back(fs::relative(e.path(), folder).string());
     std::sort(out.begin(), out.end());
     return out;
 }
