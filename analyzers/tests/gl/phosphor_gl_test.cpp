@@ -274,6 +274,48 @@ TEST_F(PhosphorOnGL, ScreenPassOnlyWhenItShowsSomething) {
                            {face(0x30), face(0x20), face(0x10), 255}, 2));
 }
 
+// Ink mode keeps the beam's colour straight with its coverage as alpha; the
+// screen pass paints it over the face, and without a screen program the
+// composite drawn over the same face must show the same (not the colour
+// added at full strength over the face faded by the coverage).
+TEST_F(PhosphorOnGL, InkCompositeShownWithoutTheScreenPassMatchesIt) {
+    if (!hasCompute()) GTEST_SKIP() << "the composite reads a storage buffer (GL 4.3)";
+    setSize(kW, kH);
+    xySegment(-1.5f, 0, 1.5f, 0);
+    // Without auto gain the beam (about 0.06 at its centre) stays below full
+    // coverage all the way across.
+    phosphor.beamWidth = 40;
+    phosphor.autoIntensity = false;
+    phosphor.gamma = 1;
+    phosphor.intensity = 7;
+    phosphor.inkBlend = true;
+    phosphor.faceColor = 0xFF6040C0u;
+    phosphor.update(kDt);
+    ASSERT_TRUE(phosphor.ranScreenPass);
+    const std::vector<uint8_t> screen = colours(phosphor.bloomTarget);
+    renderer.destroyShaderProgram(phosphor.screenProgram);
+    phosphor.screenProgram = PlotLayerPhosphor::kNone;
+    phosphor.update(kDt);
+    ASSERT_FALSE(phosphor.ranScreenPass);
+    ASSERT_EQ(phosphor.outputTarget, phosphor.compositeTarget);
+    const std::vector<uint8_t> ink = colours(phosphor.compositeTarget);
+    list().clear();
+    list().fillRect(0, 0, kW, kH, phosphor.faceColor);
+    phosphor.paintOver(list(), {0, 0, kW, kH});
+    ASSERT_TRUE(capture());
+    // The line is symmetric about pixel height 50, so read-back rows and
+    // screen rows pair up either way round.
+    int32_t partlyCovered = 0;
+    for (int32_t row = 36; row < 64; ++row) {
+        const Rgba beam = rgba(ink, 100, row);
+        if (beam.a > 24 && beam.a < 232) ++partlyCovered;
+        EXPECT_TRUE(test::near(GLTest::at(100, row), rgba(screen, 100, row), 3))
+            << "row " << row << ", beam (" << beam.r << ", " << beam.g << ", " << beam.b << ", " << beam.a
+            << ")";
+    }
+    EXPECT_GE(partlyCovered, 2) << "the beam's edge must be partly covered for this to show anything";
+}
+
 // The renderer's option that refuses compute programs only: the reference
 // stays 1.0 with auto gain on, so the beam is not saturated.
 class PhosphorWithoutCompute : public PhosphorOnGL {

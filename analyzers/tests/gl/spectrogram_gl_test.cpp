@@ -143,6 +143,42 @@ TEST_F(SpectrogramOnGL, MoreThanARingBetweenFramesUploadsTheNewestInTwoUpdates) 
     for (int32_t x : {3, 100, 196}) EXPECT_EQ(pixel(x, 50).r, 255) << x;
 }
 
+// The colouring pass fills the whole target opaque, so the view covers what
+// lies under it, and a faded view mixes the two by its alpha alone.
+TEST_F(SpectrogramOnGL, TheTargetIsOpaqueAndFadesOnlyByTheViewsAlpha) {
+    view->processor.setPaused(true);
+    writeRows(2000, [](int64_t, int32_t) { return std::pair{-60.0, -180.0}; });
+    render();
+    for (size_t i = 3; i < frame.size(); i += 4) ASSERT_EQ(frame[i], 255) << "pixel " << i / 4;
+    struct Case {
+        float alpha;
+        uint32_t under;
+    };
+    for (const Case c : {Case{1.0f, 0xFF0000FFu}, Case{1.0f, 0xFFFFFFFFu}, Case{0.5f, 0xFF00FF00u},
+                         Case{0.5f, 0xFFFFFFFFu}}) {
+        setSize(kWidth, kHeight);
+        list().clear();
+        list().fillRect(0, 0, kWidth, kHeight, c.under);
+        list().save();
+        list().multiplyAlpha(c.alpha);
+        PaintProps props;
+        view->onPaint(list(), props);
+        list().restore();
+        ASSERT_TRUE(capture());
+        const int r = int(c.under & 0xFF), g = int(c.under >> 8 & 0xFF), b = int(c.under >> 16 & 0xFF);
+        const auto mix = [&](int top, int under) {
+            return int(std::lround(top * c.alpha + under * (1 - c.alpha)));
+        };
+        for (int32_t x : {5, 100, 195})
+            for (int32_t y : {2, 50, 97}) {
+                const Rgba p = pixel(x, y);
+                EXPECT_TRUE(near(at(x, y), {mix(p.r, r), mix(p.g, g), mix(p.b, b), 255}, 2))
+                    << "alpha " << c.alpha << " over " << std::hex << c.under << std::dec << " at " << x
+                    << ", " << y;
+            }
+    }
+}
+
 TEST_F(SpectrogramOnGL, KeysRunAlongTheRightEdge) {
     view->processor.setPaused(true);
     view->processor.setLogFrequency(true);
