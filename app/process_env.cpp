@@ -1,6 +1,7 @@
 #include "app/process_env.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/static_registration.h"
 #include "app/ui_context.h"
@@ -308,7 +309,9 @@ void ProcessEnv::requestCloseOrQuit() {
 
 uint32_t ProcessEnv::requestRepaintFrames(uint32_t frames) {
     uint32_t previous = core_.repaintFrames;
-    if (UIContext* c = currentUIContext()) c->raiseRepaintFrames(int32_t(frames));
+    // A count past the context's signed range still raises it, to the most.
+    if (UIContext* c = currentUIContext())
+        c->raiseRepaintFrames(int32_t(std::min<uint32_t>(frames, uint32_t(INT32_MAX))));
     if (frames > core_.repaintFrames) core_.repaintFrames = uint16_t(std::min<uint32_t>(frames, 0xFFFF));
     return previous;
 }

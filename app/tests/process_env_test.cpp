@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "ui/css/style_engine.h"
@@ -246,6 +247,10 @@ TEST(ProcessEnv, RepaintRequestsKeepTheLargerCount) {
     EXPECT_EQ(e.env.core().repaintFrames, 5);
     EXPECT_EQ(c->requestedRepaintFrames(), 5);
     EXPECT_LE(first, 5u);
+    // A count past both ranges keeps each at its most.
+    e.env.requestRepaintFrames(0x80000001u);
+    EXPECT_EQ(e.env.core().repaintFrames, 0xFFFF);
+    EXPECT_EQ(c->requestedRepaintFrames(), INT32_MAX);
 }
 
 class MemoryClipboard : public qv::ClipboardBackendI {
