@@ -142,6 +142,7 @@ PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
     library.rescan();
     presetBank.resync();
     presetBank.library = &library;
+    if (folderWatcher) folderWatch.start(*folderWatcher, library.rootFolder());
     if (!presetManager) {
         presetManager = new PresetManager();
         insertChild(presetManager, 0, nullptr, 0);
@@ -178,6 +179,12 @@ void OstRoot::loadLibraryPreset(int32_t p) {
     // A preset that could not be read leaves the loaded one as it was.
     if (!loaded && presetManager)
         presetManager->reportNotLoaded(p, user ? presetBank.loadError : std::string());
+}
+
+void OstRoot::reloadLibrary() {
+    folderWatch.takeChange();
+    library.reloadFromDisk();
+    if (presetManager) presetManager->refreshFromLibrary();
 }
 
 void OstRoot::togglePresetManager() {
@@ -229,6 +236,11 @@ void OstRoot::openSaveDialog() {
 
 void OstRoot::refreshPresets() {
     presetBank.checkModified();
+    // Another program's change waits while a drag or the save dialog holds
+    // places in the library's lists.
+    if (folderWatch.changePending() && !(saveDialog && saveDialog->getVisibility() == 0) &&
+        !getCapturedWidget())
+        reloadLibrary();
     if (saveDialog && saveDialog->getVisibility() == 0) {
         const jx::Rect whole{0, 0, rect.width, rect.height};
         if (saveDialog->getRect() != whole) saveDialog->setRect(whole);

@@ -361,4 +361,27 @@ bool PresetLibrary::saveMetadata(std::string* error) {
     return true;
 }
 
+// What the file holds now is taken as the base of this program's next
+// save; what this program changed since it last read or wrote the file
+// stays as its own change.
+void PresetLibrary::reloadFromDisk() {
+    if (runtime == nullptr) return;
+    const bool carried = !data.presets.empty() && !metadataBlocked_;
+    rescan();
+    const std::string path = rootFolder() + "/" + metadataFileName;
+    if (carried && fileSizeOf(path) >= 0) {
+        const std::string base = metadataBase_;
+        const std::string mine = writeMetadataText(data);
+        const std::string theirs = readMetadataFile();
+        if (!metadataBlocked_ && theirs != base) {
+            const std::string text = mergeMetadataText(base, mine, theirs);
+            for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
+            data.readMetadataText(text);
+            data.rebuildBankLists();
+            data.rebuildSearchTexts();
+        }
+    }
+    if (onChanged) onChanged();
+}
+
 } // namespace qva
