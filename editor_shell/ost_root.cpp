@@ -1,6 +1,7 @@
 #include "editor_shell/ost_root.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "audio/plugin_runtime.h"
@@ -183,8 +184,12 @@ void OstRoot::loadLibraryPreset(int32_t p) {
 
 void OstRoot::reloadLibrary() {
     folderWatch.takeChange();
-    library.reloadFromDisk();
-    if (presetManager) presetManager->refreshFromLibrary();
+    lastReload = std::chrono::steady_clock::now();
+    // Indices change with the scan: the selection is kept by path. The
+    // program's own writes are reported too: they change nothing here.
+    PresetManager::PresetKeys selected;
+    if (presetManager) presetManager->selectedPresetKeys(selected);
+    if (library.reloadFromDisk() && presetManager) presetManager->refreshSelecting(selected);
 }
 
 void OstRoot::togglePresetManager() {
@@ -238,8 +243,11 @@ void OstRoot::refreshPresets() {
     presetBank.checkModified();
     // Another program's change waits while a drag or the save dialog holds
     // places in the library's lists.
+    // A folder that keeps changing is read again at most every quarter
+    // second.
     if (folderWatch.changePending() && !(saveDialog && saveDialog->getVisibility() == 0) &&
-        !getCapturedWidget())
+        !getCapturedWidget() &&
+        std::chrono::steady_clock::now() - lastReload >= std::chrono::milliseconds(250))
         reloadLibrary();
     if (saveDialog && saveDialog->getVisibility() == 0) {
         const jx::Rect whole{0, 0, rect.width, rect.height};

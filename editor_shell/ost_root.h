@@ -8,6 +8,7 @@
 // It also owns the strip's preset browser (PresetBank) and the preset
 // library, builds the browser's part of the status strip and opens the
 // save preset dialog; every event is first offered to the browser.
+#include <chrono>
 #include <memory>
 
 #include "editor_shell/computer_keyboard.h"
@@ -81,6 +82,7 @@ public:
     // watched for other programs' changes. Null: not watched.
     FileSystemWatcher* folderWatcher = nullptr;
     qva::PresetFolderWatch folderWatch;
+    std::chrono::steady_clock::time_point lastReload{};
     PresetManager* presetManager = nullptr;
     PresetSaveDialog* saveDialog = nullptr;
     StatusStrip* strip = nullptr;

@@ -47,15 +47,31 @@ protected:
     FileSystemWatcher watcher;
 };
 
-// Another program on the same preset folder saves a tagged preset: without
-// a rescan asked for, the strip's list and the manager's rows show it, and
-// the library holds its tag.
+// Another program on the same preset folder saves a preset, then a tagged
+// one that sorts before it: without a rescan asked for, the strip's list,
+// the manager's rows and the library show both and the tag, and the
+// manager's selection stays on the preset it had selected.
 TEST_F(FolderWatchEditorTest, AnotherProgramsTaggedPresetShowsInTheStripAndTheManager) {
     if (!watcher.isStarted()) GTEST_SKIP() << "no inotify here";
     ASSERT_TRUE(editor->folderWatch.isWatching());
     qva::PresetLibrary other;
     qva::configureLibrary(other);
     other.runtime = &home.runtime;
+    const std::vector<std::string>& paths = editor->presetBank.userPresetPaths;
+    PresetManager& m = *editor->presetManager;
+    const auto shown = [&](const std::string& path) {
+        const int32_t here = editor->library.findUserPreset(path);
+        return std::find(paths.begin(), paths.end(), path) != paths.end() &&
+               std::any_of(m.rows.begin(), m.rows.end(),
+                           [&](const PresetRow& r) { return r.preset == here; });
+    };
+    const std::string zebra = home.savePresetFile("Zebra");
+    ASSERT_TRUE(framesUntil([&] { return shown(zebra); }));
+    for (size_t r = 0; r < m.rows.size(); ++r)
+        if (m.rows[r].preset == editor->library.findUserPreset(zebra))
+            m.presetList.selectItemWithAction(m.presetSource.childAt(int32_t(r), m.presetList.rootItem()),
+                                              SelectActionReplace, SelectReason::Unknown);
+
     other.rescan();
     const std::string theirs = home.savePresetFile("Theirs");
     other.rescan();
@@ -65,15 +81,11 @@ TEST_F(FolderWatchEditorTest, AnotherProgramsTaggedPresetShowsInTheStripAndTheMa
     std::string error;
     ASSERT_TRUE(other.saveMetadata(&error)) << error;
 
-    const std::vector<std::string>& paths = editor->presetBank.userPresetPaths;
-    PresetManager& m = *editor->presetManager;
-    EXPECT_TRUE(framesUntil([&] {
-        const int32_t here = editor->library.findUserPreset(theirs);
-        return std::find(paths.begin(), paths.end(), theirs) != paths.end() &&
-               tagsOf(theirs) == std::vector<std::string>{"bright"} &&
-               std::any_of(m.rows.begin(), m.rows.end(),
-                           [&](const PresetRow& r) { return r.preset == here; });
-    }));
+    EXPECT_TRUE(
+        framesUntil([&] { return shown(theirs) && tagsOf(theirs) == std::vector<std::string>{"bright"}; }));
+    std::vector<int32_t> selected;
+    m.selectedPresets(selected);
+    EXPECT_EQ(selected, std::vector<int32_t>{editor->library.findUserPreset(zebra)});
 }
 
 } // namespace

@@ -108,21 +108,35 @@ TEST_F(FolderWatchTest, AnotherProgramsTaggedPresetReachesTheLibrary) {
 }
 
 // The reload a change causes writes nothing, so the program's own changes
-// end in one reload and not in a loop of writes and reports.
+// end in one reload and not in a loop of writes and reports; after its own
+// write it reports no change, after another program's it does.
 TEST_F(FolderWatchTest, AReloadWritesNothing) {
     const std::string path = savePresetFile("Mine");
     lib.refresh();
     addTag(lib, lib.findUserPreset(path), "warm");
     ASSERT_TRUE(lib.saveMetadata());
+    int reports = 0;
+    lib.onChanged = [&] { ++reports; };
     struct stat before {
     }, after{};
     ASSERT_EQ(stat((root + "/.library").c_str(), &before), 0);
     const std::string text = readFile(root + "/.library");
-    lib.reloadFromDisk();
+    EXPECT_FALSE(lib.reloadFromDisk());
+    EXPECT_EQ(reports, 0);
     ASSERT_EQ(stat((root + "/.library").c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(readFile(root + "/.library"), text);
     EXPECT_EQ(tagsIn(lib, lib.findUserPreset(path)), std::vector<std::string>{"warm"});
+
+    qva::PresetLibrary other;
+    qva::configureLibrary(other);
+    other.runtime = &runtime;
+    other.rescan();
+    addTag(other, other.findUserPreset(path), "bright");
+    ASSERT_TRUE(other.saveMetadata());
+    EXPECT_TRUE(lib.reloadFromDisk());
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(tagsIn(lib, lib.findUserPreset(path)), (std::vector<std::string>{"bright", "warm"}));
 }
 
 } // namespace
