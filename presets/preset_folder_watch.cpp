@@ -18,6 +18,14 @@ std::string parentFolderOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// The nearest folder above path that is there; empty when none is.
+std::string nearestFolderAbove(const std::string& path) {
+    for (std::string up = parentFolderOf(path); !up.empty();
+         up = up == "/" ? std::string() : parentFolderOf(up))
+        if (isFolder(up)) return up;
+    return {};
+}
+
 } // namespace
 
 PresetFolderWatch::~PresetFolderWatch() {
@@ -34,13 +42,22 @@ void PresetFolderWatch::start(qv::FileSystemWatcher& watcher, const std::string&
         watchFolder();
         return;
     }
-    // Not there yet: its parent tells when it is made.
-    parent_ = parentFolderOf(folder_);
+    // Not there yet: the nearest folder above it that is there tells when
+    // the next one down is made.
+    watchAbove();
+}
+
+void PresetFolderWatch::watchAbove() {
+    const std::string above = nearestFolderAbove(folder_);
+    if (parentWatched_ && above == parent_) return;
+    if (parentWatched_) watcher_->unwatch(jx::StringView(parent_.c_str()), false);
+    parentWatched_ = false;
+    parent_ = above;
     if (parent_.empty()) return;
-    watcher.watch(jx::StringView(parent_.c_str()), false);
+    watcher_->watch(jx::StringView(parent_.c_str()), false);
     parentWatched_ = true;
-    // Made between the check and the watch: the new watch's first report
-    // of the parent finds it.
+    // A folder made between the check and the watch: the new watch's first
+    // report finds it.
 }
 
 void PresetFolderWatch::stop() {
@@ -77,10 +94,14 @@ void PresetFolderWatch::onDelivery(qv::ChangedDirectories changed) {
         const jx::StringView path = changed.paths[i].view();
         const std::string_view p(path.data(), path.length());
         if (folderWatched_ && p == folder_) changed_ = true;
-        if (parentWatched_ && p == parent_ && isFolder(folder_)) {
+        if (!parentWatched_ || p != parent_) continue;
+        if (isFolder(folder_)) {
             watchFolder();
             changed_ = true;
+            return;
         }
+        watchAbove();
+        return;
     }
 }
 

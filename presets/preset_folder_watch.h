@@ -7,7 +7,7 @@
 // watcher; its deliveries (one per burst, on the UI thread) only mark the
 // change, and the library's owner reloads when it next refreshes, so a
 // flood of events costs one reload. A folder that is not there yet is
-// waited for through its parent folder. Changes the program makes itself
+// waited for through the nearest folder above it that is there. Changes the program makes itself
 // are reported too: the reload they cause writes nothing, so it ends there.
 #include <cstdint>
 #include <string>
@@ -38,6 +38,7 @@ private:
     static void delivered(void* user, qv::ChangedDirectories changed);
     void onDelivery(qv::ChangedDirectories changed);
     void watchFolder();
+    void watchAbove();
 
     qv::FileSystemWatcher* watcher_ = nullptr;
     std::string folder_;

@@ -55,13 +55,14 @@ protected:
 // Another program on the same folder saves a tagged preset of its own
 // while this one has its own saved and an edit not yet saved: through the
 // watch this library lists both presets with every tag, keeps the unsaved
-// edit, and its next save leaves all of them in the file. The folder may
-// be made only after the watch began.
+// edit, and its next save leaves all of them in the file. The folder, and
+// the one above it, may be made only after the watch began.
 TEST_F(FolderWatchTest, AnotherProgramsTaggedPresetReachesTheLibrary) {
-    for (const bool folderThere : {true, false}) {
-        SCOPED_TRACE(folderThere ? "folder there" : "folder made later");
-        fs::remove_all(root);
-        if (folderThere) fs::create_directories(root);
+    // How many folders of the path the other program makes.
+    for (const int made : {0, 1, 2}) {
+        SCOPED_TRACE(std::to_string(made) + " folders made later");
+        fs::remove_all(made == 2 ? fs::path(root).parent_path() : fs::path(root));
+        if (made == 0) fs::create_directories(root);
         lib.data.presets.clear();
         lib.rescan();
         watch.start(watcher, lib.rootFolder());
