@@ -1,6 +1,7 @@
 #include "editor_shell/ost_root.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "audio/plugin_runtime.h"
@@ -142,6 +143,7 @@ PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
     library.rescan();
     presetBank.resync();
     presetBank.library = &library;
+    if (folderWatcher) folderWatch.start(*folderWatcher, library.rootFolder());
     if (!presetManager) {
         presetManager = new PresetManager();
         insertChild(presetManager, 0, nullptr, 0);
@@ -178,6 +180,16 @@ void OstRoot::loadLibraryPreset(int32_t p) {
     // A preset that could not be read leaves the loaded one as it was.
     if (!loaded && presetManager)
         presetManager->reportNotLoaded(p, user ? presetBank.loadError : std::string());
+}
+
+void OstRoot::reloadLibrary() {
+    folderWatch.takeChange();
+    lastReload = std::chrono::steady_clock::now();
+    // Indices change with the scan: the selection is kept by path. The
+    // program's own writes are reported too: they change nothing here.
+    PresetManager::PresetKeys selected;
+    if (presetManager) presetManager->selectedPresetKeys(selected);
+    if (library.reloadFromDisk() && presetManager) presetManager->refreshSelecting(selected);
 }
 
 void OstRoot::togglePresetManager() {
@@ -229,6 +241,14 @@ void OstRoot::openSaveDialog() {
 
 void OstRoot::refreshPresets() {
     presetBank.checkModified();
+    // Another program's change waits while a drag or the save dialog holds
+    // places in the library's lists.
+    // A folder that keeps changing is read again at most every quarter
+    // second.
+    if (folderWatch.changePending() && !(saveDialog && saveDialog->getVisibility() == 0) &&
+        !getCapturedWidget() &&
+        std::chrono::steady_clock::now() - lastReload >= std::chrono::milliseconds(250))
+        reloadLibrary();
     if (saveDialog && saveDialog->getVisibility() == 0) {
         const jx::Rect whole{0, 0, rect.width, rect.height};
         if (saveDialog->getRect() != whole) saveDialog->setRect(whole);

@@ -8,11 +8,13 @@
 // It also owns the strip's preset browser (PresetBank) and the preset
 // library, builds the browser's part of the status strip and opens the
 // save preset dialog; every event is first offered to the browser.
+#include <chrono>
 #include <memory>
 
 #include "editor_shell/computer_keyboard.h"
 #include "editor_shell/frame_poll.h"
 #include "presets/preset_bank.h"
+#include "presets/preset_folder_watch.h"
 #include "presets/preset_library.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_listener.h"
@@ -24,6 +26,7 @@ class PluginRuntime;
 namespace qv {
 
 class CpuMeter;
+class FileSystemWatcher;
 class PresetManager;
 class PresetSaveDialog;
 class StatusStrip;
@@ -63,6 +66,9 @@ public:
     // Configures and scans the library, then makes the preset manager
     // (invisible) and installs its toggle as the browser's library action.
     PresetManager* buildManager(StatusStrip* statusStrip);
+    // The folder and metadata file read again after another program
+    // changed them; the strip and the manager then show what they hold.
+    void reloadLibrary();
     // The library button and "Browse...": opens or closes the manager.
     void togglePresetManager();
     // Loads a library preset through the browser; a failure is reported.
@@ -71,6 +77,12 @@ public:
     void placePresetManager();
     qva::PresetBank presetBank{"Browse...", ".preset", "preset-menu", 32256};
     qva::PresetLibrary library;
+    // Set by the program that owns the library (the editor of the
+    // standalone program and of the plug-in): the library's folder is then
+    // watched for other programs' changes. Null: not watched.
+    FileSystemWatcher* folderWatcher = nullptr;
+    qva::PresetFolderWatch folderWatch;
+    std::chrono::steady_clock::time_point lastReload{};
     PresetManager* presetManager = nullptr;
     PresetSaveDialog* saveDialog = nullptr;
     StatusStrip* strip = nullptr;

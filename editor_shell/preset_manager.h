@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor_shell/preset_item_sources.h"
@@ -86,7 +87,14 @@ public:
     // The list's scope: its bank, and favourites only where it takes those.
     PresetQuery scopeQuery() const;
     void refreshDetails();
-    void refreshFromLibrary();
+    void refreshFromLibrary(bool keepScroll = false);
+    // The selected presets as (program, path), which find them again after
+    // the library was scanned again.
+    using PresetKeys = std::vector<std::pair<int32_t, std::string>>;
+    void selectedPresetKeys(PresetKeys& out);
+    // After the library was scanned again: the list keeps its scroll and
+    // selects the presets of keys.
+    void refreshSelecting(const PresetKeys& keys);
     void reselectPresets();
     void makeTag();
     void markFavourites();

@@ -319,7 +319,7 @@ void PresetManager::refreshDetails() {
     --quietDepth;
 }
 
-void PresetManager::refreshFromLibrary() {
+void PresetManager::refreshFromLibrary(bool keepScroll) {
     if (!library) return;
     qva::LibraryData& data = library->data;
     const std::string key = currentBank >= 0 && size_t(currentBank) < data.banks.size()
@@ -343,8 +343,35 @@ void PresetManager::refreshFromLibrary() {
         currentBank = data.bankIndexById(key);
     currentBankKey = bankKeyOf(currentBank);
     rebuildChips();
-    rebuildList(false);
+    rebuildList(keepScroll);
     refreshDetails();
+}
+
+void PresetManager::selectedPresetKeys(PresetKeys& out) {
+    out.clear();
+    if (!library) return;
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    for (int32_t p : sel) {
+        const qva::PresetRec& rec = library->data.presets[size_t(p)];
+        out.emplace_back(rec.program, rec.path);
+    }
+}
+
+void PresetManager::refreshSelecting(const PresetKeys& keys) {
+    if (!library) return;
+    refreshFromLibrary(true);
+    const std::vector<qva::PresetRec>& presets = library->data.presets;
+    bool first = true;
+    for (size_t r = 0; r < rows.size() && !keys.empty(); ++r) {
+        const int32_t p = rows[r].preset;
+        if (p < 0) continue;
+        const std::pair<int32_t, std::string> key(presets[size_t(p)].program, presets[size_t(p)].path);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) continue;
+        presetList.selectItemWithAction(presetSource.childAt(int32_t(r), presetList.rootItem()),
+                                        first ? SelectActionReplace : SelectActionAdd, SelectReason::Unknown);
+        first = false;
+    }
 }
 
 void PresetManager::reselectPresets() {

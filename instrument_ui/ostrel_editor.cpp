@@ -9,6 +9,7 @@
 #include "app/ui_context.h"
 #include "audio/instrument/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
+#include "base/file_system_watcher.h"
 #include "base/process_services.h"
 #include "base/virtual_file_system.h"
 #include "editor_shell/ost_root.h"
@@ -185,11 +186,13 @@ void OstrelUI::buildStripControls(const qva::EditorContext& context) {
     strip->addSegment(qv::StatusStrip::kRight, meter, 110, 22);
 
     // The preset browser fills the left side.
+    root->folderWatcher = &qv::FileSystemWatcher::instance();
     root->buildBrowser(strip, popupHost());
 }
 
 void OstrelUI::buildStatusStripPlugin(const qva::EditorContext& context) {
     addKeysAndOversampling(context);
+    root->folderWatcher = &qv::FileSystemWatcher::instance();
     root->buildBrowser(strip, popupHost());
 }
 

@@ -171,6 +171,12 @@ public:
     // --- model ------------------------------------------------------------
     void rescan();
     void refresh();
+    // Another program changed the folder or the metadata file: the folder
+    // scanned again and the file read again, with this program's changes
+    // not yet saved kept over it; then the change report. Writes nothing.
+    // False, with no report, when the library is as it was (the folder's
+    // change was this program's own).
+    bool reloadFromDisk();
     std::string rootFolder() const;
     std::string metadataKey(const std::string& path) const;
     int32_t userBankIndex() const { return data.bankIndexById(userBankName); }

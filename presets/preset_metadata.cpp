@@ -361,4 +361,44 @@ bool PresetLibrary::saveMetadata(std::string* error) {
     return true;
 }
 
+namespace {
+
+// What a reload can change that the lists show: the banks, the presets and
+// their metadata.
+std::string librarySignature(const LibraryData& data) {
+    std::string out = writeMetadataText(data);
+    for (const BankRec& b : data.banks) out.append(b.id).append(1, '\n');
+    out.append(1, '\0');
+    for (const PresetRec& p : data.presets) out.append(p.path).append(1, '\n');
+    return out;
+}
+
+} // namespace
+
+// What the file holds now is taken as the base of this program's next
+// save; what this program changed since it last read or wrote the file
+// stays as its own change.
+bool PresetLibrary::reloadFromDisk() {
+    if (runtime == nullptr) return false;
+    const bool carried = !data.presets.empty() && !metadataBlocked_;
+    const std::string before = librarySignature(data);
+    rescan();
+    const std::string path = rootFolder() + "/" + metadataFileName;
+    if (carried && fileSizeOf(path) >= 0) {
+        const std::string base = metadataBase_;
+        const std::string mine = writeMetadataText(data);
+        const std::string theirs = readMetadataFile();
+        if (!metadataBlocked_ && theirs != base) {
+            const std::string text = mergeMetadataText(base, mine, theirs);
+            for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
+            data.readMetadataText(text);
+            data.rebuildBankLists();
+            data.rebuildSearchTexts();
+        }
+    }
+    if (librarySignature(data) == before) return false;
+    if (onChanged) onChanged();
+    return true;
+}
+
 } // namespace qva

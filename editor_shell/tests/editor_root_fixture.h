@@ -29,6 +29,7 @@ protected:
     void buildEditor(const jx::Rect& area, const jx::Rect& stripArea) {
         editor = place<OstRoot>(panel, area);
         editor->runtime = &home.runtime;
+        editor->folderWatcher = folderWatcher;
         strip = place<StatusStrip>(editor, stripArea);
         editor->buildBrowser(strip, panel);
     }
@@ -41,6 +42,9 @@ protected:
 
     presets_test::PresetHome home;
     OstRoot* editor = nullptr;
+    // The watcher the editor watches its preset folder through; none when
+    // null.
+    FileSystemWatcher* folderWatcher = nullptr;
     StatusStrip* strip = nullptr;
 };
 
