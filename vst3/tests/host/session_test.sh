@@ -45,7 +45,27 @@ mkdir -p "$home/.config/$(basename "$lua_dir")/export"
 cp "$here/float_wav.preset" "$home/.config/$(basename "$lua_dir")/export/"
 
 session=$home/session
-host_run 120 "$home/create.log" "$lua" "$here/session.lua" "$session" create $control ||
+# host_step LOG MODE...: one run of the session script. Debian's ardour 7.3
+# on this back end sometimes corrupts its own heap in its export code and
+# aborts (in PortExportChannel, ExportGraphBuilder or a later save), with
+# its own instrument in our place as often as with ours (the control run).
+# A run ended by a signal whose stacks hold no frame of the plug-in is run
+# once more, and says so; every other failure stands.
+host_step() {
+  local log=$1 out status
+  shift
+  out=$(host_run 120 "$log" "$lua" "$here/session.lua" "$session" "$@")
+  status=$?
+  [ -n "$out" ] && echo "$out"
+  if [ $status -gt 128 ] && ! grep -q 'KMOstrel' <<<"$out"; then
+    echo "the host aborted inside its own code, no frame of the plug-in: its step runs once more"
+    [ "$1" = create ] && rm -rf "$session"
+    host_run 120 "$log" "$lua" "$here/session.lua" "$session" "$@"
+    return $?
+  fi
+  return $status
+}
+host_step "$home/create.log" create $control ||
   { echo "the session run failed"; exit 1; }
 grep -v '^HOST' "$home/create.log"
 wav=$session/out/held.wav
@@ -63,7 +83,7 @@ sys.exit(0 if abs(fa - fb) <= 0.01 * fa and ra > 0 and rb > 0 and abs(20 * math.
     { echo "the export after reopening is not the note exported before saving"; exit 1; }
 }
 if [ -n "$control" ]; then
-  host_run 120 "$home/reopen.log" "$lua" "$here/session.lua" "$session" reopen control ||
+  host_step "$home/reopen.log" reopen control ||
     { echo "reopening failed"; exit 1; }
   same_exports
   echo "the host played, saved and reopened its own instrument"
@@ -78,7 +98,7 @@ echo "host: $f_host Hz rms $rms_host; offline: $f_ref Hz rms $rms_ref"
 python3 -c "import sys; h, r, a = map(float, sys.argv[1:]); sys.exit(0 if abs(h - r) <= 0.01 * r and a > 0.01 else 1)" \
   "$f_host" "$f_ref" "$rms_host" || { echo "the exported note is not the instrument's"; exit 1; }
 
-host_run 120 "$home/reopen.log" "$lua" "$here/session.lua" "$session" reopen || { echo "reopening failed"; exit 1; }
+host_step "$home/reopen.log" reopen || { echo "reopening failed"; exit 1; }
 grep -v '^HOST' "$home/reopen.log"
 same_exports
 preset=$(grep '^PRESET' "$home/create.log")
