@@ -12,10 +12,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "tools/gui_shell/tests/e2e/bank_files.h"
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
 #include "tools/gui_shell/tests/e2e/xtest_pointer.h"
 
@@ -25,20 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace e2e;
-
-bool writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return bool(out.flush());
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The section of one preset in the library file, its header line included.
 std::string sectionOf(const std::string& text, const std::string& key) {
