@@ -206,7 +206,7 @@ void QVAnalyzerOverlay::onPaint(DrawList& painter, PaintProps& props) {
         seenGeneration_ = styleGeneration_;
         seenColours_[0] = props.textColor;
         seenColours_[1] = props.secondColor;
-        background = getStyleLengthById(QVID(kBackgroundName), kDefaultBackground);
+        background = getStyleLengthById(kBackgroundId, kDefaultBackground);
     }
     painter.fillRect(0.0f, 0.0f, float(rect.width), float(rect.height), background);
 }

@@ -71,8 +71,12 @@ class QVAnalyzerOverlay : public QVAnalyzerLayer {
     QVOBJECT(QVAnalyzerOverlay, QVAnalyzerLayer)
 
 public:
-    // The panel background's style colour (default black at alpha 216).
-    static constexpr const char* kBackgroundName = "--analyzer-overlay-background";
+    // The panel background's style colour (default black at alpha 216). The
+    // stage has always read it by the id; the name is one whose id it is, so
+    // that a style sheet can set it.
+    static constexpr QVID kBackgroundId{0x7CFDA737u};
+    static constexpr const char* kBackgroundName = "--analyzer-overlay-background-htdmepm";
+    static_assert(QVID(kBackgroundName) == kBackgroundId);
     static constexpr uint32_t kDefaultBackground = 0xD8000000u;
 
     QVAnalyzerOverlay() = default;

@@ -13,7 +13,7 @@
 //
 // Style colours: the theme colour, a custom property known only by its id
 // (the spectrum's colour when its "COLOR" is transparent; default the text
-// colour), and the panels' "--analyzer-overlay-background".
+// colour), and the panels' "--analyzer-overlay-background-htdmepm".
 #include <array>
 #include <cstdint>
 #include <string>

@@ -137,10 +137,10 @@ void PlotLayerGraticule::paintGrid(DrawList& list, const jx::Rect& r) {
         const int32_t d = sc.px(5);
         const float x = float(r.x + d) + labelInset * float(r.width);
         const float y = float(r.y + r.height - d) - labelInset * float(r.height);
-        drawLayerText(list, font.get(), colours.label, x, y, a);
+        drawLayerText(list, font.get(), colours.label, x, y, a, kLayerTextBottomFlags);
         const float bx =
             x + float(measureLayerText(font.get(), a).width + measureLayerText(font.get(), "   ").width);
-        drawLayerText(list, font.get(), colours.label, bx, y, b);
+        drawLayerText(list, font.get(), colours.label, bx, y, b, kLayerTextBottomFlags);
     }
     list.restore();
 }

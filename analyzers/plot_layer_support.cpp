@@ -8,11 +8,6 @@
 
 namespace qv {
 
-namespace {
-// Top-left anchored, as every layer label is.
-constexpr int32_t kLayerTextFlags = 17;
-} // namespace
-
 int32_t roundAway(double v) {
     if (!(v == v)) return 0;
     if (v >= double(INT32_MAX)) return INT32_MAX;
@@ -49,24 +44,25 @@ bool pointerOverPlot(const QVWidget* owner, const jx::Rect& plot, WidgetPoint& a
     return plot.containsPoint(at.x, at.y);
 }
 
-void initLayerText(TextDrawParams& p, Font* font, uint32_t colour) {
+void initLayerText(TextDrawParams& p, Font* font, uint32_t colour, int32_t flags) {
     if (font) font->addRef();
-    p.initWithFontColorFlags(font, colour, kLayerTextFlags);
+    p.initWithFontColorFlags(font, colour, flags);
 }
 
 TextSize measureLayerText(Font* font, const std::string& text) {
     if (!font || text.empty()) return {};
     TextDrawParams p;
-    initLayerText(p, font, 0xFF000000u);
+    initLayerText(p, font, 0xFF000000u, kLayerTextFlags);
     jx::RectT<int32_t> box;
     TextDrawParams::measureStringRect(p, jx::StringView(text.data(), text.size()), box);
     return {box.width, box.height};
 }
 
-void drawLayerText(DrawList& list, Font* font, uint32_t colour, float x, float y, const std::string& text) {
+void drawLayerText(DrawList& list, Font* font, uint32_t colour, float x, float y, const std::string& text,
+                   int32_t flags) {
     if (!font || text.empty() || !isVisibleColour(colour)) return;
     TextDrawParams p;
-    initLayerText(p, font, colour);
+    initLayerText(p, font, colour, flags);
     drawText(list, p, x, y, jx::StringView(text.data(), text.size()));
 }
 

@@ -40,8 +40,13 @@ inline bool isVisibleColour(uint32_t colour) {
 // lies inside the plot rectangle; its position in the owner's coordinates.
 bool pointerOverPlot(const QVWidget* owner, const jx::Rect& plot, WidgetPoint& at);
 
+// Labels hang from their point (top-left) unless the flags say otherwise;
+// the graticule's stand on it (bottom-left).
+constexpr int32_t kLayerTextFlags = 0x11;
+constexpr int32_t kLayerTextBottomFlags = 0x101;
+
 // A text record over a font (a reference is added) with the layers' flags.
-void initLayerText(TextDrawParams& p, Font* font, uint32_t colour);
+void initLayerText(TextDrawParams& p, Font* font, uint32_t colour, int32_t flags = kLayerTextFlags);
 struct TextSize {
     int32_t width = 0;
     int32_t height = 0;
@@ -49,7 +54,8 @@ struct TextSize {
 // The pixel-rounded size of a text in a font (its width and line height);
 // {0, 0} without a font.
 TextSize measureLayerText(Font* font, const std::string& text);
-void drawLayerText(DrawList& list, Font* font, uint32_t colour, float x, float y, const std::string& text);
+void drawLayerText(DrawList& list, Font* font, uint32_t colour, float x, float y, const std::string& text,
+                   int32_t flags = kLayerTextFlags);
 
 // Keeps a font reference until released.
 class HeldFont {

@@ -42,7 +42,9 @@ std::string wholeNoteName(int32_t note) {
 
 void formatNoteName(std::string& out, float note) {
     if (!std::isfinite(note)) return;
-    const double n = std::floor(double(note) + 0.5);
+    // The note below (or at) the pitch, and how far above it: cents run
+    // from 0 up to 100, never below.
+    const double n = std::floor(double(note));
     const double cents = (double(note) - n) * 100.0;
     out += wholeNoteName(int32_t(std::clamp(n, -1e6, 1e6)));
     if (std::fabs(cents) < 0.5) return;

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "render/draw_list.h"
+#include "ui/css/css_parser.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_sheet.h"
 #include "ui/text/tests/label_test_support.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
@@ -154,6 +161,28 @@ TEST_F(AnalyzerStageTest, OverlayWithoutRowsIsItsFooter) {
     const OverlayGrid g = overlay->measure(100);
     EXPECT_EQ(g.totalHeight, 0);
     EXPECT_EQ(g.rowsPerColumn, 1);
+}
+
+TEST_F(AnalyzerStageTest, TheOverlaysBackgroundIsTheColourASheetGivesItsName) {
+    QVAnalyzerOverlay* overlay = nullptr;
+    makeStage({0, 0, 800, 100}, 0, overlay);
+    const auto backgroundOf = [&](const char* sheetText) {
+        css::EngineStyleContext context;
+        auto sheet = std::make_unique<css::StyleSheet>();
+        const std::string text = sheetText;
+        css::parseStyleSheetText(text.data(), text.size(), *sheet, nullptr, nullptr, nullptr, false, nullptr);
+        context.attachSheet(sheet.get(), 1, false);
+        overlay->bindStyleContext(&context);
+        DrawList list;
+        PaintProps props;
+        props.textColor = 0xFF000001u + uint32_t(text.size()); // a new paint reads it again
+        overlay->onPaint(list, props);
+        overlay->bindStyleContext(nullptr);
+        return overlay->background;
+    };
+    EXPECT_EQ(backgroundOf(":root{}"), 0xD8000000u);
+    EXPECT_EQ(backgroundOf(":root{--analyzer-overlay-background-htdmepm: #112233}"), 0xFF332211u);
+    EXPECT_EQ(QVID(QVAnalyzerOverlay::kBackgroundName).value, 0x7CFDA737u);
 }
 
 TEST_F(AnalyzerStageTest, StagePlacesAnalyzersAndTheOverlayInItsCorner) {

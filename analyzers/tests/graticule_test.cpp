@@ -6,6 +6,8 @@
 
 #include <set>
 
+#include "analyzers/tests/plot_layer_test_support.h"
+
 namespace qv {
 namespace {
 
@@ -71,6 +73,39 @@ TEST(Graticule, BarsOfA500By400Plot) {
             tickX.insert(b.rect.x - r.x);
         }
     EXPECT_TRUE(tickX.count(10) && tickX.count(490) && !tickX.count(50));
+}
+
+// The two labels stand on the lower left corner, inset by the margin (and
+// by the phosphor's bend), the second three spaces after the first.
+class GraticuleLabelsTest : public kmo_test::PlotLayerFixture {};
+
+TEST_F(GraticuleLabelsTest, TheLabelsStandOnTheLowerLeftCorner) {
+    if (!hasFonts) GTEST_SKIP() << "no DejaVu Sans";
+    PlotLayerGraticule g;
+    root.addLayer(&g);
+    g.secondsPerDivision = 0.005;
+    g.fullScalePerDivision = 0.25;
+    for (const float inset : {0.0f, 0.07f}) {
+        g.labelInset = inset;
+        g.refreshStyle();
+        ASSERT_NE(g.font.get(), nullptr);
+        const jx::Rect r{10, 20, 500, 300};
+        rec.list.clear();
+        g.paintGrid(rec.list, r);
+        const auto a = runsOf("5 ms/div"), b = runsOf("0.25 FS/div");
+        ASSERT_EQ(a.size(), 1u);
+        ASSERT_EQ(b.size(), 1u);
+        const int32_t line = measureLayerText(g.font.get(), "5 ms/div").height;
+        const float bottom = float(r.y + r.height - 5) - inset * float(r.height);
+        EXPECT_NEAR(a[0].y + float(line), bottom, 1.5f) << "its bottom on the corner, inset " << inset;
+        EXPECT_NEAR(b[0].y, a[0].y, 0.01f);
+        const float left = float(r.x + 5) + inset * float(r.width);
+        EXPECT_NEAR(a[0].x, left, 1.5f);
+        const float gap = float(measureLayerText(g.font.get(), "5 ms/div").width +
+                                measureLayerText(g.font.get(), "   ").width);
+        EXPECT_NEAR(b[0].x - a[0].x, gap, 1.5f);
+    }
+    root.layers().removeAll();
 }
 
 } // namespace

@@ -25,15 +25,26 @@ std::string nameOf(float note) {
     return s;
 }
 
-TEST(NoteNames, NearestNoteWithSignedCents) {
+TEST(NoteNames, TheNoteBelowWithCentsAboveIt) {
     const struct {
         float note;
         const char* text;
     } cases[] = {
-        {60.0f, "C4"},     {69.0f, "A4"},           {127.0f, "G9"},         {-1.0f, "B-2"},
-        {68.96f, "A4 -4"}, {noteOf(436), "A4 -16"}, {noteOf(439), "A4 -4"}, {noteOf(445), "A4 +20"},
-        {68.99999f, "A4"}, {69.004f, "A4"},         {61.5f, "D4 -50"},      {60.25f, "C4 +25"},
-        {0.0f, "C-1"},     {-13.0f, "B-3"},
+        {60.0f, "C4"},
+        {69.0f, "A4"},
+        {127.0f, "G9"},
+        {-1.0f, "B-2"},
+        {68.96f, "G#4 +96"},
+        {noteOf(436), "G#4 +84"},
+        {noteOf(439), "G#4 +96"},
+        {noteOf(445), "A4 +20"},
+        {68.99999f, "G#4 +100"},
+        {69.004f, "A4"},
+        {61.5f, "C#4 +50"},
+        {60.25f, "C4 +25"},
+        {0.0f, "C-1"},
+        {-13.0f, "B-3"},
+        {-0.5f, "B-2 +50"},
     };
     for (const auto& c : cases) EXPECT_EQ(nameOf(c.note), c.text) << c.note;
     EXPECT_EQ(wholeNoteName(70), "A#4");
