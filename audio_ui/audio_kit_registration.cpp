@@ -133,11 +133,12 @@ bool provideAudioKitClass(size_t row, const AudioKitClass& entry) {
 }
 
 void AudioKitRegistration::registerRows(WidgetFactoryRegistry& registry) {
+    if (done_) return;
+    done_ = true;
     const AudioKitClass* table = rows();
     for (size_t i = 0; i < kAudioKitRowCount; ++i) {
         const AudioKitClass& row = table[i];
-        if (registered_[i] || !row.filled()) continue;
-        registered_[i] = true;
+        if (!row.filled()) continue;
         registry.registerFactory(row.name, row.create, row.typeId, row.valueType,
                                  row.properties ? row.properties() : nullptr);
     }

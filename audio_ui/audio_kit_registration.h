@@ -37,18 +37,18 @@ AudioKitClass audioKitRow(size_t row);
 // Fills a row (1-based) with a class; refused (false) for a row outside the
 // table or an entry whose name is not that row's.
 bool provideAudioKitClass(size_t row, const AudioKitClass& entry);
-// Records which rows of the table were registered. Each row is registered
-// once: a later call registers only the rows filled since (a library above
-// the kit may provide its row after the kit's first registration), in table
-// order, and never looks the registry up; a registry that replaced the
-// first one gets nothing of what went before.
+// Whether the kit was registered: the first call registers every filled
+// row in table order, without looking the registry up, and sets the flag
+// before the first registration; every later call returns at once (a row
+// filled after that is not registered, so libraries above the kit fill
+// theirs before the first call).
 class AudioKitRegistration {
 public:
     void registerRows(WidgetFactoryRegistry& registry);
-    bool registered(size_t row) const { return row >= 1 && row <= kAudioKitRowCount && registered_[row - 1]; }
+    bool done() const { return done_; }
 
 private:
-    bool registered_[kAudioKitRowCount] = {};
+    bool done_ = false;
 };
 // The process's record; never cleared.
 AudioKitRegistration& processAudioKitRegistration();

@@ -35,8 +35,6 @@ void line(DrawList& painter, float x0, float y0, float x1, float y1, uint32_t co
 
 } // namespace
 
-QV_CSS_TYPE_NAMED(QVFilterResponse)
-
 double QVFilterResponse::entryFrequency(int32_t i) {
     return 20.0 * std::pow(1000.0, double(i) / double(kPoints - 1));
 }

@@ -21,8 +21,7 @@ public:
 
     QVFilterResponse() = default;
 
-    QVID getCssTypeId(QVID& out) override;
-    jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
+    // Styled as a plain widget ("QVWidget"), as the other graphs are.
     bool onEvent(WidgetEvent&) override { return false; }
     void onPaint(DrawList& painter, PaintProps& props) override;
 

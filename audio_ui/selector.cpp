@@ -153,8 +153,10 @@ void QVSelector::onHoverChanged(bool hovered, bool byTouch) {
 }
 
 bool QVSelector::onPointer(WidgetEvent& event) {
-    const bool primary = event.button == 1 || event.touch || event.type == kEventTouchDown ||
-                         event.type == kEventTouchMove || event.type == kEventMouseMove;
+    // Only the primary button or touch turns the selector: a middle or right
+    // drag leaves it alone (a move carries the button that is held).
+    const bool primary =
+        event.button == 1 || event.touch || event.type == kEventTouchDown || event.type == kEventTouchMove;
     const bool pressEvent = event.type == kEventMouseDown || event.type == kEventTouchDown;
     const bool drag = (event.type == kEventMouseMove || event.type == kEventTouchMove) &&
                       InputEvent::getPointerRecord(this, event);

@@ -63,15 +63,18 @@ QVWidget* openEditorView(qva::PluginRuntime* runtime, ParamBinder& binder, qva::
     return view;
 }
 
+void provideEditorKitClasses() {
+    if (audioKitRow(kScaleContainerRow).filled()) return;
+    AudioKitClass row;
+    row.name = kAudioKitRowNames[kScaleContainerRow - 1];
+    row.create = &createScaleContainer;
+    row.typeId = QVScaleContainer::staticTypeId();
+    row.properties = &scaleContainerPropertyTable;
+    provideAudioKitClass(kScaleContainerRow, row);
+}
+
 void registerAudioWidgetClasses() {
-    if (!audioKitRow(kScaleContainerRow).filled()) {
-        AudioKitClass row;
-        row.name = kAudioKitRowNames[kScaleContainerRow - 1];
-        row.create = &createScaleContainer;
-        row.typeId = QVScaleContainer::staticTypeId();
-        row.properties = &scaleContainerPropertyTable;
-        provideAudioKitClass(kScaleContainerRow, row);
-    }
+    provideEditorKitClasses();
     registerAudioKitWidgets();
     registerParamWidgetClasses(processWidgetFactories());
 }

@@ -22,5 +22,10 @@ QVWidget* openEditorView(qva::PluginRuntime* runtime, ParamBinder& binder, qva::
 // The scale container's row of the audio kit's table, the kit's classes,
 // then the parameter widgets; a second call adds nothing.
 void registerAudioWidgetClasses();
+// Fills the kit's rows that the editor owns (the scale container). The kit
+// is registered once per process with the rows filled by then, so a program
+// whose framework start-up registers it calls this before
+// installFrameworkLibraries; registerAudioWidgetClasses calls it too.
+void provideEditorKitClasses();
 
 } // namespace qv

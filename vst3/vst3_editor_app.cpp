@@ -9,6 +9,7 @@
 #include "app/x11_gl_renderer.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/state_files.h"
+#include "instrument_ui/editor_hosting.h"
 #include "instrument_ui/editor_menu.h"
 #include "instrument_ui/ostrel_app.h"
 #include "platform/backend_detached.h"
@@ -96,6 +97,7 @@ int32_t editorThreadEntry(qv::platform::DetachedPlatform*, int argc, char** argv
 void installEditorFramework() {
     if (gFramework) return;
     if (!gLibrariesInstalled) {
+        qv::provideEditorKitClasses();
         qv::installFrameworkLibraries();
         gLibrariesInstalled = true;
     }

@@ -1,5 +1,5 @@
-// The kit's registration table: per registry, in table order, with rows
-// that libraries above the kit provide.
+// The kit's registration: once per process, in table order, with the rows
+// that libraries above the kit provide before it.
 #include <gtest/gtest.h>
 
 #include "audio_ui/audio_kit_registration.h"
@@ -30,9 +30,9 @@ QVWidget* createFake() {
     return new FakeKitWidget;
 }
 
-// Each row goes to a registry once in the process's life: a second call
-// adds nothing, and a registry that replaced the first gets nothing.
-TEST(AudioKitRegistration, EachRowIsRegisteredOnceEvenWhenTheRegistryIsReplaced) {
+// The kit goes to a registry once in the process's life: a second call adds
+// nothing, and a registry that replaced the first gets nothing.
+TEST(AudioKitRegistration, TheKitIsRegisteredOnceEvenWhenTheRegistryIsReplaced) {
     registerAudioKitWidgets();
     WidgetFactoryRegistry& process = processWidgetFactories();
     const WidgetFactoryEntry* knob = process.findFactory("QVKnob");
@@ -44,7 +44,7 @@ TEST(AudioKitRegistration, EachRowIsRegisteredOnceEvenWhenTheRegistryIsReplaced)
     ASSERT_NE(made, nullptr);
     EXPECT_NE(jx::typedObjectCast<QVKnob>(made), nullptr);
     delete made;
-    EXPECT_TRUE(processAudioKitRegistration().registered(1));
+    EXPECT_TRUE(processAudioKitRegistration().done());
     const size_t count = process.entryCount();
     registerAudioKitWidgets();
     EXPECT_EQ(process.entryCount(), count) << "a second call adds nothing";
@@ -53,8 +53,8 @@ TEST(AudioKitRegistration, EachRowIsRegisteredOnceEvenWhenTheRegistryIsReplaced)
     registerAudioKitWidgets(replaced);
     EXPECT_EQ(replaced.entryCount(), 0u) << "a replaced registry gets nothing";
 
-    // The record answers without looking the registry up: a registry that
-    // already knows a name still gets the row once.
+    // Nothing is looked up before registering: a registry that already
+    // knows a name still gets the row.
     WidgetFactoryRegistry knowing;
     knowing.registerFactory("QVKnob", &createFake, FakeKitWidget::staticTypeId(), 0, nullptr);
     AudioKitRegistration fresh;
@@ -63,51 +63,54 @@ TEST(AudioKitRegistration, EachRowIsRegisteredOnceEvenWhenTheRegistryIsReplaced)
     EXPECT_EQ(knowing.entryAt(1).typeId, QVKnob::staticTypeId());
 }
 
-// A library above the kit may fill its row after the kit's first
-// registration (the editor's scale container is filled at the
-// application's start, after the start-up batches ran): the next call
-// registers that row, and only it.
-TEST(AudioKitRegistration, ARowFilledLaterIsRegisteredByTheNextCall) {
+// Libraries above the kit fill their rows before the first registration,
+// which takes every filled row in table order; a row filled after it is
+// not registered by a later call.
+TEST(AudioKitRegistration, OneRegistrationTakesTheRowsFilledBeforeItInTableOrder) {
     EXPECT_FALSE(provideAudioKitClass(
         2, {"QVSpectrogram", &createFake, FakeKitWidget::staticTypeId(), 0, &widgetPropertyTable}))
         << "a row takes only its own name";
     EXPECT_FALSE(provideAudioKitClass(38, {"QVKnob", &createFake, nullptr, 0, nullptr}));
 
-    AudioKitRegistration once;
-    WidgetFactoryRegistry registry;
-    once.registerRows(registry);
-    const size_t before = registry.entryCount();
-    once.registerRows(registry);
-    EXPECT_EQ(registry.entryCount(), before);
     struct Provided {
         size_t row;
         int32_t valueType;
     };
-    const Provided provided[] = {{2, 0},  {3, 0},  {4, 0},  {15, 0}, {24, 0},
-                                 {25, 0}, {26, 0}, {27, 0}, {31, 0}};
-    for (const Provided& p : provided) {
+    const Provided before[] = {{2, 0}, {3, 0}, {4, 0}, {15, 0}};
+    const Provided after[] = {{24, 0}, {25, 0}, {26, 0}, {27, 0}, {31, 0}};
+    for (const Provided& p : before) {
         // Rows of libraries above the kit: empty in this program until a test fills them.
         if (audioKitRow(p.row).filled()) GTEST_SKIP() << "row " << p.row << " was filled by an earlier test";
-        ASSERT_FALSE(once.registered(p.row)) << p.row;
         ASSERT_TRUE(
             provideAudioKitClass(p.row, {kAudioKitRowNames[p.row - 1], &createFake,
                                          FakeKitWidget::staticTypeId(), p.valueType, &widgetPropertyTable}));
     }
+    AudioKitRegistration once;
+    WidgetFactoryRegistry registry;
     once.registerRows(registry);
-    EXPECT_EQ(registry.entryCount(), before + std::size(provided)) << "filled after, added by the next call";
-    for (const Provided& p : provided) {
+    EXPECT_TRUE(once.done());
+    const size_t count = registry.entryCount();
+    for (const Provided& p : before) {
         const WidgetFactoryEntry* e = registry.findFactory(kAudioKitRowNames[p.row - 1]);
         ASSERT_NE(e, nullptr) << p.row;
         EXPECT_EQ(e->valueType, p.valueType);
         EXPECT_EQ(e->properties, widgetPropertyTable());
     }
+    for (const Provided& p : after) {
+        if (audioKitRow(p.row).filled()) GTEST_SKIP() << "row " << p.row << " was filled by an earlier test";
+        ASSERT_TRUE(
+            provideAudioKitClass(p.row, {kAudioKitRowNames[p.row - 1], &createFake,
+                                         FakeKitWidget::staticTypeId(), p.valueType, &widgetPropertyTable}));
+    }
     once.registerRows(registry);
-    EXPECT_EQ(registry.entryCount(), before + std::size(provided)) << "and nothing twice";
+    EXPECT_EQ(registry.entryCount(), count) << "filled after the registration: not added";
+    for (const Provided& p : after) EXPECT_EQ(registry.findFactory(kAudioKitRowNames[p.row - 1]), nullptr);
 
-    // A registration that starts with every row filled takes them in table order.
+    // A registration that starts with those rows filled takes them in table order.
     WidgetFactoryRegistry fresh;
     AudioKitRegistration first;
     first.registerRows(fresh);
+    EXPECT_EQ(fresh.entryCount(), count + std::size(after));
     size_t last = 0;
     for (size_t i = 0; i < fresh.entryCount(); ++i) {
         size_t row = 0;

@@ -158,6 +158,10 @@ TEST(AudioKitTable, GraphClassesAnswerTheirTypes) {
                 EXPECT_FALSE(w->isOfTypeId(other.id)) << c.name << " " << other.name;
             }
         EXPECT_FALSE(w->isOfTypeId(FakeProvidedWidget::staticTypeId()));
+        jx::ImmutableString cssType;
+        QVID cssId;
+        EXPECT_EQ(w->getCssTypeName(cssType).sv(), "QVWidget") << c.name << ": styled as a plain widget";
+        EXPECT_EQ(w->getCssTypeId(cssId), QVID("QVWidget")) << c.name;
         delete w;
     }
 }

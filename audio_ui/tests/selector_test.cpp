@@ -115,6 +115,23 @@ TEST_F(SelectorTest, PointerSelectsAndDragOutClears) {
     EXPECT_EQ(selector->optionAt({-50, -50}), 0) << "hit tests clamp to the grid";
 }
 
+TEST_F(SelectorTest, OnlyAPrimaryButtonDragSelects) {
+    const WidgetPoint zero = centreOf(0), two = centreOf(2);
+    for (const int32_t button : {1, 2, 3}) {
+        selector->setSelectedIndex(1);
+        const int before = changes();
+        ctx().clock += 1.0;
+        press(zero.x, zero.y, button);
+        for (int32_t x = zero.x; x <= two.x; x += 4) move(x, zero.y);
+        move(two.x, two.y);
+        const int32_t expected = button == 1 ? 2 : 1;
+        EXPECT_EQ(selector->getSelectedIndex(), expected) << "button " << button;
+        release(two.x, two.y, button);
+        EXPECT_EQ(selector->getSelectedIndex(), expected) << "button " << button;
+        if (button != 1) EXPECT_EQ(changes(), before) << "no Changed for button " << button;
+    }
+}
+
 TEST_F(SelectorTest, HoverFollowsThePointer) {
     const WidgetPoint two = centreOf(2);
     move(two.x, two.y);

@@ -16,6 +16,7 @@
 #include "audio/plugin_runtime.h"
 #include "base/thread.h"
 #include "base/virtual_file_system.h"
+#include "instrument_ui/editor_hosting.h"
 #include "instrument_ui/ostrel_app.h"
 #include "render/draw_list.h"
 #include "render/gl/renderer_gl.h"
@@ -52,6 +53,7 @@ public:
 struct EditorSetup {
     // gl: the renderer the drawing context draws through (null: none).
     explicit EditorSetup(int warmFrames = 10, qv::RendererGL* gl = nullptr) {
+        qv::provideEditorKitClasses();
         qv::installFrameworkLibraries();
         jx::virtualFileSystem().mountDefaults();
         env.setCommandLine(0, nullptr);

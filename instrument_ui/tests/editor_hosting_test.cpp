@@ -154,6 +154,7 @@ private:
 class EditorHosting : public ::testing::Test {
 protected:
     void SetUp() override {
+        qv::provideEditorKitClasses();
         qv::installFrameworkLibraries();
         jx::virtualFileSystem().mountDefaults();
         env.setCommandLine(0, nullptr);

@@ -24,6 +24,7 @@
 #include "audio/state_files.h"
 #include "base/startup_log.h"
 #include "base/thread_heap.h"
+#include "instrument_ui/editor_hosting.h"
 #include "instrument_ui/editor_menu.h"
 #include "instrument_ui/ostrel_app.h"
 #include "platform/backend_detached.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
     // another rate settles in place. Made after the signal mask is set.
     std::optional<ostrel::CircuitSettler> settler;
     const double streamRate = expectedStreamRate(options);
+    qv::provideEditorKitClasses();
     qv::installFrameworkLibraries();
     jx::startupMark("libraries installed");
     // The editor's menus open as menu windows of the framework.

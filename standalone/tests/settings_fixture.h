@@ -19,6 +19,7 @@
 #include "app/ui_context.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "base/run_loop.h"
+#include "instrument_ui/editor_hosting.h"
 #include "instrument_ui/plugin_app.h"
 #include "standalone/standalone_host.h"
 #include "standalone/tests/scripted_audio_driver.h"
@@ -47,6 +48,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(mkdtemp(folder), nullptr);
         setenv("XDG_CONFIG_HOME", folder, 1);
+        qv::provideEditorKitClasses();
         qv::installFrameworkLibraries();
         options.noMidi = true;
         auto owned = std::make_unique<ScriptedAudioDriver>(devices());

@@ -14,6 +14,7 @@
 #include "audio/instrument/ostrel_dsp.h"
 #include "base/virtual_file_system.h"
 #include "editor_shell/scale_container.h"
+#include "instrument_ui/editor_hosting.h"
 #include "instrument_ui/ostrel_ui.h"
 #include "platform/backend_detached.h"
 #include "platform/detached_platform.h"
@@ -165,6 +166,7 @@ void EditorE2ETest::SetUp() {
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     unsetenv("XDG_MUSIC_DIR");
+    qv::provideEditorKitClasses();
     qv::installFrameworkLibraries();
     jx::virtualFileSystem().mountDefaults();
     ASSERT_TRUE(host.runtime.initialize(ostrel::pluginEntryPoints()));
