@@ -1,8 +1,12 @@
 #include "devtools/gui_driver/command_language.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace qv {
 
@@ -166,11 +170,40 @@ int64_t parseDriverInteger(jx::StringView word) {
 }
 
 float parseDriverReal(jx::StringView word) {
-    char buffer[32];
+    // Decimal only, whatever the locale: [sign] digits [. digits] [e [sign]
+    // digits], with at least one digit before the exponent. "inf", "nan" and
+    // hexadecimal forms are no numbers (a "0x10" reads as its leading 0).
     const size_t n = word.length() < 31 ? word.length() : 31;
-    memcpy(buffer, word.data(), n);
-    buffer[n] = '\0';
-    return strtof(buffer, nullptr);
+    const char* s = word.data();
+    size_t i = 0;
+    const bool negative = i < n && s[i] == '-';
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    const size_t start = i;
+    size_t digits = 0;
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) ++digits;
+    if (i < n && s[i] == '.')
+        for (++i; i < n && s[i] >= '0' && s[i] <= '9'; ++i) ++digits;
+    if (digits == 0) return 0.0f;
+    bool smallExponent = false;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        const bool minus = j < n && s[j] == '-';
+        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < n && s[j] >= '0' && s[j] <= '9') {
+            while (j < n && s[j] >= '0' && s[j] <= '9') ++j;
+            i = j;
+            smallExponent = minus;
+        }
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(s + start, s + i, value, std::chars_format::general);
+    (void)end;
+    if (error == std::errc::result_out_of_range)
+        value = smallExponent ? 0.0 : double(FLT_MAX);
+    else if (error != std::errc())
+        value = 0.0;
+    value = std::clamp(value, -double(FLT_MAX), double(FLT_MAX));
+    return float(negative ? -value : value);
 }
 
 int32_t parseKeyName(jx::StringView word) {

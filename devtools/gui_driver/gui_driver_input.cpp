@@ -46,17 +46,6 @@ uint32_t characterOfWord(jx::StringView word) {
     return decodeUtf8(word, 0, codePoint) > 0 ? codePoint : 0;
 }
 
-// A word that reads as a real number as a whole.
-bool isRealWord(jx::StringView word) {
-    if (word.empty() || word.length() > 31) return false;
-    char buffer[32];
-    memcpy(buffer, word.data(), word.length());
-    buffer[word.length()] = '\0';
-    char* end = nullptr;
-    strtof(buffer, &end);
-    return end == buffer + word.length();
-}
-
 bool isCharacter(uint32_t c) {
     return c >= 1 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
@@ -117,17 +106,11 @@ void GUIDriver::commandMouseWheel(jx::StringView args) {
     Viewport* viewport = targetViewport();
     WidgetContext* context = host_->widgetContext();
     const int32_t x = intWord(args), y = intWord(args);
-    // Both deltas may be left out: the first word that is not a number is
-    // the modifiers ("MOUSE_WHEEL x y 0 -1 ctrl", "MOUSE_WHEEL x y ctrl").
-    float deltas[2] = {0, 0};
-    jx::StringView word = nextWord(args);
-    for (float& d : deltas) {
-        if (!isRealWord(word)) break;
-        d = parseDriverReal(word);
-        word = nextWord(args);
-    }
-    const int32_t modifiers = parseModifiers(word);
-    const float dx = deltas[0], dy = deltas[1];
+    // By position: x y [dx] [dy] [modifiers]; a word that is no number
+    // reads as 0 where a delta stands.
+    const float dx = parseDriverReal(nextWord(args));
+    const float dy = parseDriverReal(nextWord(args));
+    const int32_t modifiers = parseModifiers(nextWord(args));
     if (context && context->core) context->core->postWheel(viewport, x, y, dx, dy, modifiers);
     pointerX_ = x, pointerY_ = y;
     pointerKnown_ = true;

@@ -145,11 +145,12 @@ void LogSearch::setPattern(const jx::ImmutableString& text, bool matchCase) {
     }
     if (text.empty()) {
         matchCase_ = matchCase;
-        if (pattern_.empty()) return;
-        ++generation_;
-        if (owner_) owner_->invalidate();
-        dropMatches();
-        pattern_ = jx::ImmutableString();
+        if (!pattern_.empty()) {
+            ++generation_;
+            if (owner_) owner_->invalidate();
+            dropMatches();
+            pattern_ = jx::ImmutableString();
+        }
         scrollToCurrentOrCursor();
         return;
     }

@@ -79,8 +79,33 @@ TEST(CommandLanguage, Numbers) {
                  {"00000000000000000000000000000001", 0}};
     for (const auto& c : cases) EXPECT_EQ(parseDriverInteger(c.word), c.value) << c.word;
     EXPECT_EQ(uint32_t(parseDriverInteger("4294967295")), 0xFFFFFFFFu);
-    EXPECT_FLOAT_EQ(parseDriverReal("-2.5e1x"), -25.0f);
-    EXPECT_FLOAT_EQ(parseDriverReal("x"), 0.0f);
+}
+
+TEST(CommandLanguage, RealNumbersAreDecimalOnly) {
+    const struct {
+        const char* word;
+        float value;
+    } cases[] = {{"-2.5e1x", -25.0f},
+                 {"x", 0.0f},
+                 {"", 0.0f},
+                 {"1.5", 1.5f},
+                 {"+.5", 0.5f},
+                 {"-3.", -3.0f},
+                 {"2e", 2.0f},
+                 {"2e+", 2.0f},
+                 {"2E-1", 0.2f},
+                 {"inf", 0.0f},
+                 {"-infinity", 0.0f},
+                 {"nan", 0.0f},
+                 {"0x10", 0.0f},
+                 {".", 0.0f},
+                 {"-", 0.0f},
+                 {"1e99", 3.40282347e38f},
+                 {"-1e400", -3.40282347e38f},
+                 {"1e-400", 0.0f},
+                 {"1,5", 1.0f},
+                 {"0000000000000000000000000000001.5", 1.0f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(parseDriverReal(c.word), c.value) << c.word;
 }
 
 TEST(CommandLanguage, KeyModifierAndButtonNames) {

@@ -94,16 +94,20 @@ TEST_F(InputInjectionTest, PointerCommandsPostTheirRecords) {
     ask("MOUSE_WHEEL 5 6");
     EXPECT_EQ(core.inputQueue.at(0).dx, 0.0f);
     EXPECT_EQ(core.inputQueue.at(0).dy, 0.0f);
-    // The modifiers carry however many deltas come before them.
+    // The words are read by position: the modifiers are the fifth word, and
+    // a delta that is no number reads as 0.
     const struct {
         const char* line;
         float dx, dy;
         int32_t modifiers;
     } wheels[] = {
         {"MOUSE_WHEEL 5 6 0 -1 ctrl", 0, -1, 1},
-        {"MOUSE_WHEEL 5 6 -1 ctrl", -1, 0, 1},
-        {"MOUSE_WHEEL 5 6 ctrl+shift", 0, 0, 3},
+        {"MOUSE_WHEEL 5 6 -1 ctrl", -1, 0, 0},
+        {"MOUSE_WHEEL 5 6 ctrl+shift", 0, 0, 0},
+        {"MOUSE_WHEEL 5 6 0 0 ctrl+shift", 0, 0, 3},
         {"MOUSE_WHEEL 5 6 0.5 2", 0.5f, 2, 0},
+        {"MOUSE_WHEEL 5 6 inf nan", 0, 0, 0},
+        {"MOUSE_WHEEL 5 6 1e99 -1e99", 3.40282347e38f, -3.40282347e38f, 0},
     };
     for (const auto& w : wheels) {
         core.inputQueue.clear();

@@ -86,6 +86,30 @@ TEST_F(LogSearchTest, ALargeLogIsScannedOverSeveralFramesAndTheFirstMatchIsShown
     EXPECT_EQ(search().current(), 0);
 }
 
+TEST_F(LogSearchTest, AnEmptyPatternsNewCaseOptionShowsTheCursor) {
+    LOG_VIEW_NEEDS_FONTS();
+    writeInfo(300);
+    makeLog(400, 300);
+    frames();
+    ASSERT_EQ(rowWidget(10), nullptr) << "the newest rows are shown";
+    search().setCursor({10, 0});
+    const auto shownWithin = [&](int32_t row, int layouts) {
+        for (int i = 0; i < layouts && !rowWidget(row); ++i) layout();
+        return rowWidget(row) != nullptr;
+    };
+    find("", false); // no pattern was set: only the case option changes
+    EXPECT_TRUE(shownWithin(10, 60)) << "scrolled to the cursor";
+    // With a pattern, clearing it goes back to the current match.
+    find("line 29");
+    ASSERT_GE(search().matchCount(), 1);
+    EXPECT_TRUE(shownWithin(29, 60));
+    log->scrollTo({0, int32_t(log->getScrollInfo().yMax)}, false);
+    frames();
+    ASSERT_EQ(rowWidget(29), nullptr);
+    find("");
+    EXPECT_TRUE(shownWithin(10, 60)) << "no match left: the cursor";
+}
+
 TEST_F(LogSearchTest, StepsWrapAroundAndOneMatchStaysInPlace) {
     LOG_VIEW_NEEDS_FONTS();
     for (const char* t : {"one hit", "none", "hit two", "hit three"}) write(jx::kLogInfo, t);
