@@ -249,7 +249,7 @@ int64_t QVPianoRoll::snapTime(int64_t tick, bool roundDown, bool noSnap) const {
 
 // ---- scale ----
 
-uint32_t QVPianoRoll::scaleAt(int64_t tick, int32_t* outRoot) const {
+uint32_t QVPianoRoll::scaleAt(int64_t tick, int32_t* outRoot, int32_t* outScale) const {
     int32_t root = scaleRoot, sc = scale;
     const int32_t k = document->keyMarkerAt(tick);
     if (k >= 0) {
@@ -261,6 +261,7 @@ uint32_t QVPianoRoll::scaleAt(int64_t tick, int32_t* outRoot) const {
     }
     root = int32_t(seq::floorMod(root, 12));
     if (outRoot) *outRoot = root;
+    if (outScale) *outScale = sc;
     return seq::scaleMask(root, sc);
 }
 

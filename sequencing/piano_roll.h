@@ -362,7 +362,7 @@ public:
     int64_t snapLengthOrDefault(int64_t tick) const;
     int64_t snapTime(int64_t tick, bool roundDown, bool noSnap) const;
     int64_t gridStep(int64_t tick) const;
-    uint32_t scaleAt(int64_t tick, int32_t* outRoot) const;
+    uint32_t scaleAt(int64_t tick, int32_t* outRoot, int32_t* outScale = nullptr) const;
     int32_t scalePitch(int32_t pitch, int32_t direction) const;
     void clampView();
     void layoutAreas();

@@ -779,7 +779,7 @@ bool QVPianoRoll::handleKey(int32_t key, int32_t modifiers) {
         invalidate();
         return true;
     }
-    if (key != key::kEnter) clickedTime = -1;
+    clickedTime = -1;
     for (int32_t id = 1; id < pianoroll::kCommandCount; ++id)
         if (pianoroll::commandMatchesKey(id, key, modifiers)) {
             runCommand(id);

@@ -397,7 +397,7 @@ void QVPianoRoll::autoScrollStep() {
     const bool scrolls = m == kDragMoveNotes || m == kDragResizeStart || m == kDragResizeEnd ||
                          m == kDragDrawLength || m == kDragRectSelect || m == kDragPaintStroke ||
                          m == kDragSliceLine || m == kDragRulerTimeSelect;
-    if (!scrolls || !autoScroll || noteAreaRect.width <= 0 || zoomX <= 0) return;
+    if (!scrolls || noteAreaRect.width <= 0 || zoomX <= 0) return;
     const jx::Rect& a = noteAreaRect;
     const int32_t margin = dp(12);
     auto overshoot = [margin](int32_t p, int32_t lo, int32_t hi) {

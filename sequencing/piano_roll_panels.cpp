@@ -69,8 +69,10 @@ void QVPianoRoll::paintKeyboard(DrawList& d) {
     d.fillRectInt(K, W);
     const bool full = s == 2 || s == 4;
     const float bw = full ? float(K.width) : s == 1 ? 0.5f * K.width : 0.62f * K.width;
-    int32_t root = 0;
-    const uint32_t mask = scaleAt(seq::ticksFromDouble(scrollTime), &root);
+    int32_t root = 0, inForce = -1;
+    const uint32_t mask = scaleAt(seq::ticksFromDouble(scrollTime), &root, &inForce);
+    // Without a scale the root notes are the C rows.
+    const int32_t labelledRoot = seq::hasScale(inForce) ? root : 0;
     TextDrawParams text;
     text.initWithFontColorFlags(getFont(), p.keyLabelColor, s == 4 ? 65 : 68);
     const bool labels = rowHeight >= dp(9) && text.font;
@@ -89,8 +91,8 @@ void QVPianoRoll::paintKeyboard(DrawList& d) {
             d.fillRect(float(K.x), y, float(K.width), h, alpha(p.keyHighlightColor, 0x90));
         if (!labels) continue;
         const std::string custom = keyLabelAt(row);
-        bool show = !custom.empty() || s == 4 || keyLabelMode == 1 || (keyLabelMode == 2 && k == root) ||
-                    (keyLabelMode == 3 && ((mask >> k) & 1u));
+        bool show = !custom.empty() || s == 4 || keyLabelMode == 1 ||
+                    (keyLabelMode == 2 && k == labelledRoot) || (keyLabelMode == 3 && ((mask >> k) & 1u));
         if (whiteKeyLabelsOnly && black && custom.empty()) show = false;
         if (!show) continue;
         text.colour = black && full ? mixColor(B, W, 0.75) : p.keyLabelColor;
@@ -121,7 +123,7 @@ void QVPianoRoll::paintLane(DrawList& d) {
     const int32_t laneIndex = targetControl - 100;
     const bool lane = laneIndex >= 0 && laneIndex < int32_t(doc.lanes.size());
     const bool centred = property ? seq::PianoRollDocument::notePropertyInfo(targetControl).centred
-                                  : lane && doc.lanes[size_t(laneIndex)].laneFlag != 0;
+                                  : lane && doc.lanes[size_t(laneIndex)].centredFlag != 0;
     const float R = float(N.y + N.height - dp(3)), S = (R - float(N.y + dp(4))) * laneScale;
     const float U = centred ? R - S / 2 : R;
     for (float f : {0.25f, 0.75f}) d.fillRect(float(N.x), R - S * f, float(N.width), 1, p.laneGuideColor);

@@ -49,7 +49,7 @@ const char* noteName(int32_t pitchClass) {
 }
 
 uint32_t scaleMask(int32_t root, int32_t scale) {
-    if (scale < 0 || scale >= kScaleCount) return 4095;
+    if (!hasScale(scale)) return 4095;
     const uint32_t mask = kScales[scale].mask;
     const int32_t r = int32_t(floorMod(root, 12));
     return ((mask >> (12 - r)) | (mask << r)) & 0xFFF;

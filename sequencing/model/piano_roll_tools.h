@@ -47,6 +47,11 @@ inline constexpr int32_t kScaleCount = 20;
 const ScaleInfo& scaleInfo(int32_t index); // index clamped to 0..19
 const char* noteName(int32_t pitchClass);  // class taken modulo 12
 
+// Whether a scale index names a scale (-1 and the like are "no scale", whose
+// mask holds every pitch class).
+inline constexpr bool hasScale(int32_t scale) {
+    return scale >= 0 && scale < kScaleCount;
+}
 uint32_t scaleMask(int32_t root, int32_t scale);
 std::vector<int32_t> scaleDegrees(uint32_t mask);
 int32_t snapToScale(int32_t pitch, uint32_t mask, int32_t direction);

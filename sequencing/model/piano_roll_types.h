@@ -87,9 +87,11 @@ struct ControllerLane {
     static constexpr size_t kNameSize = 19;
     uint32_t controller = 0;
     float defaultValue = 0.0f;
+    // Two flag bytes the embedding code sets; the one after the name, when
+    // set, draws the lane's values around its middle line (centred).
     uint8_t laneFlag = 0;
     char name[kNameSize] = {};
-    uint8_t spare = 0;
+    uint8_t centredFlag = 0;
     uint64_t userA = 0;
     uint64_t userB = 0;
     std::vector<LanePoint> points;

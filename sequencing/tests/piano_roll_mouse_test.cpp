@@ -432,17 +432,23 @@ TEST_F(PianoRollMouseTest, HoverStatusAndAutoScroll) {
     move(at(60, 8 * kStep).x, at(60, 0).y);
     EXPECT_EQ(statuses.back(), "C5  1:03");
 
-    // Dragging a note towards the left edge scrolls the view back.
-    roll->scrollTime = double(8 * kStep);
-    roll->clampView();
-    const double before = roll->scrollTime;
+    // Dragging a note towards the left edge scrolls the view back, whether
+    // or not the view follows the play position ("Auto scroll").
     add(60, 10 * kStep, kStep);
-    later();
-    press(at(60, 10 * kStep + kStep / 2).x, at(60, 0).y);
-    move(roll->noteAreaRect.x + 2, at(60, 0).y);
-    frame(0.01);
-    EXPECT_DOUBLE_EQ(roll->scrollTime, before + 0.35 * (2 - roll->dp(12)) / roll->zoomX);
-    release(roll->noteAreaRect.x + 2, at(60, 0).y);
+    for (const bool follow : {true, false}) {
+        roll->autoScroll = follow;
+        roll->scrollTime = double(8 * kStep);
+        roll->clampView();
+        const double before = roll->scrollTime;
+        later();
+        const int32_t noteX = at(60, 10 * kStep + kStep / 2).x;
+        press(noteX, at(60, 0).y);
+        move(roll->noteAreaRect.x + 2, at(60, 0).y);
+        frame(0.01);
+        EXPECT_DOUBLE_EQ(roll->scrollTime, before + 0.35 * (2 - roll->dp(12)) / roll->zoomX) << follow;
+        release(roll->noteAreaRect.x + 2, at(60, 0).y);
+        roll->document->undo();
+    }
 }
 
 TEST_F(PianoRollMouseTest, AreaGestures) {

@@ -478,6 +478,11 @@ TEST_F(PianoRollTest, KeysThroughTheCore) {
     const int before = changes;
     tap(key::kDel, kModCtrl);
     EXPECT_EQ(changes, before) << "a disabled command's key is consumed";
+    for (const int32_t modifiers : {0, int32_t(kModShift), int32_t(kModCtrl)}) {
+        roll->clickedTime = 5;
+        tap(key::kEnter, modifiers);
+        EXPECT_EQ(roll->clickedTime, -1) << "Enter too, modifiers " << modifiers;
+    }
 }
 
 TEST_F(PianoRollTest, ShortcutEvents) {
@@ -812,6 +817,48 @@ TEST_F(PianoRollPaintTest, KeyboardLabelsAndPreviewedKey) {
     paintWith(0xFFFFFFFFu, 0xFF000000u);
     const uint32_t lit = (roll->palette.keyHighlightColor & 0x00FFFFFFu) | 0x90000000u;
     EXPECT_TRUE(hasRect(0, float(roll->yOfRow(60)), 64, 14, lit));
+}
+
+TEST_F(PianoRollPaintTest, RootNoteLabelsAreTheScalesRootOrTheCRows) {
+    // Rows 72 (top) down to 42 are in view.
+    auto labelledRows = [&] {
+        std::vector<int32_t> rows;
+        for (const PaintedRun& r : rec.paintedRuns())
+            if (r.x < 64 && r.y > 70 && r.y < 499) rows.push_back(roll->rowAtY(int32_t(r.y)));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    roll->keyLabelMode = 2;
+    roll->scaleRoot = 2; // D, but no scale is chosen
+    roll->scale = -1;
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_EQ(labelledRows(), (std::vector<int32_t>{48, 60, 72})) << "the C rows";
+    roll->scale = 0;
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_EQ(labelledRows(), (std::vector<int32_t>{50, 62})) << "the D rows";
+}
+
+TEST_F(PianoRollPaintTest, ALaneIsCentredByItsFlagAfterTheName) {
+    roll->document->lanes.resize(1);
+    roll->targetControl = 100;
+    const float R = float(roll->laneRect.y + roll->laneRect.height - 3);
+    const float S = R - float(roll->laneRect.y + 4);
+    const auto middleLineColour = [&] {
+        for (const RectCommand& r : rec.rects())
+            if (r.h == 1 && r.x == float(roll->laneRect.x) && r.y == R - S / 2) return r.colour;
+        return 0u;
+    };
+    const struct {
+        uint8_t before, after;
+        bool centred;
+    } cases[] = {{0, 0, false}, {1, 0, false}, {0, 1, true}, {1, 1, true}};
+    for (const auto& c : cases) {
+        roll->document->lanes[0].laneFlag = c.before;
+        roll->document->lanes[0].centredFlag = c.after;
+        paintWith(0xFFFFFFFFu, 0xFF000000u);
+        EXPECT_EQ(middleLineColour(), c.centred ? roll->palette.beatLineColor : roll->palette.laneGuideColor)
+            << int(c.before) << " " << int(c.after);
+    }
 }
 
 TEST_F(PianoRollPaintTest, RulerBarNumbersAndMeter) {
