@@ -72,9 +72,9 @@ void QVDockSubLayout::dissolveContainerWindow(QVWidget* dissolving, int32_t rela
         }
         if (self) animateInIfAllowed(split);
     } else {
-        // Inserting after a reference takes them from the last one, so the
-        // order stays the same either way.
-        const bool fromLast = relation != 0 && reference;
+        // Inserting after a reference (or at the front, after none) takes
+        // them from the last one, so the order stays the same either way.
+        const bool fromLast = relation != 0;
         while (window && self && from.firstChild()) {
             QVWidget* moved = fromLast ? from.lastChild() : from.firstChild();
             const bool dying = QVWidget::isDyingInTree(moved);

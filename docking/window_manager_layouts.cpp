@@ -74,8 +74,9 @@ class StoredSetReader {
 public:
     explicit StoredSetReader(WindowTypeRegistry& registry) : registry_(registry) {}
 
-    // A set that fails to read is kept under its name, without the part
-    // that was read: it cannot be applied, and it costs little.
+    // A set that fails to read is kept with what was read of it: it cannot
+    // be applied (applying validates first), but it can be selected, and
+    // saving the layouts again writes it back as the user left it.
     std::unique_ptr<WindowSet> read(const QVNode* node) {
         auto set = std::make_unique<WindowSet>();
         jx::Logger& log = threadLogger();
@@ -83,11 +84,8 @@ public:
         if (quiet) setThreadLogger(&quiet_);
         const bool ok = readWindowSet(*set, node, registry_);
         if (quiet) setThreadLogger(&log == &processLogger() ? nullptr : &log);
-        if (ok) return set;
-        ++failed_;
-        auto kept = std::make_unique<WindowSet>();
-        kept->setName(set->name());
-        return kept;
+        if (!ok) ++failed_;
+        return set;
     }
 
     void summarise(int32_t skipped, int32_t namesRefused) const {

@@ -86,7 +86,10 @@ TEST_F(DockContainerTest, ADissolvingContainerWindowGivesItsWindowsInOrder) {
         bool withReference;
         const char* expected;
     };
-    const Case cases[] = {{1, true, "x[sx[X,P,Q,R,Y]]"}, {0, true, "x[sx[X,P,Q,R,Y]]"}};
+    const Case cases[] = {{1, true, "sx[X,P,Q,R,Y]"},
+                          {0, true, "sx[X,P,Q,R,Y]"},
+                          {1, false, "sx[P,Q,R,X,Y]"},
+                          {0, false, "sx[X,Y,P,Q,R]"}};
     for (const Case& c : cases) {
         QVDockWindow* x = floating("X");
         QVDockWindow* y = floating("Y");
@@ -103,9 +106,9 @@ TEST_F(DockContainerTest, ADissolvingContainerWindowGivesItsWindowsInOrder) {
         }
         WidgetSafePtrT<QVDockContainerWindow> held(group);
         root()->removeChild(group, 1);
-        side->addChild(group, c.relation, c.relation ? x : y, 0);
+        side->addChild(group, c.relation, c.withReference ? (c.relation ? x : y) : nullptr, 0);
         frames(1.0, 4);
-        EXPECT_EQ(tree(side), "sx[X,P,Q,R,Y]") << c.relation;
+        EXPECT_EQ(tree(side), c.expected) << c.relation << " " << c.withReference;
         EXPECT_FALSE(held) << "the container window closed";
         x->removeAndDelete();
         y->removeAndDelete();

@@ -53,16 +53,16 @@ TEST_F(WindowLayoutsLimits, SetsPastTheLimitAreSkippedAndFailuresSummarised) {
     EXPECT_LE(log.texts.size(), 12u) << "one line per failure no more";
 }
 
-TEST_F(WindowLayoutsLimits, AFailedSetKeepsItsNameAndLittleElse) {
-    // Broken at its last item: everything before it would be read.
+TEST_F(WindowLayoutsLimits, AFailedSetKeepsWhatWasReadOfIt) {
+    // Broken at its last item: everything before it is read and kept (the
+    // per-set node bound limits what that costs).
     std::string broken = setWithWindows("Broken", "B", 200) + "\t\t\t\titem NoSuchKind\n";
     ASSERT_TRUE(load("layouts\n" + broken + setWithWindows("Fine", "F", 2)));
     ASSERT_EQ(manager.windowSetCount(), 2);
     const WindowSet* failed = manager.windowSetAt(0);
     EXPECT_EQ(std::string(failed->name().sv()), "Broken");
     EXPECT_EQ(failed->id(), QVID("Broken").value);
-    EXPECT_EQ(failed->nodeCount(), 1) << "only the root";
-    EXPECT_LE(failed->handleCapacity(), 16u) << "a small store, not a block of 256 records";
+    EXPECT_EQ(failed->nodeCount(), 203) << "the root, the two containers and the 200 windows read";
     EXPECT_EQ(manager.windowSetAt(1)->nodeCount(), 5);
     EXPECT_LE(manager.windowSetAt(1)->handleCapacity(), 16u);
 }

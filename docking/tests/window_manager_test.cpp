@@ -230,6 +230,33 @@ TEST_F(WindowManagerTest, LoadingTakesTheLayoutsChildrenAndKeepsFailedReads) {
     EXPECT_EQ(manager.currentSetId(), 0u);
 }
 
+// A set that fails to read keeps what was read of it: it is not applied,
+// and saving the layouts writes it back whole.
+TEST_F(WindowManagerTest, ASetThatFailsToReadKeepsWhatWasReadAndIsSavedBackWhole) {
+    const char* const text = "layouts\n"
+                             "\twindow_layout Tilted\n"
+                             "\t\titem DockContainer\n"
+                             "\t\t\titem DockContainerMain\n"
+                             "\t\t\t\titem Window\n"
+                             "\t\t\t\t\tid Learned\n"
+                             "\t\t\titem Layout\n";
+    std::unique_ptr<QVNode> document(QVNode::create(""));
+    ASSERT_TRUE(document->readData(text));
+    EXPECT_TRUE(manager.loadLayouts(document.get(), false));
+    ASSERT_EQ(names(), "Tilted");
+    EXPECT_GE(log.count("DockContainer may only have one child"), 1u);
+    const WindowSet* kept = manager.windowSetAt(0);
+    EXPECT_EQ(kept->nodeCount(), 5u) << "the root and the four items read";
+    EXPECT_FALSE(manager.applyWindowSetById(QVID("Tilted").value)) << "it does not validate";
+
+    std::unique_ptr<QVNode> saved(QVNode::create(""));
+    manager.saveLayouts(saved.get());
+    WindowManager again;
+    EXPECT_TRUE(again.loadLayouts(saved.get(), false));
+    ASSERT_EQ(again.windowSetCount(), 1);
+    EXPECT_EQ(again.windowSetAt(0)->nodeCount(), 5u) << "written back with its items";
+}
+
 TEST_F(WindowManagerTest, UnusableDocumentsLeaveTheStoredSetsAsTheyWere) {
     storeSet("Kept");
     changeCount = 0;
