@@ -321,7 +321,8 @@ void PageWidgetTree::stepScroll() {
     QVSubtreeLayout* selected = treeList->selectedRow();
     QVSubtreeLayout* row = selected ? treeList->rowOfItem(selected->item, true) : nullptr;
     if (!row) return;
-    treeList->scrollToRow(row, false, true, false);
+    // The row's end horizontally, centred vertically, animated.
+    treeList->scrollToRow(row, 2, 4, true);
     if (row->getRect().width > 0 && row->getRect().height > 0) scrollCountdown_ = 0;
 }
 

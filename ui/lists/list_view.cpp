@@ -229,18 +229,18 @@ void QVListView::expandAll(bool animate) {
         if (auto* r = jx::typedObjectCast<QVSubtreeLayout>(c)) r->expandToDepth(animate, -1);
 }
 
-void QVListView::scrollToRow(QVSubtreeLayout* row, bool xAxis, bool yAxis, bool animated) {
+void QVListView::scrollToRow(QVSubtreeLayout* row, int32_t xKind, int32_t yKind, bool animated) {
     if (!row) return;
     runPendingLayout();
     QVWidget* target = &row->row;
     if (animated)
-        QVWidget::revealChild(this, target, xAxis ? 3 : 0, yAxis ? 3 : 0);
+        QVWidget::revealChild(this, target, xKind, yKind);
     else
-        QVWidget::revealChildNow(this, target, xAxis ? 3 : 0, yAxis ? 3 : 0);
+        QVWidget::revealChildNow(this, target, xKind, yKind);
 }
 
 void QVListView::scrollSelectedRowIntoView(bool animated) {
-    scrollToRow(firstSelectedRow.get(), true, true, animated);
+    scrollToRow(firstSelectedRow.get(), 3, 3, animated);
 }
 
 // ---- value ----

@@ -171,7 +171,9 @@ public:
     QVSubtreeLayout* selectedRow();
     int32_t selectedItemId();
     void expandAll(bool animate);
-    void scrollToRow(QVSubtreeLayout* row, bool xAxis, bool yAxis, bool animated);
+    // Scrolls the row widget into view by the reveal kinds per axis (0 not
+    // on that axis, 1 its start, 2 its end, 3 the nearer edge, 4 centred).
+    void scrollToRow(QVSubtreeLayout* row, int32_t xKind, int32_t yKind, bool animated);
     void scrollSelectedRowIntoView(bool animated);
     // A full rebuild at the next synchronisation.
     void requestFullRebuild();

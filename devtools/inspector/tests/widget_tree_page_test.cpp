@@ -5,6 +5,8 @@
 // property rows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "devtools/debug_window/tests/debug_window_support.h"
 #include "devtools/inspector/widget_tree_page.h"
 #include "ui/lists/list_view.h"
@@ -50,6 +52,41 @@ protected:
     QVDebugWindow* window = nullptr;
     PageWidgetTree* page = nullptr;
 };
+
+// A picked row far down the tree is brought to the middle of the list, by
+// an animated scroll.
+TEST_F(WidgetTreePageTest, APickedRowIsScrolledToTheMiddleOfTheList) {
+    for (int i = 0; i < 160; ++i) {
+        auto* filler = new QVWidget;
+        filler->setRect({0, 700 + i, 10, 1});
+        panel->insertChild(filler, i < 80 ? 1 : 0, nullptr, 0); // 80 in front of the probe, 80 after
+    }
+    stylePass();
+    arm();
+    press(60, 40);
+    release(60, 40);
+    ASSERT_EQ(page->selectedWidget(), probe);
+    const auto rowCentreOffset = [&]() -> int32_t {
+        QVSubtreeLayout* row = page->treeList->rowOfItem(page->treeSource.indexOfWidget(probe), false);
+        if (!row) return 100000;
+        const WidgetPoint top = QVWidget::convertBetween(&row->row, {0, 0}, page->treeList);
+        const int32_t centre = top.y + row->row.getRect().height / 2;
+        return centre - page->treeList->getContentRect().height / 2;
+    };
+    // Frames until the animated scroll has settled (bounded).
+    double lastY = -1;
+    for (int i = 0; i < 600; ++i) {
+        ctx().clock += 1.0 / 60.0;
+        frame();
+        const double y = page->treeList->getScrollInfo().y;
+        if (page->scrollCountdown() == 0 && y > 0 && y == lastY) break;
+        lastY = y;
+    }
+    EXPECT_EQ(page->scrollCountdown(), 0);
+    // The list's header and padding move its middle by a few pixels; the
+    // nearest-edge reveal would leave the row about half a view away.
+    EXPECT_LE(std::abs(rowCentreOffset()), 6) << "centred vertically";
+}
 
 TEST_F(WidgetTreePageTest, AnArmedPressSelectsTheWidgetAndNeverReachesIt) {
     EXPECT_EQ(page->identityLabel->getText().sv(), "(no selection)");
