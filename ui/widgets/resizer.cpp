@@ -5,9 +5,12 @@
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_context.h"
+#include "ui/widgets/button.h"
 #include "ui/widgets/windows/window.h"
 
 namespace qv {
+
+QV_CSS_TYPE_NAMED(QVResizer)
 
 QVResizer::QVResizer() {
     flags2 &= ~uint32_t(kParentBackground);

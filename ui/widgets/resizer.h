@@ -16,6 +16,9 @@ class QVResizer : public QVWidget {
 
 public:
     QVResizer();
+    // Styled as "QVResizer".
+    QVID getCssTypeId(QVID& out) override;
+    jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     bool onEvent(WidgetEvent& event) override;
     void onCaptureChanged(bool captured) override;
     CursorInfo getCursor() override;

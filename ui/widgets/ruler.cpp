@@ -388,7 +388,8 @@ bool QVRuler::onEvent(WidgetEvent& event) {
         if (getCapturedWidget() != this) break;
         [[fallthrough]];
     case kEventTouchMove:
-        dragStep(convertFromRoot({event.x, event.y}), {event.deltaX, event.deltaY});
+        // The event carries the point in the ruler's own coordinates.
+        dragStep({event.x, event.y}, {event.deltaX, event.deltaY});
         return true;
     default:
         break;

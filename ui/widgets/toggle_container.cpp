@@ -17,7 +17,8 @@ namespace qv {
 
 namespace {
 
-constexpr int32_t kFullLayout = 2;
+// A full layout request: the sizes of every ancestor are measured again.
+constexpr int32_t kFullLayout = 3;
 constexpr int32_t kClipReach = 10000;
 
 int32_t roundAway(double v) {

@@ -42,6 +42,14 @@ protected:
     QVResizer* grip = nullptr;
 };
 
+TEST_F(ResizerTest, IsStyledAsAResizer) {
+    QVResizer grip;
+    jx::ImmutableString name;
+    QVID id;
+    EXPECT_EQ(grip.getCssTypeName(name).sv(), "QVResizer");
+    EXPECT_EQ(grip.getCssTypeId(id), QVID("QVResizer"));
+}
+
 TEST_F(ResizerTest, OnlyTheLowerRightTriangleTakesThePointer) {
     EXPECT_EQ(grip->getCursor().kind, QVResizer::kCursorSeResize);
     EXPECT_EQ(grip->hitTest({2, 2}, false), 0);

@@ -156,6 +156,21 @@ TEST_F(RulerTest, DragsPanAlongAndForceZoomOneAcross) {
     release(50, 110);
 }
 
+// A zoom drag keeps the value under the pointer in place, wherever the
+// ruler sits in its window.
+TEST_F(RulerTest, AZoomDragIsAnchoredAtThePointerOnAMovedRuler) {
+    QVRuler* r = ruler({300, 100, 200, 20});
+    r->setMaxZoom(10);
+    r->setDragPan(false);
+    r->setVisibleRange({0, 100}, {0, 100});
+    press(350, 110); // a quarter along: the value 25
+    for (int32_t y = 112; y <= 140; y += 2) move(350, y);
+    const jx::RangeD v = r->getVisibleRange();
+    EXPECT_LT(v.max - v.min, 90.0) << "zoomed in";
+    EXPECT_NEAR(v.min + 0.25 * (v.max - v.min), 25.0, 1e-6) << "the value under the pointer stays";
+    release(350, 140);
+}
+
 TEST_F(RulerTest, ReaderTableAndClampedRanges) {
     auto* r = jx::typedObjectCast<QVRuler>(
         load("QVRuler\n\ttype frequency\n\tticks-at-bottom 0\n\tdrag-pan false\n"));

@@ -127,6 +127,27 @@ TEST_F(ToggleAnimatedTest, DrawerAcrossAHorizontalBoxAnimatesItself) {
     EXPECT_EQ(size.prefHeight, 0);
 }
 
+// A drawer that animates itself in a row of a column: each step's layout
+// request reaches the column, so the row follows the drawer's height.
+TEST_F(ToggleAnimatedTest, ARowInAColumnFollowsItsSelfAnimatedDrawer) {
+    auto* column = place<QVBoxLayout>(panel, {0, 0, 300, 200});
+    column->setAxis(QVBoxLayout::kAxisY);
+    auto* row = new QVBoxLayout(QVBoxLayout::kAxisX);
+    column->insertChild(row, 0, nullptr, 0);
+    QVToggleContainer* c = makeContainer(row, QVToggleContainer::kDrawerTop, {0, 0, 100, 40});
+    c->setAnimationEasing(kLinear);
+    c->setAnimationDuration(1.0f);
+    root()->layoutWindowTree();
+    ASSERT_EQ(row->getRect().height, 40);
+    c->setValue(0);
+    frames(0.5, 1);
+    root()->layoutWindowTree();
+    EXPECT_EQ(row->getRect().height, 20) << "half closed";
+    frames(0.6, 1);
+    root()->layoutWindowTree();
+    EXPECT_EQ(row->getRect().height, 0) << "closed";
+}
+
 TEST_F(ToggleAnimatedTest, FarSideDrawerKeepsItsContentAndCutsIt) {
     QVToggleContainer* c = makeContainer(panel, QVToggleContainer::kDrawerBottom, {0, 0, 100, 40});
     c->setAnimationEasing(kLinear);
