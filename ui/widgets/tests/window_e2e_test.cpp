@@ -270,5 +270,35 @@ TEST_F(StyledWindowTest, TheSheetSizesTheTitleBarAndTheTitleMoves) {
     w->removeAndDelete();
 }
 
+// The content is placed in the content rectangle once: the sheet's
+// padding and the title bar do not move it twice.
+TEST_F(StyledWindowTest, TheContentSitsInTheContentRectangleOnce) {
+    ASSERT_TRUE(sheetLoaded);
+    auto* w = jx::typedObjectCast<QVWindow>(load("QVWindow\n\ttext Settings\n"));
+    ASSERT_NE(w, nullptr);
+    auto* content = new QVWidget;
+    content->setGravity(QVWidget::kGravityLeft | QVWidget::kGravityRight | QVWidget::kGravityTop |
+                        QVWidget::kGravityBottom);
+    w->insertChild(content, 0, nullptr, 0);
+    {
+        InstantAnimationScope instant;
+        w->setRect({100, 100, 300, 200});
+        panel->resolveStyle();
+        root()->layoutWindowTree();
+        w->onContentRectChanged(w->getContentRect());
+        root()->layoutWindowTree();
+    }
+    ASSERT_EQ(w->getContentRect(), (jx::Rect{2, 22, 296, 176}));
+    EXPECT_EQ(content->getRect(), w->getContentRect());
+    {
+        InstantAnimationScope instant;
+        w->setRect({100, 100, 340, 260});
+        root()->layoutWindowTree();
+    }
+    EXPECT_EQ(content->getRect(), (jx::Rect{2, 22, 336, 236})) << "it follows a resize once";
+    InstantAnimationScope instant;
+    w->removeAndDelete();
+}
+
 } // namespace
 } // namespace qv::test

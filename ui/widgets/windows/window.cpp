@@ -200,9 +200,11 @@ void QVWindow::layoutChrome() {
         chromePlaced_ = 1;
         for (QVWidget* c = firstChild(); c; c = c->nextSibling()) {
             if (c == &titleContainer || c == &resizer) continue;
-            if (c->getRect() == jx::Rect{} || first)
-                c->setRect(c->getRect() == jx::Rect{} ? now : c->getRect());
-            if (!first)
+            // A child without a rectangle takes the content rectangle; the
+            // others follow the change of each edge their gravity holds.
+            if (c->getRect() == jx::Rect{})
+                c->setRect(now);
+            else if (!first)
                 c->adjustRectByGravity(now.x - old.x, now.y - old.y, now.width - old.width,
                                        now.height - old.height);
         }
@@ -236,8 +238,9 @@ void QVWindow::layoutChildren(LayoutPassContext& context, bool force, bool under
     layoutChrome();
 }
 
-void QVWindow::onContentRectChanged(const jx::Rect& oldContentRect) {
-    QVBaseWindow::onContentRectChanged(oldContentRect);
+// The chrome layout places the content by the change of the content
+// rectangle; the widget's own re-placing by gravity would move it twice.
+void QVWindow::onContentRectChanged(const jx::Rect&) {
     applyBaseStyle();
     layoutDirty_ = 1;
     layoutChrome();
