@@ -307,6 +307,27 @@ TEST_F(MessageDialogTest, TheDialogIsCentredAndGrowsAboutItsCentre) {
     EXPECT_NEAR(grown.x + grown.width / 2, placed.x + placed.width / 2, 1);
 }
 
+// The settle passes run one a layout: content that grows in the frame
+// after the first still grows the dialog.
+TEST_F(MessageDialogTest, ContentThatGrowsInTheNextFrameStillGrowsTheDialog) {
+    describe(MessageDialog::kOk).showForWidget(panel);
+    QVMessageDialog* m = dialog();
+    root()->layoutWindowTree();
+    const jx::Rect placed = m->getOuterRect();
+    ASSERT_GT(placed.width, 0);
+    // The message asks for more room than the dialog has.
+    LayoutParams wide;
+    wide.minWidth = wide.prefWidth = placed.width + 200;
+    wide.minHeight = wide.prefHeight = placed.height + 100;
+    m->getWidget(QVID("editfield_message_text"))->setLayoutParams(wide);
+    m->invalidateLayout(2, true);
+    settle();
+    const jx::Rect grown = m->getOuterRect();
+    EXPECT_GE(grown.width, placed.width + 200) << "it grew";
+    EXPECT_GE(grown.height, placed.height + 100);
+    EXPECT_NEAR(grown.x + grown.width / 2, placed.x + placed.width / 2, 1);
+}
+
 TEST_F(MessageDialogTest, ThePlatformBoxMapsTheKindAndAnswersOnce) {
     ctx().services = &box;
     struct Case {

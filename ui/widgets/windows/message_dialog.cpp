@@ -377,22 +377,28 @@ bool QVMessageDialog::onEvent(WidgetEvent& e) {
 
 void QVMessageDialog::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
     QVWindow::layoutChildren(context, force, underTransform);
-    while (settlePasses_ > 0) {
-        const jx::Rect want = getSizedRect(0), now = getOuterRect();
-        if (now.width >= want.width && now.height >= want.height) {
-            --settlePasses_;
-            continue;
-        }
-        settlePasses_ = 2;
-        const int32_t w = std::max(now.width, want.width), h = std::max(now.height, want.height);
-        const jx::Rect grown{now.x - (w - now.width) / 2, now.y - (h - now.height) / 2, w, h};
-        if (Viewport* v = getViewport()) {
-            if (ViewportManager* vm = WidgetContext::current()->viewports)
-                vm->movePlatformWindow(v, {grown.x, grown.y}, {grown.width, grown.height});
-        }
-        setRectInMargins(grown);
-        QVWindow::layoutChildren(context, force, underTransform);
+    // One settle pass a layout: the dialog keeps growing to its preferred
+    // size while its content settles over the first frames, never shrinks.
+    if (settlePasses_ <= 0) return;
+    const jx::Rect want = getSizedRect(0), now = getOuterRect();
+    if (now.width >= want.width && now.height >= want.height) {
+        --settlePasses_;
+        return;
     }
+    settlePasses_ = 2;
+    const int32_t w = std::max(now.width, want.width), h = std::max(now.height, want.height);
+    const jx::Rect grown{now.x - (w - now.width) / 2, now.y - (h - now.height) / 2, w, h};
+    ViewportManager* vm = WidgetContext::current()->viewports;
+    if (Viewport* v = getViewport(); v && vm) {
+        // In a platform window of its own the window grows about its centre
+        // on the screen (in the viewport's unscaled units).
+        const WidgetPoint shift = v->unscalePoint({grown.x - now.x, grown.y - now.y});
+        const WidgetPoint size = v->unscalePoint({w, h});
+        vm->movePlatformWindow(v, {v->x + shift.x, v->y + shift.y}, {size.x, size.y});
+    } else {
+        setRectInMargins(grown);
+    }
+    QVWindow::layoutChildren(context, force, underTransform);
 }
 
 void QVMessageDialog::onDie() {
