@@ -578,7 +578,9 @@ void KineticScrollRecord::zoomByWheel(float, float dy, WidgetPoint anchor) {
     startWheelZoom(anchor);
     const ZoomInfo z = c->getZoomInfo();
     const jx::RangeD rx{z.xMin, z.xMax};
-    const double mapped = jx::mapLogScale(rx, targetZoom_[0]) - jx::logScaleFactor(rx) * dy;
+    // From the container's zoom as it stands (zoom x 2^-dy), not from the
+    // target of the smoothing that is under way.
+    const double mapped = jx::mapLogScale(rx, z.xZoom) - jx::logScaleFactor(rx) * dy;
     targetZoom_[0] = std::clamp(jx::unmapLogScale(rx, mapped), z.xMin, std::max(z.xMin, z.xMax));
     targetZoom_[1] = std::clamp(z.yZoom, z.yMin, std::max(z.yMin, z.yMax));
 }

@@ -336,5 +336,24 @@ TEST_F(KineticZoomTest, WheelZoomEasesToTheTargetAndEndsThere) {
     EXPECT_DOUBLE_EQ(zc->requests.back().x, 0.25);
 }
 
+// Each notch zooms from the container's zoom as it stands: notches that
+// come before the smoothing has moved do not multiply.
+TEST_F(KineticZoomTest, EachWheelNotchStartsFromTheContainersZoom) {
+    KineticScroller* k = QVWidget::getKineticScroller(zc);
+    ASSERT_NE(k, nullptr);
+    k->zoomByWheel(0, -1, {40, 30});
+    k->zoomByWheel(0, -1, {40, 30});
+    frames(300);
+    ASSERT_FALSE(zc->requests.empty());
+    EXPECT_DOUBLE_EQ(zc->requests.back().x, 2.0) << "twice from 1, not 1 x 2 x 2";
+    // A notch once the view stands at 2 goes on from there.
+    zc->requests.clear();
+    k = QVWidget::getKineticScroller(zc);
+    k->zoomByWheel(0, -1, {40, 30});
+    frames(300);
+    ASSERT_FALSE(zc->requests.empty());
+    EXPECT_DOUBLE_EQ(zc->requests.back().x, 4.0);
+}
+
 } // namespace
 } // namespace qv::test
