@@ -286,7 +286,7 @@ void QVHslColorPicker::onScaleChanged(float oldScale) {
     for (QVBoxLayout& row : rows) row.setSpacing(spacing);
 }
 
-void QVHslColorPicker::syncFields() {
+void QVHslColorPicker::syncFields(const QVWidget* editing) {
     WidgetBatchScope batch(this);
     const jx::Color c = fromColorHSLA(colour);
     wheel.setHSLAKeepHue(colour);
@@ -303,8 +303,9 @@ void QVHslColorPicker::syncFields() {
         roundHalfAway(cmyk.y * 100.0f),
         roundHalfAway(cmyk.k * 100.0f),
     };
-    for (int i = 0; i < kFieldCount; ++i) fields[i].setValueChecked(values[i], false, false);
-    hexField.setColor(c);
+    for (int i = 0; i < kFieldCount; ++i)
+        if (&fields[i] != editing) fields[i].setValueChecked(values[i], false, false);
+    if (editing != &hexField) hexField.setColor(c);
 }
 
 int32_t QVHslColorPicker::fieldIndex(const QVWidget* w) const {
@@ -340,7 +341,7 @@ bool QVHslColorPicker::onEvent(WidgetEvent& e) {
     } else {
         return QVBoxLayout::onEvent(e);
     }
-    syncFields();
+    syncFields(f >= 0 || e.target == &hexField ? e.target : nullptr);
     WidgetEvent changed(kEventChanged);
     changed.repeat = inProgress;
     invokeEvent(this, changed);

@@ -67,8 +67,9 @@ public:
     void onScaleChanged(float oldScale) override;
 
     // Gives the wheel, the fields and the hex field the colour; their own
-    // events stop at the picker meanwhile.
-    void syncFields();
+    // events stop at the picker meanwhile. The field being edited is left
+    // alone: its text is the user's while they type.
+    void syncFields(const QVWidget* editing = nullptr);
     const ColorHSLA& getHSLA() const { return colour; }
     jx::Color getColor() const { return fromColorHSLA(colour); }
 

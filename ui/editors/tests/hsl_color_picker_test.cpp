@@ -89,6 +89,31 @@ TEST_F(HslPickerTest, FieldsKeepOrTakeTheHue) {
     EXPECT_TRUE(p->eyedropper.widgetState & QVWidget::kStateDisabled);
 }
 
+// Typing into a field is not undone by the picker: the field being edited
+// keeps what is typed, the others follow the colour.
+TEST_F(HslPickerTest, TypedKeysStayInTheFieldBeingEdited) {
+    auto* p = place<QVHslColorPicker>(panel, {0, 0, 600, 320});
+    settle();
+    using F = QVHslColorPicker;
+    typeInto(p->fields[F::kR], 255);
+    typeInto(p->fields[F::kG], 0);
+    typeInto(p->fields[F::kB], 0);
+    settle();
+    for (const int f : {F::kR, F::kH, F::kC}) {
+        QVNumberEditInt& field = p->fields[f];
+        const WidgetPoint at = field.convertToRoot({field.getRect().width / 2, field.getRect().height / 2});
+        click(at.x, at.y);
+        tap(key::kA, kModCtrl);
+        typeText("12");
+        EXPECT_EQ(textOf(&field), "12") << "field " << f;
+        tap(key::kEnter);
+        EXPECT_EQ(field.getNumber(), 12) << "field " << f;
+        settle();
+    }
+    EXPECT_EQ(p->fields[F::kC].getNumber(), 12);
+    EXPECT_NE(std::string(p->hexField.getText().sv()), "#ff0000") << "the colour followed the fields";
+}
+
 TEST_F(HslPickerTest, WheelDragEndsWithAFinalChangeFromThePicker) {
     auto* p = place<QVHslColorPicker>(panel, {0, 0, 600, 320});
     settle();
