@@ -341,7 +341,7 @@ double WindowSetMerge::buildResult(WindowSet& result, TwinWindows twins) {
     orderRuns(result.root());
     tidyWindowSet(result, result.root());
     finalise(result.root());
-    if (twins == TwinWindows::kNotKept) joinTwinWindows(result);
+    if (twins == TwinWindows::kNotKept) joinTwinWindows(result, registry_);
     result_ = nullptr;
     return distance;
 }

@@ -50,9 +50,11 @@ void normaliseWindowSet(WindowSet& set);
 // Every live window node without a window takes the real window of a
 // removed node of its type, the first in pre-order, so that a window that
 // changes its place keeps being the same object: docked windows from
-// nodes in their own platform window are not taken. Answers how many
-// windows changed nodes.
-int32_t joinTwinWindows(WindowSet& set);
+// nodes in their own platform window are not taken. Types with an
+// instance limit are left to the placement, which moves such a window
+// and leaves a placeholder that closes with its animation in the removed
+// node. Answers how many windows changed nodes.
+int32_t joinTwinWindows(WindowSet& set, const WindowTypeRegistry& registry);
 
 class WindowSetMerge {
 public:

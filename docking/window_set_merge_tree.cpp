@@ -341,11 +341,13 @@ struct TwinWindows {
 
 } // namespace
 
-int32_t joinTwinWindows(WindowSet& set) {
+int32_t joinTwinWindows(WindowSet& set, const WindowTypeRegistry& registry) {
     TwinWindows twins{set, {}, {}};
     twins.collect(set.root(), false);
     int32_t joined = 0;
     for (uint16_t h : twins.wanting) {
+        const WindowTypeEntry* type = registry.entry(registry.find(set.node(h).id));
+        if (type && type->instanceLimit > 0) continue;
         const size_t k = twins.find(h);
         if (k == twins.spare.size()) continue;
         WindowSetNode& from = set.node(twins.spare[k]);

@@ -220,7 +220,7 @@ void mergeAndPlace(WindowManager& manager, WindowSet& current, const WindowSet& 
     current.removeSubtree(holding);
     // A window that goes from the docks to float, or the other way, stays
     // the same object.
-    joinTwinWindows(result);
+    joinTwinWindows(result, manager.registry());
     placeWindows(manager, result);
 }
 

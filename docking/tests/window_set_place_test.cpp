@@ -104,6 +104,30 @@ TEST_F(PlaceTest, AWindowOfALimitedTypeMovesToItsLiveNodeAndLeavesAPlaceholder) 
     EXPECT_EQ(placeholder->getRect(), one->getRect());
 }
 
+// Applying a set: a window of a limited type that goes from floating into
+// the docks moves there, and a placeholder of its id, gravity and
+// rectangle takes its old place (to close with its animation).
+TEST_F(PlaceTest, ALimitedWindowThatMovesLeavesAPlaceholderWhenASetIsApplied) {
+    QVDockWindow* one = open("One", {40, 60, 120, 80});
+    one->setGravity(5);
+    applyFloating("D(M(W{iOne}))");
+    uint16_t docked = WindowSet::kNone, floating = WindowSet::kNone;
+    for (uint16_t h = result.root(); h != WindowSet::kNone; h = result.nextPreorder(h)) {
+        const WindowSetNode& n = result.node(h);
+        if (n.kind != Kind::Window || n.id != QVID("One").value) continue;
+        (result.parent(h) == result.root() ? floating : docked) = h;
+    }
+    ASSERT_NE(docked, WindowSet::kNone);
+    ASSERT_NE(floating, WindowSet::kNone);
+    EXPECT_EQ(result.node(docked).widget.get(), one) << "the same window, moved";
+    EXPECT_TRUE(result.node(floating).applyFlags & WindowSetNode::kApplyRemoved);
+    auto* placeholder = jx::typedObjectCast<Placeholder>(result.node(floating).widget.get());
+    ASSERT_NE(placeholder, nullptr) << "the old place keeps a placeholder";
+    EXPECT_EQ(placeholder->id, QVID("One"));
+    EXPECT_EQ(placeholder->getGravity(), 5u);
+    EXPECT_EQ(placeholder->getRect(), one->getRect());
+}
+
 TEST_F(PlaceTest, AFullPoolMovesASpareWindowOfTheTypeOrDeletesTheSmallest) {
     std::vector<QVDockWindow*> windows;
     for (int i = 0; i < WindowManager::kPoolSize; ++i) windows.push_back(open("C"));
