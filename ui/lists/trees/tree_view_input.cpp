@@ -451,7 +451,11 @@ void QVTreeView::pageMove(bool down) {
             if (!t.isValid()) t = at;
             if (!isNavigable(t))
                 t = down ? treeState.previousNavigableItem(t) : treeState.nextNavigableItem(t);
-            t = navigationTarget(t, down);
+            const ItemIndex from = t;
+            t = navigationTarget(from, down);
+            // Forward ends with nothing past a closing subtree at the end:
+            // the closing item itself is taken.
+            if (down && !t.isValid()) t = navigationTarget(from, false);
             if (t.isValid() && selectable(SelectReason::Key))
                 selection.setCurrentItem(t, SelectActionReplace, SelectReason::Key, false);
         }
@@ -563,11 +567,16 @@ QVWidget* QVTreeView::getWidgetAt(int32_t x, int32_t y, bool deep, QVWidget* exc
     if (!row || !(row->itemFlags & 0x2)) return hit;
     const WidgetPoint middle = convertBetween(row, {0, row->ownHeight() / 2}, this);
     const bool up = y < middle.y;
-    QVVirtualTreeRow* r = row;
-    do {
-        r = up ? previousRowInOrder(r) : r->nextRowInOrder(true);
-    } while (r && (r->itemFlags & 0x2));
-    return r ? &r->innerRow : nullptr;
+    // The nearest row that is no separator, towards the point first, then
+    // the other way; the separator itself when there is none.
+    for (const bool upwards : {up, !up}) {
+        QVVirtualTreeRow* r = row;
+        do {
+            r = upwards ? previousRowInOrder(r) : r->nextRowInOrder(true);
+        } while (r && (r->itemFlags & 0x2));
+        if (r) return &r->innerRow;
+    }
+    return &row->innerRow;
 }
 
 QVVirtualTreeRow* QVTreeView::previousRowInOrder(QVVirtualTreeRow* row) {
