@@ -21,7 +21,7 @@ public:
 
 class TakingStrings : public StringItemSource {
 public:
-    bool activateItem(ItemIndex) override { return take; }
+    bool activateItem(ItemIndex, QVWidget*, ItemSourceViewer*, int32_t) override { return take; }
     bool take = true;
 };
 

@@ -319,10 +319,11 @@ bool QVTreeView::selectWithModifiers(const ItemIndex& item, int32_t mods, Select
     return selection.selectRangeTo(ranges, SelectActionAdd, reason, !ctrl);
 }
 
-bool QVTreeView::activateItem(const ItemIndex& item, QVVirtualTreeRow*, int32_t count, int32_t modifiers) {
+bool QVTreeView::activateItem(const ItemIndex& item, QVVirtualTreeRow* row, int32_t count,
+                              int32_t modifiers) {
     if (!item.isValid() || item.source != source()) return false;
     WidgetSafePtrT<QVWidget> alive(this);
-    if (source()->activateItem(item)) return true;
+    if (source()->activateItem(item, row, &viewer(), modifiers)) return true;
     if (!alive) return true;
     WidgetEvent click(kEventClick);
     click.target = this;
