@@ -641,6 +641,32 @@ INSTANTIATE_TEST_SUITE_P(Runs, TreePinnedCollapseTest, ::testing::Bool(),
                              return std::string(info.param ? "Animated" : "AtOnce");
                          });
 
+// A pinned header whose subtree closes animated stays pinned while its
+// children are still shown.
+TEST_F(TreeExpandAnimTest, AHeaderClosingAnimatedStaysPinnedWhileItsChildrenShow) {
+    src.fill(src.root(), 30);
+    src.fill(src.root()->kids[3].get(), 30);
+    attach();
+    rowOf(item({3}))->setExpanded(true, false);
+    settle();
+    {
+        InstantAnimationScope instant;
+        scrollTo(3 * 20 + 100);
+    }
+    QVVirtualTreeRow* header = rowOf(item({3}));
+    ASSERT_TRUE(header && header->pinned);
+    header->setExpanded(false, true);
+    settle();
+    frame(0.0);
+    frame(0.02);
+    ASSERT_NE(view->findExpandAnimation(item({3})), nullptr);
+    ASSERT_FALSE(header->expanded);
+    ASSERT_TRUE(header->childContainer && header->childContainer->animating);
+    EXPECT_TRUE(header->pinned);
+    ASSERT_FALSE(view->stickyRows.empty());
+    EXPECT_EQ(view->stickyRows[0].row.get(), header);
+}
+
 // PageDown from a row inside the last subtree while it closes: nothing
 // follows the closing subtree, so the closing item becomes current.
 TEST_F(TreeExpandAnimTest, PageDownIntoAClosingLastSubtreeLandsOnItsItem) {
