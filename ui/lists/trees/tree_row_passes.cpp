@@ -433,8 +433,16 @@ void TreeRowEngine::jumpToEstimate(bool fromTop) {
         topY = 0;
     }
     const double p = std::clamp((fromTop ? topY : topY + vh) / hh, 0.0, n - 1);
-    const int32_t t = int32_t(p);
-    const double v = t;
+    int32_t t = int32_t(p);
+    double v = t;
+    if (animationsRunning()) {
+        // Rows that running animations hide or add: the estimate maps back.
+        const int32_t last = (view->getTree() ? view->treeState.visibleRowCount()
+                                              : view->source()->childCount(view->rootItem())) -
+                             1;
+        t = indexAtEstimatedPosition(p, std::max(last, 0));
+        v = estimatedPositionOfIndex(t);
+    }
     const ListviewTreeState::RowLocation loc =
         view->getTree()
             ? view->treeState.itemAtRow(t)

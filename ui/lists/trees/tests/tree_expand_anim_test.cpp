@@ -641,6 +641,32 @@ INSTANTIATE_TEST_SUITE_P(Runs, TreePinnedCollapseTest, ::testing::Bool(),
                              return std::string(info.param ? "Animated" : "AtOnce");
                          });
 
+// A jump far down while a subtree closes places the row whose estimated
+// position (the closing rows left out) lies at the scroll position.
+TEST_F(TreeExpandAnimTest, AJumpWhileASubtreeClosesLandsOnTheEstimatedRow) {
+    view->setExpandRevealMode(ExpandRevealMode::TopFirst);
+    src.fill(src.root(), 100);
+    src.fill(src.root()->kids[5].get(), 40);
+    attach();
+    rowOf(item({5}))->setExpanded(true, false);
+    settle();
+    rowOf(item({5}))->setExpanded(false, true);
+    settle();
+    frame(0.0);
+    frame(0.05);
+    ASSERT_NE(view->findExpandAnimation(item({5})), nullptr);
+    ASSERT_DOUBLE_EQ(view->averageRowHeight, 20.0);
+    scrollTo(1200);
+    ASSERT_NE(view->findExpandAnimation(item({5})), nullptr);
+    QVVirtualTreeRow* atTop = nullptr;
+    for (QVVirtualTreeRow* r : TreeEngineTest::shownRows())
+        if (viewportY(r) <= 0 && viewportY(r) + r->ownHeight() > 0) atTop = r;
+    ASSERT_NE(atTop, nullptr);
+    const double e = view->engine.estimatedRowPosition(atTop->item);
+    EXPECT_LE(e, 60.0);
+    EXPECT_GT(e + 1.0, 60.0);
+}
+
 // A pinned header whose subtree closes animated stays pinned while its
 // children are still shown.
 TEST_F(TreeExpandAnimTest, AHeaderClosingAnimatedStaysPinnedWhileItsChildrenShow) {
