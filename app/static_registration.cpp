@@ -22,6 +22,7 @@
 #include "ui/css/transitions.h"
 #include "ui/editors/editors_library.h"
 #include "ui/filebrowser/extra_widget_classes.h"
+#include "ui/filebrowser/file_loader.h"
 #include "ui/image/image_library.h"
 #include "ui/image/picture_widgets.h"
 #include "ui/image/texcomp/bc7_encode.h"
@@ -94,6 +95,8 @@ void installFrameworkLibraries() {
     texcomp::setTexcompHost({[](uint32_t n) { return &ProcessEnv::instance().threadPoolWithWorkers(n); }});
     installTextLibrary();
     setAnalyzerPoolHost([]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); });
+    // The file browser's loaders run on the process pool too.
+    setFileBrowserHost({[](uint32_t n) { return &ProcessEnv::instance().threadPoolWithWorkers(n); }});
     setGlyphBakeHost({[]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); },
                       []() { ProcessEnv::instance().requestRepaintFrames(1); }});
     // Styled text copies and pastes through the application's clipboard,

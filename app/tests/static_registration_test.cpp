@@ -23,6 +23,7 @@
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/filebrowser/file_loader.h"
 #include "ui/image/picture_widgets.h"
 #include "ui/properties/box_layout_properties.h"
 #include "ui/properties/class_tables.h"
@@ -248,6 +249,18 @@ TEST(StaticRegistration, EditFieldsWithTheirScrollBars) {
     ASSERT_NE(made.verticalBar, nullptr);
     EXPECT_EQ(made.verticalBar->widget().getAxis(), 1);
     EXPECT_EQ(made.verticalBar->widget().parent, &made);
+}
+
+// The file browser's loaders share the process thread pool, grown to the
+// two workers their loads and peeks need.
+TEST(StaticRegistration, FileBrowserLoadsRunOnTheProcessPool) {
+    qv::setFileBrowserHost({});
+    qv::installFrameworkLibraries();
+    qv::async::ThreadPool& pool = qv::fileBrowserThreadPool(2);
+    EXPECT_EQ(&pool, &qv::ProcessEnv::instance().threadPool());
+    // A process environment that was shut down earlier in this program
+    // refuses workers; otherwise the loaders get their two.
+    if (!pool.isShutDown()) EXPECT_GE(pool.workerCount(), 2u);
 }
 
 TEST(StaticRegistration, StyledTextUsesTheApplicationsClipboard) {

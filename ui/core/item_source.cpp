@@ -605,7 +605,7 @@ uint32_t ItemSource::getAdornmentMask(ItemIndex, ItemSourceViewer*) {
 QVWidget* ItemSource::createAdornment(ItemIndex, uint32_t, QVWidget*, ItemSourceViewer*) {
     return nullptr;
 }
-bool ItemSource::activateItem(ItemIndex) {
+bool ItemSource::activateItem(ItemIndex, QVWidget*, ItemSourceViewer*, int32_t) {
     return false;
 }
 uint32_t ItemSource::getItemCapabilities(ItemIndex, int32_t) {

@@ -259,7 +259,11 @@ public:
     virtual uint32_t getAdornmentMask(ItemIndex index, ItemSourceViewer* viewer);
     virtual QVWidget* createAdornment(ItemIndex index, uint32_t bit, QVWidget* reuse,
                                       ItemSourceViewer* viewer);
-    virtual bool activateItem(ItemIndex index);
+    // Asked when a view activates an item, with the row widget that shows
+    // it (null when none), the view's viewer and the input's modifiers;
+    // true when the source took the activation.
+    virtual bool activateItem(ItemIndex index, QVWidget* row = nullptr, ItemSourceViewer* viewer = nullptr,
+                              int32_t modifiers = 0);
     virtual uint32_t getItemCapabilities(ItemIndex index, int32_t column);
     virtual QVWidget* createInlineEditor(ItemIndex index, int32_t column);
     virtual bool applyInlineEditor(ItemIndex index, int32_t column, QVWidget* editor);

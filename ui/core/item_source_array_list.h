@@ -313,7 +313,8 @@ public:
                           ItemSourceViewer* viewer) override;
     // Runs the action of a leaf item unless it is a separator or disabled;
     // true whenever the item has an action.
-    bool activateItem(ItemIndex index) override;
+    bool activateItem(ItemIndex index, QVWidget* row = nullptr, ItemSourceViewer* viewer = nullptr,
+                      int32_t modifiers = 0) override;
     int32_t compareItems(MenuItem* a, MenuItem* b, int32_t column) override;
     ItemIndex insertItemBefore(ItemIndex sibling, MenuItem* item, bool silent) override;
     ItemIndex appendItem(ItemIndex parent, MenuItem* item, bool silent) override;

@@ -154,7 +154,7 @@ void MenuItemSource::updateItemWidget(uint32_t changeFlags, ItemIndex index, QVW
     }
 }
 
-bool MenuItemSource::activateItem(ItemIndex index) {
+bool MenuItemSource::activateItem(ItemIndex index, QVWidget*, ItemSourceViewer*, int32_t) {
     MenuItem* item = itemOf(index);
     if (!item || index.isRoot() || !item->action || item->submenu || item->childCount() > 0) return false;
     if (!(item->flags & (kItemSeparator | kItemDisabled))) item->action();

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "base/run_loop.h"
-#include "ui/filebrowser/file_source.h"
 
 namespace qv {
 
@@ -187,7 +186,7 @@ FileSourceLoader::Task::~Task() {
     ItemNodeFileBrowser::deleteAll(files, size_t(filesTaken));
 }
 
-FileSourceLoader::FileSourceLoader(ItemSourceFileBrowser* source, jx::VirtualFileSystem files,
+FileSourceLoader::FileSourceLoader(FileLoaderClient* source, jx::VirtualFileSystem files,
                                    async::ThreadPool& pool)
     : source_(source), files_(files), loadPool_(pool, 2), peekPool_(pool, 1) {}
 
@@ -421,7 +420,7 @@ bool FileSourceLoader::takeRows(Task& task, uint32_t& budget) {
                       (folders ? FileNodeFlags::HasFolders : FileNodeFlags::HasFiles);
         jx::ListAutoDeleteOf<ItemNodeFileBrowser>& list = folders ? node->folders : node->files;
         const int32_t at = folders ? node->folders.count() : node->childCount();
-        source_->beginInsert(index, ItemRangeList{{at, int32_t(n)}});
+        source_->beginLoadedRows(index, ItemRangeList{{at, int32_t(n)}});
         list.reserve(list.count() + int32_t(n));
         for (uint32_t i = 0; i < n; ++i) {
             ItemNodeFileBrowser* child = from[size_t(taken + i)];
@@ -430,7 +429,7 @@ bool FileSourceLoader::takeRows(Task& task, uint32_t& budget) {
         }
         taken += n;
         budget -= n;
-        source_->endInsert();
+        source_->endLoadedRows();
     };
     take(task.folders, task.foldersTaken, true);
     if (task.foldersTaken >= task.folders.size()) take(task.files, task.filesTaken, false);
@@ -440,7 +439,7 @@ bool FileSourceLoader::takeRows(Task& task, uint32_t& budget) {
         if (node->childCount() == 0) node->flags = FileNodeFlags::Empty;
         source_->watchFolder(node->path);
     }
-    if (node->flags != before && !index.isRoot() && index.isValid()) source_->notifyItemChanged(index);
+    if (node->flags != before && !index.isRoot() && index.isValid()) source_->nodeChanged(index);
     return untaken;
 }
 
@@ -485,7 +484,7 @@ void FileSourceLoader::applyReconcileResult(Task& task) {
     const ItemIndex index = source_->indexOfNode(node);
     if ((before & ~(FileNodeFlags::Reconciling | FileNodeFlags::ReconcileAgain)) != node->flags &&
         index.isValid() && !index.isRoot())
-        source_->notifyItemChanged(index);
+        source_->nodeChanged(index);
     if (again) submitReconcile(node);
 }
 
@@ -520,14 +519,14 @@ void FileSourceLoader::mergeLevel(ItemNodeFileBrowser* folder, bool folderList,
         if (!same) {
             old->entry = b;
             old->label = fresh->label;
-            source_->notifyItemChanged(source_->indexOfNode(old));
+            source_->nodeChanged(source_->indexOfNode(old));
         }
         delete fresh;
     }
     for (ItemNodeFileBrowser* gone : vanished) {
         if (!source_) break;
         if (folderList) source_->unwatchTree(gone->path);
-        source_->removeItem(source_->indexOfNode(gone), false);
+        source_->removeGoneNode(source_->indexOfNode(gone));
     }
     const ItemIndex parent = source_ ? source_->indexOfNode(folder) : ItemIndex{};
     for (ItemNodeFileBrowser* fresh : added) {

@@ -16,11 +16,41 @@
 #include "base/file_path.h"
 #include "base/thread_pool.h"
 #include "base/virtual_file_system.h"
+#include "ui/core/item_source.h"
 #include "ui/filebrowser/file_node.h"
 
 namespace qv {
 
-class ItemSourceFileBrowser;
+// How a background transfer ended.
+enum class TransferOutcome : uint8_t {
+    Done = 0,
+    CopyFailed = 1,       // nothing of the job's own is left at the destination
+    SourceNotRemoved = 2, // the copy is complete, the source (or part of it) is still there
+};
+
+// What a loader asks of the item source it fills, on the UI thread: the
+// source implements it, so the loader needs nothing of the source's own.
+class FileLoaderClient {
+public:
+    virtual ~FileLoaderClient() = default;
+    virtual const FileVisibility& visibility() const = 0;
+    virtual ItemNodeFileBrowser* nodeAtPath(const jx::FilePath& path) = 0;
+    virtual ItemIndex indexOfNode(const ItemNodeFileBrowser* node) = 0;
+    virtual ItemIndex insertNodeSorted(ItemIndex parent, ItemNodeFileBrowser* node) = 0;
+    // Rows of a folder's new children, told to the source's viewers.
+    virtual void beginLoadedRows(ItemIndex parent, const ItemRangeList& ranges) = 0;
+    virtual void endLoadedRows() = 0;
+    virtual void nodeChanged(ItemIndex index) = 0;
+    virtual void removeGoneNode(ItemIndex index) = 0;
+    virtual void watchFolder(const jx::FilePath& path) = 0;
+    virtual void unwatchTree(const jx::FilePath& path) = 0;
+    // Posted back when background work ends.
+    virtual void applyPeekResult(const jx::FilePath& path, bool found) = 0;
+    virtual void finishDelete(const jx::FilePath& path, bool deleted) = 0;
+    virtual void finishTransfer(const jx::FilePath& destination, bool removeSource,
+                                const jx::FilePath& source, bool move, TransferOutcome outcome) = 0;
+    virtual void afterRename(const jx::FilePath& path) = 0;
+};
 
 // What the program lends the file browser: the process thread pool grown
 // to at least `count` workers. Without a host the loaders share a pool of
@@ -34,13 +64,6 @@ async::ThreadPool& fileBrowserThreadPool(uint32_t workers);
 // workers are joined), so the file systems they read can be unmounted;
 // later loads start workers anew. Not on a loader's worker.
 void finishFileBrowserLoads();
-
-// How a background transfer ended.
-enum class TransferOutcome : uint8_t {
-    Done = 0,
-    CopyFailed = 1,       // nothing of the job's own is left at the destination
-    SourceNotRemoved = 2, // the copy is complete, the source (or part of it) is still there
-};
 
 class FileSourceLoader : public std::enable_shared_from_this<FileSourceLoader> {
 public:
@@ -71,7 +94,7 @@ public:
     };
     using TaskPtr = std::shared_ptr<Task>;
 
-    FileSourceLoader(ItemSourceFileBrowser* source, jx::VirtualFileSystem files, async::ThreadPool& pool);
+    FileSourceLoader(FileLoaderClient* source, jx::VirtualFileSystem files, async::ThreadPool& pool);
     ~FileSourceLoader();
     FileSourceLoader(const FileSourceLoader&) = delete;
     FileSourceLoader& operator=(const FileSourceLoader&) = delete;
@@ -102,7 +125,7 @@ public:
     // generation moves away from `generation`.
     bool hasVisibleEntries(const jx::FilePath& path, FileVisibility visibility, uint32_t generation) const;
 
-    ItemSourceFileBrowser* source() const { return source_; }
+    FileLoaderClient* source() const { return source_; }
     void detachSource() { source_ = nullptr; }
     void advanceGeneration() { generation_.fetch_add(1); }
     uint32_t generation() const { return generation_.load(); }
@@ -129,7 +152,7 @@ private:
     std::vector<TaskPtr> reconcileTasks_;
     std::atomic<bool> syncPosted_{false};
     std::atomic<uint32_t> generation_{0};
-    ItemSourceFileBrowser* source_;
+    FileLoaderClient* source_;
     jx::VirtualFileSystem files_;
     async::SubPool loadPool_;
     async::SubPool peekPool_;

@@ -32,7 +32,7 @@ public:
     virtual void scrollItemIntoView(const ItemIndex& index) = 0;
 };
 
-class ItemSourceFileBrowser : public ItemSourceArrayListBaseT<ItemNodeFileBrowser> {
+class ItemSourceFileBrowser : public ItemSourceArrayListBaseT<ItemNodeFileBrowser>, public FileLoaderClient {
     QVOBJECT(ItemSourceFileBrowser, ItemSourceArrayListBaseT<ItemNodeFileBrowser>)
     using Base = ItemSourceArrayListBaseT<ItemNodeFileBrowser>;
 
@@ -90,7 +90,7 @@ public:
     const jx::FilePath& rootPath() { return rootItem().path; }
     void refresh();
     void setVisibility(FileVisibility visibility) { visibility_ = std::move(visibility); }
-    const FileVisibility& visibility() const { return visibility_; }
+    const FileVisibility& visibility() const override { return visibility_; }
     void requestPeek(ItemIndex index);
     // Gives the first QVIcon under the cell widget its icon classes.
     void updateIcon(QVWidget* cell, ItemIndex index, bool expanded);
@@ -114,24 +114,30 @@ public:
 
     // Posted back by the loader.
     void finishTransfer(const jx::FilePath& destination, bool removeSource, const jx::FilePath& source,
-                        bool move, TransferOutcome outcome);
-    void finishDelete(const jx::FilePath& path, bool deleted);
-    void afterRename(const jx::FilePath& path);
-    void applyPeekResult(const jx::FilePath& path, bool found);
+                        bool move, TransferOutcome outcome) override;
+    void finishDelete(const jx::FilePath& path, bool deleted) override;
+    void afterRename(const jx::FilePath& path) override;
+    void applyPeekResult(const jx::FilePath& path, bool found) override;
     void onPathsChanged(ChangedDirectories changed);
 
     // ---- shared with the loader and the file operations ----
     ItemIndex findNodeByPath(const jx::FilePath& path);
     // The node at exactly this path (trailing "/" aside), or null.
-    Node* nodeAtPath(const jx::FilePath& path);
-    ItemIndex indexOfNode(const Node* node);
+    Node* nodeAtPath(const jx::FilePath& path) override;
+    ItemIndex indexOfNode(const Node* node) override;
     int32_t rowOfNode(const Node* node);
     ItemIndex folderIndexFor(ItemIndex index);
-    ItemIndex insertNodeSorted(ItemIndex parent, Node* node);
+    ItemIndex insertNodeSorted(ItemIndex parent, Node* node) override;
+    void beginLoadedRows(ItemIndex parent, const ItemRangeList& ranges) override {
+        beginInsert(parent, ranges);
+    }
+    void endLoadedRows() override { endInsert(); }
+    void nodeChanged(ItemIndex index) override { notifyItemChanged(index); }
+    void removeGoneNode(ItemIndex index) override { removeItem(index, false); }
     Node* detachNode(ItemIndex index);
     Node* nodeFromPath(const jx::FilePath& path);
-    void unwatchTree(const jx::FilePath& path);
-    void watchFolder(const jx::FilePath& path);
+    void unwatchTree(const jx::FilePath& path) override;
+    void watchFolder(const jx::FilePath& path) override;
     const std::vector<jx::ImmutableString>& watchedFolders() const { return watched_; }
     bool isShown(const Node* node) const;
     Node* nodeOf(const ItemIndex& index) { return itemOf(index); }

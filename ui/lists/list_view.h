@@ -186,6 +186,7 @@ public:
     void buildChildRows(const ItemIndex& item, QVListBoxLayout* target, int32_t level);
     QVSubtreeLayout* createRow(const ItemIndex& item, int32_t level);
     void fillRow(QVSubtreeLayout* row, const ItemIndex& item, uint32_t mask);
+    void fillRowParts(QVSubtreeLayout* row, const ItemIndex& item, uint32_t mask);
     void setHoverRow(QVListRow* row, bool touch);
     // Adds a row the view made to a row layout; other children are refused.
     void insertRow(QVListBoxLayout* layout, QVSubtreeLayout* row, QVWidget* before);

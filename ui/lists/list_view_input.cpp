@@ -346,13 +346,13 @@ void QVListView::selectItemById(QVID id) {
 
 namespace {
 
-bool notifyItem(QVListView* view, QVSubtreeLayout* row, bool activation) {
+bool notifyItem(QVListView* view, QVSubtreeLayout* row, bool activation, int32_t modifiers) {
     ItemSource* src = view->source();
     if (!src || !row) return false;
     const ItemIndex item = row->item;
     WidgetSafePtrT<QVWidget> alive(view);
     const QVID rowId = row->row.id;
-    const bool taken = src->activateItem(item);
+    const bool taken = src->activateItem(item, &row->row, view, modifiers);
     if (alive && view->itemHandler) view->itemHandler(view, item, activation);
     if (!alive) return true;
     if (taken) return true;
@@ -366,12 +366,12 @@ bool notifyItem(QVListView* view, QVSubtreeLayout* row, bool activation) {
 
 } // namespace
 
-bool QVListView::notifyItemClicked(QVSubtreeLayout* row, int32_t) {
-    return notifyItem(this, row, false);
+bool QVListView::notifyItemClicked(QVSubtreeLayout* row, int32_t modifiers) {
+    return notifyItem(this, row, false, modifiers);
 }
 
-bool QVListView::notifyItemActivated(QVSubtreeLayout* row, int32_t) {
-    return notifyItem(this, row, true);
+bool QVListView::notifyItemActivated(QVSubtreeLayout* row, int32_t modifiers) {
+    return notifyItem(this, row, true, modifiers);
 }
 
 // ---- pointer targeting ----

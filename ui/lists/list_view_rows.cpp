@@ -361,10 +361,46 @@ void QVListView::buildChildRows(const ItemIndex& item, QVListBoxLayout* target, 
         owner->childrenBuilt = true;
 }
 
+namespace {
+
+// While a row fills, the layout requests of its cells stop at the row and
+// its row widget; the row passes one request on when the fill ends.
+class FillScope {
+public:
+    explicit FillScope(QVSubtreeLayout& r)
+        : row_(r), saved_(r.flags2 & QVWidget::kPropagationBoundary),
+          savedRow_(r.row.flags2 & QVWidget::kPropagationBoundary) {
+        row_.flags2 |= QVWidget::kPropagationBoundary;
+        row_.row.flags2 |= QVWidget::kPropagationBoundary;
+    }
+    ~FillScope() {
+        row_.row.flags2 = (row_.row.flags2 & ~QVWidget::kPropagationBoundary) | savedRow_;
+        row_.flags2 = (row_.flags2 & ~QVWidget::kPropagationBoundary) | saved_;
+        row_.invalidateLayout(2, true);
+    }
+    FillScope(const FillScope&) = delete;
+    FillScope& operator=(const FillScope&) = delete;
+
+private:
+    QVSubtreeLayout& row_;
+    uint32_t saved_, savedRow_;
+};
+
+} // namespace
+
 void QVListView::fillRow(QVSubtreeLayout* r, const ItemIndex& item, uint32_t mask) {
     r->item = item;
     ItemSource* src = source();
     r->itemFlags = item.isValid() && src ? src->getItemFlags(item) : 0;
+    {
+        FillScope scope(*r);
+        fillRowParts(r, item, mask);
+    }
+    if ((r->itemFlags & kFlagExpanded) && visibleWithOpacity(r)) r->setExpanded(true, false);
+}
+
+void QVListView::fillRowParts(QVSubtreeLayout* r, const ItemIndex& item, uint32_t mask) {
+    ItemSource* src = source();
     const uint32_t f = r->itemFlags;
     if (f & kFlagSeparator) {
         r->row.flags |= kIgnoreInput;
@@ -398,7 +434,6 @@ void QVListView::fillRow(QVSubtreeLayout* r, const ItemIndex& item, uint32_t mas
         }
         p = span >= 1 ? p + span : columns;
     }
-    if ((f & kFlagExpanded) && visibleWithOpacity(r)) r->setExpanded(true, false);
 }
 
 // ---- hover and pointer ----
@@ -439,13 +474,19 @@ bool QVSubtreeLayout::onEvent(WidgetEvent& event) {
         return false;
     switch (event.type) {
     case kEventHoverChanged: {
-        // While a widget holds the pointer the hover stays where it is.
-        if (QVWidget::getCapturedWidget()) return true;
+        QVWidget* content = view->getContentRoot();
+        // While a widget holds the pointer the hover follows it only with
+        // select-on-hover or inside the row that holds the capture, and
+        // only while the capture lies in the view's rows.
+        if (QVWidget::getCapturedWidget() && (!(view->selectOnHover || (row.flags2 & kContainsCaptured)) ||
+                                              !content || !(content->flags2 & kContainsCaptured)))
+            return true;
         QVWidget* hovered = QVWidget::getHoveredWidget();
         if (!QVWidget::isAncestorOf(&row, hovered)) {
-            // Another row of the view takes the hover with its own event.
-            for (QVWidget* w = hovered; w && w != view; w = w->parent)
-                if (asRow(w) && asRow(w)->view == view) return true;
+            // Another row under the pointer takes the hover with its own event.
+            if (content && (content->flags2 & kContainsHovered))
+                for (QVWidget* w = hovered; w; w = w->parent)
+                    if (asRow(w)) return true;
             view->setHoverRow(nullptr, event.touch != 0);
             return true;
         }
@@ -504,7 +545,7 @@ bool QVSubtreeLayout::handlePointerEvent(WidgetEvent& event) {
     bool changed = false;
     if (selectTarget && !QVWidget::getCancelClick()) {
         const bool press = inside ? (event.type == kEventMouseDown && event.count == 1 && event.button == 1)
-                                  : (event.type == kEventClick && event.count == 1 && event.button <= 1);
+                                  : (event.type == kEventClick && event.count == 1 && event.button == 1);
         if (press && v->selectable) {
             v->actionRow = this;
             v->syncRows();

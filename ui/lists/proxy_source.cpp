@@ -694,9 +694,10 @@ QVWidget* ProxySourceFilterSort::createAdornment(ItemIndex index, uint32_t bit, 
     ItemIndex x;
     return resolve(index, x) ? input()->createAdornment(x, bit, reuse, viewer) : nullptr;
 }
-bool ProxySourceFilterSort::activateItem(ItemIndex index) {
+bool ProxySourceFilterSort::activateItem(ItemIndex index, QVWidget* row, ItemSourceViewer* viewer,
+                                         int32_t modifiers) {
     ItemIndex x;
-    return resolve(index, x) && input()->activateItem(x);
+    return resolve(index, x) && input()->activateItem(x, row, viewer, modifiers);
 }
 uint32_t ProxySourceFilterSort::getItemCapabilities(ItemIndex index, int32_t column) {
     if (!input()) return 0;

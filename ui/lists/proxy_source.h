@@ -85,7 +85,8 @@ public:
     uint32_t getAdornmentMask(ItemIndex index, ItemSourceViewer* viewer) override;
     QVWidget* createAdornment(ItemIndex index, uint32_t bit, QVWidget* reuse,
                               ItemSourceViewer* viewer) override;
-    bool activateItem(ItemIndex index) override;
+    bool activateItem(ItemIndex index, QVWidget* row = nullptr, ItemSourceViewer* viewer = nullptr,
+                      int32_t modifiers = 0) override;
     uint32_t getItemCapabilities(ItemIndex index, int32_t column) override;
     bool setItemValue(ItemIndex index, int32_t column, const jx::Variant& value) override;
     bool isSortable() override { return true; }

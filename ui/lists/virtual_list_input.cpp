@@ -151,10 +151,11 @@ bool QVListViewVirtual::handlePointer(WidgetEvent& event) {
     return result;
 }
 
-bool QVListViewVirtual::activateItemAt(const ItemIndex& item, QVVirtualListRow*, int32_t count, int32_t) {
+bool QVListViewVirtual::activateItemAt(const ItemIndex& item, QVVirtualListRow* row, int32_t count,
+                                       int32_t modifiers) {
     if (!item.isValid() || item.source != source()) return false;
     WidgetSafePtrT<QVWidget> alive(this);
-    const bool sourceHandled = source()->activateItem(item);
+    const bool sourceHandled = source()->activateItem(item, row, this, modifiers);
     if (handler) handler(this, item, count > 1);
     if (!alive || sourceHandled) return true;
     WidgetEvent click(kEventClick);
@@ -284,7 +285,7 @@ void QVListViewVirtual::pageMove(bool down) {
             selection.setCurrentItem(candidate, SelectActionReplace, SelectReason::Key, false);
     }
     const int32_t h = rowContainer.getContentRect().height;
-    QVWidget::scrollBy(this, 0, down ? h : -h);
+    QVWidget::scrollByDelta(this, {0, down ? h : -h}, 1.0, 1.0);
 }
 
 bool QVListViewVirtual::handleKey(WidgetEvent& event) {

@@ -21,7 +21,7 @@ public:
 
 class TakingStrings : public StringItemSource {
 public:
-    bool activateItem(ItemIndex) override { return take; }
+    bool activateItem(ItemIndex, QVWidget*, ItemSourceViewer*, int32_t) override { return take; }
     bool take = true;
 };
 
@@ -303,6 +303,45 @@ TEST_F(ListViewInput, SelectOnHoverMakesTheHoveredRowCurrent) {
     view->setHoverRow(nullptr, false);
     EXPECT_FALSE(current().isValid());
     EXPECT_FALSE(rowAt(2)->row.widgetState & QVWidget::kStateHovered);
+}
+
+// A press held and moved over other rows: the hover follows the pointer
+// with select-on-hover, and stays on the pressed row without it.
+TEST_F(ListViewInput, HoverDuringAPressFollowsThePointerOnlyWithSelectOnHover) {
+    numbered(6);
+    auto centre = [this](int32_t i) {
+        QVListRow& r = rowAt(i)->row;
+        return QVWidget::convertBetween(&r, {20, r.rect.height / 2}, root());
+    };
+    for (const bool onHover : {false, true}) {
+        SCOPED_TRACE(onHover ? "select-on-hover" : "plain");
+        view->setSelectOnHover(onHover);
+        const WidgetPoint a = centre(0), b = centre(3);
+        ctx().clock += 1.0;
+        move(a.x, a.y);
+        press(a.x, a.y);
+        ASSERT_EQ(view->hoveredRow.get(), &rowAt(0)->row);
+        ASSERT_NE(QVWidget::getCapturedWidget(), nullptr);
+        for (int32_t step = 1; step <= 8; ++step) move(a.x, a.y + (b.y - a.y) * step / 8);
+        EXPECT_EQ(view->hoveredRow.get(), onHover ? &rowAt(3)->row : &rowAt(0)->row);
+        release(b.x, b.y);
+        view->setHoverRow(nullptr, false);
+    }
+}
+
+// Only a Click of the primary button selects; a key's emulated click
+// (button 0) does not.
+TEST_F(ListViewInput, AClickSelectsWithThePrimaryButtonOnly) {
+    numbered(4);
+    for (const int32_t button : {0, 2, 1}) {
+        SCOPED_TRACE(button);
+        WidgetEvent e(kEventClick);
+        e.target = &rowAt(2)->row;
+        e.count = 1;
+        e.button = button;
+        QVWidget::invokeEvent(e.target, e);
+        EXPECT_EQ(selected(item(2)), button == 1);
+    }
 }
 
 TEST_F(ListViewInput, SelectionOperationsRefuseItemsOfAnotherSource) {

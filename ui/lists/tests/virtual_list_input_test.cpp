@@ -7,6 +7,7 @@
 
 #include "list_view_virtual_fixture.h"
 #include "ui/core/item_flags.h"
+#include "ui/core/kinetic_scroller.h"
 #include "ui/core/widget_context.h"
 
 namespace qv::test {
@@ -171,6 +172,73 @@ TEST_F(VirtualListInput, HomeAndEndSelectAndScrollToTheEnds) {
     view->setSelectOnPageNav(false);
     EXPECT_TRUE(down(22));
     EXPECT_EQ(selectedRows(), std::vector<int32_t>{0}) << "only the scroll without select-on-pagenav";
+}
+
+// PageUp and PageDown scroll by the row container's height through the
+// widget core's delta scroll: animated while scrollers run, else at once.
+TEST_F(VirtualListInput, PageKeysScrollByAViewAnimatedWhenScrollersRun) {
+    KineticScrollPool pool;
+    const int32_t h = view->rowContainer.getContentRect().height;
+    ASSERT_GT(h, 0);
+    ASSERT_GE(view->getScrollInfo().yMax, h);
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        ctx().kineticScrollPool = animated ? &pool : nullptr;
+        for (const int32_t k : {key::kPgDn, key::kPgUp}) {
+            const int64_t from = view->getScrollInfo().y;
+            EXPECT_TRUE(down(k));
+            if (animated) {
+                EXPECT_EQ(view->getScrollInfo().y, from) << "animated, not a jump";
+                EXPECT_NE(QVWidget::getScrollPoolEntry(view), nullptr);
+                for (int32_t i = 0; i < 600 && QVWidget::getScrollPoolEntry(view); ++i) {
+                    pool.update(1.0 / 60.0);
+                    layout();
+                }
+            }
+            layout();
+            EXPECT_EQ(view->getScrollInfo().y, k == key::kPgDn ? h : 0);
+        }
+    }
+    pool.releaseAll();
+    ctx().kineticScrollPool = nullptr;
+}
+
+// The source's activation query hears the item, the row that shows it, the
+// view as its viewer and the input's modifiers.
+class ActivationRecorder : public StringItemSource {
+public:
+    bool activateItem(ItemIndex index, QVWidget* r, ItemSourceViewer* v, int32_t m) override {
+        item = index;
+        row = r;
+        viewer = v;
+        modifiers = m;
+        ++calls;
+        return false;
+    }
+    ItemIndex item;
+    QVWidget* row = nullptr;
+    ItemSourceViewer* viewer = nullptr;
+    int32_t modifiers = -1, calls = 0;
+};
+
+TEST_F(VirtualListInput, TheActivationQueryHearsTheRowTheViewerAndTheModifiers) {
+    ActivationRecorder rec;
+    for (int32_t i = 0; i < 5; ++i) rec.addString(jx::ImmutableString("Row " + std::to_string(i)), true);
+    view->setSourceAndRoot(&rec, rec.rootIndex(), &cells);
+    layout();
+    view->setClickMode(ListClickMode::Click);
+    QVVirtualListRow* row = view->rowContainer.rowWidgetAt(2);
+    ASSERT_NE(row, nullptr);
+    const WidgetPoint p = QVWidget::convertBetween(row->firstChild(), {5, 5}, root());
+    ctx().clock += 1.0;
+    press(p.x, p.y, 1, kModCtrl);
+    release(p.x, p.y, 1, kModCtrl);
+    ASSERT_EQ(rec.calls, 1);
+    EXPECT_EQ(rec.item, rec.childAt(2, rec.rootIndex()));
+    EXPECT_EQ(rec.row, row);
+    EXPECT_EQ(rec.viewer, static_cast<ItemSourceViewer*>(view));
+    EXPECT_EQ(rec.modifiers, int32_t(kModCtrl));
+    view->setSourceAndRoot(nullptr, ItemIndex{}, nullptr);
 }
 
 TEST_F(VirtualListInput, ClickModesDecideWhenAPressActivates) {

@@ -882,7 +882,7 @@ int32_t TreeRowEngine::visibleIndex(const ItemIndex& item) {
 int32_t TreeRowEngine::subtreeEndIndex(const ItemIndex& item) {
     const int32_t v = visibleIndex(item);
     if (v < 0 || !view->getTree() || !view->treeState.isExpanded(item)) return v;
-    return v + view->treeState.subtreeRowCount(item) - 1;
+    return v + view->treeState.subtreeRowCount(item);
 }
 
 ItemIndex TreeRowEngine::childAtVisibleIndex(const ItemIndex& parent, int32_t n) {

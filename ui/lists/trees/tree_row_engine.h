@@ -218,6 +218,10 @@ public:
     LaidOutBand measureBand();
     QVVirtualTreeRow* firstRealisedRow();
     double estimatedRowPosition(const ItemIndex& item);
+    // The estimate of a visible index, and the visible index (at most last)
+    // whose estimated row covers a position.
+    double estimatedPositionOfIndex(double v);
+    int32_t indexAtEstimatedPosition(double p, int32_t last);
     double estimatedRowCount();
     double estimatedRowCountNow();
     void collectCollapseSpans();

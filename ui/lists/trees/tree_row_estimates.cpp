@@ -120,11 +120,32 @@ static void refreshSpans(TreeRowEngine& e) {
 double TreeRowEngine::estimatedRowPosition(const ItemIndex& item) {
     const double v = visibleIndex(item);
     if (!animationsRunning() || v < 0) return v;
+    return estimatedPositionOfIndex(v);
+}
+
+double TreeRowEngine::estimatedPositionOfIndex(double v) {
+    if (!animationsRunning()) return v;
     refreshSpans(*this);
     double extra = 0;
     for (const InsertSpan& s : insertSpans)
         if (s.position <= v) extra += s.extra;
     return v - collapsedBefore(collapseSpans, v) + extra;
+}
+
+// The estimate only grows with the visible index, so the last index whose
+// estimated position is at or before p is the row that covers p.
+int32_t TreeRowEngine::indexAtEstimatedPosition(double p, int32_t last) {
+    int32_t lo = 0, hi = last, found = 0;
+    while (lo <= hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (estimatedPositionOfIndex(mid) <= p) {
+            found = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return found;
 }
 
 double TreeRowEngine::estimatedRowCount() {

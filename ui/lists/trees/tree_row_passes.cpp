@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ui/core/widget_context.h"
 #include "ui/lists/trees/tree_row_engine.h"
 #include "ui/lists/trees/tree_view.h"
 
@@ -432,8 +433,16 @@ void TreeRowEngine::jumpToEstimate(bool fromTop) {
         topY = 0;
     }
     const double p = std::clamp((fromTop ? topY : topY + vh) / hh, 0.0, n - 1);
-    const int32_t t = int32_t(p);
-    const double v = t;
+    int32_t t = int32_t(p);
+    double v = t;
+    if (animationsRunning()) {
+        // Rows that running animations hide or add: the estimate maps back.
+        const int32_t last = (view->getTree() ? view->treeState.visibleRowCount()
+                                              : view->source()->childCount(view->rootItem())) -
+                             1;
+        t = indexAtEstimatedPosition(p, std::max(last, 0));
+        v = estimatedPositionOfIndex(t);
+    }
     const ListviewTreeState::RowLocation loc =
         view->getTree()
             ? view->treeState.itemAtRow(t)
@@ -609,7 +618,9 @@ void TreeRowEngine::updateStickyRows() {
         while (c) {
             const int32_t at = cy - c->origin;
             QVVirtualTreeRow* row = rowSpanning(c, at);
-            if (!row || !row->expanded || !row->childContainer) break;
+            // A row that closes animated keeps its header while its
+            // children are still shown.
+            if (!row || !row->childContainer || !(row->expanded || row->childContainer->animating)) break;
             const int32_t e = row->stickyHeaderHeight();
             const int32_t h = at - row->rect.y, rest = row->rect.height - e;
             const int32_t l = b - std::max(h - rest, 0), m = l + e;
@@ -649,6 +660,7 @@ void TreeRowEngine::anchorItemTop(const ItemIndex& item, int32_t y) {
     HoldPropagation hold(top());
     PassMark mark(*this);
     trace.begin("anchor-top", resetPending);
+    UIContextNestingGuard nesting;
     applyChanges();
     unpinAllSticky();
     RowPassContext context(*this);
@@ -663,6 +675,10 @@ void TreeRowEngine::anchorItemTop(const ItemIndex& item, int32_t y) {
             updateScrollExtents(nullptr);
         } else {
             placeItemAt(item, 0, y);
+            // Ghost rows above the item's own part: its inner row goes to y.
+            QVVirtualTreeRow* row = realisedRowOf(item);
+            if (row && row->innerRow.rect.y != 0 && rowViewportY(row) == y)
+                placeItemAt(item, 0, y - row->innerRow.rect.y);
             updateScrollExtents(nullptr);
             ItemSource* src = view->source();
             if (view->contentHeight <= vh && !(src->firstChild(view->rootItem()) == item)) {
@@ -698,6 +714,7 @@ void TreeRowEngine::scrollIntoView(const ItemIndex& wanted, int32_t margin) {
     HoldPropagation hold(top());
     PassMark mark(*this);
     trace.begin("scroll-into-view", resetPending);
+    UIContextNestingGuard nesting;
     applyChanges();
     RowPassContext context(*this);
     {

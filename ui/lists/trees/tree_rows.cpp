@@ -102,8 +102,14 @@ void QVTreeViewContainer::onPaint(DrawList& painter, PaintProps& props) {
     view->paintColumnSeparators(painter, this, view->getColumnSpacing(), ruleWidth, ruleColour, 0);
 }
 
-// A subtree opening or closing shows only the part its run reveals.
+// A subtree opening or closing shows only the part its run reveals. While
+// sticky headers are pinned, the rows scrolled under them are cut off at
+// the bottom of the pinned area and the headers are painted over it, each
+// from the bottom of the one before, so nothing shows through a header
+// whose background lets it.
 void QVTreeViewContainer::onPaintChildren(DrawList& painter, PaintProps& props) {
+    if (topLevel && view && view->stickyHeight > 0 && !view->stickyRows.empty())
+        return paintUnderPinnedHeaders(painter, props);
     if (!animating || topLevel) return QVWidgetArrayBased::onPaintChildren(painter, props);
     const int32_t reach = 2 * int32_t(std::lround(96.0 * getScale()));
     painter.save();
@@ -112,9 +118,58 @@ void QVTreeViewContainer::onPaintChildren(DrawList& painter, PaintProps& props) 
     painter.restore();
 }
 
+void QVTreeViewContainer::paintUnderPinnedHeaders(DrawList& painter, PaintProps& props) {
+    const int32_t reach = 2 * int32_t(std::lround(96.0 * getScale()));
+    // Header y values are in the rows' frame; overscroll and alignment
+    // move what is painted.
+    const int32_t shift = getChildTranslation().y - origin;
+    const int32_t pinnedBottom = view->stickyHeight + shift;
+    painter.save();
+    painter.clipRectInt(
+        {-reach, pinnedBottom, rect.width + 2 * reach, std::max(rect.height - pinnedBottom, 0)});
+    QVWidgetArrayBased::onPaintChildren(painter, props);
+    painter.restore();
+    int32_t above = shift;
+    for (const StickyRowEntry& e : view->stickyRows) {
+        auto* row = jx::typedObjectCast<QVVirtualTreeRow>(e.row.get());
+        if (!row || !row->pinned || !isAncestorOf(this, row)) continue;
+        // The inner row's parent origin in this container's frame.
+        int32_t x = 0, y = 0;
+        for (QVWidget* w = row; w != this; w = w->parent) {
+            const WidgetPoint t = w->parent->getChildTranslation();
+            x += w->rect.x + t.x;
+            y += w->rect.y + t.y;
+        }
+        const jx::Rect header = row->innerRow.getRect();
+        const int32_t top = std::max(above, y + header.y);
+        const int32_t bottom = std::min(y + header.y + header.height, pinnedBottom);
+        above = std::max(above, y + header.y + header.height);
+        if (bottom <= top) continue;
+        painter.save();
+        painter.clipRectInt({-reach, top, rect.width + 2 * reach, bottom - top});
+        painter.translateInt(x, y);
+        PaintProps cp = props;
+        cp.firstChild = nullptr;
+        cp.clip = {0, 0, header.width, header.height};
+        row->innerRow.paintWithLayerCache(painter, cp);
+        painter.restore();
+    }
+    view->paintPinnedAreaFade(painter,
+                              {0, pinnedBottom, rect.width, std::max(rect.height - pinnedBottom, 0)});
+}
+
 void QVTreeViewContainer::onResized(WidgetSize oldSize) {
     layoutDirty = 0;
     QVWidgetArrayBased::onResized(oldSize);
+    if (!topLevel || !view) return;
+    if (rect.width != oldSize.width) view->engine.relayoutRequested = 1;
+    // Laid out from the bottom, the view keeps its bottom edge where it was.
+    const int32_t grown = rect.height - oldSize.height;
+    if (view->layoutFromBottom && grown != 0 && oldSize.height > 0) {
+        const ScrollInfo s = view->getScrollInfo();
+        view->scrollTo({int32_t(s.x), int32_t(s.y - grown)}, true);
+        view->engine.extentsChanged = 1;
+    }
 }
 
 int32_t QVTreeViewContainer::onLayoutInvalidated(int32_t level) {
@@ -263,12 +318,14 @@ QVTreeViewContainer::RowRecycling::~RowRecycling() {
 void QVTreeViewContainer::releaseAllRows() {
     RowRecycling recycling(*this);
     if (firstChild()) recycling.detach();
+    // Inside a pass the engine keeps the rows until the pass ends.
     while (QVWidget* c = lastChild()) {
-        removeChild(c, 0);
-        if (auto* row = asRow(c); row && view)
-            view->releaseRow(row);
-        else
+        if (auto* row = asRow(c); row && view) {
+            view->engine.giveBackRow(row);
+        } else {
+            removeChild(c, 0);
             delete c;
+        }
     }
     origin = 0;
     firstIndex = lastIndex = -1;

@@ -39,6 +39,8 @@ public:
     void onResized(WidgetSize oldSize) override;
     int32_t onLayoutInvalidated(int32_t level) override;
     WidgetPoint getChildTranslation() const override;
+    // The top container's paint while sticky headers are pinned.
+    void paintUnderPinnedHeaders(DrawList& painter, PaintProps& props);
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
 
     ItemIndex parentItem() const;

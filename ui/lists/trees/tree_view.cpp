@@ -7,8 +7,10 @@
 
 #include "base/logger.h"
 #include "base/process_services.h"
+#include "ui/core/box_layout.h"
 #include "ui/core/kinetic_scroller.h"
 #include "ui/core/widget_context.h"
+#include "ui/style/computed_style.h"
 #include "ui/widgets/button.h"
 
 namespace qv {
@@ -196,6 +198,50 @@ void QVTreeView::onPaintChildren(DrawList& painter, PaintProps& props) {
     const bool pushed = pushContextHighlight(highlight, source());
     QVListBoxBase::onPaintChildren(painter, props);
     popContextHighlight(pushed);
+}
+
+namespace {
+
+// The four fade bands of a box and their colour, from the view's style.
+float fadeSize(QVTreeView& view) {
+    const css::ComputedStyle* style = view.getComputedStyle();
+    return style && style->scrollFadeSize >= 0 ? style->scrollFadeSize : 8.0f;
+}
+
+uint32_t fadeBands(QVTreeView& view, const jx::Rect& box, jx::Rect bands[4]) {
+    const css::ComputedStyle* style = view.getComputedStyle();
+    QVBoxLayout::computeEdgeShadowRects(box, view.getScrollInfo(), view.scaleStyleLength(fadeSize(view)),
+                                        bands);
+    return style && style->scrollFadeColorSet ? style->scrollFadeColor : 0x96000000u;
+}
+
+bool headersPinned(const QVTreeView& view) {
+    return view.stickyHeight > 0 && !view.stickyRows.empty();
+}
+
+} // namespace
+
+void QVTreeView::paintOverflowFadeout(DrawList& painter) {
+    if (!headersPinned(*this)) return QVListBoxBase::paintOverflowFadeout(painter);
+    jx::Rect bands[4];
+    const uint32_t colour = fadeBands(*this, getViewportRect(), bands);
+    bands[2] = jx::Rect{};
+    QVBoxLayout::paintEdgeShadowBands(painter, bands, colour);
+    if (headerRoot.getVisibility() == kVisible && headerRoot.firstChild()) {
+        ScrollInfo horizontal = info_;
+        horizontal.yMin = horizontal.yMax = horizontal.y = 0;
+        QVBoxLayout::computeEdgeShadowRects(headerRoot.getRect(), horizontal,
+                                            scaleStyleLength(fadeSize(*this)), bands);
+        QVBoxLayout::paintEdgeShadowBands(painter, bands, colour);
+    }
+}
+
+void QVTreeView::paintPinnedAreaFade(DrawList& painter, const jx::Rect& box) {
+    if (!getOverflowFadeout() || !headersPinned(*this)) return;
+    jx::Rect bands[4];
+    const uint32_t colour = fadeBands(*this, box, bands);
+    bands[0] = bands[1] = bands[3] = jx::Rect{};
+    QVBoxLayout::paintEdgeShadowBands(painter, bands, colour);
 }
 
 void QVTreeView::onScaleChanged(float oldScale) {
@@ -614,14 +660,20 @@ void QVTreeView::createChildContainer(QVVirtualTreeRow* row) {
 
 void QVTreeView::collapseRow(QVVirtualTreeRow* row) {
     if (!row) return;
-    const bool wasPinned = row->pinned;
-    const int32_t offset = row->pinnedOffset;
+    // A pinned header that closes stays where it was pinned: at the end of
+    // its collapse run, or at once when none runs.
+    const auto entry = std::find_if(stickyRows.begin(), stickyRows.end(),
+                                    [row](const StickyRowEntry& e) { return e.row.get() == row; });
+    const bool wasPinned = entry != stickyRows.end();
+    const int32_t offset = wasPinned ? entry->y : 0;
     const ItemIndex item = row->item;
     row->setExpanded(false, true);
-    // A pinned header that closes animated ends where it was pinned.
-    if (TreeExpandAnim* a = wasPinned ? findExpandAnimation(item) : nullptr) {
+    if (!wasPinned) return;
+    if (TreeExpandAnim* a = findExpandAnimation(item)) {
         a->keepAnchor = 1;
         a->anchorOffset = offset;
+    } else {
+        engine.anchorItemTop(item, offset);
     }
 }
 

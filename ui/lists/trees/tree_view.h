@@ -53,6 +53,10 @@ public:
     // Rows paint with the source's filter text (or the own text) as the
     // context highlight term.
     void onPaintChildren(DrawList& painter, PaintProps& props) override;
+    // While sticky headers are pinned the top fade lies below them: the row
+    // container paints it (paintPinnedAreaFade) and the view leaves it out.
+    void paintOverflowFadeout(DrawList& painter) override;
+    void paintPinnedAreaFade(DrawList& painter, const jx::Rect& box);
     void onScaleChanged(float oldScale) override;
     bool calculateScrolledContentSize(PreferredSize& out, AvailableSize available, WidgetSize& cap) override;
     void placeScrolledContent(const jx::Rect& rect) override;

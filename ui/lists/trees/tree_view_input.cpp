@@ -319,10 +319,11 @@ bool QVTreeView::selectWithModifiers(const ItemIndex& item, int32_t mods, Select
     return selection.selectRangeTo(ranges, SelectActionAdd, reason, !ctrl);
 }
 
-bool QVTreeView::activateItem(const ItemIndex& item, QVVirtualTreeRow*, int32_t count, int32_t modifiers) {
+bool QVTreeView::activateItem(const ItemIndex& item, QVVirtualTreeRow* row, int32_t count,
+                              int32_t modifiers) {
     if (!item.isValid() || item.source != source()) return false;
     WidgetSafePtrT<QVWidget> alive(this);
-    if (source()->activateItem(item)) return true;
+    if (source()->activateItem(item, row, &viewer(), modifiers)) return true;
     if (!alive) return true;
     WidgetEvent click(kEventClick);
     click.target = this;
@@ -451,7 +452,11 @@ void QVTreeView::pageMove(bool down) {
             if (!t.isValid()) t = at;
             if (!isNavigable(t))
                 t = down ? treeState.previousNavigableItem(t) : treeState.nextNavigableItem(t);
-            t = navigationTarget(t, down);
+            const ItemIndex from = t;
+            t = navigationTarget(from, down);
+            // Forward ends with nothing past a closing subtree at the end:
+            // the closing item itself is taken.
+            if (down && !t.isValid()) t = navigationTarget(from, false);
             if (t.isValid() && selectable(SelectReason::Key))
                 selection.setCurrentItem(t, SelectActionReplace, SelectReason::Key, false);
         }
@@ -563,11 +568,16 @@ QVWidget* QVTreeView::getWidgetAt(int32_t x, int32_t y, bool deep, QVWidget* exc
     if (!row || !(row->itemFlags & 0x2)) return hit;
     const WidgetPoint middle = convertBetween(row, {0, row->ownHeight() / 2}, this);
     const bool up = y < middle.y;
-    QVVirtualTreeRow* r = row;
-    do {
-        r = up ? previousRowInOrder(r) : r->nextRowInOrder(true);
-    } while (r && (r->itemFlags & 0x2));
-    return r ? &r->innerRow : nullptr;
+    // The nearest row that is no separator, towards the point first, then
+    // the other way; the separator itself when there is none.
+    for (const bool upwards : {up, !up}) {
+        QVVirtualTreeRow* r = row;
+        do {
+            r = upwards ? previousRowInOrder(r) : r->nextRowInOrder(true);
+        } while (r && (r->itemFlags & 0x2));
+        if (r) return &r->innerRow;
+    }
+    return &row->innerRow;
 }
 
 QVVirtualTreeRow* QVTreeView::previousRowInOrder(QVVirtualTreeRow* row) {

@@ -10,6 +10,7 @@
 
 #include "base/animation_manager.h"
 #include "test_tree_source.h"
+#include "ui/core/widget_context.h"
 #include "ui/lists/tests/list_box_fixture.h"
 #include "ui/lists/trees/tree_view.h"
 
@@ -33,6 +34,7 @@ public:
 class EngineTreeView : public QVTreeView {
 public:
     void onRowBound(QVVirtualTreeRow* row) override {
+        if (WidgetContext* c = WidgetContext::current()) boundAtNesting = c->nestingCount;
         row->expander.setLayoutParams(fixedSize(10, 10));
         QVTreeView::onRowBound(row);
     }
@@ -42,6 +44,8 @@ public:
         return QVTreeView::onLayoutInvalidated(level);
     }
     int32_t layoutRequests = 0;
+    // The UI context's nesting count when a row was last bound.
+    int32_t boundAtNesting = -1;
 };
 
 class TreeEngineTest : public ListBoxTest {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "base/animation_manager.h"
 #include "tree_engine_fixture.h"
+#include "ui/core/widget_event.h"
 #include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
@@ -594,32 +596,121 @@ TEST_F(TreeExpandAnimTest, DestroyingTheViewMidRunLeavesNothingRunning) {
     manager.update();
 }
 
-TEST_F(TreeExpandAnimTest, APinnedHeaderClosedAnimatedEndsWhereItWasPinned) {
-    src.fill(src.root(), 5);
-    src.fill(src.root()->kids[0].get(), 30);
+// A pinned header that is closed stays at the viewport y it was pinned at,
+// with a collapse run (once the run ends) and without one (at once).
+class TreePinnedCollapseTest : public TreeExpandAnimTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TreePinnedCollapseTest, APinnedHeaderClosedEndsWhereItWasPinned) {
+    const bool animated = GetParam();
+    view->setExpandAnim(animated);
+    src.fill(src.root(), 30);
+    src.fill(src.root()->kids[3].get(), 30);
     view->setRect({0, 0, 300, 200});
     attach();
-    rowOf(item({0}))->setExpanded(true, false);
+    rowOf(item({3}))->setExpanded(true, false);
     settle();
+    // The viewport top lies 10 pixels into item 3's row: its header is
+    // pinned at the top, 10 pixels down its row.
     {
         InstantAnimationScope instant;
-        scrollTo(200);
+        scrollTo(3 * 20 + 10);
     }
-    QVVirtualTreeRow* header = rowOf(item({0}));
+    QVVirtualTreeRow* header = rowOf(item({3}));
     ASSERT_NE(header, nullptr);
     ASSERT_TRUE(header->pinned);
-    const int32_t pinnedAt = header->pinnedOffset;
+    ASSERT_EQ(view->stickyRows.size(), 1u);
+    const int32_t pinnedAt = view->stickyRows[0].y;
+    ASSERT_NE(pinnedAt, header->pinnedOffset);
     view->collapseRow(header);
     settle();
-    TreeExpandAnim* a = view->findExpandAnimation(item({0}));
-    ASSERT_NE(a, nullptr);
-    EXPECT_TRUE(a->keepAnchor);
-    for (int32_t i = 0; i < 40 && !view->expandAnimations.empty(); ++i) frame(0.02);
+    if (animated) {
+        TreeExpandAnim* a = view->findExpandAnimation(item({3}));
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->keepAnchor);
+        for (int32_t i = 0; i < 40 && !view->expandAnimations.empty(); ++i) frame(0.02);
+    }
     ASSERT_TRUE(view->expandAnimations.empty());
-    header = rowOf(item({0}));
+    header = rowOf(item({3}));
     ASSERT_NE(header, nullptr);
     EXPECT_FALSE(header->pinned);
     EXPECT_EQ(viewportY(header), pinnedAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TreePinnedCollapseTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Animated" : "AtOnce");
+                         });
+
+// A jump far down while a subtree closes places the row whose estimated
+// position (the closing rows left out) lies at the scroll position.
+TEST_F(TreeExpandAnimTest, AJumpWhileASubtreeClosesLandsOnTheEstimatedRow) {
+    view->setExpandRevealMode(ExpandRevealMode::TopFirst);
+    src.fill(src.root(), 100);
+    src.fill(src.root()->kids[5].get(), 40);
+    attach();
+    rowOf(item({5}))->setExpanded(true, false);
+    settle();
+    rowOf(item({5}))->setExpanded(false, true);
+    settle();
+    frame(0.0);
+    frame(0.05);
+    ASSERT_NE(view->findExpandAnimation(item({5})), nullptr);
+    ASSERT_DOUBLE_EQ(view->averageRowHeight, 20.0);
+    scrollTo(1200);
+    ASSERT_NE(view->findExpandAnimation(item({5})), nullptr);
+    QVVirtualTreeRow* atTop = nullptr;
+    for (QVVirtualTreeRow* r : TreeEngineTest::shownRows())
+        if (viewportY(r) <= 0 && viewportY(r) + r->ownHeight() > 0) atTop = r;
+    ASSERT_NE(atTop, nullptr);
+    const double e = view->engine.estimatedRowPosition(atTop->item);
+    EXPECT_LE(e, 60.0);
+    EXPECT_GT(e + 1.0, 60.0);
+}
+
+// A pinned header whose subtree closes animated stays pinned while its
+// children are still shown.
+TEST_F(TreeExpandAnimTest, AHeaderClosingAnimatedStaysPinnedWhileItsChildrenShow) {
+    src.fill(src.root(), 30);
+    src.fill(src.root()->kids[3].get(), 30);
+    attach();
+    rowOf(item({3}))->setExpanded(true, false);
+    settle();
+    {
+        InstantAnimationScope instant;
+        scrollTo(3 * 20 + 100);
+    }
+    QVVirtualTreeRow* header = rowOf(item({3}));
+    ASSERT_TRUE(header && header->pinned);
+    header->setExpanded(false, true);
+    settle();
+    frame(0.0);
+    frame(0.02);
+    ASSERT_NE(view->findExpandAnimation(item({3})), nullptr);
+    ASSERT_FALSE(header->expanded);
+    ASSERT_TRUE(header->childContainer && header->childContainer->animating);
+    EXPECT_TRUE(header->pinned);
+    ASSERT_FALSE(view->stickyRows.empty());
+    EXPECT_EQ(view->stickyRows[0].row.get(), header);
+}
+
+// PageDown from a row inside the last subtree while it closes: nothing
+// follows the closing subtree, so the closing item becomes current.
+TEST_F(TreeExpandAnimTest, PageDownIntoAClosingLastSubtreeLandsOnItsItem) {
+    src.fill(src.root(), 6);
+    src.fill(src.root()->kids[5].get(), 5);
+    attach();
+    rowOf(item({5}))->setExpanded(true, false);
+    settle();
+    view->selectItem(item({0}), SelectReason::Click);
+    rowOf(item({5}))->setExpanded(false, true);
+    settle();
+    frame(0.0);
+    ASSERT_NE(view->findExpandAnimation(item({5})), nullptr);
+    WidgetEvent e(kEventKeyDown);
+    e.target = view;
+    e.key = key::kPgDn;
+    EXPECT_TRUE(view->onKey(e));
+    EXPECT_EQ(view->currentItem(), item({5}));
 }
 
 // Items that open by default and are met inside an opening subtree wait

@@ -198,6 +198,26 @@ TEST_F(TreeRowAnimTest, GhostsHangAboveTheRowBelowWhenTheRowAboveIsExpanded) {
     EXPECT_EQ(below->innerRow.getRect().y, 0);
 }
 
+// Anchoring the top of a row whose ghosts hang above it puts its own part,
+// not the ghosts, at the given height.
+TEST_F(TreeRowAnimTest, AnchorTopPlacesAGhostHostsOwnPartAtTheHeight) {
+    src.fill(src.root(), 60);
+    src.fill(src.root()->kids[2].get(), 2);
+    attach();
+    rowOf(item({2}))->setExpanded(true, false);
+    settle();
+    QVVirtualTreeRow* host = rowOf(item({5}));
+    src.remove(view->rootItem(), {{3, 4}});
+    settle();
+    TreeRowAnim* a = only();
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->host.get(), host);
+    ASSERT_EQ(host->innerRow.getRect().y, 40);
+    view->engine.anchorItemTop(host->item, 100);
+    ASSERT_EQ(rowOf(item({3})), host);
+    EXPECT_EQ(viewportY(host) + host->innerRow.getRect().y, 100);
+}
+
 TEST_F(TreeRowAnimTest, GhostsAddTheirShownRowsToTheEstimate) {
     build(10);
     src.remove(view->rootItem(), {{3, 4}});

@@ -58,6 +58,50 @@ TEST_F(TreeEngineTest, RowReleasedAndNeededAgainWithinOnePassKeepsItsWidget) {
     EXPECT_TRUE(view->engine.deferredRows.empty());
 }
 
+// A children container emptied inside a pass hands its rows to the pass,
+// which may take them again, and recycles them when it ends.
+TEST_F(TreeEngineTest, ContainerEmptiedInsideAPassDefersItsRows) {
+    src.fill(src.root(), 3);
+    src.fill(src.root()->kids[1].get(), 4);
+    attach();
+    rowOf(item({1}))->setExpanded(true, false);
+    settle();
+    QVTreeViewContainer* kids = rowOf(item({1}))->childContainer;
+    ASSERT_NE(kids, nullptr);
+    ASSERT_EQ(kids->childCount(), 4);
+    const size_t free = view->freeRows.size();
+    {
+        TreeRowEngine::DeferralScope scope(view->engine);
+        kids->releaseAllRows();
+        EXPECT_EQ(kids->childCount(), 0);
+        EXPECT_EQ(view->engine.deferredRows.size(), 4u);
+        EXPECT_EQ(view->freeRows.size(), free);
+        EXPECT_EQ(rowOf(item({1, 0})), nullptr);
+    }
+    EXPECT_TRUE(view->engine.deferredRows.empty());
+    EXPECT_EQ(view->freeRows.size(), free + 4);
+}
+
+// Laid out from the bottom, a view that grows or shrinks keeps the rows at
+// its bottom edge where they were.
+TEST_F(TreeEngineTest, LayoutFromBottomKeepsTheBottomOnAHeightChange) {
+    src.fill(src.root(), 50);
+    view->setLayoutFromBottom(true);
+    attach();
+    scrollTo(500);
+    ASSERT_EQ(scroll().y, 500);
+    const int32_t bottomRow = 700 / 20 - 1; // the row that ends at the viewport bottom
+    for (const int32_t height : {300, 150}) {
+        SCOPED_TRACE(height);
+        view->setRect({0, 0, 300, height});
+        settle();
+        QVVirtualTreeRow* r = rowOf(item({bottomRow}));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(viewportY(r) + 20, height);
+        EXPECT_EQ(scroll().y, 700 - height);
+    }
+}
+
 TEST_F(TreeEngineTest, BandKeepsScrolledPastRowsUpToTheMaximumAndCreatesOnlyToTheMinimum) {
     src.fill(src.root(), 1000);
     view->setMinCacheExtent(100);
@@ -126,7 +170,12 @@ TEST_F(TreeEngineTest, EstimatesWithoutAnimationsAreVisibleIndices) {
     EXPECT_DOUBLE_EQ(view->engine.estimatedRowCount(), 9.0);
     EXPECT_EQ(view->engine.lastItem(), item({4}));
     EXPECT_EQ(view->engine.childAtVisibleIndex(view->rootItem(), 5), item({2}));
+    // Item 2's subtree holds the visible indices 2 to 6.
+    EXPECT_EQ(view->engine.subtreeEndIndex(item({2})), 6);
+    EXPECT_EQ(view->engine.subtreeEndIndex(item({1})), 1);
+    EXPECT_EQ(view->engine.subtreeEndIndex(item({2, 3})), 6);
     EXPECT_EQ(view->engine.childAtSubtreeEnd(view->rootItem(), 5), item({2}));
+    EXPECT_EQ(view->engine.childAtSubtreeEnd(view->rootItem(), 6), item({2}));
     EXPECT_EQ(view->engine.childAtSubtreeEnd(view->rootItem(), 7), item({3}));
 }
 

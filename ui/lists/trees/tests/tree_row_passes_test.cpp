@@ -13,6 +13,21 @@ namespace {
 
 using TreePassesTest = TreeEngineTest;
 
+// The anchor-top and scroll-into-view passes run as nested UI work: rows
+// they bind see the context's nesting count raised.
+TEST_F(TreeEngineTest, AnchorTopAndScrollIntoViewRaiseTheNestingCount) {
+    src.fill(src.root(), 500);
+    attach();
+    const int32_t outside = ctx().nestingCount;
+    view->boundAtNesting = -1;
+    view->engine.anchorItemTop(item({300}), 0);
+    EXPECT_EQ(view->boundAtNesting, outside + 1);
+    view->boundAtNesting = -1;
+    view->engine.scrollIntoView(item({30}), 0);
+    EXPECT_EQ(view->boundAtNesting, outside + 1);
+    EXPECT_EQ(ctx().nestingCount, outside);
+}
+
 TEST_F(TreePassesTest, StickToBottomKeepsAppendedItemsAtTheBottom) {
     src.fill(src.root(), 100);
     view->stickToBottom = 1;

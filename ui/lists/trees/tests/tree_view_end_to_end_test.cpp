@@ -180,6 +180,76 @@ TEST_F(TreeEndToEnd, ReadPaintedAndDrivenByPostedEvents) {
     EXPECT_TRUE(clicked);
 }
 
+// The glyph runs a paint leaves visible: pen positions in root coordinates
+// with the clip rectangles followed through translations, saves and
+// restores.
+std::vector<PaintedRun> visibleRuns(const RecordingList& rec) {
+    struct State {
+        float tx = 0, ty = 0, x0 = -1e9f, y0 = -1e9f, x1 = 1e9f, y1 = 1e9f;
+    };
+    std::vector<State> stack;
+    State s;
+    std::vector<PaintedRun> out;
+    rec.each([&](uint32_t op, const uint8_t* p, const DrawListRecord&) {
+        if (op == kOpSave) stack.push_back(s);
+        if (op == kOpRestore && !stack.empty()) s = stack.back(), stack.pop_back();
+        if (op == kOpTranslate) s.tx += readField<float>(p, 0), s.ty += readField<float>(p, 4);
+        if (op == kOpClipRect) {
+            const float x = s.tx + readField<float>(p, 0), y = s.ty + readField<float>(p, 4);
+            s.x0 = std::max(s.x0, x);
+            s.y0 = std::max(s.y0, y);
+            s.x1 = std::min(s.x1, x + readField<float>(p, 8));
+            s.y1 = std::min(s.y1, y + readField<float>(p, 12));
+        }
+        if (op == kOpGlyphs) {
+            const float x = s.tx + readField<float>(p, 8), y = s.ty + readField<float>(p, 12);
+            if (x >= s.x0 && x < s.x1 && y > s.y0 && y <= s.y1)
+                out.push_back({x, y, size_t(readField<uint32_t>(p, 24))});
+        }
+    });
+    return out;
+}
+
+// A folder's rows scrolled under its pinned header are cut off at the
+// header's bottom: nothing of them shows through a header whose background
+// is not opaque.
+TEST_F(TreeEndToEnd, RowsScrolledUnderAPinnedHeaderDoNotShowThroughIt) {
+    std::string text = "QVTreeView\n\tid tree\n\tcolumns\n\t\tcolumn\n\t\t\tname Name\n\titems\n"
+                       "\t\titem\n\t\t\ttext Folder A\n";
+    for (int32_t i = 0; i < 30; ++i) text += "\t\t\titem\n\t\t\t\ttext a" + std::to_string(i) + "\n";
+    text += "\t\titem\n\t\t\ttext File C\n";
+    view->removeEventHandlers(this);
+    panel->deleteAllChildren();
+    view = jx::typedObjectCast<QVTreeView>(load(text));
+    ASSERT_NE(view, nullptr);
+    view->setRect({0, 0, 300, 200});
+    view->viewer().setSourceAndDelegate(&view->itemList, &labels, false);
+    settle();
+    const ItemIndex A = top(0);
+    rowOf(A)->setExpanded(true, false);
+    settle();
+    const int32_t rowHeight = rowOf(A)->ownHeight();
+    ASSERT_GT(rowHeight, 4);
+    // The viewport top lies half a row into the second child.
+    view->scrollTo({0, 2 * rowHeight + rowHeight / 2}, true);
+    settle();
+    ASSERT_EQ(view->stickyRows.size(), 1u);
+    QVVirtualTreeRow* header = rowOf(A);
+    ASSERT_TRUE(header && header->pinned);
+    const WidgetPoint at = QVWidget::convertBetween(&header->innerRow, {0, 0}, root());
+    ASSERT_EQ(at.y, 0);
+    RecordingList rec;
+    PaintProps props;
+    root()->paintRoot(rec.list, props);
+    int32_t underHeader = 0, below = 0;
+    for (const PaintedRun& r : visibleRuns(rec)) {
+        if (r.y > 0 && r.y <= float(rowHeight)) ++underHeader;
+        if (r.y > float(rowHeight)) ++below;
+    }
+    EXPECT_EQ(underHeader, 1); // the header's own text only
+    EXPECT_GT(below, 3);
+}
+
 TEST_F(TreeEndToEnd, HeaderClicksSortAscendingDescendingThenOff) {
     ASSERT_EQ(view->columnCount(), 1);
     EXPECT_EQ(view->columns()[0].getName().sv(), "Name") << "the resource text's column";

@@ -222,6 +222,44 @@ TEST_F(TreeInputTest, HitOnASeparatorAnswersTheNeighbouringRow) {
     EXPECT_EQ(view->rowOfWidget(lower), rowOf(item({2})));
 }
 
+// With no row that is no separator towards the point, the hit searches the
+// other way, and answers the separator when neither way has one.
+TEST_F(TreeInputTest, HitOnASeparatorAtAnEndSearchesTheOtherWay) {
+    struct Case {
+        int32_t items, separators; // the first `separators` items are separators
+        int32_t hit;               // the separator hit
+        bool upperHalf;
+        int32_t answer; // the row answered
+    };
+    const Case cases[] = {
+        {3, 1, 0, true, 1},  // nothing above: the row below
+        {3, 2, 1, true, 2},  // only separators above
+        {2, 1, 0, false, 1}, // towards the point as before
+        {3, 2, 1, false, 2}, // below first
+        {1, 1, 0, true, 0},  // a separator alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.items << " items, " << c.separators << " separators, hit "
+                                          << c.hit << (c.upperHalf ? " upper" : " lower"));
+        view->setSource(nullptr);
+        src.root()->kids.clear();
+        src.fill(src.root(), c.items);
+        for (int32_t i = 0; i < c.separators; ++i) src.root()->kids[size_t(i)]->flags = 0x2;
+        attach();
+        // Separator rows have no cells; they get a height to hit.
+        for (int32_t i = 0; i < c.separators; ++i)
+            if (QVVirtualTreeRow* r = rowOf(item({i}))) r->innerRow.setLayoutParams(fixedSize(200, 10));
+        view->noteStructureChange();
+        settle();
+        QVVirtualTreeRow* sep = rowOf(item({c.hit}));
+        ASSERT_NE(sep, nullptr);
+        ASSERT_EQ(sep->rect.height, 10);
+        const int32_t top = viewportY(sep), h = sep->rect.height;
+        QVWidget* hit = view->getWidgetAt(50, c.upperHalf ? top + 1 : top + h - 1, true);
+        EXPECT_EQ(view->rowOfWidget(hit), rowOf(item({c.answer})));
+    }
+}
+
 TEST_F(TreeInputTest, AKeyTypedIntoAWidgetInsideARowIsNotNavigation) {
     build();
     view->selection.setCurrentItem(item({0}), SelectActionReplace, SelectReason::Key, false);
