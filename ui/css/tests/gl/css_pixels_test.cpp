@@ -155,3 +155,45 @@ TEST_F(FocusRingOnGL, AKeyboardFocusedWidgetShowsTheThemesOutline) {
 
 } // namespace
 } // namespace qv::css
+
+namespace qv::css {
+namespace {
+
+class SiblingHoverOnGL : public test::WidgetsOnGL {
+protected:
+    void SetUp() override { setUpRoot(120, 60); }
+};
+
+// A widget with a hover rule of its own and a rule that reads its earlier
+// sibling's hover shows its own hover look when the pointer is over it
+// alone, and its plain look again when the pointer leaves.
+TEST_F(SiblingHoverOnGL, HoveringTheSubjectAlonePaintsItsHoverStyle) {
+    auto* a = new QVWidget;
+    auto* b = new QVWidget;
+    root.insertChild(a, 0, nullptr, 0);
+    root.insertChild(b, 1, nullptr, 0);
+    a->setCssClass(jx::ImmutableString("a"));
+    b->setCssClass(jx::ImmutableString("b"));
+    ASSERT_TRUE(loadStyleSheetText(static_cast<EngineStyleContext*>(holder.context),
+                                   ".a { background-color: #808080 } .b { background-color: #ff0000 } "
+                                   ".b:hover { background-color: #0000ff } "
+                                   ".a:hover + .b { border-top: 3px solid #00ff00 }",
+                                   1));
+    a->setRect({0, 0, 50, 40});
+    b->setRect({60, 0, 50, 40});
+    root.resolveStyle();
+    paintAndCapture();
+    EXPECT_TRUE(near(at(85, 20), {255, 0, 0, 255}, 8)) << "not hovered";
+    QVWidget::setHoveredWidget(b, false);
+    root.resolveStyle();
+    paintAndCapture();
+    EXPECT_TRUE(near(at(85, 20), {0, 0, 255, 255}, 8)) << "hovered alone";
+    EXPECT_TRUE(near(at(25, 20), {128, 128, 128, 255}, 8)) << "the sibling stays as it was";
+    QVWidget::setHoveredWidget(nullptr, false);
+    root.resolveStyle();
+    paintAndCapture();
+    EXPECT_TRUE(near(at(85, 20), {255, 0, 0, 255}, 8)) << "left again";
+}
+
+} // namespace
+} // namespace qv::css
