@@ -280,5 +280,29 @@ TEST(BoxPainter, ACompositeCutsAHoleOnlyInATranslucentColour) {
     CSSBitmapCache::forgetOwner(&f.images);
 }
 
+// A repeated composite drawn at no size covers nothing: the background
+// colour is painted as if there were none (without a hole).
+TEST(BoxPainter, ARepeatedCompositeOfNoSizeLeavesTheColourWhole) {
+    ImagePaint f;
+    installBitmapCache();
+    ComputedStyle s = imageStyle(kAtlasImage, 23);
+    s.backgroundBlendModes = kBlendMultiply;
+    s.backgroundColor = 0x80FFFFFFu;
+    s.backgroundClip = kKwBorderBox;
+    s.backgroundSizeMode = 1;
+    s.backgroundSizeX = s.backgroundSizeY = 0;
+    f.paintImages(s);
+    EXPECT_EQ(f.only(kOpFillColor).size() + f.only(kOpFillRect).size(), 1u) << "the colour is painted";
+    for (const Command& c : f.only(kOpFillColor)) EXPECT_EQ(c.u(0), 4u) << "without a hole";
+    f.list.clear();
+    // Drawn at a size, the same composite covers its box, and the colour
+    // under it is left out where the box fills the clip.
+    s.backgroundSizeX = s.backgroundSizeY = -1;
+    f.paintImages(s);
+    EXPECT_EQ(f.only(kOpFillColor).size() + f.only(kOpFillRect).size(), 0u);
+    f.list.clear();
+    CSSBitmapCache::forgetOwner(&f.images);
+}
+
 } // namespace
 } // namespace qv::css

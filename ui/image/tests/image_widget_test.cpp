@@ -142,6 +142,24 @@ TEST_F(ImageWidgetTest, ScaleChangesRasteriseSvgAgainAndKeepRasterEntries) {
     EXPECT_EQ(widget.image.size().width, 40);
 }
 
+// The drop test takes ".SVG" in any letter case, and so does the loader: a
+// dropped X.SVG shows as the SVG it is, rasterised again at a new scale.
+TEST_F(ImageWidgetTest, AnSvgNamedInCapitalsIsDrawnAsSvg) {
+    files.add("/X.SVG", std::vector<uint8_t>(kSvg, kSvg + std::strlen(kSvg)));
+    widget.setAcceptDrop(true);
+    QVDragHandlerWidget handler;
+    handler.session.dragData = new DragFileList({jx::ImmutableString("/X.SVG")});
+    WidgetEvent drop(kEventDragDrop);
+    drop.data = &handler;
+    EXPECT_TRUE(widget.onEvent(drop));
+    EXPECT_EQ(std::string(widget.getFilePath().sv()), "/X.SVG");
+    EXPECT_EQ(widget.image.size().width, 20);
+    EXPECT_EQ(widget.image.size().height, 10);
+    widget.setScale(2.0f, true);
+    EXPECT_EQ(widget.image.size().width, 40);
+    EXPECT_EQ(widget.image->key, ImageRepTable::pathHash("/X.SVG") ^ (192u << 16));
+}
+
 TEST_F(ImageWidgetTest, TableOmitsTheUnsetBlendModeAndNamesTheOthers) {
     const PropertyList& own = QVImageWidget::propertyTable()->ownProperties();
     const int32_t at = own.findByName("blend-mode");

@@ -171,7 +171,7 @@ TEST_F(SiblingHoverOnGL, HoveringTheSubjectAlonePaintsItsHoverStyle) {
     auto* a = new QVWidget;
     auto* b = new QVWidget;
     root.insertChild(a, 0, nullptr, 0);
-    root.insertChild(b, 1, nullptr, 0);
+    root.insertChild(b, 0, nullptr, 0); // after a
     a->setCssClass(jx::ImmutableString("a"));
     b->setCssClass(jx::ImmutableString("b"));
     ASSERT_TRUE(loadStyleSheetText(static_cast<EngineStyleContext*>(holder.context),
@@ -189,10 +189,15 @@ TEST_F(SiblingHoverOnGL, HoveringTheSubjectAlonePaintsItsHoverStyle) {
     paintAndCapture();
     EXPECT_TRUE(near(at(85, 20), {0, 0, 255, 255}, 8)) << "hovered alone";
     EXPECT_TRUE(near(at(25, 20), {128, 128, 128, 255}, 8)) << "the sibling stays as it was";
+    QVWidget::setHoveredWidget(a, false);
+    root.resolveStyle();
+    paintAndCapture();
+    EXPECT_TRUE(near(at(85, 1), {0, 255, 0, 255}, 8)) << "the sibling's hover reaches b";
     QVWidget::setHoveredWidget(nullptr, false);
     root.resolveStyle();
     paintAndCapture();
     EXPECT_TRUE(near(at(85, 20), {255, 0, 0, 255}, 8)) << "left again";
+    EXPECT_TRUE(near(at(85, 1), {255, 0, 0, 255}, 8)) << "left again";
 }
 
 } // namespace
