@@ -257,13 +257,19 @@ TEST(BorderImages, EdgeTilingModes) {
     EXPECT_EQ(f.sink.count(warning), 1u);
 }
 
-TEST(BoxPainter, ACompositeCutsAHoleOnlyInATranslucentColour) {
-    ImagePaint f;
-    installBitmapCache();
-    ComputedStyle s = imageStyle(kAtlasImage, 26);
+// A multiplied image over a translucent white, clipped to the border box.
+ComputedStyle blendedStyle(uint32_t repeat) {
+    ComputedStyle s = imageStyle(kAtlasImage, repeat);
     s.backgroundBlendModes = kBlendMultiply;
     s.backgroundColor = 0x80FFFFFFu;
     s.backgroundClip = kKwBorderBox;
+    return s;
+}
+
+TEST(BoxPainter, ACompositeCutsAHoleOnlyInATranslucentColour) {
+    ImagePaint f;
+    installBitmapCache();
+    ComputedStyle s = blendedStyle(26);
     f.paintImages(s);
     std::vector<Command> fills = f.only(kOpFillColor);
     ASSERT_EQ(fills.size(), 1u);
@@ -285,10 +291,7 @@ TEST(BoxPainter, ACompositeCutsAHoleOnlyInATranslucentColour) {
 TEST(BoxPainter, ARepeatedCompositeOfNoSizeLeavesTheColourWhole) {
     ImagePaint f;
     installBitmapCache();
-    ComputedStyle s = imageStyle(kAtlasImage, 23);
-    s.backgroundBlendModes = kBlendMultiply;
-    s.backgroundColor = 0x80FFFFFFu;
-    s.backgroundClip = kKwBorderBox;
+    ComputedStyle s = blendedStyle(23);
     s.backgroundSizeMode = 1;
     s.backgroundSizeX = s.backgroundSizeY = 0;
     f.paintImages(s);

@@ -181,23 +181,23 @@ TEST_F(SiblingHoverOnGL, HoveringTheSubjectAlonePaintsItsHoverStyle) {
                                    1));
     a->setRect({0, 0, 50, 40});
     b->setRect({60, 0, 50, 40});
-    root.resolveStyle();
-    paintAndCapture();
-    EXPECT_TRUE(near(at(85, 20), {255, 0, 0, 255}, 8)) << "not hovered";
-    QVWidget::setHoveredWidget(b, false);
-    root.resolveStyle();
-    paintAndCapture();
-    EXPECT_TRUE(near(at(85, 20), {0, 0, 255, 255}, 8)) << "hovered alone";
-    EXPECT_TRUE(near(at(25, 20), {128, 128, 128, 255}, 8)) << "the sibling stays as it was";
-    QVWidget::setHoveredWidget(a, false);
-    root.resolveStyle();
-    paintAndCapture();
-    EXPECT_TRUE(near(at(85, 1), {0, 255, 0, 255}, 8)) << "the sibling's hover reaches b";
-    QVWidget::setHoveredWidget(nullptr, false);
-    root.resolveStyle();
-    paintAndCapture();
-    EXPECT_TRUE(near(at(85, 20), {255, 0, 0, 255}, 8)) << "left again";
-    EXPECT_TRUE(near(at(85, 1), {255, 0, 0, 255}, 8)) << "left again";
+    const test::Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255},
+        grey{128, 128, 128, 255};
+    const struct {
+        QVWidget* hovered;
+        test::PixelProbe probes[2];
+    } steps[] = {
+        {nullptr, {{85, 20, red, "not hovered"}, {85, 1, red, "no sibling hover"}}},
+        {b, {{85, 20, blue, "hovered alone"}, {25, 20, grey, "the sibling stays as it was"}}},
+        {a, {{85, 1, green, "the sibling's hover reaches b"}, {25, 20, grey, "a has no hover look"}}},
+        {nullptr, {{85, 20, red, "left again"}, {85, 1, red, "left again"}}},
+    };
+    for (const auto& step : steps) {
+        QVWidget::setHoveredWidget(step.hovered, false);
+        root.resolveStyle();
+        paintAndCapture();
+        for (const auto& p : step.probes) EXPECT_TRUE(near(at(p.x, p.y), p.colour, 8)) << p.what;
+    }
 }
 
 } // namespace
