@@ -39,6 +39,14 @@ protected:
         files.add("/b.svg", std::vector<uint8_t>(kSvg, kSvg + std::strlen(kSvg)));
     }
     void TearDown() override { setPictureImageTable(nullptr); }
+    // One file dropped on the widget; whether the drop was consumed.
+    bool drop(const char* path) {
+        QVDragHandlerWidget handler;
+        handler.session.dragData = new DragFileList({jx::ImmutableString(path)});
+        WidgetEvent event(kEventDragDrop);
+        event.data = &handler;
+        return widget.onEvent(event);
+    }
     PreferredSize preferred(AvailableSize available) {
         PreferredSize out;
         widget.calculateContentPreferredSize(out, available);
@@ -118,11 +126,7 @@ TEST_F(ImageWidgetTest, DropsTakeImageFilesByTheFirstPath) {
             EXPECT_EQ(widget.widgetState & 0x20000u, 0u) << what;
         }
     }
-    QVDragHandlerWidget handler;
-    handler.session.dragData = new DragFileList({jx::ImmutableString("/a.png")});
-    WidgetEvent drop(kEventDragDrop);
-    drop.data = &handler;
-    EXPECT_TRUE(widget.onEvent(drop));
+    EXPECT_TRUE(drop("/a.png"));
     EXPECT_EQ(std::string(widget.getFilePath().sv()), "/a.png");
 }
 
@@ -147,11 +151,7 @@ TEST_F(ImageWidgetTest, ScaleChangesRasteriseSvgAgainAndKeepRasterEntries) {
 TEST_F(ImageWidgetTest, AnSvgNamedInCapitalsIsDrawnAsSvg) {
     files.add("/X.SVG", std::vector<uint8_t>(kSvg, kSvg + std::strlen(kSvg)));
     widget.setAcceptDrop(true);
-    QVDragHandlerWidget handler;
-    handler.session.dragData = new DragFileList({jx::ImmutableString("/X.SVG")});
-    WidgetEvent drop(kEventDragDrop);
-    drop.data = &handler;
-    EXPECT_TRUE(widget.onEvent(drop));
+    EXPECT_TRUE(drop("/X.SVG"));
     EXPECT_EQ(std::string(widget.getFilePath().sv()), "/X.SVG");
     EXPECT_EQ(widget.image.size().width, 20);
     EXPECT_EQ(widget.image.size().height, 10);
