@@ -66,6 +66,8 @@ public:
                                  bool keepCompressed);
     static void setDecoder(DecodeFn decode);
     static DecodeFn decoder();
+    // The decoder of entries loaded as SVG whatever their name's case.
+    static void setSvgDecoder(DecodeFn decode);
 
     static uint32_t pathHash(jx::StringView path);
     // The key a new entry of the path gets.
@@ -76,6 +78,10 @@ public:
     // find, or a new entry loaded now (RGBA texture, flags 0). Never empty:
     // a file that cannot be loaded gives an entry without a texture.
     ImageRepPtr getOrLoad(const jx::ImmutableString& path, uint16_t dpi);
+    // The same with the kind given: an SVG entry is keyed by its DPI and
+    // loaded as SVG even when its name does not end in exactly ".svg".
+    ImageRepPtr find(jx::StringView path, uint16_t dpi, bool svg) const;
+    ImageRepPtr getOrLoad(const jx::ImmutableString& path, uint16_t dpi, bool svg);
 
     // Frees every entry's texture; the entries stay (shutdown).
     void releaseTextures() {

@@ -84,7 +84,8 @@ bool CSSParser::readAnimationItem(AnimationEntry& item, uint8_t property, bool& 
         const bool numeric = t.type == CSSTokenType::Number || t.type == CSSTokenType::Dimension;
         if (numeric) {
             const bool timeField = property == kPropAnimationDuration || property == kPropAnimationDelay;
-            if ((property == 0 && isTimeToken(t)) || timeField) {
+            // After a separate "-" a plain number is a time too, in ms.
+            if ((property == 0 && (negate || isTimeToken(t))) || timeField) {
                 const int32_t ms = negate ? -timeOf(t) : timeOf(t);
                 const bool duration = property == kPropAnimationDuration || (property == 0 && times++ == 0);
                 (duration ? item.duration : item.delay) = duration ? std::max(ms, 0) : ms;
@@ -180,13 +181,6 @@ bool CSSParser::parseAnimationLonghand(uint8_t property) {
         return finishDeclaration();
     }
     uint16_t id = kNoId;
-    if (peekIdent("initial") || peekIdent("unset")) {
-        // One item of initial values.
-        consume();
-        const AnimationEntry initial;
-        addDeclaration(property, StyleValue::integer(sheet->addAnimations({&initial, 1})));
-        return finishDeclaration();
-    }
     bool timingError = false;
     readAnimationList(property, id, timingError);
     if (timingError)

@@ -220,7 +220,6 @@ int CSSParser::parseGradientFunction() {
 }
 
 bool CSSParser::parseTextShadow() {
-    if (wholeValueKeywordFor({kPropTextShadow})) return finishDeclaration();
     if (peekIdent("none")) {
         consume();
         addDeclaration(kPropTextShadow, StyleValue::integer(kNoId));
@@ -301,6 +300,7 @@ bool CSSParser::parseBackgroundShorthand() {
                 continue;
             }
         }
+        const int32_t before = consumedTokens;
         const StyleValue read = parseComponentValue();
         StyleValue v = resolveVariable(read);
         if (v.type == kValueNone && (read.type == kValueVarRef || v.needsVariable())) {
@@ -308,6 +308,8 @@ bool CSSParser::parseBackgroundShorthand() {
             for (uint8_t id : kIds) addDeclaration(id, keyword(kKeywordUnset));
             return finishDeclaration();
         }
+        // A component that read tokens and gave nothing spoils the declaration.
+        if (v.type == kValueNone && consumedTokens != before) return recover(nullptr), false;
         if (v.type == kValueColor) {
             color = v;
         } else if (v.type == kValueIdent) {
@@ -339,8 +341,6 @@ bool CSSParser::parseBackgroundShorthand() {
 }
 
 bool CSSParser::parseBackgroundImage() {
-    // The gradient and the extra layers take the keyword with the image.
-    if (wholeValueKeywordFor({kPropImage, kPropGradient, kPropExtraLayers})) return finishDeclaration();
     if (const int g = parseGradientFunction(); g >= 0) {
         if (g == 1) {
             addDeclaration(kPropImage, keyword(kKeywordNone));
@@ -402,7 +402,6 @@ bool CSSParser::parseBlendMode() {
                                                     "darken",     "lighten",    "color-dodge", "color-burn",
                                                     "hard-light", "soft-light", "difference",  "exclusion",
                                                     "hue",        "saturation", "color",       "luminosity"};
-    if (wholeValueKeywordFor({48})) return finishDeclaration();
     uint32_t packed = 0;
     int n = 0;
     while (!atValueEnd()) {
@@ -419,9 +418,6 @@ bool CSSParser::parseBlendMode() {
 }
 
 bool CSSParser::parseContent() {
-    // The attribute id needs no declaration of its own: inheriting or
-    // resetting content takes the character and the attribute together.
-    if (wholeValueKeywordFor({72})) return finishDeclaration();
     if (peekIs(CSSTokenType::Function) && equalsLower(peek().view(), "attr")) {
         consume();
         uint32_t id = 0;
@@ -437,8 +433,9 @@ bool CSSParser::parseContent() {
     }
     const StyleValue v = parseComponentValue();
     const bool off =
-        v.type == kValueNone ||
-        (v.type == kValueKeyword && (v.payload == kKeywordNone || v.payload == 8 || v.payload == 14));
+        v.type == kValueNone || v.type == kValueInherit ||
+        (v.type == kValueKeyword && (v.payload == kKeywordNone || v.payload == 8 || v.payload == 14 ||
+                                     v.payload == kKeywordInitial || v.payload == kKeywordUnset));
     addDeclaration(72, StyleValue::integer(off ? 0 : 1));
     return finishDeclaration();
 }

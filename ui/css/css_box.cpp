@@ -131,29 +131,8 @@ PositionComponent CSSParser::readPositionComponent(bool& needsVariable, bool& ma
     return {};
 }
 
-// "inherit", "initial" or "unset" standing for the whole value, consumed;
-// a type 0 value (nothing consumed) for anything else.
-StyleValue CSSParser::wholeValueKeyword() {
-    if (isInherit()) return StyleValue::inherit();
-    for (const uint32_t keyword : {kKeywordInitial, kKeywordUnset})
-        if (peekIdent(keyword == kKeywordInitial ? "initial" : "unset")) {
-            consume();
-            return StyleValue::keyword(keyword);
-        }
-    return StyleValue();
-}
-
-bool CSSParser::wholeValueKeywordFor(std::initializer_list<uint8_t> ids) {
-    const StyleValue whole = wholeValueKeyword();
-    if (whole.type == kValueNone) return false;
-    for (const uint8_t id : ids) addDeclaration(id, whole);
-    return true;
-}
-
 bool CSSParser::parseBackgroundPosition() {
     if (atValueEnd()) return finishDeclaration();
-    if (wholeValueKeywordFor({kPropBackgroundPositionX, kPropBackgroundPositionY}))
-        return finishDeclaration();
     bool needsVariable = false, matched1 = false, matched2 = false;
     const PositionComponent first = readPositionComponent(needsVariable, matched1);
     PositionComponent second;
@@ -181,7 +160,6 @@ bool CSSParser::parseBackgroundPosition() {
 }
 
 bool CSSParser::parseBackgroundSize() {
-    if (wholeValueKeywordFor({kPropBackgroundSize, kPropBackgroundSizeY})) return finishDeclaration();
     if (peekIdent("cover") || peekIdent("contain")) {
         const bool cover = equalsLower(consume().view(), "cover");
         addDeclaration(kPropBackgroundSize, StyleValue::keyword(cover ? kKeywordCover : kKeywordContain));

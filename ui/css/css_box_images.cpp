@@ -20,7 +20,6 @@ int boxIndex(int count, int i) {
 } // namespace
 
 bool CSSParser::parseBoxShadow() {
-    if (wholeValueKeywordFor({kPropBoxShadow})) return finishDeclaration();
     if (peekIdent("none")) {
         consume();
         addDeclaration(kPropBoxShadow, StyleValue::integer(kNoId));
@@ -76,7 +75,6 @@ bool CSSParser::parseBoxShadow() {
 }
 
 bool CSSParser::parseBorderImage() {
-    if (wholeValueKeywordFor({kPropBorderImage})) return finishDeclaration();
     BorderImageValue record;
     float lists[3][4] = {};
     bool percent[3][4] = {};

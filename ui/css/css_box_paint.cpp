@@ -77,19 +77,23 @@ CompositeCover compositeCover(const ComputedStyle& s, const BitmapFragment& comp
                               const jx::RectF& origin, const jx::RectF& clip, float scale) {
     CompositeCover c;
     const uint32_t mode = s.backgroundRepeat;
-    if (mode == 0 || mode == 22 || mode == 23) {
+    const bool stretched = mode == 0 || mode == 22;
+    float tw = 0, th = 0;
+    if (!stretched) {
+        // A composite drawn at no size covers nothing, repeated or not.
+        resolveBackgroundSize(s.backgroundSizeMode, s.backgroundSizeX, s.backgroundSizeY,
+                              s.backgroundSizeXIsPercent, s.backgroundSizeYIsPercent,
+                              float(imageWidth(composite.size)), float(imageHeight(composite.size)),
+                              origin.width, origin.height, scale, tw, th);
+        if (!(tw > 0) || !(th > 0)) return c;
+    }
+    if (stretched || mode == 23) {
         if (sameRect(origin, clip) || !insideRect(origin, clip))
             c.skipColour = true;
         else
             c.hasHole = c.holeIsOrigin = true, c.hole = origin;
         return c;
     }
-    float tw = 0, th = 0;
-    resolveBackgroundSize(s.backgroundSizeMode, s.backgroundSizeX, s.backgroundSizeY,
-                          s.backgroundSizeXIsPercent, s.backgroundSizeYIsPercent,
-                          float(imageWidth(composite.size)), float(imageHeight(composite.size)), origin.width,
-                          origin.height, scale, tw, th);
-    if (!(tw > 0) || !(th > 0)) return c;
     const float ox = s.backgroundPositionXIsPercent ? (origin.width - tw) * 0.01f * s.backgroundPositionX
                                                     : s.backgroundPositionX * scale;
     const float oy = s.backgroundPositionYIsPercent ? (origin.height - th) * 0.01f * s.backgroundPositionY

@@ -81,8 +81,10 @@ bool CSSParser::readFamilyTokens(uint16_t& family) {
 }
 
 bool CSSParser::parseFontShorthand() {
-    if (wholeValueKeywordFor({kPropSize, kPropStyle, kPropWeight, kPropLineHeight, kPropFamily}))
+    if (isInherit()) {
+        for (uint8_t id : kFontIds) addDeclaration(id, StyleValue::inherit());
         return finishDeclaration();
+    }
     auto unsetAll = [this] {
         skipValue();
         for (uint8_t id : kFontIds) addDeclaration(id, StyleValue::keyword(kKeywordUnset));
@@ -103,8 +105,8 @@ bool CSSParser::parseFontShorthand() {
         const StyleValue v = resolveVariable(read);
         if ((read.type == kValueVarRef && v.type == kValueNone) || v.needsVariable()) return unsetAll();
         if (v.type == kValueNone) {
+            // Nothing read counts as a component; the family part meets the token.
             if (consumedTokens != before) return recover(nullptr), false;
-            if (!atValueEnd()) consume(); // a token no component reads
             continue;
         }
         if (v.isNumeric() && v.unit != kUnitNone) {
@@ -140,7 +142,6 @@ bool CSSParser::parseFontShorthand() {
 }
 
 bool CSSParser::parseFontFamily() {
-    if (wholeValueKeywordFor({kPropFamily})) return finishDeclaration();
     uint16_t family = 0xFFFF;
     readFamilyTokens(family);
     if (isFamily(family)) addDeclaration(kPropFamily, StyleValue::integer(family));
@@ -151,7 +152,6 @@ bool CSSParser::parseFontStretch() {
     static constexpr std::string_view kNames[9] = {"ultra-condensed", "extra-condensed", "condensed",
                                                    "semi-condensed",  "normal",          "semi-expanded",
                                                    "expanded",        "extra-expanded",  "ultra-expanded"};
-    if (wholeValueKeywordFor({kPropStretch})) return finishDeclaration();
     int code = 0;
     if (peekIs(CSSTokenType::Percentage)) {
         const float p = consume().value;
@@ -174,7 +174,6 @@ bool CSSParser::parseFontStretch() {
 }
 
 bool CSSParser::parseFontFeatureSettings() {
-    if (wholeValueKeywordFor({kPropFeatures})) return finishDeclaration();
     std::vector<FontFeatureRecord> list;
     list.reserve(4);
     while (!atValueEnd()) {
@@ -194,7 +193,6 @@ bool CSSParser::parseFontFeatureSettings() {
 }
 
 bool CSSParser::parseFontVariant() {
-    if (wholeValueKeywordFor({kPropFeatures})) return finishDeclaration();
     std::vector<FontFeatureRecord> list;
     while (!atValueEnd()) {
         const CSSToken t = consume();

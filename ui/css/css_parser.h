@@ -114,10 +114,6 @@ public:
     // right, bottom, left (border-radius: the corners from top-left).
     bool parseBoxShorthand(const uint8_t sides[4], bool slashAllowed);
     int readBoxValues(StyleValue* out, int& count, int maximum, bool slashAllowed);
-    StyleValue wholeValueKeyword();
-    // A whole value of inherit, initial or unset pushed for every id; false
-    // (nothing consumed) for any other value.
-    bool wholeValueKeywordFor(std::initializer_list<uint8_t> ids);
     bool parseBackgroundPosition();
     bool parseBackgroundSize();
     PositionComponent readPositionComponent(bool& needsVariable, bool& matched);

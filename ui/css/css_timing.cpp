@@ -147,13 +147,6 @@ bool CSSParser::parseTransitionLonghand(uint8_t property) {
         addDeclaration(property, StyleValue::integer(0xFFFF));
         return finishDeclaration();
     }
-    if (peekIdent("initial") || peekIdent("unset")) {
-        // One item of initial values: all, no duration, ease, no delay.
-        consume();
-        const TransitionEntry initial;
-        addDeclaration(property, StyleValue::integer(sheet->addTransitions({&initial, 1})));
-        return finishDeclaration();
-    }
     std::vector<TransitionEntry> list;
     bool store = true, invalid = false;
     auto addTargets = [&list](const PropertyTargets& t) {

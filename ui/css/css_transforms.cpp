@@ -66,11 +66,6 @@ bool CSSParser::readMatrix(StyleValue channels[7]) {
 }
 
 bool CSSParser::parseTransform() {
-    // A whole inherit, initial or unset reaches every channel, so that the
-    // channels' defaults do not undo what the rotation's copy brought.
-    if (wholeValueKeywordFor({kPropRotation, kPropTranslateX, kPropTranslateY, kPropScaleX, kPropScaleY,
-                              kPropSkewX, kPropSkewY}))
-        return finishDeclaration();
     // rotation, translate x, y, scale x, y, skew x, y
     StyleValue ch[7] = {StyleValue::number(0),
                         StyleValue::number(0, kUnitPercent),
@@ -172,8 +167,6 @@ bool CSSParser::parseTransformOrigin() {
 }
 
 bool CSSParser::parseFilter() {
-    if (wholeValueKeywordFor({kPropFilter, kPropFilterFunctions, kPropDropShadow}))
-        return finishDeclaration();
     float blur = 0;
     std::vector<FilterFunction> functions;
     std::vector<ShadowValue> shadows;
@@ -231,7 +224,6 @@ bool CSSParser::parseFilter() {
 }
 
 bool CSSParser::parseBackdropFilter() {
-    if (wholeValueKeywordFor({kPropBackdrop})) return finishDeclaration();
     float radius = 0;
     while (!atValueEnd()) {
         const CSSToken t = consume();
@@ -244,7 +236,6 @@ bool CSSParser::parseBackdropFilter() {
 }
 
 bool CSSParser::parseWillChange() {
-    if (wholeValueKeywordFor({kPropWillChange})) return finishDeclaration();
     bool flag = false;
     while (!atValueEnd()) {
         const CSSToken t = consume();

@@ -214,7 +214,7 @@ void EngineStyleContext::collectMatchingRules(const CssNode& node, std::vector<M
                 subject < sheet->compounds.size() ? sheet->compounds[subject].combinator : 0;
             out.push_back({sheet, uint16_t(slot), sheets[slot].origin, sel.specificity, rule.sourceOrder, r,
                            selectorStateRequirement(sel), sel.pseudoElement, combinator,
-                           mapStateBits(sel.siblingStates)});
+                           mapStateBits(sel.siblingStates), mapStateBits(sel.subjectStates)});
         };
         // Every rule is indexed under one key of its subject: its id, else
         // a class, else its type; the rest are unkeyed.
@@ -485,12 +485,17 @@ void EngineStyleContext::noteStateDependents(EngineVariantSet& set, const CssNod
     if (later) set.marks |= StyleVariantSet::kGeneralSiblingRules;
     bool previous = false, all = false, anySibling = false;
     uint64_t names = 0;
+    uint32_t subjects = 0;
     for (const MatchedRule* r : own) {
+        subjects |= r->subjectStates;
         if (!r->siblingStates) continue;
         set.siblingTakenMask |= r->siblingStates;
         (r->subjectCombinator == kCombinatorLater ? all : previous) = true;
         if (!sourceNameBits(*r, names)) anySibling = true;
     }
+    // A state the widget's own rules also ask of it stays its own: the
+    // sibling's state only adds to it.
+    set.siblingTakenMask &= ~subjects;
     // Only earlier siblings with one of these names hand their states on.
     set.siblingSelectorKey = anySibling ? 0 : names;
     if (all)

@@ -35,6 +35,7 @@ struct MatchedRule {
     uint8_t pseudo = 0;
     uint8_t subjectCombinator = 0; // "+" or "~" when a sibling's states count
     uint32_t siblingStates = 0;    // widget state bits of the sibling source
+    uint32_t subjectStates = 0;    // widget state bits of the subject
 };
 
 // One attached sheet: its origin, and whether it was borrowed from the parent.

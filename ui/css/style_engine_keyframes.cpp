@@ -26,13 +26,6 @@ const StyleSheet* sheetAt(const qv::StyleContext& context, size_t index) {
     return c->sheetList()[index].sheet;
 }
 
-// The current base style of the element's parent, if any.
-const ComputedStyle* parentStyle(const EngineStyleContext& c, const CssNode* element) {
-    const CssNode* p = element ? element->parentNode : nullptr;
-    if (!p || p->matchedGeneration != c.generation || !p->styleVariants) return nullptr;
-    return p->styleVariants->baseVariant();
-}
-
 bool needsResolving(const StyleValue& v) {
     return v.type == kValueVarRef || v.type == kValueCalc ||
            (v.unit != kUnitNone && v.unit != kUnitPercent && !(v.aux & kValueInPixels) &&
@@ -48,14 +41,7 @@ void applyKeyframeValue(const KeyframeValueSource& source, ComputedStyle& frame,
         v = const_cast<EngineStyleContext*>(c)->resolveValue(source.sheet, v);
     if (v.type == kValueKeyword && v.payload == kKeywordCurrentColor)
         v = StyleValue::color(source.currentColor);
-    if (v.type == kValueInherit) {
-        const ComputedStyle* parent = c ? parentStyle(*c, source.element) : nullptr;
-        if (parent)
-            frame.copyProperty(property, *parent);
-        else
-            frame.applyValue(property, StyleValue::keyword(kKeywordUnset));
-        return;
-    }
+    // "inherit" in a keyframe leaves the frame at the base style.
     frame.applyValue(property, v);
     if (property == kPropColor && v.type == kValueColor) frame.colorSpecified = 1;
 }

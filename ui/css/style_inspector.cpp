@@ -277,7 +277,9 @@ jx::ImmutableString formatDeclaredValue(const StyleSheet* sheet, uint8_t id, Sty
     std::string list;
     if (v.type == kValueInt && sheet && listText(*sheet, id, uint16_t(v.payload & 0xFFFF), list))
         return text(list);
-    if (id == 73 && v.type == kValueIdent) return jx::formatImmutable("attr(<{:#010x}>)", v.payload);
+    // The sheet stores the attribute's id as an integer.
+    if (id == 73 && (v.type == kValueInt || v.type == kValueIdent))
+        return jx::formatImmutable("attr(<{:#010x}>)", v.payload);
     switch (v.type) {
     case kValueNone:
         return jx::ImmutableString("none");

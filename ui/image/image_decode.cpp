@@ -75,8 +75,10 @@ int32_t decodeRgbaImage(const uint8_t* bytes, uint64_t length, ImageBuffer& imag
     return kImageDecoded;
 }
 
-int32_t decodeImageFile(jx::StringView path, uint16_t dpi, ImageBuffer& image, uint64_t maxSize,
-                        bool keepCompressed) {
+namespace {
+
+int32_t decodeFile(jx::StringView path, uint16_t dpi, ImageBuffer& image, uint64_t maxSize,
+                   bool keepCompressed, bool svg) {
     if (keepCompressed) {
         const int32_t mapped = adoptMappedContainer(path, image);
         if (mapped >= 0) return mapped;
@@ -88,8 +90,20 @@ int32_t decodeImageFile(jx::StringView path, uint16_t dpi, ImageBuffer& image, u
     if (texcomp::isCompressedTexture(data, length))
         return texcomp::loadCompressedTexture(data, length, keepCompressed, image) ? kImageDecoded
                                                                                    : kImageUndecodable;
-    if (isSvgPath(path)) return rasterizeSvgToBuffer(data, length, dpi, image, maxSize);
+    if (svg) return rasterizeSvgToBuffer(data, length, dpi, image, maxSize);
     return decodeRgbaImage(data, length, image);
+}
+
+} // namespace
+
+int32_t decodeImageFile(jx::StringView path, uint16_t dpi, ImageBuffer& image, uint64_t maxSize,
+                        bool keepCompressed) {
+    return decodeFile(path, dpi, image, maxSize, keepCompressed, isSvgPath(path));
+}
+
+int32_t decodeSvgFile(jx::StringView path, uint16_t dpi, ImageBuffer& image, uint64_t maxSize,
+                      bool keepCompressed) {
+    return decodeFile(path, dpi, image, maxSize, keepCompressed, true);
 }
 
 } // namespace qv

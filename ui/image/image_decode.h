@@ -31,6 +31,10 @@ constexpr int64_t kMaxDecodedPixels = int64_t(8192) * 8192;
 // the image's content is not to be used.
 int32_t decodeImageFile(jx::StringView path, uint16_t dpi, ImageBuffer& image, uint64_t maxSize,
                         bool keepCompressed);
+// decodeImageFile for a file taken as SVG whatever its name says (a
+// container is still a container).
+int32_t decodeSvgFile(jx::StringView path, uint16_t dpi, ImageBuffer& image, uint64_t maxSize,
+                      bool keepCompressed);
 
 // An in-memory PNG, JPEG, BMP or GIF (first frame) to RGBA8 (format 0): 0,
 // or 2 with the image untouched. Pictures wider or taller than 16384, of

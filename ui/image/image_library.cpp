@@ -88,6 +88,7 @@ void installImageLibrary() {
     services.encodeBC7 = &encodeBlocks;
     services.texcompEnabled = &compressionEnabled;
     ImageRepTable::setDecoder(&decodeImageFile);
+    ImageRepTable::setSvgDecoder(&decodeSvgFile);
     // The picture widgets join the start-up registration after the widget
     // core's own batch, so "QVWidget" stays the registry's first type.
     installWidgetCoreTypes();

@@ -95,7 +95,8 @@ void QVImageWidget::setFilePath(const jx::FilePath& path) {
         }
     }
     animation.reset();
-    ImageRepPtr next = findOrLoadPicture(path.text(), getDpi().to);
+    // ".svg" in any letter case, as the drop test takes it.
+    ImageRepPtr next = findOrLoadPicture(path.text(), getDpi().to, endsWithNoCase(path.view(), ".svg"));
     const bool changed = next.get() != image.get();
     image = next;
     if (changed) relayout();
@@ -116,7 +117,8 @@ void QVImageWidget::setBlendMode(BlendMode mode) {
 void QVImageWidget::onScaleChanged(float oldScale) {
     QVWidget::onScaleChanged(oldScale);
     if (animation || image.isNull()) return;
-    ImageRepPtr next = findOrLoadPicture(image->path, getDpi().to);
+    ImageRepPtr next =
+        findOrLoadPicture(image->path, getDpi().to, endsWithNoCase(image->path.view(), ".svg"));
     if (next.get() == image.get()) return;
     image = next;
     relayout();

@@ -1,5 +1,6 @@
 #include "ui/image/picture_widgets.h"
 
+#include "base/file_path.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/image/image_widget.h"
 #include "ui/image/shape_widget.h"
@@ -20,10 +21,12 @@ void setPictureImageTable(ImageRepTable* table) {
 }
 
 ImageRepPtr findOrLoadPicture(const jx::ImmutableString& path, uint16_t dpi) {
+    return findOrLoadPicture(path, dpi, isSvgPath(path.view()));
+}
+
+ImageRepPtr findOrLoadPicture(const jx::ImmutableString& path, uint16_t dpi, bool svg) {
     if (!gPictureTable || path.empty()) return {};
-    ImageRepPtr found = gPictureTable->find(path.view(), dpi);
-    if (!found.isNull()) return found;
-    return gPictureTable->getOrLoad(path, dpi);
+    return gPictureTable->getOrLoad(path, dpi, svg);
 }
 
 void registerPictureWidgetClasses(WidgetFactoryRegistry& registry) {

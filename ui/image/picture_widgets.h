@@ -19,6 +19,8 @@ void setPictureImageTable(ImageRepTable* table);
 // The path's entry at the DPI: the one already held, else a new one
 // loaded now. Empty without a table or for an empty path.
 ImageRepPtr findOrLoadPicture(const jx::ImmutableString& path, uint16_t dpi);
+// The same with the kind given: svg loads the file as SVG at the DPI.
+ImageRepPtr findOrLoadPicture(const jx::ImmutableString& path, uint16_t dpi, bool svg);
 
 // Registers "QVImageWidget", "QVSVGWidget" and "QVShape" (value type 0)
 // with their tables; runs once per registry.

@@ -421,10 +421,9 @@ void applyOther(CS& s, uint8_t id, StyleValue v) {
     case 13: {
         float& gap = id == 12 ? s.rowGap : s.columnGap;
         uint8_t& set = id == 12 ? s.rowGapSet : s.columnGapSet;
-        if (v.isNumeric())
-            gap = v.numeric(), set = 1;
-        else if (keyword && v.payload == kKwNormal)
-            gap = 0, set = 0;
+        // "normal" is no gap given; any other value that is not a number stores 0.
+        gap = v.numeric();
+        set = keyword && v.payload == kKwNormal ? 0 : 1;
         return;
     }
     case 22:
@@ -486,21 +485,16 @@ void applyOther(CS& s, uint8_t id, StyleValue v) {
     case 60: {
         float& f = id == 59 ? s.letterSpacing : s.wordSpacing;
         uint8_t& set = id == 59 ? s.letterSpacingSet : s.wordSpacingSet;
-        if (v.isNumeric())
-            f = v.numeric(), set = 1;
-        else if (keyword && v.payload == kKwNormal)
-            f = 0, set = 1;
+        f = v.numeric(), set = 1; // "normal" and any value that is not a number: 0
         return;
     }
     case 61:
-        if (v.isNumeric()) {
-            s.lineHeight = v.unit == kUnitPercent ? v.numeric() * 0.01f
-                           : v.unit == kUnitNone  ? v.numeric()
-                                                  : 0;
-            s.lineHeightSet = 1;
-        } else if (keyword && v.payload == kKwNormal) {
-            s.lineHeight = 0, s.lineHeightSet = 1;
-        }
+        // A number with a unit, "normal" and any value that is not a number: 0.
+        s.lineHeight = !v.isNumeric()           ? 0
+                       : v.unit == kUnitPercent ? v.numeric() * 0.01f
+                       : v.unit == kUnitNone    ? v.numeric()
+                                                : 0;
+        s.lineHeightSet = 1;
         return;
     case 62:
         if (keyword) s.textTransform = uint8_t(v.payload), s.textTransformSet = 1;
@@ -536,7 +530,7 @@ void applyOther(CS& s, uint8_t id, StyleValue v) {
         s.willChange = (v.isNumeric() && v.numeric() != 0) ? 1 : 0;
         return;
     case 103:
-        if (v.isNumeric()) s.zIndex = int8_t(std::clamp(truncatedNumber(v), -128, 127));
+        s.zIndex = v.isNumeric() ? int8_t(std::clamp(truncatedNumber(v), -128, 127)) : 0;
         return;
     case kPropAll:
         if (keyword) applyAll(s, v.payload);

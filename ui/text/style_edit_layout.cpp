@@ -309,7 +309,7 @@ void StyleEdit::placeBlockGeometry(TextBlock& b, FragmentStyleStack& stack) {
         for (int32_t k = i; k < n; ++k) {
             TextFragment& f = b.fragments[size_t(k)];
             const float w = fragmentWidth(f, b, fontOf(f));
-            if (wrap && k > i && lastOpp >= 0 && pen + w > avail && f.kind() != kFragmentSpace) {
+            if (wrap && k > i && lastOpp >= 0 && pen + w > avail) {
                 j = lastOpp + 1;
                 break;
             }
@@ -320,7 +320,9 @@ void StyleEdit::placeBlockGeometry(TextBlock& b, FragmentStyleStack& stack) {
                 (lastOfBlock || permitsBefore(b, b.fragments[size_t(k) + 1])))
                 lastOpp = k, oppRight = pen;
         }
-        lineWidth = j < n ? oppRight : pen;
+        // The right edge at the last opportunity; the line's own end when
+        // there was none or only after the block's first fragment.
+        lineWidth = j < n || lastOpp > 0 ? oppRight : pen;
         int32_t lineH = 0, lineBase = 0;
         for (int32_t k = i; k < j; ++k) {
             TextFragment& f = b.fragments[size_t(k)];

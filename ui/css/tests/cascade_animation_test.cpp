@@ -31,7 +31,9 @@ const std::string kSheet =
     "@keyframes tint { to { background-color: currentcolor; color: #0000ff } } "
     ".swatch.tinting { animation: tint 400ms linear forwards } "
     ".swatch.marked::before { content: 'x'; background-color: #000000; "
-    "  animation: tint 400ms linear forwards }";
+    "  animation: tint 400ms linear forwards } "
+    "@keyframes fade { from { opacity: inherit } to { opacity: 0 } } "
+    ".swatch.fading { opacity: 0.8; animation: fade 1s linear forwards }";
 
 ComputedStyle gPainted;
 bool gSeen = false;
@@ -121,6 +123,14 @@ TEST_F(CascadeAnimationTest, KeyframeCurrentColourIsTheBaseStylesWhereverTheKeyf
         swatch->setCssClass(jx::ImmutableString("swatch"));
         paintAfter(0);
     }
+}
+
+// "inherit" in a keyframe leaves that frame at the widget's own style, not
+// its parent's (the root's opacity is 1).
+TEST_F(CascadeAnimationTest, AKeyframeInheritKeepsTheBaseStyle) {
+    swatch->addClass("fading");
+    EXPECT_NEAR(paintAfter(0).opacity, 0.8f, 1e-4);
+    EXPECT_NEAR(paintAfter(0.5).opacity, 0.4f, 1e-4);
 }
 
 TEST_F(CascadeAnimationTest, KeyframeCalcResolvesWithTheContextsVariables) {

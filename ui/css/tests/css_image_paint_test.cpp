@@ -257,13 +257,19 @@ TEST(BorderImages, EdgeTilingModes) {
     EXPECT_EQ(f.sink.count(warning), 1u);
 }
 
-TEST(BoxPainter, ACompositeCutsAHoleOnlyInATranslucentColour) {
-    ImagePaint f;
-    installBitmapCache();
-    ComputedStyle s = imageStyle(kAtlasImage, 26);
+// A multiplied image over a translucent white, clipped to the border box.
+ComputedStyle blendedStyle(uint32_t repeat) {
+    ComputedStyle s = imageStyle(kAtlasImage, repeat);
     s.backgroundBlendModes = kBlendMultiply;
     s.backgroundColor = 0x80FFFFFFu;
     s.backgroundClip = kKwBorderBox;
+    return s;
+}
+
+TEST(BoxPainter, ACompositeCutsAHoleOnlyInATranslucentColour) {
+    ImagePaint f;
+    installBitmapCache();
+    ComputedStyle s = blendedStyle(26);
     f.paintImages(s);
     std::vector<Command> fills = f.only(kOpFillColor);
     ASSERT_EQ(fills.size(), 1u);
@@ -276,6 +282,27 @@ TEST(BoxPainter, ACompositeCutsAHoleOnlyInATranslucentColour) {
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0].u(0), 4u) << "an opaque colour is filled whole, under the composite too";
     EXPECT_EQ(f.only(kOpRect).size(), 1u);
+    f.list.clear();
+    CSSBitmapCache::forgetOwner(&f.images);
+}
+
+// A repeated composite drawn at no size covers nothing: the background
+// colour is painted as if there were none (without a hole).
+TEST(BoxPainter, ARepeatedCompositeOfNoSizeLeavesTheColourWhole) {
+    ImagePaint f;
+    installBitmapCache();
+    ComputedStyle s = blendedStyle(23);
+    s.backgroundSizeMode = 1;
+    s.backgroundSizeX = s.backgroundSizeY = 0;
+    f.paintImages(s);
+    EXPECT_EQ(f.only(kOpFillColor).size() + f.only(kOpFillRect).size(), 1u) << "the colour is painted";
+    for (const Command& c : f.only(kOpFillColor)) EXPECT_EQ(c.u(0), 4u) << "without a hole";
+    f.list.clear();
+    // Drawn at a size, the same composite covers its box, and the colour
+    // under it is left out where the box fills the clip.
+    s.backgroundSizeX = s.backgroundSizeY = -1;
+    f.paintImages(s);
+    EXPECT_EQ(f.only(kOpFillColor).size() + f.only(kOpFillRect).size(), 0u);
     f.list.clear();
     CSSBitmapCache::forgetOwner(&f.images);
 }

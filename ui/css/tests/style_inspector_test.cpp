@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/string_format.h"
+#include "base/text_id.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/css/css_parser.h"
@@ -85,6 +87,21 @@ const StylePropertyRow* row(const MatchedRuleRow& r, std::string_view name) {
     for (const StylePropertyRow& p : r.properties)
         if (p.name == name) return &p;
     return nullptr;
+}
+
+// The content attribute, as the sheet stores it (an integer id), reads
+// attr(<id>) in the matched rules, not a signed number.
+TEST(StyleInspector, TheContentAttributeReadsAsAttr) {
+    Inspected t(".large::before { content: attr(title) }");
+    std::vector<MatchedRuleRow> rows;
+    qv::css::dumpMatchedRules(*t.child, rows);
+    ASSERT_FALSE(rows.empty());
+    const StylePropertyRow* attr = row(rows[0], "-qv-content-attr");
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(str(attr->value), str(jx::formatImmutable("attr(<{:#010x}>)", QVID("title").value)));
+    using qv::css::StyleValue;
+    EXPECT_EQ(str(qv::css::formatDeclaredValue(nullptr, 73, StyleValue::integer(int32_t(0x9a0b1c2du)))),
+              "attr(<0x9a0b1c2d>)");
 }
 
 TEST(StyleInspector, MatchedRulesMarkOverriddenAndInheritedRows) {

@@ -63,6 +63,7 @@ void parseGradient(Parser& p, const char** attr, uint8_t kind) {
     g->units = 1;
     xformIdentity(g->xform);
     if (kind == kSvgPaintLinear) {
+        g->slot[0] = g->slot[1] = g->slot[3] = {0, kUnitPercent};
         g->slot[2] = {100, kUnitPercent};
     } else {
         g->slot[0] = g->slot[1] = g->slot[2] = {50, kUnitPercent};

@@ -39,6 +39,14 @@ protected:
         files.add("/b.svg", std::vector<uint8_t>(kSvg, kSvg + std::strlen(kSvg)));
     }
     void TearDown() override { setPictureImageTable(nullptr); }
+    // One file dropped on the widget; whether the drop was consumed.
+    bool drop(const char* path) {
+        QVDragHandlerWidget handler;
+        handler.session.dragData = new DragFileList({jx::ImmutableString(path)});
+        WidgetEvent event(kEventDragDrop);
+        event.data = &handler;
+        return widget.onEvent(event);
+    }
     PreferredSize preferred(AvailableSize available) {
         PreferredSize out;
         widget.calculateContentPreferredSize(out, available);
@@ -118,11 +126,7 @@ TEST_F(ImageWidgetTest, DropsTakeImageFilesByTheFirstPath) {
             EXPECT_EQ(widget.widgetState & 0x20000u, 0u) << what;
         }
     }
-    QVDragHandlerWidget handler;
-    handler.session.dragData = new DragFileList({jx::ImmutableString("/a.png")});
-    WidgetEvent drop(kEventDragDrop);
-    drop.data = &handler;
-    EXPECT_TRUE(widget.onEvent(drop));
+    EXPECT_TRUE(drop("/a.png"));
     EXPECT_EQ(std::string(widget.getFilePath().sv()), "/a.png");
 }
 
@@ -140,6 +144,20 @@ TEST_F(ImageWidgetTest, ScaleChangesRasteriseSvgAgainAndKeepRasterEntries) {
     EXPECT_NE(widget.image.get(), at96);
     EXPECT_EQ(widget.image->key, ImageRepTable::keyFor("/b.svg", 192));
     EXPECT_EQ(widget.image.size().width, 40);
+}
+
+// The drop test takes ".SVG" in any letter case, and so does the loader: a
+// dropped X.SVG shows as the SVG it is, rasterised again at a new scale.
+TEST_F(ImageWidgetTest, AnSvgNamedInCapitalsIsDrawnAsSvg) {
+    files.add("/X.SVG", std::vector<uint8_t>(kSvg, kSvg + std::strlen(kSvg)));
+    widget.setAcceptDrop(true);
+    EXPECT_TRUE(drop("/X.SVG"));
+    EXPECT_EQ(std::string(widget.getFilePath().sv()), "/X.SVG");
+    EXPECT_EQ(widget.image.size().width, 20);
+    EXPECT_EQ(widget.image.size().height, 10);
+    widget.setScale(2.0f, true);
+    EXPECT_EQ(widget.image.size().width, 40);
+    EXPECT_EQ(widget.image->key, ImageRepTable::pathHash("/X.SVG") ^ (192u << 16));
 }
 
 TEST_F(ImageWidgetTest, TableOmitsTheUnsetBlendModeAndNamesTheOthers) {

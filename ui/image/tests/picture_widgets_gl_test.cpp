@@ -143,6 +143,20 @@ TEST_F(PicturesOnGL, ImageFitModesPlaceTheStripes) {
     }
 }
 
+// A file named in capitals, X.SVG, is drawn as the SVG it is: a green
+// left half and a blue right half filling the widget.
+TEST_F(PicturesOnGL, AnImageWidgetDrawsAnSvgNamedInCapitals) {
+    const char* svg = "<svg width=\"20\" height=\"20\"><rect width=\"10\" height=\"20\" fill=\"#0F0\"/>"
+                      "<rect x=\"10\" width=\"10\" height=\"20\" fill=\"#00F\"/></svg>";
+    files.add("/X.SVG", std::vector<uint8_t>(svg, svg + std::strlen(svg)));
+    QVImageWidget& w = make<QVImageWidget>();
+    w.setFit(ImageFit::Stretch);
+    w.setFilePath(jx::FilePath::fromCString("/X.SVG"));
+    paint(w);
+    for (const Probe& p : {Probe{20, 50, kGreen}, Probe{80, 50, kBlue}, Probe{45, 10, kGreen}})
+        EXPECT_TRUE(near(at(p.x, p.y), p.colour, 8)) << p.x << ", " << p.y;
+}
+
 // Without children the stroke goes over the fill only for the orders 0
 // and 4; the others fill over the inner half of the stroke.
 TEST_F(PicturesOnGL, WithoutChildrenOnlyOrders0And4StrokeOverTheFill) {

@@ -157,6 +157,21 @@ TEST(SvgRaster, LinearAndRadialGradientsSampleAtThePixelCorner) {
     }
 }
 
+// A linearGradient that names none of x1, y1, y2 has them at 0 % of the
+// box: over a rect at x 50..150 it starts at the rect's left edge, not at
+// the document's origin, and runs along x only.
+TEST(SvgRaster, ALinearGradientsDefaultsArePercentagesOfTheBox) {
+    const Bitmap b = rasterizeText(svgDoc(200, 20,
+                                          "<linearGradient id='g' x2='100%'><stop stop-color='#000'/>"
+                                          "<stop offset='1' stop-color='#fff'/></linearGradient>"
+                                          "<rect x='50' y='10' width='100' height='10' fill='url(#g)'/>"),
+                                   200, 20);
+    for (int x : {50, 75, 100, 149}) {
+        EXPECT_NEAR(b.at(x, 12)[0], (x - 50) * 255 / 100, 4) << x;
+        EXPECT_EQ(b.at(x, 12)[0], b.at(x, 19)[0]) << x << ": no change along y";
+    }
+}
+
 TEST(SvgRaster, TransparentPixelsTakeTheirNeighboursColour) {
     const Bitmap col = rasterizeText(svgDoc(3, 3, "<rect width='1' height='3' fill='#f00'/>"), 3, 3);
     EXPECT_EQ(col.at(1, 1)[0], 255);

@@ -69,6 +69,32 @@ TEST(ComputedStyle, LineHeightTakesPercentagesAndPlainNumbers) {
     EXPECT_EQ(normal.lineHeightSet, 1);
 }
 
+// Where a row takes a number, any other value stores 0 over what an
+// earlier declaration left ("z-index: auto" after "z-index: 5").
+TEST(ComputedStyle, ANonNumberStoresZeroInTheNumberRows) {
+    const StyleValue others[] = {StyleValue::keyword(1), StyleValue::keyword(0),
+                                 StyleValue::color(0xFF0000FFu), StyleValue::ident(7)};
+    for (const StyleValue& v : others) {
+        ComputedStyle s;
+        qv::css::initComputedStyle(s);
+        s.applyValue(103, StyleValue::integer(5));
+        for (uint8_t id : {12, 13, 59, 60, 61}) s.applyValue(id, StyleValue::number(4));
+        for (uint8_t id : {103, 12, 13, 59, 60, 61}) s.applyValue(id, v);
+        EXPECT_EQ(s.zIndex, 0) << int(v.type);
+        EXPECT_EQ(s.rowGap, 0.0f) << int(v.type);
+        EXPECT_EQ(s.columnGap, 0.0f) << int(v.type);
+        EXPECT_EQ(s.letterSpacing, 0.0f) << int(v.type);
+        EXPECT_EQ(s.wordSpacing, 0.0f) << int(v.type);
+        EXPECT_EQ(s.lineHeight, 0.0f) << int(v.type);
+        EXPECT_EQ(s.lineHeightSet + s.letterSpacingSet + s.wordSpacingSet, 3) << int(v.type);
+    }
+    // "normal" on a gap is no gap given.
+    ComputedStyle gap = applied(12, StyleValue::number(4));
+    gap.applyValue(12, StyleValue::keyword(8));
+    EXPECT_EQ(gap.rowGap, 0.0f);
+    EXPECT_EQ(gap.rowGapSet, 0);
+}
+
 TEST(ComputedStyle, KeywordRuleOfLengths) {
     ComputedStyle m;
     m.marginLeft = 7;

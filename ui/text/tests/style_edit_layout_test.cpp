@@ -100,18 +100,37 @@ TEST_F(Layout, BreakRulesAtHyphensAndOpeningBrackets) {
     }
 }
 
-TEST_F(Layout, RightAlignedWrappedLinesCountTheirTrailingSpace) {
+// A trailing space that crosses the available width ends the line at the
+// last opportunity before it; right alignment counts a line's trailing space.
+TEST_F(Layout, ATrailingSpaceAcrossTheWidthEndsTheLine) {
     doc.setWrap(true);
-    doc.setVisibleSize(int32_t(width("aaa bbb")) + 2, 300);
+    doc.setVisibleSize(int32_t(width("aaa aaa")) + 1, 300);
+    ASSERT_GT(width("aaa aaa "), float(doc.visibleWidth));
     doc.setAlign(3);
-    doc.setText("aaa bbb ccc");
+    doc.setText("aaa aaa aaa");
     TextBlock& b = *doc.firstBlock();
     ASSERT_EQ(b.fragments.size(), 5u);
-    EXPECT_EQ(b.fragments[4].lineTop, doc.lineHeightFor());
-    // The first line is "aaa bbb " with its space: it starts left of where "aaa bbb" alone would.
     const float avail = float(doc.visibleWidth);
-    EXPECT_NEAR(b.fragments[0].x, std::max(0.0f, avail - width("aaa bbb ")), 0.01);
-    EXPECT_NEAR(b.fragments[4].x, avail - width("ccc"), 0.01);
+    EXPECT_EQ(b.fragments[1].lineTop, 0);
+    EXPECT_EQ(b.fragments[2].lineTop, doc.lineHeightFor()) << "the word before the space moves down";
+    EXPECT_EQ(b.fragments[4].lineTop, doc.lineHeightFor());
+    EXPECT_NEAR(b.fragments[0].x, avail - width("aaa "), 0.01) << "the first line is \"aaa \" with its space";
+    EXPECT_NEAR(b.fragments[2].x, avail - width("aaa aaa"), 0.01);
+}
+
+// The last line's width is the right edge at its last opportunity: a
+// closing fragment that permits no break after it is not counted.
+TEST_F(Layout, TheLastLineEndsAtItsLastOpportunity) {
+    doc.setWrap(true);
+    doc.setVisibleSize(200, 300);
+    doc.setAlign(3);
+    doc.setText("aaa (");
+    TextBlock& b = *doc.firstBlock();
+    ASSERT_EQ(b.fragments.size(), 3u);
+    EXPECT_NEAR(b.fragments[0].x, 200 - width("aaa "), 0.01);
+    // Without an opportunity past the first fragment the line's own end counts.
+    doc.setText("aaa(");
+    EXPECT_NEAR(doc.firstBlock()->fragments[0].x, 200 - width("aaa("), 0.01);
 }
 
 TEST_F(Layout, TabIsFourSpacesWherever) {
@@ -126,7 +145,7 @@ TEST_F(Layout, TabIsFourSpacesWherever) {
 
 TEST_F(Layout, BulletParagraphHangsUnderItsText) {
     doc.setWrap(true);
-    doc.setVisibleSize(int32_t(width("  - alpha beta")) + 1, 300);
+    doc.setVisibleSize(int32_t(width("  - alpha beta ")) + 1, 300);
     doc.setText("  - alpha beta gamma delta");
     TextBlock& b = *doc.firstBlock();
     const float indent = doc.hangingIndent(b, doc.font.get(), 4);

@@ -35,6 +35,33 @@ TEST_F(Paint, WhitespaceMarkersByMode) {
     }
 }
 
+// Wrapped right-aligned text as it is drawn: the space that would cross the
+// edge ends the first line before the word it follows, and each line sits
+// against the right edge with its own trailing space counted.
+TEST_F(Paint, WrappedRightAlignedLinesAreDrawnAgainstTheEdge) {
+    doc.setWrap(true);
+    doc.setVisibleSize(int32_t(width("aaa aaa")) + 1, 300);
+    doc.setAlign(3);
+    doc.setText("aaa aaa aaa");
+    paint();
+    std::vector<test::DrawnString> words;
+    for (const test::DrawnString& d : listener.strings)
+        if (d.text.find('a') != std::string::npos) words.push_back(d);
+    ASSERT_GE(words.size(), 2u);
+    // The lines as drawn: their text and where each starts.
+    std::vector<std::pair<float, std::string>> lines;
+    std::vector<float> starts;
+    for (const test::DrawnString& d : words) {
+        if (lines.empty() || lines.back().first != d.y) lines.push_back({d.y, ""}), starts.push_back(d.x);
+        lines.back().second += d.text;
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].second.find("aaa"), lines[0].second.rfind("aaa")) << "one word on the first line";
+    const float edge = float(doc.visibleWidth);
+    EXPECT_NEAR(starts[0], edge - width("aaa "), 1);
+    EXPECT_NEAR(starts[1], edge - width("aaa aaa"), 1);
+}
+
 // Per painted row: the summed selection width.
 int32_t rowWidth(const test::RecordingStyleListener& l, int32_t y) {
     int32_t w = 0;

@@ -3,6 +3,7 @@
 // never sees it) and the identity line names the probe.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,22 @@ TEST_F(StylesE2E, TheProbesRulesInheritedGroupsAndComputedValues) {
     for (const auto& c : s["computed"])
         if (c["property"] == "color") colour = c["value"] == "#ff0000" && c["color"] == true;
     EXPECT_TRUE(colour);
+}
+
+// The content attribute, an id the sheet keeps as an integer, reads as
+// attr(<id>), not as a signed number.
+TEST_F(StylesE2E, TheContentAttributeReadsAsAttr) {
+    const nlohmann::ordered_json s = styles("id=probe2");
+    char want[32];
+    std::snprintf(want, sizeof want, "attr(<%#010x>)", QVID("title").value);
+    bool seen = false;
+    for (const auto& r : s["matched_rules"])
+        for (const auto& d : r["declarations"])
+            if (d["property"] == "-qv-content-attr") {
+                seen = true;
+                EXPECT_EQ(d["value"], want);
+            }
+    EXPECT_TRUE(seen) << s.dump();
 }
 
 TEST_F(StylesE2E, AddressesStatesAndErrors) {

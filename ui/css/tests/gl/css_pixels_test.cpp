@@ -155,3 +155,50 @@ TEST_F(FocusRingOnGL, AKeyboardFocusedWidgetShowsTheThemesOutline) {
 
 } // namespace
 } // namespace qv::css
+
+namespace qv::css {
+namespace {
+
+class SiblingHoverOnGL : public test::WidgetsOnGL {
+protected:
+    void SetUp() override { setUpRoot(120, 60); }
+};
+
+// A widget with a hover rule of its own and a rule that reads its earlier
+// sibling's hover shows its own hover look when the pointer is over it
+// alone, and its plain look again when the pointer leaves.
+TEST_F(SiblingHoverOnGL, HoveringTheSubjectAlonePaintsItsHoverStyle) {
+    auto* a = new QVWidget;
+    auto* b = new QVWidget;
+    root.insertChild(a, 0, nullptr, 0);
+    root.insertChild(b, 0, nullptr, 0); // after a
+    a->setCssClass(jx::ImmutableString("a"));
+    b->setCssClass(jx::ImmutableString("b"));
+    ASSERT_TRUE(loadStyleSheetText(static_cast<EngineStyleContext*>(holder.context),
+                                   ".a { background-color: #808080 } .b { background-color: #ff0000 } "
+                                   ".b:hover { background-color: #0000ff } "
+                                   ".a:hover + .b { border-top: 3px solid #00ff00 }",
+                                   1));
+    a->setRect({0, 0, 50, 40});
+    b->setRect({60, 0, 50, 40});
+    const test::Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255},
+        grey{128, 128, 128, 255};
+    const struct {
+        QVWidget* hovered;
+        test::PixelProbe probes[2];
+    } steps[] = {
+        {nullptr, {{85, 20, red, "not hovered"}, {85, 1, red, "no sibling hover"}}},
+        {b, {{85, 20, blue, "hovered alone"}, {25, 20, grey, "the sibling stays as it was"}}},
+        {a, {{85, 1, green, "the sibling's hover reaches b"}, {25, 20, grey, "a has no hover look"}}},
+        {nullptr, {{85, 20, red, "left again"}, {85, 1, red, "left again"}}},
+    };
+    for (const auto& step : steps) {
+        QVWidget::setHoveredWidget(step.hovered, false);
+        root.resolveStyle();
+        paintAndCapture();
+        for (const auto& p : step.probes) EXPECT_TRUE(near(at(p.x, p.y), p.colour, 8)) << p.what;
+    }
+}
+
+} // namespace
+} // namespace qv::css
