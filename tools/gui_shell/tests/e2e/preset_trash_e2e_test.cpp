@@ -231,8 +231,20 @@ TEST_F(PresetTrash, TheDetailsFollowTheSelectionAndScrollToEveryField) {
         pointer.moveTo(ox + pane.x + pane.w / 2, oy + pane.y + pane.h / 2);
         for (int turn = 0; turn < 10 && rating.y + rating.h > pane.y + pane.h; ++turn) {
             pointer.click(5);
-            ask(client, "WAIT 5");
-            rating = boxOf(detailsChip(isRating));
+            // The scroll glides: the button is taken where it stopped.
+            Box last{-1, -1, 0, 0};
+            ASSERT_TRUE(waitUntil(
+                client,
+                [&] {
+                    const nlohmann::json c = detailsChip(isRating);
+                    if (c.is_null()) return false;
+                    const Box now = boxOf(c);
+                    const bool still = now.y == last.y;
+                    last = now;
+                    return still;
+                },
+                10000));
+            rating = last;
         }
     }
     const test::Picture scrolled = screenshot(client);
