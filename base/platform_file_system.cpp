@@ -750,31 +750,44 @@ bool PlatformFileSystem::closeListing(ListingHandle& handle) {
     return true;
 }
 
-bool moveToRecycleBin(const FilePath& path) {
-    if (path.isEmpty()) return false;
+bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome) {
+    RecycleOutcome ignored;
+    RecycleOutcome& out = outcome ? *outcome : ignored;
+    out = RecycleOutcome();
+    const auto fail = [&](RecycleOutcome::Failure why) {
+        out.failure = why;
+        return false;
+    };
+    if (path.isEmpty()) return fail(RecycleOutcome::Failure::Missing);
     // Relative paths are resolved against the process's own current
     // directory, whatever the registry has mounted.
     FilePath absolute = path;
     if (!absolute.isAbsolute()) {
         char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof cwd)) return false;
+        if (!getcwd(cwd, sizeof cwd)) return fail(RecycleOutcome::Failure::Other);
         absolute = FilePath::fromCString(cwd);
         absolute.append(path);
     }
     absolute.removeTrailingSlash();
     std::string source;
-    if (!toSystemPath(absolute.view(), source) || absolute.isRoot()) return false;
+    if (!toSystemPath(absolute.view(), source) || absolute.isRoot())
+        return fail(RecycleOutcome::Failure::Other);
     struct stat st;
-    if (lstat(source.c_str(), &st) != 0) return false;
+    if (lstat(source.c_str(), &st) != 0) return fail(RecycleOutcome::Failure::Missing);
 
     std::string trash = xdgFolder("XDG_DATA_HOME", ".local/share");
-    if (trash.empty()) return false;
+    if (trash.empty()) return fail(RecycleOutcome::Failure::NoTrashFolder);
     trash += "/Trash";
     std::string files = trash + "/files", info = trash + "/info";
-    if (!makeFolders(files) || !makeFolders(info)) return false;
+    if (!makeFolders(files) || !makeFolders(info)) return fail(RecycleOutcome::Failure::NoTrashFolder);
+    // The entry is renamed into the Trash: one on another file system
+    // cannot be, and is told apart before anything is written.
+    struct stat folder;
+    if (stat(files.c_str(), &folder) != 0) return fail(RecycleOutcome::Failure::NoTrashFolder);
+    if (folder.st_dev != st.st_dev) return fail(RecycleOutcome::Failure::OtherFileSystem);
 
     std::string name(absolute.fileName().sv());
-    if (name.empty()) return false;
+    if (name.empty()) return fail(RecycleOutcome::Failure::Other);
     char date[32];
     time_t now = time(nullptr);
     struct tm local;
@@ -791,7 +804,7 @@ bool moveToRecycleBin(const FilePath& path) {
         int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return false;
+            return fail(RecycleOutcome::Failure::NoTrashFolder);
         }
         std::string target = files + "/" + candidate;
         struct stat existing;
@@ -803,12 +816,16 @@ bool moveToRecycleBin(const FilePath& path) {
             continue;
         }
         if (!written || rename(source.c_str(), target.c_str()) != 0) {
+            const int why = errno;
             unlink(infoPath.c_str());
-            return false;
+            return fail(!written       ? RecycleOutcome::Failure::NoTrashFolder
+                        : why == EXDEV ? RecycleOutcome::Failure::OtherFileSystem
+                                       : RecycleOutcome::Failure::Other);
         }
+        out.entry = target;
         return true;
     }
-    return false;
+    return fail(RecycleOutcome::Failure::Other);
 }
 
 } // namespace jx

@@ -10,6 +10,7 @@
 // ordinary folder, there are no drives. The recycle bin is the freedesktop
 // Trash of the user.
 #include <cstdio>
+#include <string>
 
 #include "base/virtual_file_system.h"
 
@@ -100,10 +101,18 @@ bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, Im
 // The same for one block of bytes, replacing an existing file.
 bool writeFileAtomically(StringView path, const void* bytes, size_t size, ImmutableString& error);
 
+// What a move into the Trash did: the entry's path under the Trash's
+// files/ folder, or why nothing was moved.
+struct RecycleOutcome {
+    enum class Failure { None, Missing, NoTrashFolder, OtherFileSystem, Other };
+    std::string entry;
+    Failure failure = Failure::None;
+};
+
 // Moves a file or folder into the user's Trash ($XDG_DATA_HOME/Trash, else
 // ~/.local/share/Trash) with its .trashinfo record. False, with nothing
 // moved, when the entry cannot be trashed (missing, on another file
-// system, no home folder).
-bool moveToRecycleBin(const FilePath& path);
+// system, no home folder); outcome (when given) says which.
+bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome = nullptr);
 
 } // namespace jx

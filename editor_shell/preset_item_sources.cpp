@@ -148,7 +148,9 @@ ItemIndex BankTreeSource::previousSibling(ItemIndex index) {
 
 std::string BankTreeSource::itemText(const ItemIndex& index) const {
     const int32_t b = bankOf(index);
-    if (b < 0) return index.isValid() && index.itemKey == kFavouritesKey ? "Favourites" : "All Presets";
+    if (b < 0)
+        return std::string(index.isValid() && index.itemKey == kFavouritesKey ? qva::kFavouritesName
+                                                                              : qva::kAllPresetsName);
     const qva::BankRec& bank = banks[size_t(b)];
     const bool slotted = bank.layout && bank.layout->slotCount > 0;
     if (bank.presets.empty() && !slotted) return bank.name;

@@ -65,6 +65,26 @@ constexpr ButtonSpec kPresetButtons[5] = {
 
 QV_CSS_TYPE(PresetManager, "QVWidget")
 
+DetailsScroll::DetailsScroll() {
+    ScrollAxisOptions x;
+    x.scrollbar = ScrollbarMode::Off;
+    x.adaptContent = AdaptContent::All;
+    setScrollAxisX(x);
+    ScrollAxisOptions y;
+    y.scrollbar = ScrollbarMode::Auto;
+    y.adaptContent = AdaptContent::Grow;
+    y.overlay = true;
+    setScrollAxisY(y);
+    setOverflowFadeout(false);
+}
+
+bool DetailsScroll::calculateScrolledContentSize(PreferredSize& out, AvailableSize, WidgetSize&) {
+    out = PreferredSize();
+    out.minHeight = out.prefHeight = contentHeight;
+    out.maxHeight = contentHeight;
+    return contentWidget() != nullptr;
+}
+
 // ---- construction ----
 
 PresetManager::PresetManager() {
@@ -112,6 +132,8 @@ PresetManager::PresetManager() {
         pendingPresetRename = {true, library->data.presets[size_t(preset)].path, name};
     };
     detailsPane.addClass(QVID("pm-details"));
+    detailsScroll.root.insertChild(&detailsContent, 0, nullptr, 0);
+    detailsPane.insertChild(&detailsScroll, 0, nullptr, 0);
 
     paneLayout.setAxis(QVBoxLayout::kAxisX);
     paneLayout.setDistribution(QVBoxLayout::kDistributeAvailable);
@@ -132,8 +154,8 @@ PresetManager::PresetManager() {
     nameField.onCommit = [this] { renameFromNameField(); };
     captionLabel.addClass(QVID("pm-caption"));
     captionLabel.flags |= kIgnoreInput;
-    detailsPane.insertChild(&nameField, 0, nullptr, 0);
-    detailsPane.insertChild(&captionLabel, 0, nullptr, 0);
+    detailsContent.insertChild(&nameField, 0, nullptr, 0);
+    detailsContent.insertChild(&captionLabel, 0, nullptr, 0);
 
     for (size_t i = 0; i < 6; ++i) {
         bankButtons[i] = makeButton(kBankButtons[i].text, kBankButtons[i].tooltip, "pm-bankbtn");
@@ -178,6 +200,8 @@ PresetManager::~PresetManager() {
     clearBuilt();
     bankTree.setSource(nullptr);
     presetList.setSource(nullptr);
+    while (QVWidget* w = detailsContent.firstChild()) detailsContent.removeChild(w, 0);
+    if (detailsContent.parent) detailsContent.parent->removeChild(&detailsContent, 0);
     while (QVWidget* w = detailsPane.firstChild()) detailsPane.removeChild(w, 0);
     while (QVWidget* w = paneLayout.firstChild()) paneLayout.removeChild(w, 0);
     for (QVWidget* w : {static_cast<QVWidget*>(&searchField), static_cast<QVWidget*>(&paneLayout),
@@ -300,8 +324,11 @@ int32_t PresetManager::placeChips(int32_t start, int32_t limit, int32_t y, int32
 void PresetManager::layoutDetails(double s, int32_t r) {
     const auto R = [s](double v) { return roundTo(v * s); };
     const jx::Rect pane = detailsPane.getRect();
-    const int32_t W = pane.width, g = R(8), v = R(5), small = R(4);
-    detailsLaidOutWidth = W;
+    // The widgets lie in the scroll's content, inside the pane's border.
+    const jx::Rect inner = detailsPane.getContentRect();
+    detailsScroll.setRect(inner);
+    const int32_t W = inner.width, g = R(8), v = R(5), small = R(4);
+    detailsLaidOutWidth = pane.width;
     detailsLaidOutHeight = pane.height;
     nameField.setRect({g, g, std::max(0, W - 2 * g), r});
     captionLabel.setRect({g, g + v + r, std::max(0, W - 2 * g), r});
@@ -315,61 +342,27 @@ void PresetManager::layoutDetails(double s, int32_t r) {
         b->setRect({x, y, bw, r});
         x += bw + small;
     }
-    if (fieldWidgets.empty()) return;
-    y += r + 2 * v;
-    // One field a line while that fits in the pane; else the buttons share
-    // lines; else every field also takes one row. A field that still ends
-    // beyond the pane gets an empty rectangle (as a chip that does not fit
-    // the top row does): nothing is drawn over the buttons below the pane.
-    int32_t packing = 0;
-    while (packing < 2 && placeFields(s, r, y, packing, false) > pane.height - g) ++packing;
-    placeFields(s, r, y, packing, true);
-}
-
-int32_t PresetManager::placeFields(double s, int32_t r, int32_t y, int32_t packing, bool apply) {
-    const auto R = [s](double v) { return roundTo(v * s); };
-    const int32_t W = detailsPane.getRect().width, g = R(8), v = R(5), buttonW = R(56);
-    const size_t n = std::min(fieldWidgets.size(), fieldCaptions.size());
-    // The caption column takes the longest caption and a gap before its editor.
-    int32_t cap = R(64);
-    for (size_t i = 0; i < n; ++i) {
-        const jx::StringView t = fieldCaptions[i]->getText().sv();
-        cap = std::max(cap, roundTo((double(jx::utf8Length(t.data(), t.length())) * 7.5 + 8) * s));
-    }
-    const auto isButton = [this](size_t i) { return !jx::typedObjectCast<qva::PmField>(fieldWidgets[i]); };
-    const auto place = [&](size_t i, int32_t x, int32_t at) {
-        auto* pm = jx::typedObjectCast<qva::PmField>(fieldWidgets[i]);
-        const int32_t fh = pm && pm->getMultiline() && packing < 2 ? 2 * r : r;
-        const int32_t fw = pm ? std::max(0, W - 2 * g - cap) : buttonW;
-        const bool fits = at + fh <= detailsPane.getRect().height;
-        if (apply) {
-            fieldCaptions[i]->setRect(fits ? jx::Rect{x, at, cap, r} : jx::Rect{0, 0, 0, 0});
-            fieldWidgets[i]->setRect(fits ? jx::Rect{x + cap, at, fw, fh} : jx::Rect{0, 0, 0, 0});
-        }
-        return fh;
-    };
-    int32_t bottom = y;
-    const bool packed = packing > 0;
-    if (packed) {
-        // The buttons first, side by side while they fit the width.
-        int32_t x = g;
-        bool any = false;
+    int32_t bottom = y + r;
+    if (!fieldWidgets.empty()) {
+        y += r + 2 * v;
+        // One field a line under a caption column of its own; the fields
+        // a short pane has no room for are reached by scrolling it.
+        const int32_t cap = R(64);
+        const size_t n = std::min(fieldWidgets.size(), fieldCaptions.size());
         for (size_t i = 0; i < n; ++i) {
-            if (!isButton(i)) continue;
-            if (x != g && x + cap + buttonW > W - g) x = g, y += r + v;
-            place(i, x, y);
-            x += cap + buttonW + 2 * g;
-            any = true;
+            auto* pm = jx::typedObjectCast<qva::PmField>(fieldWidgets[i]);
+            const int32_t h = pm && pm->getMultiline() ? 2 * r : r;
+            fieldCaptions[i]->setRect({g, y, cap, r});
+            fieldWidgets[i]->setRect({g + cap, y, pm ? std::max(0, W - 2 * g - cap) : R(56), h});
+            bottom = y + h;
+            y += h + v;
         }
-        if (any) bottom = y + r, y += r + v;
     }
-    for (size_t i = 0; i < n; ++i) {
-        if (packed && isButton(i)) continue;
-        const int32_t fh = place(i, g, y);
-        bottom = y + fh;
-        y += fh + v;
+    const int32_t height = bottom + g;
+    if (detailsScroll.contentHeight != height) {
+        detailsScroll.contentHeight = height;
+        detailsScroll.invalidateLayout(2, true);
     }
-    return bottom;
 }
 
 // ---- status ----

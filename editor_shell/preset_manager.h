@@ -21,6 +21,7 @@
 #include "ui/lists/trees/tree_view.h"
 #include "ui/text/label.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/scroll_container.h"
 
 namespace qva {
 class PresetLibrary;
@@ -53,6 +54,18 @@ std::string nextRating(const std::string& value);
 // The show easing of the drawer and its mirror.
 double managerShowEasing(double t);
 double managerHideEasing(double t);
+
+// The details pane's scroll: its content is as tall as the last layout of
+// the details left it, and as wide as the pane.
+class DetailsScroll : public QVScrollContainer {
+    QVOBJECT(DetailsScroll, QVScrollContainer)
+
+public:
+    DetailsScroll();
+    bool calculateScrolledContentSize(PreferredSize& out, AvailableSize available, WidgetSize& cap) override;
+
+    int32_t contentHeight = 0;
+};
 
 // One copied preset: a factory program (program >= 0) or a user preset's
 // file. The content is read when the entry is pasted.
@@ -123,6 +136,9 @@ public:
     std::string bankKeyOf(int32_t scope) const;
     // The two-press confirmation of a DELETE button.
     void confirmThenRun(QVButton* button, const std::function<void()>& action);
+    // Shows "SURE?" on the button until `until` (the caption it had comes
+    // back when another is armed or it is pressed).
+    void armButton(QVButton* button, double until);
     // The library preset could not be loaded: the status says so.
     // why: what the loader said (empty: the file could not be read).
     void reportNotLoaded(int32_t preset, const std::string& why = std::string());
@@ -183,8 +199,12 @@ public:
     QVTreeView bankTree;
     QVTreeView presetList;
     QVWidget detailsPane;
+    // Inside the pane: the scroll that reaches the fields a short pane has
+    // no room for, and its content, which holds the details' widgets.
+    DetailsScroll detailsScroll;
+    QVWidget detailsContent;
     int32_t detailsLaidOutWidth = -1;
-    // The pane's height at that layout: a shorter pane packs the fields.
+    // The pane's height at that layout.
     int32_t detailsLaidOutHeight = -1;
     qva::PmField nameField;
     QVLabel captionLabel;
@@ -259,6 +279,14 @@ public:
     QVButton* armedButton = nullptr;
     jx::ImmutableString armedCaption;
     double armedUntil = 0;
+    // A delete the Trash could not take: the same presets (their paths) or
+    // the same bank (its id) deleted again before `until` go for good.
+    struct DeleteForGood {
+        std::vector<std::string> paths;
+        std::string bankId;
+        double until = 0;
+    };
+    DeleteForGood deleteForGood;
     // The strip menus' shared options (none: no context menu opens) and
     // the widget whose rectangle bounds the menus.
     const StripMenuOptions* menuStyle = nullptr;
@@ -298,10 +326,6 @@ private:
     bool renameAndReport(int32_t preset, const std::string& name);
     void commitBankRename();
     double uiScale() const;
-    // Places the details fields from y on (only measures without apply):
-    // packing 0 one field a line, 1 the button fields first sharing lines,
-    // 2 also every field one row high. Returns the bottom of the last field.
-    int32_t placeFields(double s, int32_t r, int32_t y, int32_t packing, bool apply);
 };
 
 } // namespace qv

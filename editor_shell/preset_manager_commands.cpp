@@ -5,6 +5,7 @@
 // the library and leaves one line in the status label.
 #include <algorithm>
 
+#include "base/wake_up.h"
 #include "editor_shell/preset_manager.h"
 #include "presets/preset_library.h"
 #include "ui/core/drag_drop.h"
@@ -121,13 +122,18 @@ void PresetManager::pasteClipboard() {
         slot = int32_t(rows[size_t(current.row)].slot);
     // The bank is found again by its id: the transfer rescans the library.
     const std::string id = b >= 0 ? data.banks[size_t(b)].id : std::string();
+    // Where the presets went, and why there when the current bank could
+    // not take them.
+    std::string where = b >= 0 ? " into " + id : std::string();
+    if (b >= 0 && b != currentBank && currentBank >= 0 && size_t(currentBank) < data.banks.size())
+        where += " (" + data.banks[size_t(currentBank)].id + " is read-only)";
     std::vector<int32_t> list, result;
     resolveClipboard(list);
     std::string error;
     library->transferPresets(result, list, nullptr, b, slot, clipboardIsCut, false, error);
     if (clipboardIsCut) clipboard.clear();
     currentBank = b >= 0 ? data.bankIndexById(id) : -1;
-    const std::string text = withError(std::to_string(result.size()) + " pasted", error);
+    const std::string text = withError(std::to_string(result.size()) + " pasted" + where, error);
     refreshAndSelect(text, result.empty() ? -1 : result.front());
 }
 
@@ -160,6 +166,8 @@ void PresetManager::pressPresetDelete() {
     setStatus(reason);
 }
 
+// Into the Trash; what the Trash cannot take asks for a second delete
+// within kConfirmSeconds, which deletes it for good.
 void PresetManager::deleteSelectedPresets() {
     if (!library) return;
     if (const std::string reason = whyNothingToDelete(); !reason.empty()) {
@@ -168,16 +176,77 @@ void PresetManager::deleteSelectedPresets() {
     }
     std::vector<int32_t> sel;
     selectedPresets(sel);
-    const int32_t n = library->deletePresets(sel);
-    const std::string text = n != 0 ? std::to_string(n) + " deleted"
-                                    : std::string("nothing deleted: the files could not be removed");
-    refreshAndSelect(text, -1);
+    const qva::LibraryData& data = library->data;
+    std::vector<std::string> paths;
+    for (int32_t p : sel) {
+        const qva::PresetRec& rec = data.presets[size_t(p)];
+        if (rec.program < 0 && rec.bank >= 0 && !data.banks[size_t(rec.bank)].readOnly)
+            paths.push_back(rec.path);
+    }
+    const double now = currentTime();
+    const bool forGood =
+        deleteForGood.bankId.empty() && now < deleteForGood.until && deleteForGood.paths == paths;
+    deleteForGood = {};
+    if (forGood) {
+        if (armedButton == presetButtons[3]) {
+            armedButton->setText(armedCaption);
+            armedButton = nullptr;
+        }
+        const int32_t n = library->deletePresets(sel);
+        refreshAndSelect(n != 0 ? std::to_string(n) + " deleted"
+                                : std::string("nothing deleted: the files could not be removed"),
+                         -1);
+        return;
+    }
+    const qva::PresetLibrary::TrashResult r = library->trashPresets(sel);
+    const std::string moved = std::to_string(r.moved) + " moved to the trash";
+    if (r.refused.empty()) {
+        refreshAndSelect(moved, -1);
+        return;
+    }
+    const size_t n = r.refused.size();
+    const std::string text = (r.moved > 0 ? moved + "; " : std::string()) + "the trash cannot take " +
+                             std::to_string(n) + (n == 1 ? " preset (" : " presets (") + r.why +
+                             "): delete again within 5 s to delete " + (n == 1 ? "it" : "them") + " for good";
+    if (r.moved > 0) {
+        // The library was scanned again: what stays is selected, for the
+        // second delete.
+        PresetKeys keys;
+        for (const std::string& path : r.refused) keys.emplace_back(-1, path);
+        refreshSelecting(keys);
+    }
+    armButton(presetButtons[3], now + kConfirmSeconds);
+    deleteForGood.paths = r.refused;
+    deleteForGood.until = now + kConfirmSeconds;
+    setStatus(text);
 }
 
 void PresetManager::deleteCurrentBank() {
     if (!library || currentBank < 0 || size_t(currentBank) >= library->data.banks.size()) return;
     const std::string id = library->data.banks[size_t(currentBank)].id;
+    const double now = currentTime();
+    const bool forGood = !id.empty() && deleteForGood.bankId == id && now < deleteForGood.until;
+    deleteForGood = {};
     std::string error;
+    if (!forGood) {
+        bool refused = false;
+        if (library->trashBank(currentBank, error, refused) || !refused) {
+            currentBank = -1;
+            currentBankKey.clear();
+            refreshAndSelect(error.empty() ? id + " moved to the trash" : error, -1);
+            return;
+        }
+        armButton(bankButtons[3], now + kConfirmSeconds);
+        deleteForGood.bankId = id;
+        deleteForGood.until = now + kConfirmSeconds;
+        setStatus("the trash cannot take " + id + " (" + error +
+                  "): delete again within 5 s to delete it for good");
+        return;
+    }
+    if (armedButton == bankButtons[3]) {
+        armedButton->setText(armedCaption);
+        armedButton = nullptr;
+    }
     library->deleteBank(currentBank, error);
     currentBank = -1;
     currentBankKey.clear();
@@ -284,7 +353,13 @@ void PresetManager::Dnd::evaluateDrop(DropVerdict& out, TreeDragData& data, cons
         bank = m.rows[size_t(target.row)].bank;
     }
     const std::vector<qva::BankRec>& banks = m.library->data.banks;
-    if (bank < 0 || size_t(bank) >= banks.size() || banks[size_t(bank)].readOnly) return;
+    if (bank < 0 || size_t(bank) >= banks.size()) return;
+    if (banks[size_t(bank)].readOnly) {
+        // Released here, nothing happens: the status line says why.
+        if (from == &m.presetList || from == &m.bankTree)
+            m.setStatus(banks[size_t(bank)].id + " is read-only: nothing can be dropped into it");
+        return;
+    }
     if (from == &m.presetList) {
         out.accept = true;
         out.dropEffect = dropEffectFromModifiers(modifiers);

@@ -266,9 +266,19 @@ void PresetManager::confirmThenRun(QVButton* button, const std::function<void()>
         return;
     }
     if (armedButton) armedButton->setText(armedCaption);
-    armedCaption = button->getText();
-    armedButton = button;
-    armedUntil = now + kConfirmSeconds;
+    armedButton = nullptr;
+    armButton(button, now + kConfirmSeconds);
+}
+
+void PresetManager::armButton(QVButton* button, double until) {
+    if (armedButton != button) {
+        if (armedButton) armedButton->setText(armedCaption);
+        // A delete waiting for its second press was another button's.
+        deleteForGood = {};
+        armedCaption = button->getText();
+        armedButton = button;
+    }
+    armedUntil = until;
     button->setText(jx::ImmutableString("SURE?"));
 }
 
@@ -429,6 +439,14 @@ void PresetManager::updateFrame() {
         layoutDetails(s, int32_t(std::lround(s * 24)));
     }
     if (getVisibility() != 0 || closing || !currentPresetOf || !library) return;
+    // With the selection gone the details take no edits: a field of theirs
+    // that kept the keyboard gives it to the search field (a rebuild that
+    // selects the same presets again keeps it where it is).
+    if (QVWidget* focused = getFocusedWidget(); focused && isAncestorOf(&detailsPane, focused)) {
+        std::vector<int32_t> sel;
+        selectedPresets(sel);
+        if (sel.empty()) setFocusedWidget(&searchField, 0);
+    }
     if (editNewBankPending) {
         editNewBankPending = false;
         if (currentBank >= 0) {

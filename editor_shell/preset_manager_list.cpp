@@ -4,7 +4,6 @@
 // marks, fields and names.
 #include <algorithm>
 
-#include "editor_shell/on_off_chip.h"
 #include "editor_shell/preset_manager.h"
 #include "presets/preset_library.h"
 
@@ -109,6 +108,8 @@ void PresetManager::rebuildList(bool keepScroll) {
     writeSummary(!bankView, bankView ? currentBank : -1);
     enableBankButtons();
     if (chipsShown() != shownChips) layoutPanel(); // the scope or a chip changed which chips show
+    // The reset took the selection with it: the details follow.
+    refreshDetails();
 }
 
 void PresetManager::enableBankButtons() {
@@ -248,7 +249,7 @@ void PresetManager::rebuildChips() {
         insertChild(chip, 0, nullptr, 0);
         chipButtons.push_back(chip);
         QVButton* tag = make("Tag the selected presets");
-        detailsPane.insertChild(tag, 0, nullptr, 0);
+        detailsContent.insertChild(tag, 0, nullptr, 0);
         tagButtons.push_back(tag);
     }
     for (size_t i = 0; i < data.fieldDefs.size(); ++i) {
@@ -257,14 +258,17 @@ void PresetManager::rebuildChips() {
         caption->addClass(QVID("pm-caption"));
         caption->flags |= kIgnoreInput;
         caption->setText(textOf(def.label));
-        detailsPane.insertChild(caption, 0, nullptr, 0);
+        detailsContent.insertChild(caption, 0, nullptr, 0);
         fieldCaptions.push_back(caption);
         QVWidget* editor = nullptr;
         if (isButtonKind(def.kind)) {
-            QVButton* b = def.kind == qva::FieldKind::Toggle ? new OnOffChip() : new QVButton();
+            // A toggle reads "ON" in both states: its checked look says
+            // which it is in.
+            auto* b = new QVButton();
             b->flags &= ~kFocusable;
             b->addClass(QVID("pm-chip"));
-            if (def.kind != qva::FieldKind::Toggle) b->setText(jx::ImmutableString("-"));
+            b->setToggleMode(def.kind == qva::FieldKind::Toggle);
+            b->setText(jx::ImmutableString(def.kind == qva::FieldKind::Toggle ? "ON" : "-"));
             editor = b;
         } else {
             auto* f = new qva::PmField();
@@ -274,7 +278,7 @@ void PresetManager::rebuildChips() {
             f->commitOnFocusLoss = true;
             editor = f;
         }
-        detailsPane.insertChild(editor, 0, nullptr, 0);
+        detailsContent.insertChild(editor, 0, nullptr, 0);
         fieldWidgets.push_back(editor);
     }
     layoutPanel();
@@ -314,6 +318,7 @@ void PresetManager::refreshDetails() {
             w->setText(textOf(ratingStars(value)));
         else
             w->setText(textOf(value));
+        if (auto* field = jx::typedObjectCast<qva::PmField>(w)) field->setReadOnly(!rec);
         w->setStateBits(kStateDisabled, !rec);
     }
     --quietDepth;

@@ -369,6 +369,7 @@ int32_t readBankFile(PresetLibrary& library, const std::string& path, std::strin
         }
         ++written;
         PresetMeta meta = importedMeta(library.data, rec.meta, tags);
+        library.forgetTrashedAt(target);
         if (!meta.empty()) library.data.orphanMeta[library.metadataKey(target)] = std::move(meta);
     }
     report.unsynced = written > 0 && !syncToDisk(folder);

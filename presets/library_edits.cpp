@@ -36,7 +36,10 @@ std::string replaceBadUtf8(std::string_view s) {
 
 } // namespace
 
-std::string cleanFileName(std::string_view name) {
+namespace {
+
+// The cleaning of cleanFileName without the cut to kMaxCleanNameBytes.
+std::string cleanWholeName(std::string_view name) {
     std::string out = replaceBadUtf8(name);
     for (char& c : out) switch (c) {
         case '\t':
@@ -63,6 +66,20 @@ std::string cleanFileName(std::string_view name) {
     begin = out.find_first_not_of('.');
     if (begin == std::string::npos) return {};
     out.erase(0, begin);
+    return out;
+}
+
+} // namespace
+
+std::string nameTooLong(std::string_view name) {
+    const size_t n = cleanWholeName(name).size();
+    if (n <= kMaxCleanNameBytes) return {};
+    return "the name is too long (" + std::to_string(n) + " bytes, at most " +
+           std::to_string(kMaxCleanNameBytes) + ")";
+}
+
+std::string cleanFileName(std::string_view name) {
+    std::string out = cleanWholeName(name);
     // A file name holds at most 255 bytes: a long name is cut at a
     // character's start, leaving room for " (2)", the extension and the
     // temporary name of a write.
@@ -129,6 +146,11 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
                                   std::string& error) {
     if (runtime == nullptr) return -1;
     if (!checkWritableBank(bank, error)) return -1;
+    // A typed name is never cut short unseen.
+    if (std::string tooLong = nameTooLong(name); !tooLong.empty()) {
+        error = std::move(tooLong);
+        return -1;
+    }
     const std::string cleaned = cleanFileName(name);
     if (data.hasSlots(bank)) {
         if (slot < 0) slot = data.firstFreeSlot(bank, 0);
@@ -161,6 +183,7 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
         return -1;
     }
     if (!occupantPath.empty() && occupantPath != path) deleteFileAt(occupantPath);
+    forgetTrashedAt(path);
     if (!carried.empty()) data.orphanMeta[metadataKey(path)] = carried;
     refresh();
     return findUserPreset(path);
@@ -177,6 +200,10 @@ bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::s
     std::string check;
     if (!checkWritableBank(p.bank, check) || p.program >= 0) {
         error = check.empty() ? "a factory program cannot be renamed" : check;
+        return false;
+    }
+    if (std::string tooLong = nameTooLong(name); !tooLong.empty()) {
+        error = std::move(tooLong);
         return false;
     }
     const std::string cleaned = cleanFileName(name);
@@ -208,9 +235,17 @@ bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::strin
         error = check.empty() ? "this bank cannot be renamed" : check;
         return false;
     }
+    if (std::string tooLong = nameTooLong(name); !tooLong.empty()) {
+        error = std::move(tooLong);
+        return false;
+    }
     const std::string cleaned = cleanFileName(name);
     if (cleaned.empty()) {
         error = "a bank needs a name";
+        return false;
+    }
+    if (isReservedBankName(cleaned)) {
+        error = "the bank tree keeps the name " + cleaned + " for a row of its own";
         return false;
     }
     const std::string oldFolder = data.banks[size_t(bank)].folder;
@@ -283,7 +318,15 @@ std::string PresetLibrary::unshownFolder(int32_t bank) {
     return {};
 }
 
-bool PresetLibrary::deleteBank(int32_t bank, std::string& error) {
+bool PresetLibrary::isReservedBankName(std::string_view name) const {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::any_of(reservedBankNames.begin(), reservedBankNames.end(), [&](const std::string& r) {
+        return r.size() == name.size() && std::equal(r.begin(), r.end(), name.begin(),
+                                                     [&](char a, char b) { return fold(a) == fold(b); });
+    });
+}
+
+bool PresetLibrary::checkDeletableBank(int32_t bank, std::string& error) {
     std::string check;
     if (!checkWritableBank(bank, check) || bank == userBankIndex()) {
         error = check.empty() ? "this bank cannot be deleted" : check;
@@ -294,14 +337,61 @@ bool PresetLibrary::deleteBank(int32_t bank, std::string& error) {
         error = std::move(unshown);
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// Whether the preset lies in the bank or below it.
+bool inBankTree(const LibraryData& data, const PresetRec& p, int32_t bank) {
+    int32_t b = p.bank;
+    for (size_t steps = 0; b >= 0 && b != bank && steps <= data.banks.size(); ++steps)
+        b = data.banks[size_t(b)].parent;
+    return b == bank;
+}
+
+} // namespace
+
+bool PresetLibrary::trashBank(int32_t bank, std::string& error, bool& refused) {
+    refused = false;
+    if (!checkDeletableBank(bank, error)) return false;
+    std::string entry;
+    if (!moveToTrash(data.banks[size_t(bank)].folder, entry, error)) {
+        refused = true;
+        return false;
+    }
+    for (PresetRec& p : data.presets)
+        if (!p.meta.empty() && inBankTree(data, p, bank)) p.meta.fields[std::string(kTrashedField)] = entry;
+    refresh();
+    return true;
+}
+
+PresetLibrary::TrashResult PresetLibrary::trashPresets(const std::vector<int32_t>& list) {
+    TrashResult result;
+    for (int32_t i : list) {
+        if (i < 0 || size_t(i) >= data.presets.size()) continue;
+        PresetRec& p = data.presets[size_t(i)];
+        if (p.program >= 0 || p.bank < 0 || data.banks[size_t(p.bank)].readOnly) continue;
+        std::string entry, why;
+        if (!moveToTrash(p.path, entry, why)) {
+            if (result.refused.empty()) result.why = why;
+            result.refused.push_back(p.path);
+            continue;
+        }
+        if (!p.meta.empty()) p.meta.fields[std::string(kTrashedField)] = entry;
+        ++result.moved;
+    }
+    if (result.moved > 0) refresh();
+    return result;
+}
+
+bool PresetLibrary::deleteBank(int32_t bank, std::string& error) {
+    if (!checkDeletableBank(bank, error)) return false;
     const bool removed = removeFolderTree(data.banks[size_t(bank)].folder);
     // Only presets whose files went lose their metadata: those that stayed
     // keep their tags and fields.
-    for (PresetRec& p : data.presets) {
-        int32_t b = p.bank;
-        while (b >= 0 && b != bank) b = data.banks[size_t(b)].parent;
-        if (b == bank && !pathExists(p.path)) p.meta = PresetMeta();
-    }
+    for (PresetRec& p : data.presets)
+        if (inBankTree(data, p, bank) && !pathExists(p.path)) p.meta = PresetMeta();
     refresh();
     if (!removed) {
         error = "some files could not be deleted";
@@ -344,8 +434,10 @@ int32_t PresetLibrary::createBank(int32_t parent, const std::string& name, std::
     // would share: the user bank holds the preset folder itself, so a
     // folder named after it (or after the factory bank) would be merged
     // into that bank by the next scan.
+    // The bank tree's own rows are taken too.
     const auto taken = [&](const std::string& candidate) {
-        return isFolder(candidate) || data.bankIndexById(metadataKey(candidate)) >= 0;
+        return isFolder(candidate) || data.bankIndexById(metadataKey(candidate)) >= 0 ||
+               isReservedBankName(fileNameOf(candidate));
     };
     std::string path = base + "/" + cleaned;
     for (int k = 2; taken(path); ++k) path = base + "/" + cleaned + " (" + std::to_string(k) + ")";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/font_description.h"
 #include "base/font_registry.h"
 #include "presets/preset_bank.h"
 #include "render/draw_list.h"
@@ -66,6 +67,14 @@ PresetField::Layout PresetField::layout() const {
     return out;
 }
 
+uint32_t PresetField::fontKey() const {
+    jx::FontDescription font;
+    if (!wellStyle) return font.key();
+    font.familyId = processFontRegistry().familyIdOf(jx::StringView(wellStyle->fontFamily));
+    if (wellStyle->flag0) font.setWeightCode(uint32_t(jx::FontDescription::codeOfWeight(700)));
+    return font.key();
+}
+
 std::string PresetField::shownText(const std::function<float(std::string_view)>& width) const {
     const Layout l = layout();
     return shortenWellText(viewOf(text), modified ? " *" : "", l.limit - l.textX, width);
@@ -95,8 +104,8 @@ void PresetField::onPaint(DrawList& painter, PaintProps& props) {
         painter.fillColor(s.value1, 0);
     }
     TextDrawParams p;
-    p.initWithFamily(processFontRegistry().familyIdOf(jx::StringView(s.fontFamily)), l.fontSize, s.color,
-                     kWellTextFlags);
+    p.initWithFontColorFlags(processFontRegistry().getFontOfFamily(fontKey(), l.fontSize, 7), s.color,
+                             kWellTextFlags);
     p.setClip({int32_t(l.textX), 0, int32_t(l.limit - l.textX), int32_t(h)});
     const std::string shown =
         shownText([&](std::string_view t) { return measureText(p, jx::StringView(t)); });

@@ -51,6 +51,9 @@ public:
 
     // Where the name goes at the well's present size.
     Layout layout() const;
+    // The face key of the name's font: the record's family, bold when its
+    // bold flag is set.
+    uint32_t fontKey() const;
     // The text as drawn for a measure of text widths.
     std::string shownText(const std::function<float(std::string_view)>& width) const;
 

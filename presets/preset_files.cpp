@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "audio/state_files.h"
+#include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
 
 namespace qva {
@@ -174,6 +175,21 @@ bool writeNewFile(const std::string& path, const uint8_t* bytes, size_t size) {
 
 bool syncToDisk(const std::string& path) {
     return !path.empty() && files().syncToDisk(jx::StringView(path));
+}
+
+bool moveToTrash(const std::string& path, std::string& entry, std::string& why) {
+    entry.clear();
+    jx::RecycleOutcome outcome;
+    if (!path.empty() && jx::moveToRecycleBin(jx::FilePath::fromView(jx::StringView(path)), &outcome)) {
+        entry = outcome.entry;
+        why.clear();
+        return true;
+    }
+    using Failure = jx::RecycleOutcome::Failure;
+    why = outcome.failure == Failure::OtherFileSystem ? "the trash is on another file system"
+          : outcome.failure == Failure::NoTrashFolder ? "no trash folder can be made"
+                                                      : "the trash cannot take it";
+    return false;
 }
 
 } // namespace qva

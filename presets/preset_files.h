@@ -60,5 +60,9 @@ bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size)
 bool writeNewFile(const std::string& path, const uint8_t* bytes, size_t size);
 // Syncs the file system that holds the path: once after a batch.
 bool syncToDisk(const std::string& path);
+// Moves a file or folder into the desktop's Trash: entry is where it went
+// (under the Trash's files/ folder); on failure nothing moved and why says
+// why, for the user ("the trash is on another file system" ...).
+bool moveToTrash(const std::string& path, std::string& entry, std::string& why);
 
 } // namespace qva

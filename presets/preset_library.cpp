@@ -368,8 +368,27 @@ void PresetLibrary::rescan() {
     loadFolderPresets(u, root);
     data.rebuildBankLists();
     data.readMetadataText(carried);
+    settleTrashed();
     data.rebuildBankLists();
     data.rebuildSearchTexts();
+}
+
+void PresetLibrary::forgetTrashedAt(const std::string& path) {
+    const auto it = data.orphanMeta.find(metadataKey(path));
+    if (it != data.orphanMeta.end() && it->second.fields.count(std::string(kTrashedField)) != 0)
+        data.orphanMeta.erase(it);
+}
+
+void PresetLibrary::settleTrashed() {
+    const std::string mark(kTrashedField);
+    for (PresetRec& p : data.presets) p.meta.fields.erase(mark);
+    for (auto it = data.orphanMeta.begin(); it != data.orphanMeta.end();) {
+        const auto at = it->second.fields.find(mark);
+        if (at != it->second.fields.end() && !pathTaken(at->second))
+            it = data.orphanMeta.erase(it);
+        else
+            ++it;
+    }
 }
 
 void PresetLibrary::refresh() {
@@ -388,6 +407,7 @@ void configureLibrary(PresetLibrary& library) {
         {"comment", "Comment", FieldKind::LongText, true},
         {"rating", "Rating", FieldKind::Rating, false},
     };
+    library.reservedBankNames = {std::string(kAllPresetsName), std::string(kFavouritesName)};
     library.suggestedTags = {"Bass", "Brass", "Keys", "Lead", "Organ", "Pad", "Strings", "Winds", "FX"};
 }
 

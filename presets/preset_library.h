@@ -219,6 +219,29 @@ public:
     // message of a refused delete; empty when it shows all its folders.
     std::string unshownFolder(int32_t bank);
     int32_t deletePresets(const std::vector<int32_t>& presets);
+    // --- the desktop's Trash ---
+    // A preset or bank moved to the Trash keeps its tags and fields in the
+    // metadata file under its key, marked (field kTrashedField) with the
+    // Trash entry that holds the file: a file restored from the Trash
+    // finds them there, and they go once the Trash no longer holds it.
+    struct TrashResult {
+        int32_t moved = 0;
+        std::vector<std::string> refused; // paths of the presets the Trash could not take
+        std::string why;                  // why, for the first of them
+    };
+    // Factory programs and presets of read-only banks are passed over.
+    TrashResult trashPresets(const std::vector<int32_t>& presets);
+    // As deleteBank, into the Trash; refused: the checks passed but the
+    // Trash could not take the folder (error says why), which deleteBank
+    // would still delete.
+    bool trashBank(int32_t bank, std::string& error, bool& refused);
+    // A bank name the library's views give a row of their own; no bank
+    // folder takes it (letters compared without case).
+    bool isReservedBankName(std::string_view name) const;
+    // A file made anew at the path is no preset back from the Trash: the
+    // metadata of a trashed one there goes.
+    void forgetTrashedAt(const std::string& path);
+    std::vector<std::string> reservedBankNames;
     int32_t createBank(int32_t parent, const std::string& name, std::string& error);
 
     // --- bank files and preset content -------------------------------------
@@ -241,6 +264,11 @@ public:
     int32_t duplicateBank(int32_t bank, std::string& error);
 
 private:
+    // The checks of deleteBank and trashBank.
+    bool checkDeletableBank(int32_t bank, std::string& error);
+    // Trashed presets whose files are back lose their mark; marks whose
+    // Trash entry is gone go with their metadata.
+    void settleTrashed();
     void scanFolder(const std::string& folder, const std::string& id, int32_t depth);
     void loadFolderPresets(int32_t bank, const std::string& folder);
     void addFactoryPrograms();
@@ -266,6 +294,15 @@ private:
 void configureLibrary(PresetLibrary& library);
 // Reads a bank file into a new user bank: its index, or -1.
 int32_t readBankFile(PresetLibrary& library, const std::string& path, std::string& error);
+
+// The field that marks the metadata of a preset in the Trash.
+constexpr std::string_view kTrashedField = ".trashed";
+// The names the bank tree gives its own rows.
+constexpr std::string_view kAllPresetsName = "All Presets";
+constexpr std::string_view kFavouritesName = "Favourites";
+// The text of a name that is too long for a file name (kMaxCleanNameBytes
+// once cleaned), as a refusal says it; empty when it is not.
+std::string nameTooLong(std::string_view name);
 
 // Names of the move's temporary files start with this.
 constexpr std::string_view kMoveTempPrefix = ".pm-move-";

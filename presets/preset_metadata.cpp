@@ -357,6 +357,7 @@ bool PresetLibrary::saveMetadata(std::string* error) {
     if (text != mine) {
         for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
         data.readMetadataText(text);
+        settleTrashed();
     }
     return true;
 }
@@ -392,6 +393,7 @@ bool PresetLibrary::reloadFromDisk() {
             const std::string text = mergeMetadataText(base, mine, theirs);
             for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
             data.readMetadataText(text);
+            settleTrashed();
             data.rebuildBankLists();
             data.rebuildSearchTexts();
         }

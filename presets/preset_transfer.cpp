@@ -24,6 +24,7 @@ struct BankTransfer {
 
 void PresetLibrary::carryMeta(const std::string& path, PresetMeta meta, bool dropOrder) {
     if (dropOrder) meta.fields.erase("order");
+    forgetTrashedAt(path);
     if (!meta.empty()) data.orphanMeta[metadataKey(path)] = std::move(meta);
 }
 

@@ -347,4 +347,41 @@ TEST(PlatformFileSystem, RecycleBinIsTheUserTrash) {
     EXPECT_FALSE(fs::exists(trash + "/info/missing.trashinfo"));
 }
 
+// The outcome says where the entry went, or why nothing moved: no Trash
+// folder can be made, or the Trash lies on another file system.
+TEST(PlatformFileSystem, RecycleBinSaysWhereOrWhyNot) {
+    using Failure = jx::RecycleOutcome::Failure;
+    filetest::TempDir home;
+    filetest::ScopedEnv h("HOME", home.path().c_str());
+    filetest::writeText(home / "a.txt", "a");
+    jx::RecycleOutcome out;
+    {
+        filetest::ScopedEnv d("XDG_DATA_HOME", (home / "data").c_str());
+        EXPECT_TRUE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "a.txt"), &out));
+        EXPECT_EQ(out.failure, Failure::None);
+        EXPECT_EQ(out.entry, home / "data/Trash/files/a.txt");
+        EXPECT_FALSE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "a.txt"), &out));
+        EXPECT_EQ(out.failure, Failure::Missing);
+    }
+    filetest::writeText(home / "b.txt", "b");
+    filetest::writeText(home / "blocked", "x");
+    {
+        filetest::ScopedEnv d("XDG_DATA_HOME", (home / "blocked/data").c_str());
+        EXPECT_FALSE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "b.txt"), &out));
+        EXPECT_EQ(out.failure, Failure::NoTrashFolder);
+        EXPECT_TRUE(out.entry.empty());
+    }
+    struct stat shm {
+    }, here{};
+    if (stat("/dev/shm", &shm) == 0 && stat(home.path().c_str(), &here) == 0 && shm.st_dev != here.st_dev) {
+        filetest::ScopedEnv tmp("TMPDIR", "/dev/shm");
+        filetest::TempDir other;
+        filetest::ScopedEnv d("XDG_DATA_HOME", other.path().c_str());
+        EXPECT_FALSE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "b.txt"), &out));
+        EXPECT_EQ(out.failure, Failure::OtherFileSystem);
+        EXPECT_FALSE(fs::exists(other / "Trash/info/b.txt.trashinfo")) << "a record left behind";
+    }
+    EXPECT_TRUE(fs::exists(home / "b.txt"));
+}
+
 } // namespace

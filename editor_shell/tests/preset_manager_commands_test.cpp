@@ -97,9 +97,9 @@ TEST_F(PresetCommandsTest, CopyAndPasteReportCountsAndCopyIntoAnotherBank) {
 
     selectScope(bank("Keys"));
     m().pasteClipboard();
-    EXPECT_EQ(status(), "2 pasted");
+    EXPECT_EQ(status(), "2 pasted into Keys");
     m().pasteClipboard(); // a copy pastes again and again
-    EXPECT_EQ(status(), "2 pasted");
+    EXPECT_EQ(status(), "2 pasted into Keys");
     EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Bass", "Bass (2)", "Lead", "Lead (2)", "Piano"}));
     EXPECT_EQ(m().currentBank, bank("Keys"));
     std::vector<int32_t> sel;
@@ -110,7 +110,7 @@ TEST_F(PresetCommandsTest, CopyAndPasteReportCountsAndCopyIntoAnotherBank) {
     // Into the presets' own bank: nothing to copy.
     selectScope(bank("User"));
     m().pasteClipboard();
-    EXPECT_EQ(status(), "0 pasted");
+    EXPECT_EQ(status(), "0 pasted into User");
     EXPECT_EQ(namesIn("User"), (std::vector<std::string>{"Bass", "Lead"}));
 }
 
@@ -123,7 +123,7 @@ TEST_F(PresetCommandsTest, CutPastesOnceAndMoves) {
     EXPECT_EQ(namesIn("Pads").size(), 2u); // a cut removes nothing yet
     selectScope(bank("Keys"));
     m().pasteClipboard();
-    EXPECT_EQ(status(), "2 pasted");
+    EXPECT_EQ(status(), "2 pasted into Keys");
     EXPECT_TRUE(m().clipboard.empty());
     EXPECT_TRUE(namesIn("Pads").empty());
     EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Piano", "Soft", "Warm"}));
@@ -152,7 +152,7 @@ TEST_F(PresetCommandsTest, PasteGoesToTheUserBankUnlessAWritableBankIsCurrent) {
     m().clipboard = {{lib().data.presets[size_t(program)].program, ""}};
     const size_t before = namesIn("User").size();
     m().pasteClipboard();
-    EXPECT_EQ(status(), "1 pasted");
+    EXPECT_EQ(status(), "1 pasted into User (Factory is read-only)");
     EXPECT_EQ(namesIn("User").size(), before + 1);
     EXPECT_EQ(m().currentBank, bank("User"));
 }
@@ -173,7 +173,7 @@ TEST_F(PresetCommandsTest, PastingBesideARowOfAnotherBankTakesTheFirstFreeSlot) 
     m().presetList.selectItem(rowItem(5), SelectReason::Unknown);
     m().clipboard = {{-1, lead}};
     m().pasteClipboard();
-    EXPECT_EQ(status(), "1 pasted");
+    EXPECT_EQ(status(), "1 pasted into S");
     EXPECT_EQ(lib().data.presets[size_t(lib().findUserPreset(home.root + "/S/006 Lead.ostrelpreset"))].slot,
               5);
     // A search row of another bank is current: the first free slot.
@@ -223,7 +223,7 @@ TEST_F(PresetCommandsTest, DeletingPresetsSkipsFactoryPrograms) {
     selectScope(bank("Pads"));
     selectRows({userPreset("Pads/Warm"), userPreset("Pads/Soft")});
     m().deleteSelectedPresets();
-    EXPECT_EQ(status(), "2 deleted");
+    EXPECT_EQ(status(), "2 moved to the trash");
     EXPECT_FALSE(fs::exists(home.root + "/Pads/Warm.ostrelpreset"));
     EXPECT_EQ(m().currentBank, bank("Pads"));
     EXPECT_TRUE(m().rows.empty());
@@ -233,7 +233,7 @@ TEST_F(PresetCommandsTest, DeletingABankLeavesNoBankCurrent) {
     buildLibrary();
     selectScope(bank("Pads"));
     m().deleteCurrentBank();
-    EXPECT_EQ(status(), "deleted Pads");
+    EXPECT_EQ(status(), "Pads moved to the trash");
     EXPECT_EQ(m().currentBank, -1);
     EXPECT_TRUE(m().currentBankKey.empty());
     EXPECT_LT(bank("Pads"), 0);
@@ -278,7 +278,7 @@ TEST_F(PresetCommandsTest, ButtonsAndEditShortcutsRunTheCommands) {
     EXPECT_TRUE(m().clipboardIsCut);
     selectScope(bank("Keys"));
     clickOn(m().presetButtons[2]);
-    EXPECT_EQ(status(), "1 pasted");
+    EXPECT_EQ(status(), "1 pasted into Keys");
     EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Lead", "Piano"}));
     clickOn(m().bankButtons[1]);
     EXPECT_EQ(status(), "copied to Keys copy");
@@ -294,13 +294,14 @@ TEST_F(PresetCommandsTest, ButtonsAndEditShortcutsRunTheCommands) {
     selectScope(bank("User"));
     QVWidget::setFocusedWidget(&m().presetList, 2);
     tap(letterKey('v'), kModCtrl);
-    EXPECT_EQ(status(), "1 pasted");
+    EXPECT_EQ(status(), "1 pasted into User");
     EXPECT_TRUE(namesIn("Pads").size() == 1 && fs::exists(home.root + "/Warm.ostrelpreset"));
     selectRows({userPreset("Warm")});
     QVWidget::setFocusedWidget(&m().presetList, 2);
     tap(key::kDel);
-    EXPECT_EQ(status(), "1 deleted");
+    EXPECT_EQ(status(), "1 moved to the trash");
     EXPECT_FALSE(fs::exists(home.root + "/Warm.ostrelpreset"));
+    EXPECT_TRUE(fs::exists(home.trash + "/files/Warm.ostrelpreset"));
 }
 
 TEST_F(PresetCommandsTest, TheDeleteButtonsDeleteOnTheSecondPress) {
@@ -314,15 +315,16 @@ TEST_F(PresetCommandsTest, TheDeleteButtonsDeleteOnTheSecondPress) {
     EXPECT_EQ(text(presetDelete), "SURE?");
     EXPECT_TRUE(fs::exists(home.root + "/Pads/Warm.ostrelpreset"));
     clickOn(presetDelete);
-    EXPECT_EQ(status(), "1 deleted");
+    EXPECT_EQ(status(), "1 moved to the trash");
     EXPECT_EQ(text(presetDelete), "DELETE");
     QVButton* bankDelete = m().bankButtons[3];
     selectScope(bank("Pads"));
     clickOn(bankDelete);
     EXPECT_TRUE(fs::exists(home.root + "/Pads"));
     clickOn(bankDelete);
-    EXPECT_EQ(status(), "deleted Pads");
+    EXPECT_EQ(status(), "Pads moved to the trash");
     EXPECT_FALSE(fs::exists(home.root + "/Pads"));
+    EXPECT_TRUE(fs::exists(home.trash + "/files/Pads/Soft.ostrelpreset"));
 }
 
 // A press of the preset DELETE that can delete nothing says why and does

@@ -326,11 +326,11 @@ TEST_F(PresetManagerMenus, TheIdsDispatchFromAnyWidgetAndUnusedNumbersDoNothing)
     sendMenuClick(0x6D03); // Copy
     selectScope(user);
     sendMenuClick(0x6D0E); // Paste into Bank
-    EXPECT_EQ(status(), "1 pasted");
+    EXPECT_EQ(status(), "1 pasted into User");
     EXPECT_GE(userPreset("Deep"), 0);
     selectScope(lib().data.bankIndexById("Pads"));
     sendMenuClick(0x6D0B);
-    EXPECT_EQ(status(), "deleted Pads");
+    EXPECT_EQ(status(), "Pads moved to the trash");
     EXPECT_LT(lib().data.bankIndexById("Pads"), 0);
 }
 

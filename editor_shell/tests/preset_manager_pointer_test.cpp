@@ -173,75 +173,65 @@ protected:
         selectRows({a});
         settle();
     }
-    // Every field and caption lies inside the pane, each caption left of
-    // its editor with room for its text; a click on the Rating button's
-    // centre rates A.
-    void expectFieldsFitAndTakeClicks(const char* size) {
+    // Every field one a line below the last, its caption in a column of
+    // round(64 s) at the pane's left; the ones below the pane are reached
+    // by scrolling it, and a click on the Rating button's centre (once
+    // scrolled into the pane) rates A.
+    void expectFieldsOneALineAndReached(const char* size) {
         PresetManager& m = *manager();
-        const jx::Rect pane = m.detailsPane.getRectInRoot();
-        const auto inPane = [&](QVWidget* w) {
-            const jx::Rect r = w->getRectInRoot();
-            return r.width > 0 && r.height > 0 && r.x >= pane.x && r.y >= pane.y &&
-                   r.x + r.width <= pane.x + pane.width && r.y + r.height <= pane.y + pane.height;
-        };
         ASSERT_EQ(m.fieldWidgets.size(), m.fieldCaptions.size());
-        int32_t rating = -1;
+        int32_t rating = -1, lastBottom = 0;
         for (size_t i = 0; i < m.fieldWidgets.size(); ++i) {
-            QVLabel* caption = m.fieldCaptions[i];
-            const std::string label(caption->getText().sv());
-            EXPECT_TRUE(inPane(m.fieldWidgets[i])) << size << ": " << label;
-            EXPECT_TRUE(inPane(caption)) << size << ": " << label;
-            const jx::Rect c = caption->getRectInRoot(), f = m.fieldWidgets[i]->getRectInRoot();
-            EXPECT_LE(c.x + c.width, f.x) << size << ": " << label;
-            // 12px monospace: about 7.2 pixels a letter.
-            EXPECT_GE(f.x - c.x, int32_t(label.size() * 7.2) + 4) << size << ": " << label;
+            const jx::Rect c = m.fieldCaptions[i]->getRect(), f = m.fieldWidgets[i]->getRect();
+            const std::string label(m.fieldCaptions[i]->getText().sv());
+            EXPECT_EQ(c.x, 8) << size << ": " << label;
+            EXPECT_EQ(c.width, 64) << size << ": " << label;
+            EXPECT_EQ(f.x, c.x + 64) << size << ": " << label;
+            EXPECT_EQ(c.y, f.y) << size << ": " << label;
+            EXPECT_GT(f.width, 0) << size << ": " << label;
+            EXPECT_GE(f.y, lastBottom) << size << ": " << label << " shares a line";
+            lastBottom = f.y + f.height;
             if (lib().data.fieldDefs[i].kind == qva::FieldKind::Rating) rating = int32_t(i);
         }
         ASSERT_GE(rating, 0);
+        // The scroll clips inside the pane: nothing is drawn over the
+        // buttons below it.
+        const jx::Rect pane = m.detailsPane.getRectInRoot(), scroll = m.detailsScroll.getRectInRoot();
+        EXPECT_TRUE(scroll.x >= pane.x && scroll.y >= pane.y &&
+                    scroll.x + scroll.width <= pane.x + pane.width &&
+                    scroll.y + scroll.height <= pane.y + pane.height)
+            << size;
+        m.detailsScroll.scrollTo({0, 1 << 20}, true);
+        settle();
+        const jx::Rect r = m.fieldWidgets[size_t(rating)]->getRectInRoot();
+        EXPECT_TRUE(r.y >= scroll.y && r.y + r.height <= scroll.y + scroll.height)
+            << size << ": the Rating button is not brought into the pane (" << r.y << " in " << scroll.y
+            << ".." << scroll.y + scroll.height << ")";
         clickOn(m.fieldWidgets[size_t(rating)]);
         EXPECT_EQ(lib().data.presets[size_t(a)].meta.fields[lib().data.fieldDefs[size_t(rating)].key], "1")
             << size;
     }
 };
 
-TEST_F(PresetManagerDetails, AtTheProgramsDefaultSizeEveryFieldFitsAndTakesClicks) {
+TEST_F(PresetManagerDetails, AtTheProgramsDefaultSizeEveryFieldIsReachedAndTakesClicks) {
     buildSized(1400, 449);
-    expectFieldsFitAndTakeClicks("1400 x 449");
-    // The comment keeps its two lines there: only the buttons share one.
+    expectFieldsOneALineAndReached("1400 x 449");
+    // The comment keeps its two lines.
     std::string label;
     qva::PmField* comment = commentField(label);
     ASSERT_NE(comment, nullptr);
     EXPECT_EQ(comment->getRect().height, 2 * 24);
 }
 
-// A shorter drawer: the comment gives up its second line.
-TEST_F(PresetManagerDetails, InAShorterDrawerEveryFieldStillFits) {
-    buildSized(1400, 410);
-    expectFieldsFitAndTakeClicks("1400 x 410");
-    std::string label;
-    qva::PmField* comment = commentField(label);
-    ASSERT_NE(comment, nullptr);
-    EXPECT_EQ(comment->getRect().height, 24);
-}
-
-// Too narrow and short for every field even packed: a field that does not
-// fit gets an empty rectangle, none lies beyond the pane over the buttons.
-TEST_F(PresetManagerDetails, AFieldThatCannotFitIsNotPlacedOutsideThePane) {
+// A pane too short for the fields: they keep one a line, below the pane's
+// edge, and its scroll reaches them.
+TEST_F(PresetManagerDetails, InASmallDrawerTheFieldsScrollIntoThePane) {
     buildSized(800, 420);
     PresetManager& m = *manager();
-    const jx::Rect pane = m.detailsPane.getRect();
-    int32_t hidden = 0;
-    for (size_t i = 0; i < m.fieldWidgets.size(); ++i)
-        for (QVWidget* w : {m.fieldWidgets[i], static_cast<QVWidget*>(m.fieldCaptions[i])}) {
-            const jx::Rect r = w->getRect();
-            if (r.width == 0 && r.height == 0) {
-                ++hidden;
-                continue;
-            }
-            EXPECT_LE(r.y + r.height, pane.height) << m.fieldCaptions[i]->getText().sv();
-        }
-    EXPECT_GT(hidden, 0) << "this pane is too small for them all";
-    EXPECT_GT(m.fieldWidgets[0]->getRect().width, 0) << "the first field still shows";
+    const int32_t last = m.fieldWidgets.back()->getRect().y + m.fieldWidgets.back()->getRect().height;
+    EXPECT_GT(last, m.detailsScroll.getRect().height) << "this pane is too small for them all";
+    EXPECT_GT(m.detailsScroll.getScrollInfo().yMax, 0) << "the pane does not scroll";
+    expectFieldsOneALineAndReached("800 x 420");
 }
 
 bool failWrite(const std::string&, const uint8_t*, size_t) {

@@ -32,9 +32,9 @@ inline std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// HOME and XDG_CONFIG_HOME pointed at a fresh temporary folder for the
-// object's life, the platform file system mounted, the real runtime and
-// the instrument's library configured on it.
+// HOME, XDG_CONFIG_HOME and XDG_DATA_HOME (and so the desktop's Trash)
+// pointed at a fresh temporary folder for the object's life, the platform file system mounted, the real
+// runtime and the instrument's library configured on it.
 class PresetHome {
 public:
     PresetHome() {
@@ -43,8 +43,11 @@ public:
         temp_ = name;
         oldHome_ = getenv("HOME") ? getenv("HOME") : "";
         oldConfig_ = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+        oldData_ = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
         setenv("HOME", temp_.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (temp_ + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (temp_ + "/data").c_str(), 1);
+        trash = temp_ + "/data/Trash";
         jx::VirtualFileSystem files = jx::virtualFileSystem();
         if (files.state()->mounts.empty()) files.mount(new jx::PlatformFileSystem("./"), QVID("platform"));
         ok = ok && runtime.initialize(ostrel::pluginEntryPoints());
@@ -60,6 +63,10 @@ public:
             unsetenv("XDG_CONFIG_HOME");
         else
             setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+        if (oldData_.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
         fs::remove_all(temp_);
     }
     PresetHome(const PresetHome&) = delete;
@@ -76,9 +83,13 @@ public:
     qva::PluginRuntime runtime;
     qva::PresetLibrary lib;
     std::string root;
+    // The desktop's Trash: files/ and info/ in it.
+    std::string trash;
+    // The temporary folder all of it is in.
+    const std::string& temp() const { return temp_; }
 
 private:
-    std::string temp_, oldHome_, oldConfig_;
+    std::string temp_, oldHome_, oldConfig_, oldData_;
 };
 
 class LibraryTest : public ::testing::Test {
@@ -89,6 +100,8 @@ protected:
     qva::PluginRuntime& runtime = home_->runtime;
     qva::PresetLibrary& lib = home_->lib;
     std::string& root = home_->root;
+    std::string& trash = home_->trash;
+    PresetHome& home() { return *home_; }
 
     std::string savePresetFile(const std::string& relative) { return home_->savePresetFile(relative); }
     int32_t bank(const std::string& id) const { return lib.data.bankIndexById(id); }

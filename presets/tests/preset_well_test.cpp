@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/font_description.h"
+#include "base/font_registry.h"
 #include "presets/pm_field.h"
 #include "presets/preset_bank.h"
 #include "presets/preset_field.h"
@@ -193,6 +195,21 @@ TEST(PresetWellLayout, AChevronMovesTheLimit) {
     well.setRect({0, 0, 200, 20});
     // c = 200 - 20 x 0.42; limit = c - 2 x 20 x 0.18
     EXPECT_FLOAT_EQ(well.layout().limit, 200 - 8.4f - 7.2f);
+}
+
+// The record's bold flag picks the family's bold face; without it no
+// weight is asked for.
+TEST(PresetWellLayout, TheBoldFlagAsksForTheBoldFace) {
+    PresetFieldStyle style = presetFieldStyle();
+    qva::PresetField well;
+    well.wellStyle = &style;
+    for (const bool bold : {false, true}) {
+        style.flag0 = bold ? 1 : 0;
+        jx::FontDescription d;
+        d.setFromPacked(well.fontKey());
+        EXPECT_EQ(d.weightCode(), bold ? uint32_t(jx::FontDescription::codeOfWeight(700)) : 0u) << bold;
+        EXPECT_EQ(d.familyId, processFontRegistry().familyIdOf(jx::StringView(style.fontFamily))) << bold;
+    }
 }
 
 TEST(PresetWellEvents, MenuIdsComeBackAsClicks) {

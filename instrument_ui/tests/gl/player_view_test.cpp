@@ -806,14 +806,15 @@ TEST_F(PlayerView, TheManagerShowsWholeBankNamesTheLoadedRowAndTheFavouriteAsItI
                   "the loaded row is not drawn selected: " + std::to_string(ground), picture,
                   "player_manager");
         }
-        // The favourite toggle says what it shows.
-        auto favouriteInk = [&](const Screenshot& p, const Sight& at) {
-            return inkIn(p, inset(at.favourite, 4), [](uint32_t c) { return brightness(c) > 3 * 90; })
-                .width();
+        // The favourite toggle reads "ON" in both states; its checked look
+        // (the selected rows' ground) says which it is in.
+        const auto favouriteGround = [](const Screenshot& p, const Sight& at) {
+            return p.rgb(at.favourite.x + 8, at.favourite.y + at.favourite.height / 2);
         };
-        check(s.favouriteValue == 0 && s.favouriteText == "OFF",
+        check(s.favouriteValue == 0 && s.favouriteText == "ON",
               "a preset that is no favourite shows \"" + s.favouriteText + "\"", picture, "player_manager");
-        const int32_t offInk = favouriteInk(picture, s);
+        check(channelDistance(favouriteGround(picture, s), 0x3a3934) > 12,
+              "the favourite of a preset that is none is drawn checked", picture, "player_manager");
         clickCentre(s.favButton); // "★ FAV" marks the selected preset
         const bool marked = waitFor([](const Sight& v) { return v.favouriteValue == 1; });
         const Sight after = sight();
@@ -822,7 +823,8 @@ TEST_F(PlayerView, TheManagerShowsWholeBankNamesTheLoadedRowAndTheFavouriteAsItI
               "a favourite shows \"" + after.favouriteText + "\" (value " +
                   std::to_string(after.favouriteValue) + ")",
               on, "player_manager_fav");
-        check(favouriteInk(on, after) < offInk, "\"ON\" is not drawn narrower than \"OFF\"", on,
+        check(channelDistance(favouriteGround(on, after), 0x3a3934) <= 12,
+              "a favourite is not drawn checked: " + std::to_string(favouriteGround(on, after)), on,
               "player_manager_fav");
     });
 }

@@ -15,9 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/gui_shell/tests/e2e/bank_files.h"
-#include "tools/gui_shell/tests/e2e/standalone_support.h"
-#include "tools/gui_shell/tests/e2e/xtest_pointer.h"
+#include "tools/gui_shell/tests/e2e/preset_program.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv {
@@ -35,7 +33,7 @@ std::string sectionOf(const std::string& text, const std::string& key) {
 }
 
 // The program on a preset folder of its own, the pointer over its window.
-class Presets : public ::testing::Test {
+class Presets : public PresetProgram {
 protected:
     void SetUp() override {
         folder = config.path + "/KM-Ostrel/presets";
@@ -45,47 +43,7 @@ protected:
         for (const char* name : {"Bright Lead", "Pad"})
             ASSERT_TRUE(writeFile(folder + "/" + name + ".ostrelpreset", state));
         ASSERT_TRUE(writeFile(folder + "/.library", std::string(kLeadSection)));
-        ASSERT_TRUE(pointer.open());
-        ASSERT_TRUE(client.openFolder(dir.path));
-        ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
-                                  {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
-                                   "HOME=" + home.path, "QV2_GUI_DRIVER_REAL_FRAMES=1"},
-                                  30000));
-        ask(client, "FPS off");
-        ask(client, "CURSOR hide");
-        ASSERT_TRUE(pointer.waitForWindow("KM-Ostrel", ox, oy));
-        ask(client, "WAIT 10");
-    }
-    void TearDown() override {
-        if (client.pid() > 0) EXPECT_EQ(client.quit(30000), 0);
-    }
-    // Moves there in small steps, then presses and releases, a frame
-    // drawn between.
-    void click(const Box& b) {
-        pointer.moveTo(ox + b.x + b.w / 2, oy + b.y + b.h / 2);
-        ask(client, "WAIT 2");
-        pointer.press(1, true);
-        ask(client, "WAIT 2");
-        pointer.press(1, false);
-        ask(client, "WAIT 2");
-    }
-    bool clickPicked(const std::string& by, const std::string& val, int nth = 0) {
-        Box b;
-        if (!pickedBox(client, by, val, b, nth)) return false;
-        click(b);
-        return true;
-    }
-    // A key of the real keyboard, down and up, into the focused window.
-    void typeKey(KeySym sym) {
-        Display* d = XOpenDisplay(nullptr);
-        ASSERT_NE(d, nullptr);
-        XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, CurrentTime);
-        XSync(d, False);
-        ask(client, "WAIT 2");
-        XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, CurrentTime);
-        XSync(d, False);
-        XCloseDisplay(d);
-        ask(client, "WAIT 2");
+        launch(KMO_STANDALONE_PROGRAM);
     }
     // The strip's DELETE can delete: a user preset is loaded.
     bool stripDeleteEnabled() {
@@ -97,20 +55,9 @@ protected:
         }
         return false;
     }
-    nlohmann::json pick(const std::string& by, const std::string& val) {
-        return jsonOf(ask(client, "PICK by=" + by + " val=\"" + val + "\""));
-    }
-    std::string textOf(const std::string& by, const std::string& val) {
-        const nlohmann::json w = pick(by, val);
-        return w.is_null() ? std::string() : w["text"].get<std::string>();
-    }
 
     static constexpr const char* kLeadSection = "[Bright Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\n"
                                                 "comment=warm\nfavorite=1\nrating=4\n";
-    TempFolder dir, config, home;
-    GUIClient client;
-    Pointer pointer;
-    int ox = 0, oy = 0;
     std::string folder;
 };
 

@@ -81,9 +81,9 @@ bool fieldButton(GUIClient& client, const Box& caption, Box& out) {
 }
 
 // A click on the centre of a preset's Rating button rates it: the button
-// and its caption lie inside the details pane, the button takes the
-// pointer there, and its stars are drawn. The Favourite caption ends
-// before its button begins.
+// and its caption, scrolled into the details pane by the wheel, lie
+// inside it, the button takes the pointer there, and its stars are
+// drawn. The Favourite caption ends before its button begins.
 TEST_F(PresetManagerPointerE2E, TheRatingButtonTakesAClickOnItsCentre) {
     nlohmann::json row, rating, favourite, pane;
     ASSERT_TRUE(exactText(client, "05 Trombone (Тромбон)", row));
@@ -91,18 +91,11 @@ TEST_F(PresetManagerPointerE2E, TheRatingButtonTakesAClickOnItsCentre) {
     pointer.place(originX + r.x + 40, originY + r.y + 60);
     toScreen(r.x + 30, r.y + r.h / 2);
     pointer.click(1);
-    ASSERT_TRUE(exactText(client, "Rating", rating));
     ASSERT_TRUE(exactText(client, "Favourite", favourite));
     pane = jsonOf(ask(client, "PICK by=class val=pm-details"));
-    const Box details = boxOf(pane), caption = boxOf(rating), favCaption = boxOf(favourite);
-    Box button, favButton;
-    ASSERT_TRUE(fieldButton(client, caption, button));
+    const Box details = boxOf(pane), favCaption = boxOf(favourite);
+    Box favButton;
     ASSERT_TRUE(fieldButton(client, favCaption, favButton));
-    EXPECT_TRUE(inside(button, details)) << show(button) << " in the pane " << show(details);
-    EXPECT_TRUE(inside(caption, details)) << show(caption) << " in the pane " << show(details);
-    const int cx = button.x + button.w / 2, cy = button.y + button.h / 2;
-    const std::string at = ask(client, "QUERY_WIDGET_AT " + std::to_string(cx) + " " + std::to_string(cy));
-    EXPECT_NE(at.find("QVButton"), std::string::npos) << at;
 
     // The Favourite caption's text ends clear of its button's edge.
     test::Picture shot = e2e::screenshot(client);
@@ -113,6 +106,27 @@ TEST_F(PresetManagerPointerE2E, TheRatingButtonTakesAClickOnItsCentre) {
     ASSERT_GE(first, 0) << "the Favourite caption is drawn";
     EXPECT_GE(favButton.x - (favCaption.x + last), 5)
         << "Favourite ends at " << favCaption.x + last << ", its button starts at " << favButton.x;
+
+    // The Rating button, one field a line, lies below this pane: the wheel
+    // over the pane scrolls it in.
+    Box caption, button;
+    const auto findRating = [&] {
+        return exactText(client, "Rating", rating) && fieldButton(client, caption = boxOf(rating), button);
+    };
+    ASSERT_TRUE(findRating());
+    for (int turn = 0; turn < 10 && !inside(button, details); ++turn) {
+        toScreen(details.x + details.w / 2, details.y + details.h / 2);
+        pointer.click(5);
+        // The scroll glides: the caption and its button are found on one
+        // line once it has stopped.
+        ASSERT_TRUE(e2e::waitUntil(client, findRating, 10000));
+    }
+    EXPECT_TRUE(inside(button, details)) << show(button) << " in the pane " << show(details);
+    EXPECT_TRUE(inside(caption, details)) << show(caption) << " in the pane " << show(details);
+    const int cx = button.x + button.w / 2, cy = button.y + button.h / 2;
+    const std::string at = ask(client, "QUERY_WIDGET_AT " + std::to_string(cx) + " " + std::to_string(cy));
+    EXPECT_NE(at.find("QVButton"), std::string::npos) << at;
+    shot = e2e::screenshot(client);
 
     // The pointer goes to the button's centre and clicks: one star.
     toScreen(cx, cy);

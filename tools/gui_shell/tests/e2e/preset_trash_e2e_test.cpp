@@ -1,0 +1,338 @@
+// The standalone KMOstrel's preset manager as a player meets it under Xvfb,
+// with the real pointer (XTest motion in small steps) and the real keyboard:
+// deletes by key (Ctrl+A, Delete), by the list's menu and by the DELETE
+// button go to the desktop's Trash, and a preset restored from there is
+// listed again with its metadata; the details pane follows the selection
+// away and scrolls to the fields a short pane has no room for; a paste, a
+// drop on a read-only bank, a name too long and a bank named after the
+// tree's own rows say what happened.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/gui_shell/tests/e2e/preset_program.h"
+
+#ifdef KMO_STANDALONE_PROGRAM
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+class PresetTrash : public PresetProgram {
+protected:
+    void SetUp() override {
+        folder = config.path + "/KM-Ostrel/presets";
+        trash = home.path + "/data/Trash";
+        // A saved state that sets nothing: tag, version 1, state version 1,
+        // no parameters, no processor section.
+        const std::string state("SAVQ\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0", 20);
+        for (const char* name : {"Bright Lead", "Pad", "Keys One", "Pads/Warm"})
+            ASSERT_TRUE(writeFile(folder + "/" + name + ".ostrelpreset", state));
+        ASSERT_TRUE(writeFile(folder + "/.library", std::string(kLeadSection)));
+        launch(KMO_STANDALONE_PROGRAM);
+    }
+    // Waits for the widget, then clicks it.
+    bool clickWhenThere(const std::string& by, const std::string& val, int nth = 0, unsigned button = 1) {
+        Box b;
+        return waitUntil(
+                   client, [&] { return pickedBox(client, by, val, b, nth); }, 10000) &&
+               clickPicked(by, val, nth, button);
+    }
+    // The nth widget PICK finds, null for none.
+    nlohmann::json pickNth(const std::string& by, const std::string& val, int nth) {
+        const std::string reply =
+            ask(client, "PICK by=" + by + " val=\"" + val + "\" nth=" + std::to_string(nth));
+        return reply.rfind("OK {", 0) == 0 ? jsonOf(reply) : nlohmann::json();
+    }
+    nlohmann::json find(const std::string& by, const std::string& val) { return pickNth(by, val, 0); }
+    // The first shown widget whose text is exactly this (PICK matches any
+    // text that holds it, in any case), null for none.
+    nlohmann::json exact(const std::string& text) {
+        for (int nth = 0; nth < 64; ++nth) {
+            const nlohmann::json w = pickNth("text", text, nth);
+            if (w.is_null()) break;
+            if (w["text"].get<std::string>() == text && w["visible"].get<bool>() && boxOf(w).w > 0) return w;
+        }
+        return nlohmann::json();
+    }
+    bool clickExact(const std::string& text, unsigned button = 1) {
+        nlohmann::json w;
+        if (!waitUntil(
+                client, [&] { return !(w = exact(text)).is_null(); }, 10000))
+            return false;
+        click(boxOf(w), button);
+        return true;
+    }
+    std::string status() {
+        const nlohmann::json s = find("class", "pm-status");
+        return s.is_null() ? std::string() : s["text"].get<std::string>();
+    }
+    bool statusReads(const std::string& text) {
+        return waitUntil(client, [&] { return status() == text; });
+    }
+    void openManager() {
+        ASSERT_TRUE(clickWhenThere("class", "qva-library"));
+        ASSERT_TRUE(waitUntil(client, [&] {
+            const nlohmann::json d = find("class", "pm-root");
+            return !d.is_null() && d["visible"].get<bool>() && !find("text", "EXPORT").is_null();
+        }));
+        ask(client, "WAIT 10");
+    }
+    // A bank's row by its name and count ("User  3"), or its name alone.
+    bool clickBank(const std::string& name, int count) {
+        return clickExact(name + "  " + std::to_string(count));
+    }
+    void showUser() {
+        ASSERT_TRUE(clickBank("User", 3));
+        ASSERT_TRUE(waitUntil(client, [&] { return status().rfind("User: ", 0) == 0; })) << status();
+    }
+    // The details pane's chip whose text passes, null for none.
+    template <class Text> nlohmann::json detailsChip(Text text) {
+        const Box pane = boxOf(find("class", "pm-details"));
+        for (int nth = 0; nth < 64; ++nth) {
+            const nlohmann::json b = pickNth("class", "pm-chip", nth);
+            if (b.is_null()) break;
+            const Box at = boxOf(b);
+            if (at.x >= pane.x && at.x < pane.x + pane.w && text(b["text"].get<std::string>())) return b;
+        }
+        return nlohmann::json();
+    }
+    // The preset buttons' DELETE.
+    Box presetDelete() {
+        for (int nth = 0; nth < 8; ++nth) {
+            const nlohmann::json b = pickNth("class", "pm-presetbtn", nth);
+            if (b.is_null()) break;
+            if (b["text"].get<std::string>() == "DELETE" || b["text"].get<std::string>() == "SURE?")
+                return boxOf(b);
+        }
+        return {};
+    }
+    // What a file manager's Restore does.
+    void restore(const std::string& file) {
+        fs::rename(trash + "/files/" + file, folder + "/" + file);
+        fs::remove(trash + "/info/" + file + ".trashinfo");
+    }
+
+    static constexpr const char* kLeadSection = "[Bright Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\n"
+                                                "comment=warm\nrating=4\n";
+    std::string folder, trash;
+};
+
+// Ctrl+A, Delete; the list's right-click Delete; DELETE twice: each moves
+// the presets to the Trash (file and record as a file manager writes
+// them), the list shows them gone, and a preset restored from the Trash
+// is listed again with its tags, rating and comment.
+TEST_F(PresetTrash, DeletesGoToTheTrashAndComeBackWithTheirMetadata) {
+    openManager();
+    showUser();
+    ASSERT_TRUE(clickExact("Pad"));
+    const Box list = boxOf(find("class", "pm-list"));
+    const double rowsBefore = markedShare(screenshot(client), list);
+    ASSERT_TRUE(pointer.focus("KM-Ostrel"));
+    typeKey(XK_a, XK_Control_L);
+    typeKey(XK_Delete);
+    ASSERT_TRUE(statusReads("3 moved to the trash")) << status();
+    for (const char* f : {"Bright Lead.ostrelpreset", "Pad.ostrelpreset", "Keys One.ostrelpreset"}) {
+        EXPECT_TRUE(fs::exists(trash + "/files/" + std::string(f))) << f;
+        const std::string info = readFile(trash + "/info/" + std::string(f) + ".trashinfo");
+        EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + folder + "/", 0), 0u) << info;
+    }
+    ASSERT_TRUE(waitUntil(client, [&] { return exact("Bright Lead").is_null(); }));
+    ask(client, "WAIT 5");
+    EXPECT_LT(markedShare(screenshot(client), list), rowsBefore / 2) << "the rows are still drawn";
+
+    // Back from the Trash: the folder watcher lists them again.
+    for (const char* f : {"Bright Lead.ostrelpreset", "Pad.ostrelpreset", "Keys One.ostrelpreset"})
+        restore(f);
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("Bright Lead").is_null(); }));
+    ASSERT_TRUE(clickExact("Bright Lead"));
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("****").is_null(); })) << "no rating of four";
+    const nlohmann::json comment = exact("warm");
+    EXPECT_FALSE(comment.is_null()) << "no comment";
+    // Its tags are checked in the details, and drawn so.
+    const nlohmann::json bass = detailsChip([](const std::string& t) { return t == "Bass"; });
+    ASSERT_FALSE(bass.is_null());
+    EXPECT_EQ(bass["value"].get<int>(), 1);
+    const Box chip = boxOf(bass);
+    const uint32_t ground = screenshot(client).at(chip.x + 4, chip.y + chip.h / 2) & 0xFFFFFF;
+    EXPECT_LE(std::abs(int(ground >> 16) - 0x3a) + std::abs(int((ground >> 8) & 0xFF) - 0x39) +
+                  std::abs(int(ground & 0xFF) - 0x34),
+              24)
+        << "the Bass tag is not drawn checked: " << std::hex << ground;
+
+    // The list's menu.
+    ASSERT_TRUE(clickExact("Bright Lead", 3));
+    ASSERT_TRUE(clickExact("Delete"));
+    ASSERT_TRUE(statusReads("1 moved to the trash")) << status();
+    EXPECT_TRUE(fs::exists(trash + "/files/Bright Lead.ostrelpreset"));
+    restore("Bright Lead.ostrelpreset");
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("Bright Lead").is_null(); }));
+
+    // The DELETE button: the first press asks, the second moves.
+    ASSERT_TRUE(clickExact("Bright Lead"));
+    Box del = presetDelete();
+    ASSERT_GT(del.w, 0);
+    click(del);
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("SURE?").is_null(); }));
+    const test::Picture armed = screenshot(client);
+    EXPECT_TRUE(fs::exists(folder + "/Bright Lead.ostrelpreset"));
+    click(del);
+    ASSERT_TRUE(statusReads("1 moved to the trash")) << status();
+    EXPECT_GT(differingShare(armed, screenshot(client), del), 0.02) << "SURE? is still drawn";
+    restore("Bright Lead.ostrelpreset");
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("Bright Lead").is_null(); }));
+    EXPECT_NE(readFile(folder + "/.library").find("rating=4"), std::string::npos);
+}
+
+// A bank by its DELETE: into the Trash, and back with its preset.
+TEST_F(PresetTrash, ABankGoesToTheTrashAndComesBack) {
+    openManager();
+    ASSERT_TRUE(clickBank("Pads", 1));
+    ASSERT_TRUE(waitUntil(client, [&] { return status().rfind("Pads: ", 0) == 0; })) << status();
+    Box del;
+    for (int nth = 0; nth < 8 && del.w == 0; ++nth) {
+        const nlohmann::json b = pickNth("class", "pm-bankbtn", nth);
+        if (b.is_null()) break;
+        if (b["text"].get<std::string>() == "DELETE") del = boxOf(b);
+    }
+    ASSERT_GT(del.w, 0);
+    click(del);
+    click(del);
+    ASSERT_TRUE(statusReads("Pads moved to the trash")) << status();
+    EXPECT_TRUE(fs::exists(trash + "/files/Pads/Warm.ostrelpreset"));
+    restore("Pads");
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("Pads  1").is_null(); }));
+}
+
+// The selected preset hidden by a search: the details show the scope,
+// empty and disabled. At the default window the details scroll to the
+// Rating field, and a click there rates the preset.
+TEST_F(PresetTrash, TheDetailsFollowTheSelectionAndScrollToEveryField) {
+    openManager();
+    showUser();
+    ASSERT_TRUE(clickExact("Keys One"));
+    ASSERT_TRUE(waitUntil(client, [&] {
+        const nlohmann::json f = find("class", "pm-field");
+        return !f.is_null() && f["text"].get<std::string>() == "Keys One";
+    }));
+    // The details' rating button: the chip reading "-".
+    const auto isRating = [](const std::string& t) { return t == "-"; };
+    const Box pane = boxOf(find("class", "pm-details"));
+    nlohmann::json chip = detailsChip(isRating);
+    ASSERT_FALSE(chip.is_null());
+    Box rating = boxOf(chip);
+    if (rating.y + rating.h > pane.y + pane.h) {
+        // Below the pane: the wheel over the pane brings it in.
+        pointer.moveTo(ox + pane.x + pane.w / 2, oy + pane.y + pane.h / 2);
+        for (int turn = 0; turn < 10 && rating.y + rating.h > pane.y + pane.h; ++turn) {
+            pointer.click(5);
+            // The scroll glides: the button is taken where it stopped.
+            Box last{-1, -1, 0, 0};
+            ASSERT_TRUE(waitUntil(
+                client,
+                [&] {
+                    const nlohmann::json c = detailsChip(isRating);
+                    if (c.is_null()) return false;
+                    const Box now = boxOf(c);
+                    const bool still = now.y == last.y;
+                    last = now;
+                    return still;
+                },
+                10000));
+            rating = last;
+        }
+    }
+    const test::Picture scrolled = screenshot(client);
+    EXPECT_GT(markedShare(scrolled, rating), 0.03) << "the Rating button is not drawn where it is";
+    ASSERT_TRUE(inside(rating, pane)) << show(rating) << " in " << show(pane);
+    click(rating);
+    ASSERT_TRUE(waitUntil(client, [&] { return status() == "Rating set on 1"; })) << status();
+    EXPECT_NE(readFile(folder + "/.library").find("[Keys One.ostrelpreset]\nrating=1\n"), std::string::npos)
+        << readFile(folder + "/.library");
+
+    // A search that hides it.
+    ASSERT_TRUE(clickWhenThere("class", "pm-search"));
+    ask(client, "TYPE zzz");
+    ASSERT_TRUE(statusReads("0 presets")) << status();
+    ASSERT_TRUE(waitUntil(client, [&] {
+        const nlohmann::json f = find("class", "pm-field");
+        return !f.is_null() && f["text"].get<std::string>().empty();
+    })) << "the name field still shows the hidden preset";
+    const nlohmann::json tag = detailsChip([](const std::string& t) { return t == "Bass"; });
+    ASSERT_FALSE(tag.is_null());
+    EXPECT_FALSE(tag["enabled"].get<bool>()) << "the details' tag buttons still take presses";
+}
+
+// PASTE with Factory selected says the copy went to User; a preset dropped
+// on Factory says why nothing happened; a name over 200 bytes in the save
+// dialog is refused with its length; a bank named "All Presets" is
+// refused with the reason.
+TEST_F(PresetTrash, RedirectsAndRefusalsSayWhy) {
+    openManager();
+    ASSERT_TRUE(clickBank("Pads", 1));
+    ASSERT_TRUE(clickExact("Warm"));
+    ASSERT_TRUE(clickExact("COPY"));
+    ASSERT_TRUE(clickBank("Factory", 16));
+    ASSERT_TRUE(clickExact("PASTE"));
+    ASSERT_TRUE(statusReads("1 pasted into User (Factory is read-only)")) << status();
+
+    // A drag from the list onto Factory with the real pointer.
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("Keys One").is_null(); }));
+    const Box from = boxOf(exact("Keys One"));
+    const nlohmann::json factory = exact("Factory  16");
+    ASSERT_FALSE(factory.is_null());
+    const Box to = boxOf(factory);
+    pointer.moveTo(ox + from.x + from.w / 2, oy + from.y + from.h / 2);
+    ask(client, "WAIT 2");
+    pointer.press(1, true);
+    ask(client, "WAIT 2");
+    pointer.moveTo(ox + from.x + from.w / 2 + 20, oy + from.y + from.h / 2 + 10);
+    ask(client, "WAIT 2");
+    pointer.moveTo(ox + to.x + to.w / 2, oy + to.y + to.h / 2);
+    ask(client, "WAIT 5");
+    pointer.press(1, false);
+    ask(client, "WAIT 5");
+    EXPECT_TRUE(statusReads("Factory is read-only: nothing can be dropped into it")) << status();
+    EXPECT_TRUE(fs::exists(folder + "/Keys One.ostrelpreset"));
+
+    // A bank renamed after the tree's own row.
+    ASSERT_TRUE(clickBank("Pads", 1));
+    ASSERT_TRUE(clickExact("RENAME"));
+    ask(client, "WAIT 5");
+    ask(client, "KEY_PRESS ctrl+a");
+    ask(client, "TYPE All Presets");
+    ask(client, "KEY_PRESS enter");
+    ASSERT_TRUE(statusReads("not renamed: the bank tree keeps the name All Presets for a row of its own"))
+        << status();
+    EXPECT_TRUE(fs::is_directory(folder + "/Pads"));
+
+    // The save dialog: 280 letters typed, SAVE.
+    typeKey(XK_Escape);
+    ASSERT_TRUE(clickExact("SAVE"));
+    ASSERT_TRUE(waitUntil(client, [&] { return !find("class", "pm-save").is_null(); })) << "no dialog";
+    ask(client, "WAIT 5");
+    ask(client, "TYPE " + std::string(280, 'n'));
+    ask(client, "WAIT 2");
+    ASSERT_TRUE(clickWhenThere("class", "pm-save"));
+    bool said = waitUntil(client, [&] {
+        for (int nth = 0; nth < 4; ++nth) {
+            const nlohmann::json s = pickNth("class", "pm-status", nth);
+            if (s.is_null()) return false;
+            if (s["text"].get<std::string>() == "not saved: the name is too long (280 bytes, at most 200)")
+                return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(said);
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_LT(e.path().filename().string().size(), 200u) << "saved cut short: " << e.path();
+}
+
+} // namespace
+} // namespace qv
+#endif
