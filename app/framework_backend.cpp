@@ -6,6 +6,7 @@
 #include "app/process_env.h"
 #include "app/ui_context.h"
 #include "base/file_drag.h"
+#include "ui/core/drag_drop.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget.h"
 #include "ui/menus/native_menu.h"
@@ -21,10 +22,13 @@ int32_t packedY(uint64_t p) {
 }
 
 // Outgoing file drags go to the detached back end's platform; once the
-// platform took one the source widget no longer holds the pointer.
+// platform took one the source widget no longer holds the pointer, and a
+// drag that comes back into the program starts from it.
 bool startDetachedFileDrag(void* backend, const std::vector<jx::ImmutableString>& paths, void* source) {
     if (!static_cast<BackendDetached*>(backend)->startFileDrag(paths)) return false;
-    QVWidget::releaseCaptureIfHeld(static_cast<QVWidget*>(source));
+    auto* widget = static_cast<QVWidget*>(source);
+    QVWidget::releaseCaptureIfHeld(widget);
+    QVDragHandlerWidget::noteOutgoingPlatformDrag(widget);
     return true;
 }
 } // namespace

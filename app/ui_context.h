@@ -152,7 +152,10 @@ public:
     void detach();
     bool isAttached() const { return attached_; }
 
-    // The frame step (ui_context_frame.cpp).
+    // The frame step (ui_context_frame.cpp). The viewports are settled
+    // (roots to their client rectangles, asked-for closes done) before the
+    // frame's input reaches them; the clock steps after it.
+    void syncViewports();
     void advanceTime(uint32_t processFrame);
     void update(uint32_t processFrame, bool forceScale);
     void updateDpiScales(uint32_t processFrame, bool force);
@@ -278,7 +281,6 @@ private:
     friend UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendData);
     friend void destroyUIContext(UIContext* context);
 
-    void syncViewports();
     void dropPendingFileDialog();
     bool openOwnFileDialog(Viewport* v, const FileDialogRequest& request,
                            const platform::FileDialogOptions& options, int32_t id);

@@ -1,7 +1,8 @@
-// The frame step of a UI context: the clock step before input is
-// dispatched, and the update after it, which runs the posted work,
-// messages and animations, keeps hover and focus valid, restyles, lays out
-// and paints the viewports, picks the cursor and lowers the wake timeout.
+// The frame step of a UI context: the viewports settled before input is
+// dispatched, the clock step after it, and the update after that, which
+// runs the posted work, messages and animations, keeps hover and focus
+// valid, restyles, lays out and paints the viewports, picks the cursor and
+// lowers the wake timeout.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -369,8 +370,18 @@ void processInputQueue(ProcessEnv& env) {
     fillRenderStats(env, figures);
     env.core().takeFrameSample(&figures);
     beginWakeFrame();
-    uint32_t frame = ++env.processFrameCounter();
     UIContext* previous = currentUIContext();
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+        if (UIContext* c = env.uiContextAt(i)) {
+            setCurrentUIContext(c);
+            c->syncViewports();
+        }
+    // The queued input goes to the widget trees first: the clocks move and
+    // gamepad repeats are posted after it (a release queued when its repeat
+    // falls due disarms the repeat before it fires; the repeats posted now
+    // wait in the queue for the next frame).
+    env.core().drainInputQueue();
+    uint32_t frame = ++env.processFrameCounter();
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
         if (UIContext* c = env.uiContextAt(i)) {
             setCurrentUIContext(c);
@@ -380,8 +391,6 @@ void processInputQueue(ProcessEnv& env) {
     getRenderGlobals().evictUnused();
     // Nothing is drawn into an atlas page smaller than a context asks for.
     if (DrawContext* draw = DrawContext::current()) draw->atlas().growToAtLeast(largestMinAtlasSize(env));
-    // The queued input goes to the widget trees.
-    env.core().drainInputQueue();
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
         if (UIContext* c = env.uiContextAt(i)) c->lowerRepaintFrames();
     Core& core = env.core();

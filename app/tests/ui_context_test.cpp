@@ -471,6 +471,57 @@ TEST(UIContextFrame, AGamepadPressRepeatsOnTheContextsListUntilItsRelease) {
     EXPECT_EQ(f.context->gamepadRepeatHead(), UIContext::kNoEntry);
 }
 
+// Counts the gamepad key presses that reach it while it has focus.
+class KeyProbe : public QVWidget {
+public:
+    KeyProbe() { flags |= kFocusable; }
+    bool onEvent(qv::WidgetEvent& e) override {
+        if (e.type == qv::kEventKeyDown) ++(e.repeat ? repeats : presses);
+        if (e.type == qv::kEventKeyUp) ++releases;
+        return true;
+    }
+    int presses = 0, repeats = 0, releases = 0;
+};
+
+// The frame dispatches its queued input before the clock steps and the
+// repeats fire: a release that waits in the queue when its repeat falls due
+// disarms the repeat, and no repeated press follows the release.
+TEST(UIContextFrame, QueuedInputGoesBeforeTheClockStepAndItsRepeats) {
+    Frame f;
+    auto* keys = new KeyProbe;
+    f.root()->getContentRoot()->insertChild(keys, 0, nullptr, 0);
+    keys->setRect({0, 60, 50, 20});
+    f.settle();
+    ASSERT_TRUE(QVWidget::setFocusedWidget(keys, 0));
+    Core& core = f.e.env.core();
+    const double pressed = f.e.backend.now;
+    core.postKey(f.viewport, 95 + 2, false, 0, true, 0, 0, 0);
+    f.run();
+    ASSERT_EQ(f.context->gamepadRepeatHead(), 2);
+    EXPECT_EQ(keys->presses, 1);
+    f.e.backend.now = pressed + 0.3; // the repeat is due
+    core.postKey(f.viewport, 95 + 2, false, 0, false, 0, 0, 0);
+    f.run();
+    EXPECT_EQ(keys->releases, 1);
+    EXPECT_EQ(f.context->gamepadRepeatHead(), UIContext::kNoEntry);
+    f.run();
+    EXPECT_EQ(keys->repeats, 0);
+    EXPECT_TRUE(core.inputQueue.empty());
+    // A repeat that falls due with nothing queued is posted by the clock step
+    // and reaches the widget in the next frame.
+    core.postKey(f.viewport, 95 + 2, false, 0, true, 0, 0, 0);
+    f.run();
+    f.e.backend.now += 0.3;
+    f.run();
+    ASSERT_EQ(core.inputQueue.size(), 1u);
+    EXPECT_EQ(core.inputQueue[0].repeat, 1);
+    EXPECT_EQ(keys->repeats, 0);
+    f.run();
+    EXPECT_EQ(keys->repeats, 1);
+    core.postKey(f.viewport, 95 + 2, false, 0, false, 0, 0, 0);
+    f.run();
+}
+
 TEST(UIContext, CreationKeepsTheCurrentContextAndSizesTheFirstViewport) {
     kmo_test::InitializedEnv e;
     qv::setCurrentUIContext(nullptr);

@@ -252,8 +252,9 @@ QVCheckmark, QVCheckmark:hover, QVCheckmark:active {
   box-sizing: border-box;
   pref-width: 13px;
   pref-height: 13px;
-  min-width: 13px;
-  min-height: 13px;
+  /* border-box lengths count the margins, not the border: 11 px inside */
+  min-width: 17px;
+  min-height: 11px;
   padding: 0;
   margin-right: 6px;
   background-color: var(--field-bg);

@@ -41,7 +41,20 @@ QVBaseActivatingWidget* logicalParentActivating(const QVWidget* widget) {
 
 // ---- activating widgets ----
 
+namespace {
+
+// The tree walks' filter bit 1: a nested focus scope (a window or popup
+// that keeps navigation inside itself) is left out with its subtree.
+bool leftOutOfWalks(const QVWidget* widget) {
+    const auto* a = dynamic_cast<const QVBaseActivatingWidget*>(widget);
+    return a && a->isFocusScope();
+}
+
+} // namespace
+
 QVBaseActivatingWidget::QVBaseActivatingWidget() {
+    // The walks ask activating widgets once there are any.
+    if (!QVWidget::excludedFromWalks) QVWidget::excludedFromWalks = &leftOutOfWalks;
     setLayerCached(true);
     flags2 |= kNoDefaultFocus;
     setIsGroupRoot(true);

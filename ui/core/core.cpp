@@ -9,6 +9,7 @@
 #include "base/thread.h"
 #include "base/wake_up.h"
 #include "render/texture_cache.h"
+#include "ui/core/touch_input.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
@@ -524,6 +525,8 @@ void Core::dispatchInputEvent(const InputRecord& r) {
             pointerPressed(ctx, v, root, r, ctrlShift);
         else if (root)
             pointerReleased(ctx, root, r, ctrlShift);
+        // The platform ends an outgoing drag with the left button's release.
+        if (!r.pressed && r.button == 1) ctx->touchDragState().outgoingDragSource.set(nullptr);
         ctx->findPointerTarget();
         break;
     case kPointerMove:
@@ -767,7 +770,8 @@ void Core::dispatchOutsideDrag(WidgetContext* ctx, QVViewportRoot* root, const I
         if (root) root->handlePointerMove({r.x, r.y}, r.modifiers, false);
     }
     dropEffect = ctx->service().outsideDrag(root, r, paths);
-    if (r.kind == kFileDrop && dropEffect == 0) ctx->pointerState.clearPressed();
+    // A drop clears the pressed-button marks whatever became of it.
+    if (r.kind == kFileDrop) ctx->pointerState.clearPressed();
 }
 
 void Core::dispatchKey(WidgetContext* ctx, const InputRecord& r) {

@@ -414,11 +414,7 @@ Viewport* placeDragProxy(QVBaseWindow* window, const WindowOpenOptions& o) {
     const bool platform = backend && (o.platform == 1 || (o.platform == 0 && platformType));
 
     window->setSettings(windowSettingsFor(o.type, o.flags));
-    if (o.type == 5) {
-        const std::string classes(window->cssClassText.sv());
-        const std::string joined = classes.empty() ? std::string("qv-overlay") : classes + " qv-overlay";
-        window->cssClassText = jx::ImmutableString(jx::StringView(joined));
-    }
+    if (o.type == 5) window->addClass(QVID("qv-overlay"));
     if (!o.title.empty()) window->setText(o.title);
     if (o.paintProxy) window->insertChild(o.paintProxy, 0, nullptr, 0);
 
@@ -474,6 +470,10 @@ void setPlatformWindowPosition(QVBaseWindow* window, WidgetPoint position) {
 
 // ---- drags from outside the program ----
 
+void QVDragHandlerWidget::noteOutgoingPlatformDrag(QVWidget* source) {
+    if (WidgetContext* c = ctx()) c->touchDragState().outgoingDragSource.set(source);
+}
+
 int32_t WidgetServices::outsideDrag(QVWidget* root, const InputRecord& r,
                                     const std::vector<jx::ImmutableString>& paths) {
     WidgetContext* c = ctx();
@@ -491,7 +491,10 @@ int32_t WidgetServices::outsideDrag(QVWidget* root, const InputRecord& r,
         }
         if (!h) {
             if (!root) return 0;
-            h = QVDragHandlerWidget::startDrag(root, new DragFileList(paths), nullptr, {});
+            // The program's own outgoing drag coming back starts from its source.
+            QVWidget* from = c->touchDragState().outgoingDragSource.get();
+            if (!from || QVWidget::isDyingInTree(from)) from = root;
+            h = QVDragHandlerWidget::startDrag(from, new DragFileList(paths), nullptr, {});
             if (!h) return 0;
             slot.set(h);
         } else if (!paths.empty()) {

@@ -83,6 +83,10 @@ public:
     static void updateDragPosition(QVDragHandlerWidget* handler, WidgetPoint position);
     // Drops at a position in root coordinates; the handler is deleted.
     static void dropAt(QVDragHandlerWidget* handler, WidgetPoint position);
+    // The platform took an outgoing file drag that `source` started; a drag
+    // from outside that enters the program before the drag ends (the left
+    // button's release) starts from that widget instead of the root.
+    static void noteOutgoingPlatformDrag(QVWidget* source);
 
     bool onEvent(WidgetEvent& event) override;
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;

@@ -404,6 +404,21 @@ bool canScrollAlong(QVWidget* w, int32_t direction) {
     return (direction == 1 || direction == 3) ? s.xMax > s.xMin : s.yMax > s.yMin;
 }
 
+// Whether the widget can still scroll toward the direction from where it stands.
+bool canStillScrollToward(QVWidget* w, int32_t direction) {
+    const ScrollInfo s = w->getScrollInfo();
+    switch (direction) {
+    case 1:
+        return s.xMin < s.x;
+    case 2:
+        return s.yMin < s.y;
+    case 3:
+        return s.x < s.xMax;
+    default:
+        return s.y < s.yMax;
+    }
+}
+
 bool candidateWidget(QVWidget* w) {
     if (hiddenSelf(w) || !QVWidget::isEnabledInTree(w) || QVWidget::isDyingInTree(w)) return false;
     const jx::Rect r = w->getRectInRoot();
@@ -502,7 +517,8 @@ bool FocusNavigator::searchDirection(QVWidget* container, QVWidget* from, int32_
                 if (C.x == oR.x) {
                     if (cw == 0) return;
                     if (C.width == oR.width) {
-                        const bool before = QVWidget::compareTreeOrder(w, from);
+                        // compareTreeOrder (a, b): a comes after b.
+                        const bool before = QVWidget::compareTreeOrder(from, w);
                         if (towardLarger ? before : !before) return;
                     } else if (towardLarger ? C.width < oR.width : C.width > oR.width) {
                         return;
@@ -517,15 +533,24 @@ bool FocusNavigator::searchDirection(QVWidget* container, QVWidget* from, int32_
         if (a.v != b.v) return a.v < b.v;
         if (a.rect.width != b.rect.width)
             return towardLarger ? a.rect.width < b.rect.width : a.rect.width > b.rect.width;
-        const bool ab = QVWidget::compareTreeOrder(a.widget, b.widget);
-        return towardLarger ? ab : !ab;
+        // Earlier first toward larger x or y, later first the other way.
+        const bool aAfterB = QVWidget::compareTreeOrder(a.widget, b.widget);
+        return towardLarger ? !aAfterB : aAfterB;
     };
     QVWidget* level = container;
     QVWidget* leftChild = from;
     for (;;) {
+        // One list: the children of the container, then the siblings of each
+        // ancestor up to the nearest one that can still scroll toward the
+        // direction (whose children are the last taken), or the root.
         list.clear();
-        for (QVWidget* ch = level->firstChild(); ch; ch = ch->nextSibling())
-            if (ch != leftChild) consider(ch);
+        for (;;) {
+            for (QVWidget* ch = level->firstChild(); ch; ch = ch->nextSibling())
+                if (ch != leftChild) consider(ch);
+            if (level == root || !level->parent || canStillScrollToward(level, direction)) break;
+            leftChild = level;
+            level = level->parent;
+        }
         while (!list.empty()) {
             auto best = std::min_element(list.begin(), list.end(), better);
             Candidate cand = *best;
@@ -541,9 +566,8 @@ bool FocusNavigator::searchDirection(QVWidget* container, QVWidget* from, int32_
                 return true;
             }
         }
-        if (level == root || !level->parent || (from == nullptr && level == container && container == root))
-            break;
-        if (from && level != container && canScrollAlong(level, direction)) break;
+        // Exhausted: go on from the parent of the container reached.
+        if (level == root || !level->parent) break;
         leftChild = level;
         level = level->parent;
     }

@@ -92,7 +92,14 @@ void findCrossings(QVBoxLayout* box, QVWidget* child, WidgetPoint contentPt, boo
         second = findCrossingGap(box, next, QVWidget::convertBetween(box, inBox, next), touch);
 }
 
-// Climbs junctions to the outermost box whose gap meets this one.
+// Whether the box's layout animation moves the child now.
+bool animatedIn(const QVBoxLayout* box, const QVWidget* child) {
+    return box && child && box->layoutAnimation && box->layoutAnimation->hasTrack(child);
+}
+
+// Climbs junctions to the outermost box whose gap meets this one; checked:
+// only through a gap child that has a visible successor, neither of them
+// being animated.
 void climbJunctions(QVBoxLayout*& box, QVWidget*& gapChild, WidgetPoint& contentPt, bool touch,
                     bool checked) {
     for (int guard = 0; guard < 64; ++guard) {
@@ -102,7 +109,10 @@ void climbJunctions(QVBoxLayout*& box, QVWidget*& gapChild, WidgetPoint& content
                                 contentPt.y + box->getChildTranslation().y};
         QVBoxLayout* a = findJunctionAncestor(box, inBox, touch, pa, g);
         if (!a || !g) return;
-        if (checked && !a->nextVisibleChild(g)) return;
+        if (checked) {
+            const QVWidget* next = a->nextVisibleChild(g);
+            if (!next || animatedIn(a, g) || animatedIn(a, next)) return;
+        }
         box = a;
         gapChild = g;
         contentPt = toContent(a, pa);
@@ -208,7 +218,8 @@ bool beginGapDrag(QVBoxLayout* box, WidgetPoint point, QVWidget* gapChild, bool 
     if (!s || !box || !gapChild) return false;
     WidgetPoint pt = point;
     climbJunctions(box, gapChild, pt, touch, true);
-    if (!box->nextVisibleChild(gapChild)) return false;
+    const QVWidget* successor = box->nextVisibleChild(gapChild);
+    if (!successor || animatedIn(box, successor)) return false;
     moveBit(s->dragBox, box, QVBoxLayout::kGapDragging);
     s->dragChild.set(gapChild);
     s->grabOffset = mainOf(box, pt) - mainEnd(box, gapChild);
@@ -484,7 +495,7 @@ bool gapDragEvent(QVBoxLayout* box, const WidgetEvent& e) {
     case kEventMouseDown: {
         if (!on || !holds) return false;
         QVWidget* gap = findGapAt(box, pt, e.touch != 0);
-        return gap && beginGapDrag(box, pt, gap, e.touch != 0);
+        return gap && !animatedIn(box, gap) && beginGapDrag(box, pt, gap, e.touch != 0);
     }
     case kEventMouseMove: {
         if (holds) {

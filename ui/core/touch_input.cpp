@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ui/core/core.h"
+#include "ui/core/kinetic_scroller.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
@@ -269,7 +270,9 @@ bool handlePanEnd(QVWidget* root) {
     if (g.state != TouchGesture::kDragging) return false;
     QVWidget::setCancelClick(false);
     if (QVWidget* target = g.target.get()) {
-        c->service().flingKinetic(target, 0.8);
+        // The drag ends: it flings only while the scroller is still dragging.
+        c->service().flingKineticDrag(target);
+        target->flags &= ~QVWidget::kKineticDrag;
         g.target.set(nullptr);
         g.state = TouchGesture::kNone;
     } else {
@@ -466,6 +469,10 @@ bool TouchGestureDecoder::onEvent(const WidgetEvent& e) {
         for (const Point& p : points_)
             if (p.slot != 0xFFFF && n < 2) pair[n++] = p.root;
         const WidgetPoint centre = centreOf(pair[0], pair[1]);
+        // A scroller that moves another container (one above) settles first.
+        if (KineticScroller* other = QVWidget::findKineticScroller(container))
+            if (QVWidget* owner = other->container(); owner && owner != container)
+                c->service().stopKineticScroll(owner);
         c->service().beginKineticPinch(container, centre);
         if (onGestureStart) onGestureStart(centre);
         return true;

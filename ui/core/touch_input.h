@@ -60,6 +60,8 @@ struct TouchDragState {
     TouchGesture gesture;
     LongClickTimer longClick{currentMessageQueue()};
     WidgetSafePtrT<QVWidget> outsideDragHandler;
+    // The widget whose outgoing platform drag runs (until the left release).
+    WidgetSafePtrT<QVWidget> outgoingDragSource;
     std::unique_ptr<LayoutGapDragState, LayoutGapDragStateDeleter> gapDrag;
 };
 

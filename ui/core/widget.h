@@ -87,6 +87,9 @@ public:
         kWantLongClick = 1u << 14,
         kVisibilityShift = 15,
         kVisibilityMask = 3u << 15,
+        // Part of the chrome of its parent scroll container (its bars, the
+        // corner): a pan that begins on it finds that container.
+        kScrollChrome = 1u << 17,
         kClampChildHitX = 1u << 18,
         kClampChildHitY = 1u << 19,
         kWidgetEventBarrier = 1u << 20,
@@ -693,6 +696,8 @@ public:
     // ---- listeners, values, groups ----
     bool addListener(WidgetListener* listener);
     void removeListener(WidgetListener* listener);
+    // Whether the listener is linked into this widget's list.
+    bool hasListener(const WidgetListener* listener) const;
     void notifyListenersChildAdded(QVWidget* child, InvokeInfo info);
     void notifyListenersChildRemoved(QVWidget* child, InvokeInfo info);
     void notifyListenersDeleted();

@@ -287,12 +287,12 @@ void QVWidget::calculateContentPreferredSize(PreferredSize& out, AvailableSize a
 namespace {
 
 // A style length in device pixels as the padding box measures it: content
-// lengths gain the padding, border-box lengths lose the border widths
-// (the margins and borders are added around the result later).
+// lengths gain the padding, border-box lengths lose the margins (the
+// margins and borders are added around the result later).
 int32_t styleBoxLength(const QVWidget& w, float length, bool borderBox, int32_t paddingSum,
-                       int32_t borderSum) {
+                       int32_t marginSum) {
     const int32_t v = w.scaleStyleLength(length);
-    return borderBox ? std::max(v - borderSum, 0) : clampLayoutLength(int64_t(v) + paddingSum);
+    return borderBox ? std::max(v - marginSum, 0) : clampLayoutLength(int64_t(v) + paddingSum);
 }
 
 // width, height, max-width, max-height, min-width, min-height, in that
@@ -300,9 +300,9 @@ int32_t styleBoxLength(const QVWidget& w, float length, bool borderBox, int32_t 
 void applyStyleLengths(const QVWidget& w, const css::ComputedStyle& s, PreferredSize& out, int32_t px,
                        int32_t py) {
     const bool borderBox = s.boxSizing == css::kKwBorderBox;
-    const jx::EdgeInset b = w.getBorderInsets();
-    auto horizontal = [&](float v) { return styleBoxLength(w, v, borderBox, px, b.left + b.right); };
-    auto vertical = [&](float v) { return styleBoxLength(w, v, borderBox, py, b.top + b.bottom); };
+    const jx::EdgeInset m = w.getMargins();
+    auto horizontal = [&](float v) { return styleBoxLength(w, v, borderBox, px, m.left + m.right); };
+    auto vertical = [&](float v) { return styleBoxLength(w, v, borderBox, py, m.top + m.bottom); };
     if (s.width >= 0) {
         out.prefWidth = horizontal(s.width);
         out.minWidth = std::max(out.minWidth, out.prefWidth);

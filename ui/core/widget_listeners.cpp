@@ -82,7 +82,11 @@ bool QVWidget::addListener(WidgetListener* listener) {
 }
 
 void QVWidget::removeListener(WidgetListener* listener) {
-    if (listener && listeners.contains(listener)) listeners.remove(listener);
+    if (hasListener(listener)) listeners.remove(listener);
+}
+
+bool QVWidget::hasListener(const WidgetListener* listener) const {
+    return listener && listener->list == &listeners;
 }
 
 void QVWidget::notifyListenersChildAdded(QVWidget* child, InvokeInfo info) {
@@ -266,8 +270,8 @@ WidgetExtension* QVWidget::getExtension() const {
 }
 
 QVWidget* QVWidget::getGroupScope() const {
-    // Ungrouped widgets have no scope (and so all count as one group).
-    if (groupId == QVID()) return nullptr;
+    // Ungrouped widgets (id 0) are scoped the same way: by the nearest group
+    // root of id 0, else by their tree's root (their window's).
     QVWidget* w = const_cast<QVWidget*>(this);
     for (; w->parent; w = w->parent)
         if ((w->flags & kIsGroupRoot) && w->groupId == groupId) return w;

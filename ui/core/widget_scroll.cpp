@@ -88,9 +88,13 @@ bool QVWidget::isScrollInstant() {
 
 QVWidget* QVWidget::findScrollableAncestor(QVWidget* widget, bool boundary) {
     bool pastBoundary = false;
-    for (QVWidget* a = widget; a; a = a->parent) {
+    // The child through which the climb reached the widget it tests.
+    const QVWidget* below = nullptr;
+    for (QVWidget* a = widget; a; below = a, a = a->parent) {
         const bool atBoundary = boundary && (a->styleFlags & kScrollBoundary);
-        if (canScroll(a) && (a == widget || pastBoundary || atBoundary || scrollsThroughTarget(a, widget)))
+        const bool ownChrome = below && (below->flags & kScrollChrome);
+        if (canScroll(a) &&
+            (a == widget || pastBoundary || atBoundary || ownChrome || scrollsThroughTarget(a, widget)))
             return a;
         if (atBoundary) pastBoundary = true;
     }
@@ -205,8 +209,11 @@ void QVWidget::scrollRectIntoView(QVWidget* container, const jx::Rect& r, bool a
         const int64_t vn = visNear + cur, vf = vn + visExtent;
         const int64_t rn = near, rf = int64_t(near) + extent;
         if (extent > visExtent) return cur;
+        // A rectangle that begins beyond the visible far edge comes in with
+        // its far edge there; one that begins before the near edge, with its
+        // near edge there. One that begins inside the visible part stays.
         int64_t t = cur;
-        if (rf > vf)
+        if (rn >= vf)
             t = cur + (rf - vf);
         else if (rn < vn)
             t = cur - (vn - rn);

@@ -105,12 +105,15 @@ void QVWidget::insertChild(QVWidget* child, int32_t relation, QVWidget* referenc
     requestChains(child, ctx);
     child->setScale(getScale(), false);
 
+    // A resolved font is read before the inheritance update clears it, so
+    // that the ancestors learn that this child must resolve again.
+    const bool childWasResolved = (child->flags & kFontResolved) != 0;
     const bool inherits =
         !fontDescription.isUnset() || ((flags2 & kInheritsAncestorFont) && !(flags2 & kNoInheritFont));
     if (inherits != ((child->flags2 & kInheritsAncestorFont) != 0))
         child->setFontInheritanceRecursive(inherits);
     const bool childHadFontDirty = (child->flags & kFontDirtyDescendant) != 0;
-    if (child->flags & kFontResolved) {
+    if (childWasResolved) {
         child->flags &= ~kFontResolved;
         if (!(child->flags2 & kPropagationBoundary))
             for (QVWidget* a = this; a; a = a->parent) a->flags |= kFontDirtyDescendant;
@@ -120,13 +123,15 @@ void QVWidget::insertChild(QVWidget* child, int32_t relation, QVWidget* referenc
         if (child->childCount()) child->flags |= kRestyleChildren;
         markSiblingsForInsertion(child);
     }
-    for (QVWidget* a = this; a; a = a->parent) {
-        if (a->flags2 & kPropagationBoundary) break;
-        uint32_t before = a->flags;
-        if (childHadFontDirty) a->flags |= kFontDirtyDescendant;
-        if (styleNode.styleContext) a->flags |= kStyleDirtyDescendant;
-        if (a->flags == before) break;
-    }
+    // Up to the first propagation boundary, which is marked too (a parent
+    // that is itself one takes no marks), or until nothing changes.
+    if (!(flags2 & kPropagationBoundary))
+        for (QVWidget* a = this; a; a = a->parent) {
+            const uint32_t before = a->flags;
+            if (childHadFontDirty) a->flags |= kFontDirtyDescendant;
+            if (styleNode.styleContext) a->flags |= kStyleDirtyDescendant;
+            if ((a->flags2 & kPropagationBoundary) || a->flags == before) break;
+        }
     flags |= kDirty;
     climbLayoutInvalidation(3);
 }

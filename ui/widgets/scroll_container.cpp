@@ -160,8 +160,10 @@ QVScrollContainerBase::QVScrollContainerBase() {
     vBarBox.setDistribution(QVBoxLayout::kDistributeGravity);
     hBarBox.insertChild(&hBar, 0, nullptr, 0);
     vBarBox.insertChild(&vBar, 0, nullptr, 0);
-    for (QVWidget* w : {static_cast<QVWidget*>(&hBarBox), static_cast<QVWidget*>(&vBarBox), &corner})
+    for (QVWidget* w : {static_cast<QVWidget*>(&hBarBox), static_cast<QVWidget*>(&vBarBox), &corner}) {
         w->setVisibility(kInvisible);
+        w->flags |= kScrollChrome;
+    }
     corner.setStateBits(kStateDisabled, true);
     insertChild(&hBarBox, 0, nullptr, 0);
     insertChild(&vBarBox, 0, nullptr, 0);

@@ -309,6 +309,37 @@ TEST_F(DragTest, FilesDraggedFromOutsideArriveAsADragFileList) {
     EXPECT_EQ(handler(), nullptr);
 }
 
+// The program's own file drag out of a window comes back in: the drag
+// starts from the widget that began it, its drop (accepted or not) clears the
+// pressed-button marks, and the left release that ends it forgets the source.
+TEST_F(DragTest, TheProgramsOwnOutgoingDragComesBackFromItsSource) {
+    auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
+    auto* target = place<DropTarget>(root(), {300, 10, 100, 100});
+    target->accepts = kDropCopy;
+    press(50, 50);
+    ASSERT_GT(ctx().pointerState.pressedCount, 0);
+    QVDragHandlerWidget::noteOutgoingPlatformDrag(source);
+    const std::vector<jx::ImmutableString> paths = {"/tmp/a.wav"};
+    core.postDragEnter(main, paths, 320, 40, 0);
+    core.drainInputQueue();
+    ASSERT_NE(handler(), nullptr);
+    EXPECT_EQ(handler()->session.source.get(), source);
+    core.postFileDrop(main, paths, 330, 40);
+    core.drainInputQueue();
+    EXPECT_EQ(target->count(kEventDragDrop), 1);
+    EXPECT_EQ(core.dropEffect, kDropCopy);
+    EXPECT_EQ(ctx().pointerState.pressedCount, 0) << "an accepted drop clears the marks too";
+    release(330, 40);
+    EXPECT_EQ(ctx().touchDragState().outgoingDragSource.get(), nullptr);
+    // A later drag from outside starts from the root.
+    core.postDragEnter(main, paths, 320, 40, 0);
+    core.drainInputQueue();
+    ASSERT_NE(handler(), nullptr);
+    EXPECT_EQ(handler()->session.source.get(), root());
+    core.postDragLeave(main);
+    core.drainInputQueue();
+}
+
 TEST_F(DragTest, OutsideDragThatLeavesDropsNothing) {
     auto* target = place<DropTarget>(root(), {300, 10, 100, 100});
     core.postDragEnter(main, {"/tmp/a.wav"}, 320, 40, 0);
@@ -373,6 +404,7 @@ TEST_F(DragTest, TheHandlerFadesInOverAFifthOfASecondUnlessAnimationsAreSuppress
 
 TEST_F(DragTest, PlaceDragProxyOpensAPlatformWindowOrPlacesItInItsParent) {
     auto* window = new QVBaseWindow();
+    window->setCssClass(jx::ImmutableString("tab-window"));
     auto* proxy = new QVWidget();
     WindowOpenOptions o;
     o.type = 5;
@@ -385,7 +417,11 @@ TEST_F(DragTest, PlaceDragProxyOpensAPlatformWindowOrPlacesItInItsParent) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(proxy->parent, window);
     EXPECT_EQ(window->getText().sv(), "Tab");
-    EXPECT_EQ(window->cssClassText.sv(), "qv-overlay");
+    // The overlay class is one the style engine matches (a class id of the
+    // element), beside the window's own class text.
+    EXPECT_TRUE(window->hasClass(QVID("qv-overlay")));
+    EXPECT_TRUE(window->hasClass(QVID("tab-window")));
+    EXPECT_EQ(window->cssClassText.sv(), "tab-window");
     EXPECT_EQ(backend.count("setSize vp" + std::to_string(v->id)), 1);
     EXPECT_EQ(backend.count("options vp" + std::to_string(v->id)), 1);
 

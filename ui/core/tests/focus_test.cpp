@@ -191,6 +191,91 @@ TEST_F(FocusTest, DirectionalScorePicksTheButtonInTheSameRow) {
     EXPECT_EQ(QVWidget::getFocusedWidget(), r2[1]);
 }
 
+// Equal scores, distances and extents: the earlier in tree order wins
+// moving right or down, the later moving left or up.
+TEST_F(FocusTest, DirectionalTiesGoByTreeOrder) {
+    FocusWidget* from = button({0, 50, 10, 10});
+    FocusWidget* above = button({30, 30, 10, 10});
+    button({30, 70, 10, 10}); // as near as `above`, later in tree order
+    FocusWidget* back = button({60, 250, 10, 10});
+    button({30, 230, 10, 10}); // as near as `lower`, earlier in tree order
+    FocusWidget* lower = button({30, 270, 10, 10});
+    ASSERT_TRUE(QVWidget::setFocusedWidget(from, 0));
+    key(key::kGamepadRight, true);
+    key(key::kGamepadRight, false);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), above);
+    ASSERT_TRUE(QVWidget::setFocusedWidget(back, 0));
+    key(key::kGamepadLeft, true);
+    key(key::kGamepadLeft, false);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), lower);
+}
+
+// A candidate level with the widget on the primary axis that overlaps it
+// across is taken moving down when it follows the widget in tree order.
+TEST_F(FocusTest, ALevelCandidateAfterTheWidgetIsTakenMovingDown) {
+    for (bool after : {true, false}) {
+        QVWidget* box = place(root(), {0, 0, 400, 400});
+        FocusWidget* level = nullptr;
+        FocusWidget* from = nullptr;
+        if (after) {
+            from = button({100, 300, 20, 20}, box);
+            level = button({110, 300, 20, 20}, box);
+        } else {
+            level = button({110, 300, 20, 20}, box);
+            from = button({100, 300, 20, 20}, box);
+        }
+        ASSERT_TRUE(QVWidget::setFocusedWidget(from, 0));
+        key(key::kGamepadDown, true);
+        key(key::kGamepadDown, false);
+        EXPECT_EQ(QVWidget::getFocusedWidget(), after ? level : from) << "after " << after;
+        QVWidget::setFocusedWidget(nullptr, 0);
+        box->removeAndDelete();
+    }
+}
+
+// A widget that scrolls vertically by a range the test sets.
+class ScrollBox : public QVWidget {
+public:
+    ScrollInfo getScrollInfo() override { return range; }
+    ScrollInfo range;
+};
+
+// The candidates form one list up to the nearest ancestor that can still
+// scroll toward the move (its current offset, not only its range); when
+// that list is used up the search goes on above that ancestor.
+TEST_F(FocusTest, DirectionalSearchClimbsPastScrollersThatCannotScrollFurther) {
+    struct Case {
+        int64_t offset;
+        bool nearOutside;
+    } cases[] = {{100, true}, {0, false}};
+    for (const Case& c : cases) {
+        auto* scroller = place<ScrollBox>(root(), {0, 400, 200, 100});
+        scroller->range.yMax = 100;
+        scroller->range.y = c.offset;
+        FocusWidget* from = button({10, 10, 20, 20}, scroller);
+        FocusWidget* inside = button({10, 160, 20, 20}, scroller); // below the visible part
+        FocusWidget* outside = button({10, 505, 20, 20});
+        ASSERT_TRUE(QVWidget::setFocusedWidget(from, 0));
+        key(key::kGamepadDown, true);
+        key(key::kGamepadDown, false);
+        EXPECT_EQ(QVWidget::getFocusedWidget(), c.nearOutside ? outside : inside) << "offset " << c.offset;
+        QVWidget::setFocusedWidget(nullptr, 0);
+        scroller->removeAndDelete();
+        outside->removeAndDelete();
+    }
+    // Nothing below inside a scroller that can still scroll down: the search
+    // goes on with the scroller's parent.
+    auto* scroller = place<ScrollBox>(root(), {0, 400, 200, 100});
+    scroller->range.yMax = 100;
+    QVWidget* content = place(scroller, {0, 0, 200, 100});
+    FocusWidget* from = button({10, 10, 20, 20}, content);
+    FocusWidget* outside = button({10, 505, 20, 20});
+    ASSERT_TRUE(QVWidget::setFocusedWidget(from, 0));
+    key(key::kGamepadDown, true);
+    key(key::kGamepadDown, false);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), outside);
+}
+
 TEST(FocusMeasure, OverlapOnTheCrossAxisGivesTheSmallerScore) {
     const jx::Rect from{10, 10, 60, 30};
     const int64_t sameRow = FocusNavigator::measure(from, {110, 10, 60, 30}, nullptr, nullptr, nullptr);

@@ -171,6 +171,30 @@ TEST_F(GapDragTest, JunctionShowsMoveAndOneDragMovesBothGaps) {
     EXPECT_EQ(cursorAt(h), kCursorColResize);
 }
 
+// A gap whose child or successor a layout animation moves starts no drag.
+TEST_F(GapDragTest, AnimatedChildrenStartNoDrag) {
+    double clock = 0;
+    AnimationManager manager{&clock};
+    for (int animated : {0, 1}) {
+        QVBoxLayout* b = box(root(), {0, 0, 600, 100}, QVBoxLayout::kAxisX, QVBoxLayout::kGapDragFixed);
+        QVWidget* kids[2] = {child(b, 100), child(b, 100)};
+        b->relayoutAtSize();
+        WidgetAnimationLayout* a = b->ensureLayoutAnimation(&manager);
+        ASSERT_NE(a, nullptr);
+        a->animateChild(kids[animated], 10.0, 0, false, false, WidgetAnimationLayout::kEndNone);
+        b->relayoutAtSize();
+        const int32_t gapX = kids[0]->getRect().x + kids[0]->getRect().width + 2;
+        press(gapX, 50);
+        EXPECT_EQ(state().dragBox.get(), nullptr) << "animated child " << animated;
+        release(gapX, 50);
+        b->stopLayoutAnimation();
+        press(gapX, 50);
+        EXPECT_EQ(state().dragBox.get(), b) << "after the animation, child " << animated;
+        release(gapX, 50);
+        b->removeAndDelete();
+    }
+}
+
 TEST_F(GapDragTest, RemovingTheDraggedChildEndsTheDragAtTheNextMove) {
     QVBoxLayout* b = box(root(), {0, 0, 400, 100}, QVBoxLayout::kAxisX, QVBoxLayout::kGapDragFixed);
     QVWidget* first = child(b, 100);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "input_fixture.h"
+#include "ui/core/kinetic_scroller.h"
 #include "ui/core/touch_input.h"
 #include "ui/core/widget_context.h"
 
@@ -32,7 +34,16 @@ struct ScriptedScroller : WidgetServices {
         flings.push_back(factor);
         return true;
     }
-    void stopKineticScroll(QVWidget*) override { ++stops; }
+    std::vector<QVWidget*> dragEnds;
+    void flingKineticDrag(QVWidget* w) override {
+        dragEnds.push_back(w);
+        WidgetServices::flingKineticDrag(w);
+    }
+    std::vector<QVWidget*> stopped;
+    void stopKineticScroll(QVWidget* w) override {
+        ++stops;
+        stopped.push_back(w);
+    }
     bool isKineticFlinging(QVWidget*) override { return flinging; }
     void releaseKineticScroller(QVWidget*) override { ++released; }
     bool beginKineticPinch(QVWidget*, WidgetPoint) override {
@@ -45,13 +56,49 @@ struct ScriptedScroller : WidgetServices {
     }
 };
 
+// A pooled scroller whose state the test sets; it counts its flings.
+class StateScroller : public KineticScroller {
+public:
+    int32_t state() const override { return state_; }
+    void beginDrag() override { state_ = kDragging; }
+    bool dragBy(WidgetPoint, int32_t) override { return true; }
+    void fling(double factor) override {
+        flings.push_back(factor);
+        state_ = kIdle;
+    }
+    void endDrag() override { state_ = kIdle; }
+    void stop() override { state_ = kIdle; }
+    void animateScrollBy(int32_t, int32_t, bool, double, double) override { state_ = kAnimating; }
+    void animateScrollTo(int32_t, int32_t) override { state_ = kAnimating; }
+    void revealWidget(QVWidget*, int32_t, int32_t, double) override {}
+    void zoomByWheel(float, float, WidgetPoint) override {}
+    void beginPinch(WidgetPoint) override {}
+    bool pinchZoom(double, double, double, WidgetPoint) override { return true; }
+    void step() override {}
+    void setState(int32_t s) { state_ = s; }
+    std::vector<double> flings;
+
+protected:
+    void reset() override {
+        state_ = kIdle;
+        flings.clear();
+    }
+
+private:
+    int32_t state_ = kIdle;
+};
+
 class TouchTest : public InputFixture {
 protected:
     TouchTest() {
         setCurrentMessageQueue(&queue);
         ctx().services = &scroller;
+        pool.installScrollers([] { return std::make_unique<StateScroller>(); });
+        ctx().kineticScrollPool = &pool;
     }
     ~TouchTest() override {
+        pool.releaseAll();
+        ctx().kineticScrollPool = nullptr;
         ctx().touchDrag.reset();
         ctx().services = nullptr;
         setCurrentMessageQueue(nullptr);
@@ -75,8 +122,13 @@ protected:
         return out;
     }
 
+    StateScroller* pooled(QVWidget* container) {
+        return static_cast<StateScroller*>(QVWidget::getKineticScroller(container));
+    }
+
     MessageQueue queue;
     ScriptedScroller scroller;
+    KineticScrollPool pool;
 };
 
 TEST_F(TouchTest, PrimaryFingerDrivesThePointerPathAndASecondFingerOnlyTheTouchPath) {
@@ -284,11 +336,31 @@ TEST_F(TouchTest, PanOverScrollableContentDragsItAndFlingsAtTheEnd) {
     ASSERT_EQ(scroller.dragDeltas.size(), 1u);
     EXPECT_EQ(scroller.dragDeltas[0], (WidgetPoint{-30, 10}));
     EXPECT_EQ(list->count(kEventWheel), 0);
+    // The container's scroller is dragging: the end flings it with 0.8.
+    StateScroller* k = pooled(list);
+    ASSERT_NE(k, nullptr);
+    k->setState(KineticScroller::kDragging);
+    list->flags |= QVWidget::kKineticDrag;
     core.postPanEnd(main);
     core.drainInputQueue();
-    EXPECT_EQ(scroller.flings, (std::vector<double>{0.8}));
+    EXPECT_EQ(scroller.dragEnds, (std::vector<QVWidget*>{list}));
+    EXPECT_EQ(k->flings, (std::vector<double>{0.8}));
+    EXPECT_TRUE(scroller.flings.empty());
+    EXPECT_FALSE(list->flags & QVWidget::kKineticDrag);
     EXPECT_EQ(ctx().touchDragState().gesture.state, TouchGesture::kNone);
     EXPECT_FALSE(QVWidget::getCancelClick());
+    // A scroller that no longer drags (something else animates it) is left alone.
+    core.postPanBegin(main, 100, 100, 0);
+    core.postPanUpdate(main, -10, 0, 0);
+    core.drainInputQueue();
+    k = pooled(list);
+    k->flings.clear();
+    k->setState(KineticScroller::kAnimating);
+    core.postPanEnd(main);
+    core.drainInputQueue();
+    EXPECT_TRUE(k->flings.empty());
+    EXPECT_EQ(k->state(), KineticScroller::kAnimating);
+    EXPECT_TRUE(scroller.flings.empty());
     // At its end the content no longer scrolls: the pan goes on as wheel notches.
     scroller.scrolls = false;
     core.postPanBegin(main, 100, 100, 0);
@@ -370,6 +442,34 @@ TEST_F(TouchTest, PinchBelowTheHundredPixelFloorDoesNotZoom) {
     up(195, 200, 1);
     EXPECT_EQ(box->decoder.state(), TouchGestureDecoder::kIdle);
     EXPECT_EQ(box->decoder.activePoints(), 0);
+}
+
+// The pinch a decoder begins first settles a scroller that moves another
+// container above it; its own container's scroller is not stopped.
+TEST_F(TouchTest, DecoderPinchSettlesTheScrollerOfAnotherContainer) {
+    auto* outer = place<RecordingWidget>(root(), {0, 0, 800, 600});
+    auto* box = place<ZoomBox>(outer, {0, 0, 600, 400});
+    down(200, 200, 1);
+    // The outer container moves (something else started its scroller).
+    StateScroller* k = pooled(outer);
+    ASSERT_NE(k, nullptr);
+    k->setState(KineticScroller::kAnimating);
+    EXPECT_TRUE(scroller.stopped.empty()) << "one finger is no pinch";
+    down(350, 200, 2);
+    EXPECT_EQ(box->decoder.state(), TouchGestureDecoder::kPinching);
+    EXPECT_EQ(scroller.stopped, (std::vector<QVWidget*>{outer}));
+    EXPECT_EQ(scroller.pinchBegins, 1);
+    up(350, 200, 2);
+    up(200, 200, 1);
+    // With the box's own scroller running nothing else is stopped.
+    scroller.stopped.clear();
+    pool.releaseAll();
+    down(200, 200, 3);
+    pooled(box)->setState(KineticScroller::kAnimating);
+    down(350, 200, 4);
+    EXPECT_TRUE(scroller.stopped.empty());
+    up(350, 200, 4);
+    up(200, 200, 3);
 }
 
 TEST_F(TouchTest, DecoderTakesThePointsOfItsChildren) {

@@ -100,6 +100,29 @@ TEST_F(WidgetEventTest, ListenerThatHandlesStillLetsTheHookRunButNothingElse) {
     w.removeListener(&listener);
 }
 
+// A listener is linked into one widget's list at a time; a widget being
+// deleted takes none.
+TEST_F(WidgetEventTest, HasListenerFollowsTheListenerItsListHolds) {
+    EventWidget a("a", &log), b("b", &log);
+    LogListener listener(&log, false);
+    EXPECT_FALSE(a.hasListener(&listener));
+    EXPECT_FALSE(a.hasListener(nullptr));
+    ASSERT_TRUE(a.addListener(&listener));
+    EXPECT_TRUE(a.hasListener(&listener));
+    EXPECT_FALSE(b.hasListener(&listener));
+    ASSERT_TRUE(b.addListener(&listener));
+    EXPECT_FALSE(a.hasListener(&listener));
+    EXPECT_TRUE(b.hasListener(&listener));
+    a.removeListener(&listener); // a stranger's: b keeps it
+    EXPECT_TRUE(b.hasListener(&listener));
+    b.removeListener(&listener);
+    EXPECT_FALSE(b.hasListener(&listener));
+    b.flags |= QVWidget::kDestroyed;
+    EXPECT_FALSE(b.addListener(&listener));
+    EXPECT_FALSE(b.hasListener(&listener));
+    b.flags &= ~QVWidget::kDestroyed;
+}
+
 TEST_F(WidgetEventTest, BarrierOnTargetOrAncestorMakesDeliveryAnswerFalse) {
     EventWidget top("top", &log), middle("middle", &log), child("child", &log);
     top.insertChild(&middle, 0, nullptr, 0);

@@ -358,6 +358,42 @@ TEST_F(KineticTest, ScrollableAncestorStopsAtTheBoundaryOnlyWhenAsked) {
     EXPECT_EQ(QVWidget::findScrollableAncestor(child, false), &plain);
 }
 
+// A container whose scroll target is its content root: its bars and corner
+// lie outside the target, and only the scroll-chrome mark of the child they
+// hang from lets a pan on them find the container.
+TEST_F(KineticTest, ScrollChromeFindsItsOwnContainer) {
+    struct WithContent : Scroller {
+        QVWidget* content = nullptr;
+        QVWidget* getScrollTarget() override { return content; }
+    } container;
+    container.range = {0, 0, 0, 0, 100, 0};
+    container.content = new QVWidget;
+    container.insertChild(container.content, 0, nullptr, 0);
+    auto* box = new QVWidget;
+    container.insertChild(box, 0, nullptr, 0);
+    auto* bar = new QVWidget;
+    box->insertChild(bar, 0, nullptr, 0);
+    auto* inContent = new QVWidget;
+    container.content->insertChild(inContent, 0, nullptr, 0);
+    EXPECT_EQ(QVWidget::findScrollableAncestor(inContent, false), &container);
+    EXPECT_EQ(QVWidget::findScrollableAncestor(bar, false), nullptr);
+    box->flags |= QVWidget::kScrollChrome;
+    EXPECT_EQ(QVWidget::findScrollableAncestor(bar, false), &container);
+    EXPECT_EQ(QVWidget::findScrollableAncestor(box, false), &container);
+    // The mark names the parent's chrome only: an outer scroller is not
+    // reached through it.
+    Scroller outer;
+    outer.range = container.range;
+    auto* holder = new QVWidget;
+    outer.insertChild(holder, 0, nullptr, 0);
+    auto* marked = new QVWidget;
+    marked->flags |= QVWidget::kScrollChrome;
+    holder->insertChild(marked, 0, nullptr, 0);
+    auto* leaf = new QVWidget;
+    marked->insertChild(leaf, 0, nullptr, 0);
+    EXPECT_EQ(QVWidget::findScrollableAncestor(leaf, false), &outer); // outer scrolls its own children
+}
+
 TEST_F(KineticTest, ScrolledRectIsTheVisibleWindowOfTheContent) {
     Scroller outer;
     outer.setRect({0, 0, 300, 300});
@@ -400,14 +436,16 @@ TEST_F(KineticTest, WidgetDeletedDuringADragStepEndsTheStep) {
     EXPECT_EQ(s.firstChild(), nullptr);
 }
 
-TEST_F(KineticTest, ScrollRectIntoViewMovesTheNearestEdge) {
+TEST_F(KineticTest, ScrollRectIntoViewMovesByWhereTheRectangleBegins) {
     struct Case {
         jx::Rect rect;
         int64_t offset;
     } cases[] = {
         {{0, 250, 10, 20}, 170},  // below: its far edge to the visible far edge
         {{0, 40, 10, 20}, 40},    // above: its near edge to the visible near edge
-        {{0, 190, 10, 20}, 110},  // partly below
+        {{0, 190, 10, 20}, 100},  // begins inside, ends below: no move
+        {{0, 200, 10, 20}, 120},  // begins at the visible far edge
+        {{0, 90, 10, 20}, 90},    // begins above, ends inside
         {{0, 120, 10, 20}, 100},  // visible: no move
         {{0, 300, 10, 150}, 100}, // larger than the visible part: kept
         {{0, 480, 10, 20}, 400},  // clamped to the range

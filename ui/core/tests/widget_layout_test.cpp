@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/variant.h"
+#include "style_fakes.h"
 #include "test_widgets.h"
 
 using namespace qv;
@@ -108,6 +109,46 @@ TEST_F(WidgetLayoutTest, ContentSizeStacksChildrenAndAddsPadding) {
     EXPECT_EQ(out.prefHeight, 4 + 6); // clamped up to the minimum
     EXPECT_EQ(out.maxHeight, 9 + 6);
     EXPECT_EQ(out.sizeDependency, 3);
+}
+
+// A style's lengths: content-box ones gain the padding; border-box ones
+// lose the margins (not the borders), so that with the margins and borders
+// added around them the widget's own box is the length less its margins.
+TEST_F(WidgetLayoutTest, StyleLengthsByBoxSizing) {
+    struct Case {
+        uint32_t boxSizing;
+        float margin;
+        int32_t pref, outer;
+    } cases[] = {
+        {css::kKwContentBox, 3, 100 + 8, 108 + 6 + 4},
+        {css::kKwBorderBox, 3, 100 - 6, 100 + 4},
+        {css::kKwBorderBox, 0, 100, 100 + 4},
+        {css::kKwBorderBox, 60, 8, 8 + 120 + 4}, // the length is not below 0; the padding holds
+    };
+    for (const Case& c : cases) {
+        StyleContext context;
+        OneLook look;
+        css::ComputedStyle& s = look.style;
+        s.boxSizing = c.boxSizing;
+        s.width = 100;
+        s.height = 24;
+        s.marginLeft = s.marginRight = c.margin;
+        s.borderLeftWidth = s.borderRightWidth = 2;
+        Sized w;
+        w.content = {0, 0, 10000, 0, 0, 10000, 0};
+        w.styleNode.styleContext = &context;
+        w.styleNode.styleVariants = &look;
+        w.styleFlags |= QVWidget::kHasMargins | QVWidget::kHasBorderInsets;
+        w.flags &= ~QVWidget::kStyleDirty;
+        w.setPadding(4, 0, 4, 0);
+        PreferredSize out;
+        w.calculatePreferredSize(out, AvailableSize{30000, 30000});
+        EXPECT_EQ(out.prefWidth, c.pref) << c.boxSizing << " margin " << c.margin;
+        EXPECT_EQ(out.minWidth, c.pref);
+        w.calculateLayoutConstraints(out, AvailableSize{30000, 30000});
+        EXPECT_EQ(out.prefWidth, c.outer) << c.boxSizing << " margin " << c.margin;
+        unstyle(w);
+    }
 }
 
 TEST_F(WidgetLayoutTest, GravityAnchorsRoundTrip) {

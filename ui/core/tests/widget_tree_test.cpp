@@ -3,6 +3,7 @@
 #include <random>
 
 #include "test_widgets.h"
+#include "ui/core/base_window.h"
 #include "ui/style/style_context.h"
 
 using namespace qv;
@@ -186,12 +187,13 @@ TEST_F(WidgetTreeTest, WalksHonourFilters) {
         using LoggingWidget::LoggingWidget;
     };
     struct ExclusionTest {
+        bool (*saved)(const QVWidget*) = QVWidget::excludedFromWalks;
         ExclusionTest() {
             QVWidget::excludedFromWalks = [](const QVWidget* w) {
                 return dynamic_cast<const Window*>(w) != nullptr;
             };
         }
-        ~ExclusionTest() { QVWidget::excludedFromWalks = nullptr; }
+        ~ExclusionTest() { QVWidget::excludedFromWalks = saved; }
     } exclusion;
     // root
     //   a        (leaf: no-key-focus-children)
@@ -363,6 +365,73 @@ TEST_F(WidgetTreeTest, HookOrderOfInsertionAndRemoval) {
                                      "c added",        "p layout3",      "c removing",     "signal removed",
                                      "p layout3",      "p childRemoved", "c detached"};
     EXPECT_EQ(log.entries, want);
+}
+
+// Filter bit 1 as the program has it: a window that is a focus scope is
+// left out of the walks with its subtree; other windows are walked.
+TEST_F(WidgetTreeTest, WalkFilterOneLeavesOutNestedFocusScopes) {
+    QVWindowPanel root;
+    auto* a = new QVWidget;
+    auto* scope = new QVBaseWindow;
+    auto* inScope = new QVWidget;
+    auto* plain = new QVBaseWindow;
+    auto* inPlain = new QVWidget;
+    root.insertChild(a, 0, nullptr, 0);
+    root.insertChild(scope, 0, nullptr, 0);
+    scope->insertChild(inScope, 0, nullptr, 0);
+    root.insertChild(plain, 0, nullptr, 0);
+    plain->insertChild(inPlain, 0, nullptr, 0);
+    scope->focusScope = true;
+    root.focusScope = true; // the walk's own root is never left out
+    std::vector<QVWidget*> order;
+    for (QVWidget* w = &root; w; w = QVWidget::nextInTree(w, &root, QVWidget::kSkipExcludedWindows))
+        order.push_back(w);
+    EXPECT_EQ(order, (std::vector<QVWidget*>{&root, a, plain, inPlain}));
+    EXPECT_EQ(QVWidget::previousInTree(plain, QVWidget::kSkipExcludedWindows), a);
+    // Unfiltered walks still enter it.
+    EXPECT_EQ(QVWidget::nextInTree(a, &root, 0), scope);
+}
+
+// Insertion marks: a child whose font was resolved tells its ancestors even
+// when its inheritance changes with the insertion; the style marks climb up
+// to and including the first propagation boundary.
+TEST_F(WidgetTreeTest, InsertionMarksReachTheAncestorsUpToTheBoundary) {
+    StyleContext sheet;
+    sheet.addRef();
+    QVWidget top;
+    top.flags2 |= QVWidget::kOwnStyleContext;
+    top.styleNode.styleContext = &sheet;
+    auto* boundary = new QVWidget;
+    top.insertChild(boundary, 0, nullptr, 0);
+    auto* parent = new QVWidget;
+    boundary->insertChild(parent, 0, nullptr, 0);
+    parent->fontDescription.familyId = 3; // its own font: children inherit
+    const uint32_t marks = QVWidget::kFontDirtyDescendant | QVWidget::kStyleDirtyDescendant;
+    for (QVWidget* w : {&top, boundary, parent}) w->flags &= ~marks;
+    boundary->flags2 |= QVWidget::kPropagationBoundary;
+
+    auto* child = new QVWidget;
+    child->flags |= QVWidget::kFontResolved;
+    ASSERT_FALSE(child->flags2 & QVWidget::kInheritsAncestorFont);
+    parent->insertChild(child, 0, nullptr, 0);
+    EXPECT_TRUE(child->flags2 & QVWidget::kInheritsAncestorFont);
+    EXPECT_FALSE(child->flags & QVWidget::kFontResolved);
+    EXPECT_TRUE(parent->flags & QVWidget::kFontDirtyDescendant);
+    EXPECT_TRUE(boundary->flags & QVWidget::kFontDirtyDescendant);
+    EXPECT_TRUE(parent->flags & QVWidget::kStyleDirtyDescendant);
+    EXPECT_TRUE(boundary->flags & QVWidget::kStyleDirtyDescendant) << "the boundary is marked too";
+    EXPECT_FALSE(top.flags & QVWidget::kStyleDirtyDescendant) << "nothing above it";
+
+    // A parent that is itself a boundary takes no style marks.
+    for (QVWidget* w : {&top, boundary, parent}) w->flags &= ~marks;
+    parent->flags2 |= QVWidget::kPropagationBoundary;
+    parent->insertChild(new QVWidget, 0, nullptr, 0);
+    EXPECT_FALSE(parent->flags & QVWidget::kStyleDirtyDescendant);
+    parent->flags2 &= ~QVWidget::kPropagationBoundary;
+    boundary->flags2 &= ~QVWidget::kPropagationBoundary;
+    top.removeChild(boundary, 0);
+    delete boundary;
+    top.styleNode.styleContext = nullptr;
 }
 
 TEST_F(WidgetTreeTest, DetachedWidgetHoldsItsStyleContext) {

@@ -100,9 +100,22 @@ TEST_F(WidgetValueTest, GroupsAndMembers) {
     EXPECT_FALSE(QVWidget::isInSameGroup(m[0], stray));
     EXPECT_FALSE(QVWidget::isInSameGroup(m[0], x));
     EXPECT_FALSE(QVWidget::isInSameGroup(m[0], nullptr));
-    // Ungrouped widgets without a scope count as one group, even across trees.
+    // Ungrouped widgets are scoped by their tree's root: one group within a
+    // tree (or under one group root of id 0), none across trees.
+    auto* loose = new QVWidget;
+    root.insertChild(loose, 0, nullptr, 0);
+    EXPECT_EQ(loose->getGroupScope(), &root);
+    EXPECT_TRUE(QVWidget::isInSameGroup(x, loose));
     QVWidget lonely;
-    EXPECT_TRUE(QVWidget::isInSameGroup(x, &lonely));
+    EXPECT_EQ(lonely.getGroupScope(), &lonely);
+    EXPECT_FALSE(QVWidget::isInSameGroup(x, &lonely));
+    auto* panel = new QVWidget;
+    root.insertChild(panel, 0, nullptr, 0);
+    panel->setIsGroupRoot(true);
+    auto* inPanel = new QVWidget;
+    panel->insertChild(inPanel, 0, nullptr, 0);
+    EXPECT_EQ(inPanel->getGroupScope(), panel);
+    EXPECT_FALSE(QVWidget::isInSameGroup(inPanel, loose));
 
     EXPECT_EQ(m[0]->findGroupMemberFrom(false, nullptr), m[1]);
     EXPECT_EQ(m[2]->findGroupMemberFrom(false, nullptr), nullptr);

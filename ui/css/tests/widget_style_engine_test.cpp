@@ -175,10 +175,14 @@ TEST(WidgetStyleOnTheEngine, StyleLengthsSizeTheWidgetAndInsetsSurroundIt) {
         {".c { width: 50px; max-width: 40px }", 1, {40, 40, 40, 5, 8, 30000, 0}},
         // Margins and borders go around the measured box.
         {".c { width: 50px; margin: 3px; border: 2px solid red }", 1, {60, 60, 30010, 15, 18, 30010, 0}},
-        // border-box: the length includes padding and border.
+        // border-box: the length less the margins is the widget's own box
+        // (padding included); borders and margins go around it.
         {".c { box-sizing: border-box; width: 50px; padding: 5px; border: 2px solid red }",
          1,
-         {50, 50, 30014, 19, 22, 30014, 0}},
+         {54, 54, 30014, 19, 22, 30014, 0}},
+        {".c { box-sizing: border-box; width: 50px; margin: 3px; border: 2px solid red }",
+         1,
+         {54, 54, 30010, 15, 18, 30010, 0}},
         // Lengths follow the DPI scale.
         {".c { width: 50px; height: 10px }", 1.5f, {75, 75, 30000, 15, 15, 30000, 0}},
     };

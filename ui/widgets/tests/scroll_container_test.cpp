@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/draw_list.h"
+#include "ui/core/touch_input.h"
 #include "ui/properties/property_view.h"
 #include "ui/widgets/grid_scroll_container.h"
 #include "ui/widgets/kinetic_scroll_record.h"
@@ -294,6 +295,27 @@ TEST_F(ScrollContainerTest, DragScrollsAndAQuickReleaseFlings) {
     frame();
     EXPECT_EQ(sc->getScrollInfo().y, stopped);
     release(50, 150);
+}
+
+// A touch-pad pan that begins over the vertical bar (outside the scroll
+// target) drags the content of the bar's container, as one over the content
+// does, instead of turning into wheel steps.
+TEST_F(ScrollContainerTest, APanBegunOverTheBarDragsItsContainer) {
+    QVScrollContainer* sc = tall(290, 2000);
+    ASSERT_TRUE(sc->vBarBox.getVisibility() == QVWidget::kVisible);
+    for (QVWidget* chrome :
+         {static_cast<QVWidget*>(&sc->hBarBox), static_cast<QVWidget*>(&sc->vBarBox), &sc->corner})
+        EXPECT_TRUE(chrome->flags & QVWidget::kScrollChrome);
+    clock.now = 1.0;
+    core.postPanBegin(main, 295, 100, 0);
+    core.postPanUpdate(main, 0, -30, 0);
+    core.drainInputQueue();
+    EXPECT_EQ(ctx().touchDragState().gesture.state, TouchGesture::kDragging);
+    EXPECT_EQ(ctx().touchDragState().gesture.target.get(), sc);
+    EXPECT_EQ(sc->getScrollInfo().y, 30);
+    core.postPanEnd(main);
+    core.drainInputQueue();
+    EXPECT_EQ(ctx().touchDragState().gesture.state, TouchGesture::kNone);
 }
 
 // A container that zooms from 1 to 4 and records where it was asked to.

@@ -4,10 +4,12 @@
 // why it offers nothing where the machine has no MIDI sequencer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
 
@@ -17,21 +19,24 @@ namespace {
 
 using namespace e2e;
 
+// Starts the program with `args`, turns the frame counter off and opens the
+// audio settings window (Ctrl+Comma); `window` is its box.
+bool openSettings(GUIClient& client, const TempFolder& dir, const TempFolder& config,
+                  const std::vector<std::string>& args, Box& window) {
+    if (!launchStandalone(client, KMO_STANDALONE_PROGRAM, dir, config, args)) return false;
+    if (ask(client, "FPS off") != "OK {\"show\":false}\n" || ask(client, "KEY_PRESS comma ctrl") != "OK\n")
+        return false;
+    return waitForSettingsWindow(client, true, window);
+}
+
 // Started without --no-midi: the program tries the ALSA sequencer, which
 // a machine without /dev/snd/seq lacks.
 TEST(AudioSettingsE2E, TheMetersRowIsCaptionedAndTheMidiTabSaysWhyItIsEmpty) {
     const bool sequencer = std::filesystem::exists("/dev/snd/seq");
     TempFolder dir, config;
     GUIClient client;
-    ASSERT_TRUE(client.openFolder(dir.path));
-    ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio"},
-                              {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path}, 30000));
-    ask(client, "CURSOR hide");
-    ask(client, "WAIT 10");
-    ASSERT_EQ(ask(client, "FPS off"), "OK {\"show\":false}\n");
-    EXPECT_EQ(ask(client, "KEY_PRESS comma ctrl"), "OK\n");
     Box window;
-    ASSERT_TRUE(waitForSettingsWindow(client, true, window));
+    ASSERT_TRUE(openSettings(client, dir, config, {"--null-audio"}, window));
     ask(client, "WAIT 10");
 
     // Its rows are laid out over frames of their own (many on a loaded
@@ -78,6 +83,35 @@ TEST(AudioSettingsE2E, TheMetersRowIsCaptionedAndTheMidiTabSaysWhyItIsEmpty) {
         EXPECT_GT(markedShare(midi, line), 0.05) << "a status line is not drawn";
         EXPECT_GT(differingShare(device, midi, line), 0.03) << "the Midi page did not come up";
     }
+    EXPECT_EQ(client.quit(30000), 0);
+}
+
+// The settings' combo boxes are border-box with a 24 px minimum height and
+// no margins: inside their one-pixel border they are 24 px tall, on the
+// screen as in the widget tree.
+TEST(AudioSettingsE2E, TheComboBoxesAreAsTallAsTheThemeSays) {
+    TempFolder dir, config;
+    GUIClient client;
+    Box window;
+    ASSERT_TRUE(openSettings(client, dir, config, {"--null-audio", "--no-midi"}, window));
+    settledPick(client, "PICK by=type val=QVComboBox nth=0");
+    Box combo;
+    ASSERT_TRUE(pickedBox(client, "type", "QVComboBox", combo)) << "no combo box";
+    EXPECT_EQ(combo.h, 24);
+    // On the screen: the border's top and bottom rows lie 24 rows apart
+    // inside, in a column left of the text (past the rounded corner).
+    const test::Picture shot = screenshot(client);
+    ASSERT_GT(shot.width, combo.x + 6);
+    const int x = combo.x + 5;
+    const uint32_t edge = shot.at(x, combo.y - 1) & 0xFFFFFF;
+    EXPECT_NE(edge, shot.at(x, combo.y + combo.h / 2) & 0xFFFFFF) << "no border above the box";
+    int bottom = -1;
+    for (int y = combo.y; y < std::min(combo.y + 40, shot.height); ++y)
+        if ((shot.at(x, y) & 0xFFFFFF) == edge) {
+            bottom = y;
+            break;
+        }
+    EXPECT_EQ(bottom - combo.y, 24) << "the drawn box is not 24 px tall inside its border";
     EXPECT_EQ(client.quit(30000), 0);
 }
 

@@ -9,6 +9,7 @@
 
 #include "devtools/gui_driver/tests/png_reply.h"
 #include "tools/gui_shell/tests/e2e/e2e_support.h"
+#include "tools/gui_shell/tests/e2e/standalone_support.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv {
@@ -51,11 +52,7 @@ TEST(InspectOverlayE2E, TheArmedPickerTintsTheWidgetUnderThePointer) {
     TempFolder dir;
     TempFolder config;
     GUIClient client;
-    ASSERT_TRUE(client.openFolder(dir.path));
-    ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
-                              {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path}, 30000));
-    ask(client, "CURSOR hide");
-    ask(client, "WAIT 10");
+    ASSERT_TRUE(e2e::launchStandalone(client, KMO_STANDALONE_PROGRAM, dir, config));
     EXPECT_EQ(ask(client, "KEY_PRESS i ctrl+shift"), "OK\n");
     nlohmann::json window;
     ASSERT_TRUE(e2e::waitUntil(client, [&] {

@@ -33,11 +33,7 @@ TEST(StandaloneSettingsE2E, CtrlCommaShowsTheWindowAndClosesItAndTheCapBelowTake
     TempFolder dir;
     TempFolder config;
     GUIClient client;
-    ASSERT_TRUE(client.openFolder(dir.path));
-    ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
-                              {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path}, 30000));
-    ask(client, "CURSOR hide");
-    ask(client, "WAIT 10");
+    ASSERT_TRUE(launchStandalone(client, KMO_STANDALONE_PROGRAM, dir, config));
     const test::Picture panel = screenshot(client);
     ASSERT_GT(panel.width, 0);
 

@@ -124,6 +124,20 @@ template <class Find> bool waitForViewport(GUIClient& client, bool open, Find fi
     return !open || ask(client, "SELECT_VIEWPORT " + std::to_string(handle)).rfind("OK ", 0) == 0;
 }
 
+// Opens the driver's folder, starts the standalone program with `args` and
+// its settings in `config`, hides the cursor and lets ten frames pass.
+inline bool launchStandalone(GUIClient& client, const char* program, const TempFolder& dir,
+                             const TempFolder& config,
+                             const std::vector<std::string>& args = {"--null-audio", "--no-midi"}) {
+    if (!client.openFolder(dir.path) ||
+        !client.launch(program, args, {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path},
+                       30000))
+        return false;
+    ask(client, "CURSOR hide");
+    ask(client, "WAIT 10");
+    return true;
+}
+
 // Starts the standalone program without a session bus (and so without the
 // desktop's file chooser: the framework's own file dialogs answer), HOME
 // and the runtime folder private, and opens its preset manager.
