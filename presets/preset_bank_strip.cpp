@@ -236,9 +236,14 @@ void PresetBank::deleteLoaded() {
     const int32_t row = currentRow;
     const std::string path = userPresetPaths[size_t(row) - factoryCount()];
     const int32_t held = library ? library->findUserPreset(path) : -1;
-    // Through the library the preset's metadata goes too; its change report
-    // resyncs the list before the steps below go on.
-    if (held < 0 || library->deletePresets({held}) == 0) deleteFileAt(path);
+    // Into the desktop's Trash through the library, which keeps the
+    // preset's metadata for its return; its change report resyncs the list
+    // before the steps below go on. What the Trash cannot take is deleted
+    // for good: the two presses already asked.
+    if (held >= 0 && library->trashPresets({held}).moved == 1) {
+    } else if (held < 0 || library->deletePresets({held}) == 0) {
+        deleteFileAt(path);
+    }
     scanUserPresets();
     if (presetCount() == 0) {
         runtime->setCurrentProgram(-1);

@@ -111,7 +111,7 @@ TEST_F(PresetBrowserTest, NoProgramShowsNoPresetAndStepsFromRowZero) {
     EXPECT_EQ(program(), 15);
 }
 
-TEST_F(PresetBrowserTest, DeleteAsksFirstAndTakesTheMetadataToo) {
+TEST_F(PresetBrowserTest, DeleteAsksFirstAndMovesThePresetToTheTrash) {
     const std::string path = home.savePresetFile("Mine");
     build();
     ASSERT_TRUE(bank().selectPresetPath(path));
@@ -137,7 +137,12 @@ TEST_F(PresetBrowserTest, DeleteAsksFirstAndTakesTheMetadataToo) {
     clickOn(bank().deleteWord);
     EXPECT_FALSE(presets_test::fs::exists(path));
     EXPECT_EQ(std::string(bank().deleteWord->getText().sv()), "DELETE");
-    EXPECT_EQ(presets_test::readFile(home.root + "/.library").find("Mine"), std::string::npos);
+    // It went to the desktop's Trash, its metadata kept for its return.
+    EXPECT_TRUE(presets_test::fs::exists(home.trash + "/files/Mine.ostrelpreset"));
+    EXPECT_TRUE(presets_test::fs::exists(home.trash + "/info/Mine.ostrelpreset.trashinfo"));
+    const std::string metadata = presets_test::readFile(home.root + "/.library");
+    EXPECT_NE(metadata.find("Bright"), std::string::npos);
+    EXPECT_NE(metadata.find(".trashed"), std::string::npos) << metadata;
     // It was the last row: the row before it, the last factory program, loads.
     EXPECT_EQ(program(), 15);
     EXPECT_EQ(wellText(), bank().presetName(15));
