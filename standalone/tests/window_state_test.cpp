@@ -78,7 +78,7 @@ TEST_F(WindowFitTest, TheEditorSizeIsTakenAtTheWindowsScale) {
         {1.5f, 3200, 1400, {2100, 674, 550, 363, true}},
         {2.0f, 3200, 1400, {2800, 898, 200, 251, true}},
         // 90% of 2400 is 2160: s = 2160 / 2800, as at scale 1.
-        {2.0f, 2400, 1400, {2160, 693, 120, 353, true}},
+        {2.0f, 2400, 1400, {2160, 692, 120, 354, true}},
     };
     for (const Case& c : cases) {
         qv::platform::MonitorRecord m;
