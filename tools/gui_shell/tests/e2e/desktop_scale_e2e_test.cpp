@@ -242,6 +242,72 @@ TEST_F(DesktopScaleE2E, ANewDesktopScaleMovesTheWindowToIt) {
     EXPECT_NEAR(after.h, before.h * 4.0 / 3.0, 3) << e2e::show(after) << " at 144: " << e2e::show(before);
 }
 
+// At 144 the settings window (Ctrl+Comma) is laid out at the scale, and
+// the sample rate's drop-down opens in a window of its own at the scale
+// too: that window's pixels are the viewport's, and its rows are drawn.
+TEST_F(DesktopScaleE2E, TheSettingsWindowAndItsDropDownAreAtTheScale) {
+    ASSERT_TRUE(start(144));
+    GUIClient& c = *client;
+    EXPECT_EQ(ask(c, "KEY_PRESS comma ctrl"), "OK\n");
+    Box window;
+    ASSERT_TRUE(e2e::waitForSettingsWindow(c, true, window));
+    // Its least size at scale 1 (500 x 350), at 1.5.
+    EXPECT_GE(window.w, 750) << e2e::show(window);
+    EXPECT_GE(window.h, 525) << e2e::show(window);
+    Box combo;
+    ASSERT_TRUE(settledBox(c, "samle_rate_select", combo));
+    ASSERT_TRUE(pickedBox(c, "id", "samle_rate_select", combo));
+    pointer->moveTo(originX + combo.x + combo.w / 2, originY + combo.y + combo.h / 2);
+    pointer->click(1);
+    nlohmann::json popup;
+    const auto findPopup = [&] {
+        const nlohmann::json list = jsonOf(ask(c, "LIST_VIEWPORTS"));
+        for (const nlohmann::json& v : list["viewports"])
+            if (!v["is_main"].get<bool>()) return v;
+        return nlohmann::json();
+    };
+    // Placed, sized and laid out over frames of its own: until it holds still.
+    std::string last;
+    ASSERT_TRUE(waitUntil(c, [&] {
+        popup = findPopup();
+        const std::string now = popup.is_null() ? std::string() : popup.dump();
+        const bool still = !popup.is_null() && now == last;
+        last = now;
+        return still;
+    })) << "no drop-down window";
+    EXPECT_EQ(popup["ui_scale_steps"].get<int>(), 144) << popup.dump();
+    // Its X window is as large as the viewport's frame: the desktop's pixels.
+    Window shownWindow = 0;
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            int x = 0, y = 0;
+            Window child = 0;
+            if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable &&
+                XTranslateCoordinates(display_, children[i], DefaultRootWindow(display_), 0, 0, &x, &y,
+                                      &child) &&
+                x == popup["pos"]["x"].get<int>() && y == popup["pos"]["y"].get<int>()) {
+                shownWindow = children[i];
+                EXPECT_EQ(a.width, popup["width"].get<int>()) << popup.dump();
+                EXPECT_EQ(a.height, popup["height"].get<int>()) << popup.dump();
+            }
+        }
+        if (children) XFree(children);
+    }
+    ASSERT_NE(shownWindow, 0u) << "no X window where the drop-down is: " << popup.dump();
+    EXPECT_EQ(popup["width"].get<int>(), popup["logical_width"].get<int>()) << popup.dump();
+    Shown shown;
+    EXPECT_TRUE(waitUntil(c, [&] {
+        if (!readWindow(display_, shownWindow, shown)) return false;
+        std::map<uint32_t, int> colours;
+        for (uint32_t p : shown.pixels) ++colours[p];
+        return colours.size() > 8;
+    })) << "the drop-down's rows are not drawn";
+}
+
 } // namespace
 } // namespace qv
 #endif
