@@ -175,8 +175,20 @@ TEST_F(X11LayerTest, WindowsFollowTheDesktopsScale) {
         XDeleteProperty(other, DefaultRootWindow(other), XA_RESOURCE_MANAGER);
         XCloseDisplay(other);
     }};
+    // Opened at 96 for 600 x 400 at 144: 400 x 267; at the desktop's 144 it
+    // is 600 x 401 (267 x 144 / 96 = 400.5).
+    NativeWindow early = openWindow(4, 600, 400, 144);
+    ASSERT_NE(early, 0u);
     setDpi(144);
     ASSERT_TRUE(pumpUntil([&] { return layer_.screenDpi() == 144; }));
+    NativeWindowInfo earlyInfo;
+    EXPECT_TRUE(pumpUntil([&] {
+        return layer_.queryWindow(early, earlyInfo) && earlyInfo.clientWidth == 600 &&
+               earlyInfo.clientHeight == 401;
+    })) << earlyInfo.clientWidth
+        << "x" << earlyInfo.clientHeight;
+    EXPECT_EQ(earlyInfo.dpi, 144);
+    layer_.destroyWindow(early);
     EXPECT_TRUE(pumpUntil([&] {
         for (auto& e : drain())
             if (e->kind == detached::kMonitorChangedEvent) return true;
