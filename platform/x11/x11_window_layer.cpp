@@ -503,6 +503,11 @@ void X11WindowLayer::followScreenDpi() {
         }
     }
     for (auto& [window, w] : moved) {
+        if (w->fullscreen) {
+            // Back from full screen at its size at the new DPI.
+            w->savedW = std::max(1, toScreenPixels(w->savedW, old, dpi));
+            w->savedH = std::max(1, toScreenPixels(w->savedH, old, dpi));
+        }
         const bool keepsSize = w->hosted || w->fullscreen || w->mode == 2;
         const int32_t width = keepsSize ? w->width : std::max(1, toScreenPixels(w->width, old, dpi));
         const int32_t height = keepsSize ? w->height : std::max(1, toScreenPixels(w->height, old, dpi));
@@ -1396,9 +1401,12 @@ void X11WindowLayer::handleConfigure(XEvent& event, X11Window& w) {
     w.y = y;
     w.width = width;
     w.height = height;
-    // The answer to a resize for a new DPI, or a size someone else gave.
+    // The answer to a resize for a new DPI, or a size someone else gave; a
+    // manager that keeps the size answers with a made-up event of it, and
+    // the new DPI goes to the UI with that size.
     const bool dpiResize = w.dpiWidth == width && w.dpiHeight == height;
-    if (dpiResize || (resized && !ev.send_event)) w.dpiWidth = w.dpiHeight = 0;
+    if (w.dpiWidth && !dpiResize && ev.send_event) changed = true;
+    if (dpiResize || (w.dpiWidth && (resized || ev.send_event))) w.dpiWidth = w.dpiHeight = 0;
     if (w.hook && !dpiResize) {
         int32_t hw = w.width, hh = w.height;
         w.hook(w.hookData, ev.window, &hw, &hh);
