@@ -122,7 +122,10 @@ std::vector<UIContext*> FrameworkBackend::uiContexts() {
 }
 
 void FrameworkBackend::attachUIContext(UIContext* context) {
-    if (context) context->attach();
+    if (!context) return;
+    // The application starts at its window's scale.
+    context->viewports().forEach([](Viewport& v) { followWindowScale(v); });
+    context->attach();
 }
 
 void FrameworkBackend::detachUIContext(UIContext* context) {
@@ -181,11 +184,24 @@ bool FrameworkBackend::viewportHasFocusedWidget(BackendViewport* v) {
     return focused && c->viewports().getViewportOfWidget(focused) == v;
 }
 
+// The back end reports a window's DPI as the viewport's scale (DPI / 96):
+// the monitor scale follows it, and the viewport's content is laid out and
+// drawn at the window's scale.
+bool FrameworkBackend::followWindowScale(Viewport& v) {
+    if (!v.backendSlot || !(v.scale > 0.0f)) return false;
+    const float content = v.contentScale > 0.0f ? v.contentScale : 1.0f;
+    const float monitor = v.scale / content;
+    if (monitor == v.monitorScale) return false;
+    v.monitorScale = monitor;
+    return true;
+}
+
 // The back end reports a window's size in pixels in the framebuffer
 // fields; the viewport's frame (its root's rectangle) follows them.
 void FrameworkBackend::followWindowSizes() {
     for (UIContext* c : uiContexts())
         c->viewports().forEach([&](Viewport& v) {
+            if (followWindowScale(v)) c->viewports().invalidateViewport(&v);
             if (!v.backendSlot || v.framebufferWidth <= 0 || v.framebufferHeight <= 0) return;
             if (v.frameWidth == v.framebufferWidth && v.frameHeight == v.framebufferHeight) return;
             v.frameWidth = v.framebufferWidth;

@@ -126,6 +126,7 @@ private:
     Viewport* viewportOf(BackendViewport* v);
     UIContext* contextOf(BackendViewport* v);
     void followWindowSizes();
+    static bool followWindowScale(Viewport& v);
     void markPaintedViewports();
 
     ProcessEnv& env_;

@@ -151,6 +151,14 @@ void StandaloneHost::advanceDeferredStream() {
     if (!deferral_.ready || deferral_.ready()) openDeferredStream();
 }
 
+namespace {
+// The scale of a viewport's window (its DPI / 96), without the UI's zoom.
+float windowScale(const qv::Viewport& v) {
+    const float s = v.monitorScale * v.contentScale;
+    return s > 0.0f ? s : 1.0f;
+}
+} // namespace
+
 void StandaloneHost::openDeferredStream() {
     if (!streamPending_) return;
     if (deferredFrames_ < 2 && deferral_.afterFirstFrame) deferral_.afterFirstFrame();
@@ -181,17 +189,16 @@ void StandaloneHost::setupWindow() {
     }
     windowMaximised_ = windowed_ && vm->getPlatformWindowState(v) == 2;
     if (!windowed_ || !d) return;
+    // The window's pixels are the desktop's: the editor's sizes, given at
+    // scale 1, are asked for at the window's scale.
+    sizing_.runtime = &runtime_;
+    sizing_.scale.store(windowScale(*v), std::memory_order_relaxed);
     if (d->editorResizable) {
-        qv::ViewportOptions limits;
-        limits.minWidth = d->minWidth;
-        limits.minHeight = d->minHeight;
-        limits.maxWidth = d->maxWidth;
-        limits.maxHeight = d->maxHeight;
-        vm->forwardToBackend(v, limits);
-        vm->setPlatformMessageHook(v, &runtime_, &constrainWindowSize);
+        sendWindowLimits(*vm, v);
+        vm->setPlatformMessageHook(v, &sizing_, &constrainWindowSize);
     }
-    const WindowFit fit =
-        fitMainWindow(d->editorWidth, d->editorHeight, vm->getMonitorForWindow(v), runtime_);
+    const WindowFit fit = fitMainWindow(d->editorWidth, d->editorHeight, vm->getMonitorForWindow(v), runtime_,
+                                        sizing_.scale.load(std::memory_order_relaxed));
     if (fit.width <= 0) return;
     vm->setPlatformWindowSize(v, {fit.width, fit.height});
     if (fit.hasPosition) vm->setPlatformWindowPosition(v, {fit.x, fit.y});
@@ -206,18 +213,38 @@ void StandaloneHost::removeSizingHook() {
     if (v && vm->isLive(v)) vm->setPlatformMessageHook(v, nullptr, nullptr);
 }
 
+void StandaloneHost::sendWindowLimits(qv::ViewportManager& viewports, qv::Viewport* viewport) {
+    const qva::PluginDescriptor* d = runtime_.descriptor();
+    if (!d) return;
+    const float s = sizing_.scale.load(std::memory_order_relaxed);
+    qv::ViewportOptions limits;
+    limits.minWidth = scaledLength(d->minWidth, s);
+    limits.minHeight = scaledLength(d->minHeight, s);
+    limits.maxWidth = scaledLength(d->maxWidth, s);
+    limits.maxHeight = scaledLength(d->maxHeight, s);
+    viewports.forwardToBackend(viewport, limits);
+}
+
 void StandaloneHost::followWindowSize() {
     const qva::PluginDescriptor* d = runtime_.descriptor();
     if (!d || !d->editorResizable) return;
-    const bool raised = runtime_.takeEditorResizeRequest();
+    bool raised = runtime_.takeEditorResizeRequest();
     qv::UIContext* ui = qv::currentUIContext();
     qv::Viewport* v = ui && windowed_ ? ui->viewports().getActiveViewport() : nullptr;
+    if (!v || !ui->viewports().isLive(v)) return;
+    // The desktop's scale changed: the size rules follow it.
+    const float scale = windowScale(*v);
+    if (scale != sizing_.scale.load(std::memory_order_relaxed)) {
+        sizing_.scale.store(scale, std::memory_order_relaxed);
+        sendWindowLimits(ui->viewports(), v);
+        raised = true;
+    }
     // A maximised window keeps the size the desktop gave it.
-    if (!v || !ui->viewports().isLive(v) || ui->viewports().getPlatformWindowState(v) == 2) return;
+    if (ui->viewports().getPlatformWindowState(v) == 2) return;
     const qv::WidgetSize client = ui->viewports().getPlatformWindowSize(v);
     int32_t w = client.width, h = client.height;
     if (w <= 0 || h <= 0) return;
-    runtime_.constrainEditorSize(w, h, 1.0f);
+    runtime_.constrainEditorSize(w, h, scale);
     if (!followWindowRequest(client.width, client.height, w, h, raised, requestedWidth_, requestedHeight_))
         return;
     ui->viewports().setPlatformWindowSize(v, {w, h});

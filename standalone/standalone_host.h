@@ -19,7 +19,13 @@
 #include "standalone/command_line.h"
 #include "standalone/job_gate.h"
 #include "standalone/saved_state.h"
+#include "standalone/window_state.h"
 #include "ui/core/widget_listener.h"
+
+namespace qv {
+class ViewportManager;
+struct Viewport;
+} // namespace qv
 
 namespace ostrel {
 
@@ -126,6 +132,8 @@ private:
     // Sizes the main window again when the editor changed its size rules
     // or the window left them; a size is asked for once until it changes.
     void followWindowSize();
+    // The window's size limits at the scale the sizing hook holds.
+    void sendWindowLimits(qv::ViewportManager& viewports, qv::Viewport* viewport);
     void saveAudioSettingsIfChanged();
     void writeAudioSettingsFile();
     void writeStateFile();
@@ -167,6 +175,8 @@ private:
     uint32_t deferredFrames_ = 0;
     bool windowMaximised_ = false;
     bool windowed_ = false;
+    // The sizing hook's data; its scale is the main window's.
+    WindowSizing sizing_;
     int32_t requestedWidth_ = 0;
     int32_t requestedHeight_ = 0;
 };

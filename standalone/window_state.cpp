@@ -1,6 +1,7 @@
 #include "standalone/window_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "audio/plugin_runtime.h"
@@ -24,9 +25,16 @@ bool decodeWindowState(const uint8_t* b, size_t size, bool& maximised) {
     return true;
 }
 
+int32_t scaledLength(int32_t length, float scale) {
+    const float s = scale > 0.0f ? scale : 1.0f;
+    return length == 0 ? 0 : static_cast<int32_t>(std::trunc(s * static_cast<float>(length) + 0.5f));
+}
+
 WindowFit fitMainWindow(int32_t w, int32_t h, const qv::platform::MonitorRecord* monitor,
-                        const qva::PluginRuntime& runtime) {
+                        const qva::PluginRuntime& runtime, float scale) {
     WindowFit fit;
+    w = scaledLength(w, scale);
+    h = scaledLength(h, scale);
     int32_t rx = 0, ry = 0, rw = 0, rh = 0;
     if (monitor) {
         const bool work = monitor->workWidth > 0 && monitor->workHeight > 0;
@@ -44,7 +52,7 @@ WindowFit fitMainWindow(int32_t w, int32_t h, const qv::platform::MonitorRecord*
     }
     if (w <= 0 || h <= 0) return fit;
     const qva::PluginDescriptor* d = runtime.descriptor();
-    if (d && d->editorResizable) runtime.constrainEditorSize(w, h, 1.0f);
+    if (d && d->editorResizable) runtime.constrainEditorSize(w, h, scale);
     fit.width = w;
     fit.height = h;
     if (rw > 0 && rh > 0) {
@@ -55,10 +63,11 @@ WindowFit fitMainWindow(int32_t w, int32_t h, const qv::platform::MonitorRecord*
     return fit;
 }
 
-void constrainWindowSize(void* runtime, qv::platform::NativeWindow, int32_t* width, int32_t* height) {
-    const auto* r = static_cast<const qva::PluginRuntime*>(runtime);
+void constrainWindowSize(void* sizing, qv::platform::NativeWindow, int32_t* width, int32_t* height) {
+    const auto* z = static_cast<const WindowSizing*>(sizing);
+    const qva::PluginRuntime* r = z ? z->runtime : nullptr;
     if (!r || !width || !height || !r->descriptor() || !r->descriptor()->editorResizable) return;
-    r->constrainEditorSize(*width, *height, 1.0f);
+    r->constrainEditorSize(*width, *height, z->scale.load(std::memory_order_relaxed));
 }
 
 bool followWindowRequest(int32_t clientWidth, int32_t clientHeight, int32_t allowedWidth,

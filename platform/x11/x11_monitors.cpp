@@ -53,6 +53,11 @@ bool X11Monitors::open(const char* displayName, int32_t dpi) {
     return display_ != nullptr;
 }
 
+void X11Monitors::setDpi(int32_t dpi) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dpi_ = dpi;
+}
+
 void X11Monitors::close() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (display_) {

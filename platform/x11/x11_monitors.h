@@ -36,6 +36,8 @@ public:
     void close();
 
     std::vector<MonitorRecord> list();
+    // The DPI the monitors are listed with from now on.
+    void setDpi(int32_t dpi);
     // Window thread; platform null: nothing is posted.
     void screenChanged(DetachedPlatform* platform);
     bool changePending();

@@ -62,6 +62,12 @@ void X11Services::open(WindowLayerI* layer, Display* display, int32_t screenDpi,
     gestures_ = std::make_unique<X11Gestures>(display, platform_, index);
 }
 
+void X11Services::screenDpiChanged(int32_t dpi) {
+    dpi_ = dpi;
+    monitors_.setDpi(dpi);
+    monitors_.screenChanged(platform());
+}
+
 void X11Services::openInputMethod() {
     if (display_ && inputMethod_) inputMethod_->open();
 }

@@ -50,6 +50,9 @@ public:
     // method, which no frame needs before (a key opens it sooner).
     void openInputMethod();
 
+    // Window thread: the screen's DPI (Xft.dpi) changed; the monitors carry
+    // it and are listed again.
+    void screenDpiChanged(int32_t dpi);
     // Window thread: the first look at every event; true when it was ours.
     bool filterEvent(_XEvent& ev);
     // A window the layer created (with its window flags) or destroys.

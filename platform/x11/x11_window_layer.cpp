@@ -244,6 +244,8 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
     XkbSetDetectableAutoRepeat(display_, True, &supported);
     XrmInitialize();
     screenDpi_ = screenDpiOf(display_);
+    // A desktop changes its scale by rewriting the root's resources.
+    XSelectInput(display_, root_, PropertyChangeMask);
     int event = 0, errorBase = 0;
     // Xrender fills a connection's format list on first use, checking for
     // it before it takes the display lock: two threads making their first
@@ -481,6 +483,47 @@ int32_t X11WindowLayer::currentScreenDpi() {
     return dpi;
 }
 
+// A new Xft.dpi moves every window to it as a monitor of another DPI does:
+// each keeps its size at the old DPI, now in the new DPI's pixels (a
+// hosted child, a maximised or full-screen window keep the size given them),
+// and the monitors are listed again.
+void X11WindowLayer::followScreenDpi() {
+    const int32_t dpi = currentScreenDpi();
+    if (dpi == screenDpi_) return;
+    const int32_t old = screenDpi_;
+    screenDpi_ = dpi;
+    services_.screenDpiChanged(dpi);
+    std::vector<std::pair<XId, X11Window*>> moved;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [window, w] : windows_) {
+            if (w.gone) continue;
+            w.dpi = dpi;
+            moved.emplace_back(window, &w);
+        }
+    }
+    for (auto& [window, w] : moved) {
+        if (w->fullscreen) {
+            // Back from full screen at its size at the new DPI.
+            w->savedW = std::max(1, toScreenPixels(w->savedW, old, dpi));
+            w->savedH = std::max(1, toScreenPixels(w->savedH, old, dpi));
+        }
+        const bool keepsSize = w->hosted || w->fullscreen || w->mode == 2;
+        const int32_t width = keepsSize ? w->width : std::max(1, toScreenPixels(w->width, old, dpi));
+        const int32_t height = keepsSize ? w->height : std::max(1, toScreenPixels(w->height, old, dpi));
+        if (width == w->width && height == w->height) {
+            postSizeMove(*w);
+            continue;
+        }
+        // The size and the DPI reach the UI together, with the server's
+        // word of the new size; the sizing hook is not asked about it.
+        w->dpiWidth = width;
+        w->dpiHeight = height;
+        XResizeWindow(display_, window, unsigned(width), unsigned(height));
+    }
+    XFlush(display_);
+}
+
 void X11WindowLayer::setTimerSink(TimerSink sink) {
     std::lock_guard<std::mutex> lock(mutex_);
     timerSink_ = std::move(sink);
@@ -530,12 +573,16 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
     X11Window rec;
     rec.index = p.index;
     rec.flags = p.windowFlags;
-    rec.dpi = p.dpi > 0 ? p.dpi : 96;
-    // A child inside a host's window is sized in the host's pixels.
-    if ((p.windowFlags & kWindowChild) && p.parent) rec.dpi = screenDpi_;
+    // The size asked for at the requested DPI becomes the screen's pixels
+    // (0: no conversion), and the window works at the screen's DPI from
+    // now on: its sizes are reported and asked for in its pixels. A child
+    // inside a host's window is sized in the host's pixels already.
+    const bool child = (p.windowFlags & kWindowChild) && p.parent;
+    rec.dpi = screenDpi_;
+    const int32_t requested = child ? rec.dpi : p.dpi;
     auto scaled = [&](int32_t v, int32_t fallback) {
         return v == kDefaultPosition || v <= 0 ? fallback
-                                               : std::max(1, toScreenPixels(v, rec.dpi, screenDpi_));
+                                               : std::max(1, toScreenPixels(v, requested, rec.dpi));
     };
     rec.width = scaled(p.width, kDefaultWidth);
     rec.height = scaled(p.height, kDefaultHeight);
@@ -671,8 +718,8 @@ bool X11WindowLayer::queryWindow(NativeWindow window, NativeWindowInfo& out) {
     std::lock_guard<std::mutex> lock(mutex_);
     X11Window* w = find(Window(window));
     if (!w) return false;
-    out.clientWidth = fromScreenPixels(w->width, w->dpi, screenDpi_);
-    out.clientHeight = fromScreenPixels(w->height, w->dpi, screenDpi_);
+    out.clientWidth = w->width;
+    out.clientHeight = w->height;
     out.x = w->x;
     out.y = w->y;
     out.dpi = w->dpi;
@@ -717,8 +764,8 @@ void X11WindowLayer::setClientSize(NativeWindow window, int32_t width, int32_t h
     X11Window* w = find(Window(window));
     if (!w) return;
     // An X window cannot be empty: 1 x 1 at least.
-    int32_t pw = std::max(1, toScreenPixels(width, w->dpi, screenDpi_));
-    int32_t ph = std::max(1, toScreenPixels(height, w->dpi, screenDpi_));
+    int32_t pw = std::max(1, width);
+    int32_t ph = std::max(1, height);
     bool hosted = w->hosted;
     lock.unlock();
     ++resizeCalls_;
@@ -734,8 +781,8 @@ bool X11WindowLayer::hasClientSize(NativeWindow window, int32_t width, int32_t h
     X11Window* w = find(Window(window));
     if (!w) return false;
     // The size setClientSize would ask for.
-    int32_t pw = std::max(1, toScreenPixels(width, w->dpi, screenDpi_));
-    int32_t ph = std::max(1, toScreenPixels(height, w->dpi, screenDpi_));
+    int32_t pw = std::max(1, width);
+    int32_t ph = std::max(1, height);
     lock.unlock();
     int32_t sw = 0, sh = 0;
     return foreignWindowSize(window, sw, sh) && sw == pw && sh == ph;
@@ -929,13 +976,13 @@ void X11WindowLayer::applyNormalHints(XId window, X11Window& w, int32_t minW, in
     hints.win_gravity = StaticGravity;
     if (minW > 0 || minH > 0) {
         hints.flags |= PMinSize;
-        hints.min_width = std::max(1, toScreenPixels(minW, w.dpi, screenDpi_));
-        hints.min_height = std::max(1, toScreenPixels(minH, w.dpi, screenDpi_));
+        hints.min_width = std::max(1, minW);
+        hints.min_height = std::max(1, minH);
     }
     if (maxW > 0 || maxH > 0) {
         hints.flags |= PMaxSize;
-        hints.max_width = maxW > 0 ? toScreenPixels(maxW, w.dpi, screenDpi_) : 1 << 15;
-        hints.max_height = maxH > 0 ? toScreenPixels(maxH, w.dpi, screenDpi_) : 1 << 15;
+        hints.max_width = maxW > 0 ? maxW : 1 << 15;
+        hints.max_height = maxH > 0 ? maxH : 1 << 15;
     }
     XSetWMNormalHints(display_, window, &hints);
 }
@@ -1313,9 +1360,8 @@ void X11WindowLayer::resyncModifiers() {
 void X11WindowLayer::postSizeMove(X11Window& w) {
     EventQueue* q = queue();
     if (!q) return;
-    postSizeMoveEvent(*q, w.index, fromScreenPixels(w.width, w.dpi, screenDpi_),
-                      fromScreenPixels(w.height, w.dpi, screenDpi_), w.dpi, w.x, w.y,
-                      w.fullscreen ? 3 : w.mode, w.mapped ? 1 : 0);
+    postSizeMoveEvent(*q, w.index, w.width, w.height, w.dpi, w.x, w.y, w.fullscreen ? 3 : w.mode,
+                      w.mapped ? 1 : 0);
 }
 
 // A hosted child hears nothing when its host moves: its screen position is
@@ -1349,12 +1395,19 @@ void X11WindowLayer::handleConfigure(XEvent& event, X11Window& w) {
         width = w.width;
         height = w.height;
     }
-    bool changed = x != w.x || y != w.y || width != w.width || height != w.height;
+    const bool resized = width != w.width || height != w.height;
+    bool changed = resized || x != w.x || y != w.y;
     w.x = x;
     w.y = y;
     w.width = width;
     w.height = height;
-    if (w.hook) {
+    // The answer to a resize for a new DPI, or a size someone else gave; a
+    // manager that keeps the size answers with a made-up event of it, and
+    // the new DPI goes to the UI with that size.
+    const bool dpiResize = w.dpiWidth == width && w.dpiHeight == height;
+    if (w.dpiWidth && !dpiResize && ev.send_event) changed = true;
+    if (dpiResize || (w.dpiWidth && (resized || ev.send_event))) w.dpiWidth = w.dpiHeight = 0;
+    if (w.hook && !dpiResize) {
         int32_t hw = w.width, hh = w.height;
         w.hook(w.hookData, ev.window, &hw, &hh);
         if (hw != w.width || hh != w.height)
@@ -1798,6 +1851,10 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
     if (services_.filterEvent(ev)) return;
     if (ev.type == GenericEvent) {
         handleInput2(ev);
+        return;
+    }
+    if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
+        if (ev.xproperty.atom == XA_RESOURCE_MANAGER) followScreenDpi();
         return;
     }
     X11Window* w = find(ev.xany.window);

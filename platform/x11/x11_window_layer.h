@@ -52,7 +52,7 @@ bool restoreHostErrorHandler();
 struct X11Window {
     uint16_t index = 0xFFFF;
     uint32_t flags = 0;
-    int32_t dpi = 96;                            // the DPI the platform works in for this window
+    int32_t dpi = 96;                            // the window's DPI: the screen's
     int32_t width = 0, height = 0, x = 0, y = 0; // screen pixels
     bool mapped = false, enabled = true, fullscreen = false, topMost = false;
     int32_t mode = 0;
@@ -82,6 +82,9 @@ struct X11Window {
     bool gone = false; // destroyed on the server (with its host's window)
     uint64_t frameWord = 0;
     uint32_t frameKind = 0;
+    // The size asked for when the screen's DPI changed, until the server
+    // has it (0: none).
+    int32_t dpiWidth = 0, dpiHeight = 0;
     XId cursor = 0;           // the cursor the UI asked for
     int32_t edgeHit = 0;      // the frame band under the pointer (FrameHit)
     uint8_t claimed[32] = {}; // keys a hosted child keeps, by X key code
@@ -101,10 +104,10 @@ public:
     // The name the display was opened by, for the UI thread's own
     // connection (the renderer's).
     const std::string& displayName() const { return displayName_; }
+    // The screen DPI (Xft.dpi) the layer's windows are at: the one of the
+    // opening, and then each the desktop sets (the root's resources change).
     int32_t screenDpi() const { return screenDpi_; }
-    // The screen DPI (Xft.dpi) the root's resources give now, which a
-    // desktop may have changed since the layer opened (one round trip;
-    // the layer's own conversions keep screenDpi).
+    // The screen DPI the root's resources give now (one round trip).
     int32_t currentScreenDpi();
     void setPlatform(DetachedPlatform* platform) { platform_ = platform; }
 
@@ -275,6 +278,8 @@ private:
     bool lostWhileOpening(std::string& error);
     void chooseVisuals();
     void handleConfigure(_XEvent& ev, X11Window& w);
+    // The root's resources changed: a new Xft.dpi moves the windows to it.
+    void followScreenDpi();
     void handleFocus(_XEvent& ev, X11Window& w, bool in);
     // The window's state as its manager keeps it (_NET_WM_STATE, WM_STATE):
     // maximised or minimised by the user as well as by a request.
@@ -309,7 +314,7 @@ private:
     bool hosted_ = false; // opened in a host's process (chained handlers)
     int screen_ = 0;
     XId root_ = 0;
-    int32_t screenDpi_ = 96;
+    std::atomic<int32_t> screenDpi_{96};
     int wakeFd_ = -1;
     DetachedPlatform* platform_ = nullptr;
     mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "standalone/tests/settings_fixture.h"
+#include "standalone/window_state.h"
 #include "ui/core/tests/input_fixture.h"
 
 namespace ostrel::test {
@@ -29,10 +30,21 @@ protected:
 TEST_F(WindowHookTest, TheSizingHookLivesFromTheStartToTheStop) {
     ASSERT_TRUE(host->runtime().descriptor()->editorResizable);
     ASSERT_NE(windows.hook, nullptr) << "the start installs the hook";
-    EXPECT_EQ(windows.hookData, &host->runtime());
+    ASSERT_NE(windows.hookData, nullptr);
+    auto* sizing = static_cast<WindowSizing*>(windows.hookData);
+    EXPECT_EQ(sizing->runtime, &host->runtime());
     int32_t w = 1, h = 1;
     windows.hook(windows.hookData, 0, &w, &h);
-    EXPECT_GT(w, 1) << "the editor's limits";
+    EXPECT_EQ(w, 900) << "the editor's limits";
+    // At the desktop's scale 1.5 the window's pixels are the desktop's: the
+    // frame hands the hook that scale, and the limits grow with it.
+    qv::Viewport* v = context->viewports().getActiveViewport();
+    ASSERT_NE(v, nullptr);
+    v->monitorScale = 1.5f;
+    host->frame(*app);
+    w = 1, h = 1;
+    windows.hook(windows.hookData, 0, &w, &h);
+    EXPECT_EQ(w, 1350) << "the editor's limits at 1.5";
     app->stop();
     EXPECT_FALSE(app->started());
     EXPECT_EQ(windows.hook, nullptr) << "the stop removes it";

@@ -30,8 +30,12 @@ TEST(WindowState, TheFileHoldsTheMaximisedByte) {
 
 class WindowFitTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(runtime.initialize(pluginEntryPoints())); }
+    void SetUp() override {
+        ASSERT_TRUE(runtime.initialize(pluginEntryPoints()));
+        sizing.runtime = &runtime;
+    }
     qva::PluginRuntime runtime;
+    WindowSizing sizing;
 };
 
 TEST_F(WindowFitTest, TheEditorSizeFitsTheWorkAreaAndIsCentred) {
@@ -62,13 +66,49 @@ TEST_F(WindowFitTest, TheEditorSizeFitsTheWorkAreaAndIsCentred) {
     EXPECT_FALSE(alone.hasPosition); // without a monitor only the size
 }
 
+// On a desktop at a higher scale the window's pixels are the desktop's:
+// the editor's size and its rules are taken at the window's scale.
+TEST_F(WindowFitTest, TheEditorSizeIsTakenAtTheWindowsScale) {
+    struct Case {
+        float scale;
+        int32_t workWidth, workHeight;
+        WindowFit want;
+    };
+    const Case cases[] = {
+        {1.5f, 3200, 1400, {2100, 674, 550, 363, true}},
+        {2.0f, 3200, 1400, {2800, 898, 200, 251, true}},
+        // 90% of 2400 is 2160: s = 2160 / 2800, as at scale 1.
+        {2.0f, 2400, 1400, {2160, 692, 120, 354, true}},
+    };
+    for (const Case& c : cases) {
+        qv::platform::MonitorRecord m;
+        m.width = c.workWidth;
+        m.height = c.workHeight;
+        m.workWidth = c.workWidth;
+        m.workHeight = c.workHeight;
+        const WindowFit f = fitMainWindow(1400, 449, &m, runtime, c.scale);
+        EXPECT_EQ(f.width, c.want.width) << c.scale << " " << c.workWidth;
+        EXPECT_EQ(f.height, c.want.height) << c.scale << " " << c.workWidth;
+        EXPECT_EQ(f.x, c.want.x) << c.scale << " " << c.workWidth;
+        EXPECT_EQ(f.y, c.want.y) << c.scale << " " << c.workWidth;
+    }
+    // The hook's minimum follows the scale: 900 at 1, 1350 at 1.5.
+    sizing.scale = 1.5f;
+    int32_t w = 500, h = 200;
+    constrainWindowSize(&sizing, 0, &w, &h);
+    EXPECT_EQ(w, 1350);
+    EXPECT_EQ(scaledLength(900, 1.5f), 1350);
+    EXPECT_EQ(scaledLength(449, 1.5f), 674);
+    EXPECT_EQ(scaledLength(0, 2.0f), 0);
+}
+
 TEST_F(WindowFitTest, TheSizingHookKeepsTheEditorsLimits) {
     int32_t w = 500, h = 200;
-    constrainWindowSize(&runtime, 0, &w, &h);
+    constrainWindowSize(&sizing, 0, &w, &h);
     EXPECT_EQ(w, 900);
     EXPECT_EQ(h, 289);
     w = 5000, h = 2000;
-    constrainWindowSize(&runtime, 0, &w, &h);
+    constrainWindowSize(&sizing, 0, &w, &h);
     EXPECT_EQ(w, 4000);
     EXPECT_EQ(h, 1284);
 }
@@ -77,7 +117,7 @@ TEST_F(WindowFitTest, TheSizingHookReadsTheSizeRulesWholeWhileTheEditorChangesTh
     auto constrained = [&](int32_t ew, int32_t eh, float aspect) {
         runtime.setEditorGeometry(ew, eh, aspect);
         int32_t w = 1000, h = 300;
-        constrainWindowSize(&runtime, 0, &w, &h);
+        constrainWindowSize(&sizing, 0, &w, &h);
         return std::pair<int32_t, int32_t>(w, h);
     };
     const auto a = constrained(0, 0, 0.0f);
@@ -91,7 +131,7 @@ TEST_F(WindowFitTest, TheSizingHookReadsTheSizeRulesWholeWhileTheEditorChangesTh
     int torn = 0;
     while (!done) {
         int32_t w = 1000, h = 300;
-        constrainWindowSize(&runtime, 0, &w, &h);
+        constrainWindowSize(&sizing, 0, &w, &h);
         const auto got = std::pair<int32_t, int32_t>(w, h);
         if (got != a && got != b) ++torn;
     }

@@ -400,11 +400,13 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
             v->contentScale = active->contentScale;
         }
         if (window->getRect().width > 0 && window->getRect().height > 0) {
+            // The window's pixels are its monitor's, as the frame's are (the
+            // platform window works at the monitor's DPI, the one the scale
+            // comes from): the platform size is the frame's.
             v->frameWidth = window->getRect().width;
             v->frameHeight = window->getRect().height;
-            const double s = v->monitorScale > 0 ? v->monitorScale : 1.0;
-            v->width = roundHalfAway(v->frameWidth / s);
-            v->height = roundHalfAway(v->frameHeight / s);
+            v->width = v->frameWidth;
+            v->height = v->frameHeight;
         }
     }
     sizeRoot(v);

@@ -6,6 +6,8 @@
 #include <future>
 #include <thread>
 
+#include <X11/Xatom.h>
+
 #include "platform/x11/tests/x11_test_support.h"
 #include "platform/x11/x11_keys.h"
 #include "platform/x11/x11_program.h"
@@ -110,32 +112,129 @@ TEST_F(X11LayerTest, EvdevCodesOfTheUsLayoutMatchTheScanCodeTable) {
     EXPECT_EQ(layer_.keyToCharacter(kKeyLeftShift), 0u);
 }
 
-TEST_F(X11LayerTest, WindowAtAHigherDpiIsScaledToTheScreen) {
+// A window asked for at another DPI than the screen's is made in the
+// screen's pixels and works at the screen's DPI from then on: its size is
+// reported and asked for in those pixels.
+TEST_F(X11LayerTest, WindowAtAnotherDpiWorksAtTheScreensDpi) {
     ASSERT_EQ(layer_.screenDpi(), 96);
-    NativeWindow w = openWindow(0, 600, 400, 144);
+    struct Case {
+        int32_t width, height, dpi, screenWidth, screenHeight;
+    } cases[] = {
+        {600, 400, 144, 400, 267}, // 600 x 96 / 144 = 400, 400 x 96 / 144 = 266.67
+        {600, 400, 0, 600, 400},   // DPI 0: no conversion
+        {300, 200, 96, 300, 200},
+    };
+    uint16_t index = 10;
+    for (const Case& c : cases) {
+        NativeWindow w = openWindow(index++, c.width, c.height, c.dpi);
+        ASSERT_NE(w, 0u);
+        XWindowAttributes attrs;
+        ASSERT_TRUE(XGetWindowAttributes(layer_.display(), Window(w), &attrs));
+        EXPECT_EQ(attrs.width, c.screenWidth) << c.dpi;
+        EXPECT_EQ(attrs.height, c.screenHeight) << c.dpi;
+        NativeWindowInfo info;
+        ASSERT_TRUE(layer_.queryWindow(w, info));
+        EXPECT_EQ(info.dpi, 96) << c.dpi;
+        EXPECT_EQ(info.clientWidth, c.screenWidth) << c.dpi;
+        EXPECT_EQ(info.clientHeight, c.screenHeight) << c.dpi;
+        EXPECT_TRUE(info.visible);
+        // A resize is asked for and arrives in the window's pixels.
+        layer_.setClientSize(w, 300, 150);
+        auto events = settle();
+        auto moves = only<detached::SizeMoveEvent>(events, detached::kSizeMoveEvent);
+        ASSERT_FALSE(moves.empty());
+        EXPECT_EQ(moves.back()->logicalWidth, 300);
+        EXPECT_EQ(moves.back()->logicalHeight, 150);
+        EXPECT_EQ(moves.back()->dpi, 96);
+        ASSERT_TRUE(XGetWindowAttributes(layer_.display(), Window(w), &attrs));
+        EXPECT_EQ(attrs.width, 300);
+        EXPECT_EQ(attrs.height, 150);
+        layer_.destroyWindow(w);
+        EXPECT_FALSE(layer_.isWindow(w));
+        NativeWindowInfo gone;
+        EXPECT_FALSE(layer_.queryWindow(w, gone));
+    }
+}
+
+// The desktop's scale (Xft.dpi in the root's resources): a window asked
+// for at 96 opens at the screen's DPI in its pixels, and a new scale while
+// it is open moves it there, as a monitor of another DPI does.
+TEST_F(X11LayerTest, WindowsFollowTheDesktopsScale) {
+    Display* other = XOpenDisplay(XvfbServer::instance().display().c_str());
+    ASSERT_NE(other, nullptr);
+    auto setDpi = [&](int dpi) {
+        const std::string text = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(other, DefaultRootWindow(other), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+        XSync(other, False);
+    };
+    struct Restore {
+        std::function<void()> f;
+        ~Restore() { f(); }
+    } restore{[&] {
+        XDeleteProperty(other, DefaultRootWindow(other), XA_RESOURCE_MANAGER);
+        XCloseDisplay(other);
+    }};
+    // Opened at 96 for 600 x 400 at 144: 400 x 267; at the desktop's 144 it
+    // is 600 x 401 (267 x 144 / 96 = 400.5).
+    NativeWindow early = openWindow(4, 600, 400, 144);
+    ASSERT_NE(early, 0u);
+    setDpi(144);
+    ASSERT_TRUE(pumpUntil([&] { return layer_.screenDpi() == 144; }));
+    NativeWindowInfo earlyInfo;
+    EXPECT_TRUE(pumpUntil([&] {
+        return layer_.queryWindow(early, earlyInfo) && earlyInfo.clientWidth == 600 &&
+               earlyInfo.clientHeight == 401;
+    })) << earlyInfo.clientWidth
+        << "x" << earlyInfo.clientHeight;
+    EXPECT_EQ(earlyInfo.dpi, 144);
+    layer_.destroyWindow(early);
+    EXPECT_TRUE(pumpUntil([&] {
+        for (auto& e : drain())
+            if (e->kind == detached::kMonitorChangedEvent) return true;
+        return false;
+    })) << "no monitor change";
+    const std::vector<MonitorRecord> monitors = layer_.monitors();
+    ASSERT_FALSE(monitors.empty());
+    EXPECT_EQ(monitors.front().dpi, 144);
+
+    NativeWindow w = openWindow(3, 1400, 449, 96);
     ASSERT_NE(w, 0u);
-    XWindowAttributes attrs;
-    ASSERT_TRUE(XGetWindowAttributes(layer_.display(), Window(w), &attrs));
-    EXPECT_EQ(attrs.width, 400);
-    EXPECT_EQ(attrs.height, 267);
     NativeWindowInfo info;
     ASSERT_TRUE(layer_.queryWindow(w, info));
     EXPECT_EQ(info.dpi, 144);
-    EXPECT_EQ(info.clientWidth, 600);
-    EXPECT_EQ(info.clientHeight, 401);
-    EXPECT_TRUE(info.visible);
-    // A resize arrives as a size-move event in the window's DPI.
-    layer_.setClientSize(w, 300, 150);
-    auto events = settle();
-    auto moves = only<detached::SizeMoveEvent>(events, detached::kSizeMoveEvent);
-    ASSERT_FALSE(moves.empty());
-    EXPECT_EQ(moves.back()->logicalWidth, 300);
-    EXPECT_EQ(moves.back()->logicalHeight, 150);
-    EXPECT_EQ(moves.back()->dpi, 144);
+    EXPECT_EQ(info.clientWidth, 2100);
+    EXPECT_EQ(info.clientHeight, 674); // 449 x 1.5 = 673.5
+    const int32_t x = info.x, y = info.y;
+
+    // 192: twice the first size; the size and the DPI come in one report.
+    struct Step {
+        int dpi, width, height;
+    } steps[] = {{192, 2800, 899}, {96, 1400, 450}};
+    for (const Step& step : steps) {
+        setDpi(step.dpi);
+        detached::SizeMoveEvent last(0);
+        bool seen = false;
+        ASSERT_TRUE(pumpUntil([&] {
+            auto events = drain();
+            for (auto* m : only<detached::SizeMoveEvent>(events, detached::kSizeMoveEvent)) {
+                // Never the new DPI at the old size.
+                if (m->dpi == step.dpi) EXPECT_EQ(m->logicalWidth, step.width);
+                last = *m;
+                seen = true;
+            }
+            return seen && last.dpi == step.dpi && last.logicalWidth == step.width;
+        })) << step.dpi;
+        EXPECT_EQ(last.logicalHeight, step.height) << step.dpi;
+        ASSERT_TRUE(layer_.queryWindow(w, info));
+        EXPECT_EQ(info.dpi, step.dpi);
+        EXPECT_EQ(info.clientWidth, step.width);
+        EXPECT_EQ(info.clientHeight, step.height);
+        // It stays where it was.
+        EXPECT_EQ(info.x, x);
+        EXPECT_EQ(info.y, y);
+    }
     layer_.destroyWindow(w);
-    EXPECT_FALSE(layer_.isWindow(w));
-    NativeWindowInfo gone;
-    EXPECT_FALSE(layer_.queryWindow(w, gone));
 }
 
 TEST_F(X11LayerTest, CtrlCGivesTheKeyAndBothCharacters) {

@@ -412,6 +412,24 @@ TEST_F(ViewportManagerTest, ANewViewportStepsFlingsBeforeShow) {
     ctx().kineticScrollPool = nullptr;
 }
 
+// A window of its own at the monitor's scale 1.5: its platform window is
+// asked for at that scale's DPI, in the monitor's pixels, which are the
+// frame's.
+TEST_F(ViewportManagerTest, AWindowOfItsOwnIsAskedForInTheMonitorsPixels) {
+    main->monitorScale = 1.5f;
+    auto* w = new QVBaseWindow();
+    w->setRect({0, 0, 600, 300});
+    Viewport* v = vm.createViewportForWindow(w, 0, nullptr, nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->monitorScale, 1.5f);
+    EXPECT_EQ(v->frameWidth, 600);
+    EXPECT_EQ(v->frameHeight, 300);
+    EXPECT_EQ(v->width, 600);
+    EXPECT_EQ(v->height, 300);
+    EXPECT_EQ(dpiFromScale(v->scale), 144);
+    main->monitorScale = 1.0f;
+}
+
 TEST_F(ViewportManagerTest, MarkingForCloseWakesTheUIThread) {
     kmo_test::BoundBackend bound;
     Viewport* popup = open({10, 10, 50, 50}, main);

@@ -114,6 +114,55 @@ TEST_F(EditorTest, ThePanelShowsInTheHostsWindow) {
     view->release();
 }
 
+// On a desktop at scale 1.5 (Xft.dpi 144) the editor fills the host's
+// window in the host's pixels, drawn at that scale: no quarter of it is
+// black, and the plate shows in each.
+TEST_F(EditorTest, ThePanelFillsTheHostsWindowAtTheDesktopsScale) {
+    const std::map<std::string, uint32_t> probes = probeColours();
+    ASSERT_TRUE(probes.count("plate-voices")) << "no probe points in " << KMO_ART_DIR;
+    host.setDpi(144);
+    struct Restore {
+        HostDisplay& host;
+        ~Restore() { host.setDpi(96); }
+    } restore{host};
+    Instance i;
+    ASSERT_TRUE(i.start());
+    // The host keeps its window's size (no frame takes the editor's
+    // requests): a window within the screen, which a picture cannot leave.
+    Window w = host.makeWindow(1200, 385);
+    IPlugView* view = makeView(i, nullptr);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    const uint32_t plate = probes.at("plate-voices");
+    Picture picture;
+    // The black share of a quarter (0 top left .. 3 bottom right).
+    auto black = [&](int q) {
+        const int x0 = q % 2 ? picture.w / 2 : 0, y0 = q / 2 ? picture.h / 2 : 0;
+        size_t n = 0, all = 0;
+        for (int y = y0; y < y0 + picture.h / 2; ++y)
+            for (int x = x0; x < x0 + picture.w / 2; ++x, ++all)
+                n += picture.rgb[size_t(y) * size_t(picture.w) + size_t(x)] == 0;
+        return all ? double(n) / double(all) : 1.0;
+    };
+    const bool filled = loop.runUntil(
+        [&] {
+            if (!takePicture(host.display, w, picture) || picture.share(plate) < 0.05) return false;
+            for (int q = 0; q < 4; ++q)
+                if (black(q) > 0.5) return false;
+            return true;
+        },
+        10000);
+    if (!filled) {
+        mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+        picture.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/panel-in-host-144.ppm");
+    }
+    EXPECT_TRUE(filled) << "black quarters " << black(0) << " " << black(1) << " " << black(2) << " "
+                        << black(3);
+    EXPECT_EQ(picture.w, 1200);
+    EXPECT_EQ(picture.h, 385);
+    view->removed();
+    view->release();
+}
+
 } // namespace
 
 namespace {

@@ -16,8 +16,10 @@ namespace qv::e2e {
 class WideScreen {
 public:
     // Xvfb picks a free display itself and writes its number once it takes
-    // connections, so screens started side by side never collide.
-    WideScreen() {
+    // connections, so screens started side by side never collide. A server
+    // that never resets keeps the root's properties (a desktop's resources)
+    // when the client that set them leaves.
+    explicit WideScreen(const char* screen = "1600x900x24", bool neverResets = false) {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid_ = fork();
@@ -25,8 +27,8 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                   neverResets ? "-noreset" : "-reset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
