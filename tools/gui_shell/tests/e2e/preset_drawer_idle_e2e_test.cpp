@@ -51,9 +51,9 @@ protected:
         })) << "the drawer did not open";
         pointer.moveTo(originX + lx, pointer.screenHeight() - 20);
         // It stands still: placed, and its slide (which asks for every
-        // frame) over, and the poll after the input with it.
+        // frame) over, and nothing drawn any more.
         e2e::settledPick(client, "PICK by=class val=pm-root");
-        e2e::waitForThePollToEnd(client, 5000);
+        e2e::waitForTheDrawingToStop(client, 5000);
     }
     TempFolder dir, config, home, runtime;
 };
