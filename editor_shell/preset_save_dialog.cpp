@@ -228,7 +228,9 @@ void PresetSaveDialog::open(const jx::Rect& area) {
     resetSaveButton();
     setStatus("");
     setRect(area);
+    // A remembered tree is in sight from the start.
     bandOffset_ = 0;
+    revealTree_ = treeShown;
     layoutDialog();
     setVisibility(0);
     setFocusedWidget(&nameField, 2);

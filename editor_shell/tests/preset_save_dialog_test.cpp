@@ -532,6 +532,9 @@ TEST_F(SaveDialogTest, TheBoxFitsTheDialogWithTheTreeAtEverySize) {
         for (QVWidget* w : std::initializer_list<QVWidget*>{&d.tagField, &d.chooseButton, &d.whereLabel})
             rows.push_back(w);
         std::vector<bool> seen(rows.size(), false);
+        // A remembered tree opens in sight.
+        if (c.height >= 289 * c.scale) EXPECT_EQ(d.bankTree.getVisibility(), 0);
+        d.scrollBand(-1000);
         for (;;) {
             bandInSight();
             for (size_t i = 0; i < rows.size(); ++i) seen[i] = seen[i] || rows[i]->getVisibility() == 0;

@@ -222,7 +222,11 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
         error = "Cannot create the window loop's wake-up descriptor.";
         return false;
     }
-    display_ = XOpenDisplay(displayName);
+    display_ = openWatchedDisplay(displayName, connection_, [this] {
+        uint64_t one = 1;
+        ssize_t n = write(wakeFd_, &one, sizeof one);
+        (void)n;
+    });
     if (!display_) {
         const char* name = displayName ? displayName : std::getenv("DISPLAY");
         error = name && *name ? "Cannot open the X display \"" + std::string(name) + "\"."
@@ -230,11 +234,6 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
         return false;
     }
     displayName_ = DisplayString(display_);
-    connection_.watch(display_, [this] {
-        uint64_t one = 1;
-        ssize_t n = write(wakeFd_, &one, sizeof one);
-        (void)n;
-    });
     registerOwnDisplay(display_);
     installErrorHandler(chainErrorHandler);
     hosted_ = chainErrorHandler;

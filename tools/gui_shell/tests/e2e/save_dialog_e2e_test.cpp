@@ -91,23 +91,44 @@ protected:
         pointer.press(1, false);
         ask(client, "WAIT 2");
     }
-    // The shown widget's settled box.
-    bool shown(const std::string& by, const std::string& val, Box& out, int nth = 0) {
-        const std::string pick = "PICK by=" + by + " val=\"" + val + "\" nth=" + std::to_string(nth);
-        bool ok = false;
-        waitUntil(client, [&] {
-            const std::string reply = ask(client, pick);
-            ok = reply.rfind("OK {", 0) == 0 && jsonOf(reply)["visible"].get<bool>();
-            return ok;
-        });
-        if (!ok) return false;
-        const nlohmann::json w = jsonOf(settledPick(client, pick));
-        out = boxOf(w);
-        return w["visible"].get<bool>() && out.w > 0 && out.h > 0;
+    // The settled box of the dialog's shown widget (the preset manager's
+    // widgets of the same class lie outside the dialog's box).
+    bool shown(const std::string& by, const std::string& val, Box& out) {
+        const auto find = [&](Box& b) {
+            Box box;
+            if (!dialogBox(box)) return false;
+            for (int nth = 0; nth < 40; ++nth) {
+                const std::string reply =
+                    ask(client, "PICK by=" + by + " val=\"" + val + "\" nth=" + std::to_string(nth));
+                if (reply.rfind("OK {", 0) != 0) return false;
+                const nlohmann::json w = jsonOf(reply);
+                b = boxOf(w);
+                if (w["visible"].get<bool>() && b.w > 0 && b.h > 0 && inside(b, box)) return true;
+            }
+            return false;
+        };
+        Box last;
+        if (!waitUntil(client, [&] { return find(last); })) return false;
+        // Settled: the same box twice a fifth of a second apart.
+        for (int i = 0; i < 50; ++i) {
+            ask(client, "WAIT 3");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Box now;
+            if (!find(now)) return false;
+            if (now.x == last.x && now.y == last.y && now.w == last.w && now.h == last.h) break;
+            last = now;
+        }
+        out = last;
+        return true;
     }
-    bool hidden(const std::string& by, const std::string& val) {
+    bool dialogBox(Box& out) {
+        const std::string dialog = ask(client, "PICK by=type val=PresetSaveDialog");
+        if (dialog.rfind("OK {", 0) != 0 || !jsonOf(dialog)["visible"].get<bool>()) return false;
+        return pickedBox(client, "class", "pm-dialog", out);
+    }
+    bool hidden() {
         return waitUntil(client, [&] {
-            const std::string reply = ask(client, "PICK by=" + by + " val=\"" + val + "\"");
+            const std::string reply = ask(client, "PICK by=type val=PresetSaveDialog");
             return reply.rfind("OK {", 0) != 0 || !jsonOf(reply)["visible"].get<bool>();
         });
     }
@@ -115,8 +136,35 @@ protected:
         const nlohmann::json root = jsonOf(ask(client, "PICK by=type val=OstRoot"));
         return boxOf(root);
     }
+    // The text of the dialog's first field (the name), top to bottom.
     std::string nameText() {
-        return jsonOf(ask(client, "PICK by=class val=pm-field nth=0")).value("text", std::string());
+        Box box;
+        if (!pickedBox(client, "class", "pm-dialog", box)) return "(no dialog)";
+        std::string text = "(no name field)";
+        int top = box.y + box.h;
+        for (int nth = 0; nth < 16; ++nth) {
+            const std::string reply = ask(client, "PICK by=class val=pm-field nth=" + std::to_string(nth));
+            if (reply.rfind("OK {", 0) != 0) break;
+            const nlohmann::json w = jsonOf(reply);
+            const Box b = boxOf(w);
+            if (w["visible"].get<bool>() && b.w > 0 && inside(b, box) && b.y < top) {
+                top = b.y;
+                text = w.value("text", std::string());
+            }
+        }
+        return text;
+    }
+    // The dialog's status line, empty when it is not shown.
+    std::string status() {
+        Box box;
+        if (!dialogBox(box)) return std::string();
+        for (int nth = 0; nth < 8; ++nth) {
+            const std::string reply = ask(client, "PICK by=class val=pm-status nth=" + std::to_string(nth));
+            if (reply.rfind("OK {", 0) != 0) break;
+            const nlohmann::json w = jsonOf(reply);
+            if (inside(boxOf(w), box)) return w.value("text", std::string());
+        }
+        return std::string();
     }
     bool savedAs(const std::string& name) {
         const fs::path folder = fs::path(config.path) / "KM-Ostrel";
@@ -141,12 +189,9 @@ protected:
         Box save, cancel, status;
         ASSERT_TRUE(shown("class", "pm-save", save));
         ASSERT_TRUE(shown("text", "CANCEL", cancel));
-        ASSERT_TRUE(pickedBox(client, "class", "pm-status", status) || status.w == 0);
-        const nlohmann::json statusWidget = jsonOf(ask(client, "PICK by=class val=pm-status"));
-        status = boxOf(statusWidget);
+        ASSERT_TRUE(shown("class", "pm-status", status));
         for (const auto& [name, box] : {std::pair{"SAVE", save}, {"CANCEL", cancel}, {"status", status}})
             EXPECT_TRUE(inside(box, win)) << name << " at " << show(box) << " outside " << show(win);
-        EXPECT_TRUE(statusWidget["visible"].get<bool>());
         const test::Picture shot = screenshot(client);
         EXPECT_GT(markedShare(shot, save), 0.05) << "SAVE not drawn at " << show(save);
         EXPECT_GT(markedShare(shot, cancel), 0.05) << "CANCEL not drawn at " << show(cancel);
@@ -177,7 +222,7 @@ TEST_F(SaveDialogE2E, TheDialogWithItsTreeFitsTheWindowAtEverySize) {
     const std::string name = nameText();
     ASSERT_FALSE(name.empty());
     click(save);
-    ASSERT_TRUE(hidden("class", "pm-save")) << "SAVE did not save";
+    ASSERT_TRUE(hidden()) << "SAVE did not save: " << status();
     EXPECT_TRUE(waitUntil(client, [&] { return savedAs(name); })) << name;
 
     // The smallest window the program allows.
@@ -192,7 +237,7 @@ TEST_F(SaveDialogE2E, TheDialogWithItsTreeFitsTheWindowAtEverySize) {
     Box cancel;
     ASSERT_TRUE(shown("text", "CANCEL", cancel));
     click(cancel);
-    EXPECT_TRUE(hidden("class", "pm-save")) << "CANCEL did not close";
+    EXPECT_TRUE(hidden()) << "CANCEL did not close";
 }
 
 // After a click on CHOOSE... and on a tag chip, which take no focus, the
@@ -237,7 +282,7 @@ TEST_F(SaveDialogE2E, LettersTypedAfterChooseOrAChipReachTheName) {
     ASSERT_TRUE(waitUntil(client, [&] { return nameText() == "in leads"; })) << nameText();
     keyboard.key(XK_Return, true);
     keyboard.key(XK_Return, false);
-    ASSERT_TRUE(hidden("class", "pm-save")) << "Enter did not save";
+    ASSERT_TRUE(hidden()) << "Enter did not save: " << status();
     EXPECT_TRUE(waitUntil(client, [&] { return savedAs("in leads"); }));
     EXPECT_FALSE(savedAs("User 1")) << "saved under the old name";
 }
