@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,18 +66,21 @@ private:
 
 class SaveDialogE2E : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(pointer.open());
+    // Starts the program on the suite's screen.
+    void start() {
+        const std::vector<std::string> env = {"QV2_GUI_DRIVER_DIR=" + dir.path,
+                                              "XDG_CONFIG_HOME=" + config.path,
+                                              "QV2_GUI_DRIVER_REAL_FRAMES=1"};
+        pointer = std::make_unique<Pointer>();
+        keyboard = std::make_unique<Keyboard>();
+        ASSERT_TRUE(pointer->open());
         ASSERT_TRUE(client.openFolder(dir.path));
-        ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
-                                  {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
-                                   "QV2_GUI_DRIVER_REAL_FRAMES=1"},
-                                  30000));
+        ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"}, env, 30000));
         ask(client, "FPS off");
         ask(client, "CURSOR hide");
         ask(client, "WAIT 10");
-        ASSERT_TRUE(pointer.waitForWindow("KM-Ostrel", originX, originY));
-        ASSERT_TRUE(pointer.focus("KM-Ostrel"));
+        ASSERT_TRUE(pointer->waitForWindow("KM-Ostrel", originX, originY));
+        ASSERT_TRUE(pointer->focus("KM-Ostrel"));
     }
     void TearDown() override {
         if (client.pid() > 0) EXPECT_EQ(client.quit(30000), 0);
@@ -84,11 +88,11 @@ protected:
     // Moves there in small steps, then presses and releases with frames
     // drawn between.
     void click(const Box& b) {
-        pointer.moveTo(originX + b.x + b.w / 2, originY + b.y + b.h / 2);
+        pointer->moveTo(originX + b.x + b.w / 2, originY + b.y + b.h / 2);
         ask(client, "WAIT 2");
-        pointer.press(1, true);
+        pointer->press(1, true);
         ask(client, "WAIT 2");
-        pointer.press(1, false);
+        pointer->press(1, false);
         ask(client, "WAIT 2");
     }
     // The settled box of the dialog's shown widget (the preset manager's
@@ -199,8 +203,8 @@ protected:
 
     TempFolder dir, config;
     GUIClient client;
-    Pointer pointer;
-    Keyboard keyboard;
+    std::unique_ptr<Pointer> pointer;
+    std::unique_ptr<Keyboard> keyboard;
     int originX = 0, originY = 0;
 };
 
@@ -209,6 +213,7 @@ protected:
 // is remembered, opens again at the smallest window, where the dialog fits
 // too and CANCEL closes it.
 TEST_F(SaveDialogE2E, TheDialogWithItsTreeFitsTheWindowAtEverySize) {
+    start();
     openDialog();
     Box choose;
     ASSERT_TRUE(shown("text", "CHOOSE...", choose));
@@ -226,7 +231,7 @@ TEST_F(SaveDialogE2E, TheDialogWithItsTreeFitsTheWindowAtEverySize) {
     EXPECT_TRUE(waitUntil(client, [&] { return savedAs(name); })) << name;
 
     // The smallest window the program allows.
-    ASSERT_TRUE(keyboard.resize("KM-Ostrel", 900, 289));
+    ASSERT_TRUE(keyboard->resize("KM-Ostrel", 900, 289));
     ASSERT_TRUE(waitUntil(client, [&] {
         const Box w = window();
         return w.w == 900 && w.h == 289;
@@ -245,15 +250,16 @@ TEST_F(SaveDialogE2E, TheDialogWithItsTreeFitsTheWindowAtEverySize) {
 // (the panel's keys beside the dialog stay as they were), and Enter saves
 // under the name typed.
 TEST_F(SaveDialogE2E, LettersTypedAfterChooseOrAChipReachTheName) {
+    start();
     openDialog();
-    keyboard.type("in");
+    keyboard->type("in");
     ASSERT_TRUE(waitUntil(client, [&] { return nameText() == "in"; })) << nameText();
     Box choose;
     ASSERT_TRUE(shown("text", "CHOOSE...", choose));
     click(choose);
     Box tree;
     ASSERT_TRUE(shown("class", "pm-banks", tree));
-    keyboard.type(" lea");
+    keyboard->type(" lea");
     EXPECT_TRUE(waitUntil(client, [&] { return nameText() == "in lea"; })) << nameText();
     Box chip;
     ASSERT_TRUE(shown("class", "pm-chip", chip)) << "no tag chip";
@@ -267,21 +273,21 @@ TEST_F(SaveDialogE2E, LettersTypedAfterChooseOrAChipReachTheName) {
     ASSERT_GT(beside.w, 0) << show(keys) << " " << show(box);
     ask(client, "WAIT 5");
     const test::Picture before = screenshot(client);
-    keyboard.key(XK_d, true);
+    keyboard->key(XK_d, true);
     EXPECT_TRUE(waitUntil(client, [&] { return nameText() == "in lead"; })) << nameText();
-    keyboard.key(XK_l, true);
+    keyboard->key(XK_l, true);
     EXPECT_TRUE(waitUntil(client, [&] { return nameText() == "in leadl"; })) << nameText();
     ask(client, "WAIT 10");
     const test::Picture held = screenshot(client);
-    keyboard.key(XK_l, false);
-    keyboard.key(XK_d, false);
+    keyboard->key(XK_l, false);
+    keyboard->key(XK_d, false);
     EXPECT_LT(differingShare(before, held, beside), 0.001) << "a held letter lit the panel's keys";
-    keyboard.key(XK_BackSpace, true);
-    keyboard.key(XK_BackSpace, false);
-    keyboard.type("s");
+    keyboard->key(XK_BackSpace, true);
+    keyboard->key(XK_BackSpace, false);
+    keyboard->type("s");
     ASSERT_TRUE(waitUntil(client, [&] { return nameText() == "in leads"; })) << nameText();
-    keyboard.key(XK_Return, true);
-    keyboard.key(XK_Return, false);
+    keyboard->key(XK_Return, true);
+    keyboard->key(XK_Return, false);
     ASSERT_TRUE(hidden()) << "Enter did not save: " << status();
     EXPECT_TRUE(waitUntil(client, [&] { return savedAs("in leads"); }));
     EXPECT_FALSE(savedAs("User 1")) << "saved under the old name";
