@@ -126,7 +126,9 @@ TEST(ConnectionWatch, TheWindowLayerStopsUsingALostConnection) {
 class VanishingDisplay {
 public:
     explicit VanishingDisplay(const std::string& real) {
-        number_ = 180 + int(getpid() % 60);
+        // A name of its own each time: a loss is told once for each name.
+        static int made = 0;
+        number_ = 180 + int((getpid() + made++) % 60);
         path_ = "/tmp/.X11-unix/X" + std::to_string(number_);
         unlink(path_.c_str());
         listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
