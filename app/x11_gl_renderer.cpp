@@ -85,10 +85,10 @@ void X11GLRendererMaker::openDeviceAhead(const std::string& displayName) {
 }
 
 void X11GLRendererMaker::openAhead(AheadDevice& ahead) {
-    _XDisplay* display = XOpenDisplay(ahead.name.empty() ? nullptr : ahead.name.c_str());
+    _XDisplay* display =
+        platform::x11::openWatchedDisplay(ahead.name.empty() ? nullptr : ahead.name.c_str(), ahead.watch);
     std::unique_ptr<RendererGL> renderer;
     if (display) {
-        ahead.watch.watch(display);
         platform::x11::registerOwnDisplay(display);
         {
             std::lock_guard<std::mutex> lock(ahead.mutex);
@@ -199,8 +199,7 @@ RendererViewportI* X11GLRendererMaker::open(platform::x11::X11WindowLayer& layer
     if (layer.connectionLost()) return nullptr;
     if (display_ && name != displayName_) closeDisplay();
     if (!display_) {
-        display_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
-        if (display_) watch_.watch(display_);
+        display_ = platform::x11::openWatchedDisplay(name.empty() ? nullptr : name.c_str(), watch_);
     }
     displayName_ = name;
     if (!display_) {

@@ -32,12 +32,30 @@ uint32_t platformCharacter(int32_t key) {
     return backend ? backend->keyToCharacter(uint32_t(key)) : 0;
 }
 
-// The layout's letter of a key, upper case; the US letter when it has none.
-char keyLetter(int32_t key, char fallback) {
+// The layout's character of a key as UTF-8, a-z in upper case; the US
+// letter when the layout gives none.
+std::string keyLetter(int32_t key, char fallback) {
     uint32_t c = platformCharacter(key);
-    if (c == 0 || c > 0x7F) return fallback;
+    if (c == 0) return std::string(1, fallback);
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    return char(c);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
 }
 
 } // namespace
@@ -49,26 +67,29 @@ int32_t keyToSemitone(int32_t key) {
 }
 
 std::string formatKeyboardStatus(int32_t octave, int32_t velocity) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%c..%c notes, %c..%c sharps   %c/%c octave %+d   %c/%c velocity %d",
-                  keyLetter(69, 'A'), keyLetter(80, 'L'), keyLetter(91, 'W'), keyLetter(83, 'O'),
-                  keyLetter(kOctaveDown, 'Z'), keyLetter(kOctaveUp, 'X'), int(octave),
-                  keyLetter(kVelocityDown, 'C'), keyLetter(kVelocityUp, 'V'), int(velocity));
-    return text;
+    char octaveText[16], velocityText[16];
+    std::snprintf(octaveText, sizeof octaveText, "%+d", int(octave));
+    std::snprintf(velocityText, sizeof velocityText, "%d", int(velocity));
+    return keyLetter(69, 'A') + ".." + keyLetter(80, 'L') + " notes, " + keyLetter(91, 'W') + ".." +
+           keyLetter(83, 'O') + " sharps   " + keyLetter(kOctaveDown, 'Z') + "/" + keyLetter(kOctaveUp, 'X') +
+           " octave " + octaveText + "   " + keyLetter(kVelocityDown, 'C') + "/" +
+           keyLetter(kVelocityUp, 'V') + " velocity " + velocityText;
 }
 
 ComputerKeyboard::ComputerKeyboard() {
     std::fill(std::begin(heldNote_), std::end(heldNote_), -1);
     std::fill(std::begin(keyIndex_), std::end(keyIndex_), 0);
     frameSlot_.setCallback([this] { checkStuckKeys(); });
-    visibilitySlot_.setCallback([this](qv::Viewport* v, bool visible) { onViewportVisibility(v, visible); });
+    // The program's windows took or lost the platform focus, or it moved
+    // between them: keys may go up where this keyboard does not hear them.
+    activeViewportSlot_.setCallback([this](qv::Viewport*, qv::Viewport*) { releaseAll(); });
 }
 
 ComputerKeyboard::~ComputerKeyboard() {
     releaseAll();
     setTarget(nullptr);
     frameSlot_.disconnect();
-    visibilitySlot_.disconnect();
+    activeViewportSlot_.disconnect();
 }
 
 void ComputerKeyboard::setSuppressAll(bool on) {
@@ -90,7 +111,7 @@ void ComputerKeyboard::setRuntime(PluginRuntime* runtime) {
     // The context's frame signal: the UI context's own where it has one
     // (what the program emits every frame), else the platform's.
     if (frameSlot_.list() != &c->frameSignalList()) c->frameSignalList().connect(frameSlot_);
-    if (!visibilitySlot_.isConnected()) c->viewportVisibility.connect(visibilitySlot_);
+    if (!activeViewportSlot_.isConnected()) c->activeViewportChanged.connect(activeViewportSlot_);
 }
 
 void ComputerKeyboard::setOctave(int32_t octave) {
@@ -140,10 +161,6 @@ void ComputerKeyboard::onTargetChanged(const qv::WidgetEvent& event) {
     enabled_ = c ? 1 : 0;
     if (!c) releaseAll();
     updateStatus();
-}
-
-void ComputerKeyboard::onViewportVisibility(qv::Viewport*, bool visible) {
-    if (!visible) releaseAll();
 }
 
 bool ComputerKeyboard::handleKey(const qv::WidgetEvent& event) {

@@ -66,7 +66,6 @@ public:
 
 private:
     void onTargetChanged(const qv::WidgetEvent& event);
-    void onViewportVisibility(qv::Viewport* viewport, bool visible);
     bool targetChecked() const;
 
     qv::QVWidget* target_ = nullptr;
@@ -79,7 +78,7 @@ private:
     int32_t heldNote_[kSlots];
     int32_t keyIndex_[kSlots];
     jx::Slot<> frameSlot_;
-    jx::Slot<qv::Viewport*, bool> visibilitySlot_;
+    jx::Slot<qv::Viewport*, qv::Viewport*> activeViewportSlot_;
 };
 
 // The key slot (semitone 0..14) of a framework key code on a US layout, -1 for none.

@@ -228,6 +228,9 @@ void PresetSaveDialog::open(const jx::Rect& area) {
     resetSaveButton();
     setStatus("");
     setRect(area);
+    // A remembered tree is in sight from the start.
+    bandOffset_ = 0;
+    revealTree_ = treeShown;
     layoutDialog();
     setVisibility(0);
     setFocusedWidget(&nameField, 2);
@@ -542,12 +545,26 @@ bool PresetSaveDialog::onEvent(WidgetEvent& event) {
         resetSaveButton();
         return false;
     }
+    // Rows that do not fit scroll under the wheel, where no widget of them
+    // (the tree, a long text field) scrolled itself.
+    if (event.type == kEventWheel && isShown() && bandScrollMax_ > 0 && event.wheelY != 0 &&
+        !(event.modifiers & (kModCtrl | kModAlt))) {
+        scrollBand(event.wheelY > 0 ? -1 : 1);
+        return true;
+    }
+    // The typing keyboard plays nothing while the dialog is open: keys no
+    // widget of it took end here. Releases go on, so a note held before it
+    // opened still ends.
+    // Tab and the other focus keys still move between the fields.
+    if ((event.type == kEventKeyDown || event.type == kEventKeyChar) && isShown())
+        return !event.isFocusNavigationKey();
     // The toggle takes its own click and reports the new value.
     if ((event.type == kEventChanged || event.type == kEventClick) && t == &chooseButton) {
         if ((chooseButton.getValue() != 0) != treeShown) {
             treeShown = chooseButton.getValue() != 0;
             saveState();
             if (treeShown) revealBank();
+            revealTree_ = treeShown;
             layoutDialog();
         }
         return event.type == kEventClick;
@@ -584,6 +601,13 @@ bool PresetSaveDialog::onEvent(WidgetEvent& event) {
     return pointer && t == this;
 }
 
+QVWidget* PresetSaveDialog::getFocusTarget(uint32_t reasonFlags) {
+    if (!isShown()) return QVWidget::getFocusTarget(reasonFlags);
+    QVWidget* focused = getFocusedWidget();
+    if (focused && focused != this && isAncestorOf(this, focused)) return focused;
+    return &nameField;
+}
+
 void PresetSaveDialog::onPaint(DrawList& painter, PaintProps& props) {
     painter.fillRect(0, 0, float(rect.width), float(rect.height), kDimColour);
     QVWidget::onPaint(painter, props);
@@ -596,10 +620,17 @@ void PresetSaveDialog::onResized(WidgetSize oldSize) {
 
 // ---- layout ----
 
+// The box fits the dialog: where the rows below the name (tags, fields,
+// bank and tree) need more room than the dialog leaves between the name and
+// the SAVE row, the tree takes the room that is left (three rows at least),
+// then the long text fields shrink to one row and the gaps between the rows
+// to half, and what still does not fit
+// scrolls under the wheel in whole rows (a row not wholly inside its band is
+// hidden). The title, the name and the SAVE row stay in sight.
 void PresetSaveDialog::layoutDialog() {
     const double s = layoutScale();
     const auto R = [s](double v) { return int32_t(std::lround(v * s)); };
-    const int32_t pad = R(14), row = R(24), gap = R(8), L = R(84), margin = R(12), small = R(4);
+    const int32_t pad = R(14), row = R(24), gap = R(8), L = R(84), margin = R(12);
     const int32_t W = std::min(R(600), std::max(rect.width - 2 * margin, 0));
     const int32_t F = pad + L, FW = std::max(W - pad - L - pad, 0), E = W - pad;
     titleLabel.setRect({pad, pad, W - 2 * pad - row, row});
@@ -608,6 +639,47 @@ void PresetSaveDialog::layoutDialog() {
     nameCaption.setRect({pad, y, L, row});
     nameField.setRect({F, y, FW, row});
     y += row + gap;
+    const int32_t bandTop = y;
+    const int32_t footer = R(4) + row + pad;
+    const int32_t view = std::max(rect.height - bandTop - footer, 0);
+    // The tree keeps three rows, or the whole band where that is less.
+    const int32_t fullTree = R(190), leastTree = std::max(std::min(3 * row, view - gap), row);
+    bool compact = false;
+    int32_t treeHeight = fullTree;
+    int32_t end = layoutBand(bandTop, FW, compact, treeHeight);
+    if (end - bandTop > view) {
+        // The rows without the tree's own height (its gap is counted).
+        const auto rest = [&] { return layoutBand(bandTop, FW, compact, 0) - bandTop; };
+        if (rest() + (treeShown ? leastTree : 0) > view) compact = true;
+        treeHeight = std::clamp(view - rest(), leastTree, fullTree);
+        end = layoutBand(bandTop, FW, compact, treeHeight);
+    }
+    bandScrollMax_ = std::max(end - bandTop - view, 0);
+    if (revealTree_) bandOffset_ = bandScrollMax_;
+    revealTree_ = false;
+    bandOffset_ = std::clamp(bandOffset_, 0, bandScrollMax_);
+    for (QVWidget* w : bandWidgets()) {
+        jx::Rect r = w->getRect();
+        r.y -= bandOffset_;
+        w->setRect(r);
+        const bool wanted = w != &bankTree || treeShown;
+        const bool inBand = r.y >= bandTop && r.y + r.height <= bandTop + view;
+        w->setVisibility(wanted && inBand ? 0 : 1);
+    }
+    y = bandTop + std::min(end - bandTop, view) + R(4);
+    saveButton.setRect({E - R(72), y, R(72), row});
+    cancelButton.setRect({E - R(80) - R(72) - gap, y, R(80), row});
+    statusLabel.setRect({pad, y, std::max(E - 2 * gap - R(80) - R(72) - pad, 0), row});
+    const int32_t H = std::min(y + row + pad, rect.height);
+    box.setRect({std::max((rect.width - W) / 2, 0), std::max((rect.height - H) / 2, 0), W, H});
+}
+
+int32_t PresetSaveDialog::layoutBand(int32_t y, int32_t fieldWidth, bool compact, int32_t treeHeight) {
+    const double s = layoutScale();
+    const auto R = [s](double v) { return int32_t(std::lround(v * s)); };
+    const int32_t pad = R(14), row = R(24), L = R(84), small = R(4), gap = compact ? small : R(8);
+    const int32_t W = fieldWidth + pad + L + pad;
+    const int32_t F = pad + L, FW = fieldWidth, E = W - pad;
     tagsCaption.setRect({pad, y, L, row});
     int32_t x = F;
     const auto flow = [&](QVWidget& w, int32_t width) {
@@ -621,7 +693,7 @@ void PresetSaveDialog::layoutDialog() {
     for (QVButton* chip : tagChips) flow(*chip, R(double(chip->getText().length()) * 7.5 + 16));
     flow(tagField, R(96));
     y += row + gap;
-    layoutFields(y, FW);
+    layoutFields(y, FW, compact);
     y += R(4);
     saveToCaption.setRect({pad, y, L, row});
     const int32_t C = R(double(chooseButton.getText().length()) * 7.5 + 16);
@@ -629,18 +701,32 @@ void PresetSaveDialog::layoutDialog() {
     whereLabel.setRect({F, y, std::max(FW - C - gap, 0), row});
     y += gap + row;
     if (treeShown) {
-        bankTree.setRect({F, y, FW, R(190)});
-        bankTree.setVisibility(0);
-        y += gap + R(190);
-    } else {
-        bankTree.setVisibility(1);
+        bankTree.setRect({F, y, FW, treeHeight});
+        y += gap + treeHeight;
     }
-    y += R(4);
-    saveButton.setRect({E - R(72), y, R(72), row});
-    cancelButton.setRect({E - R(80) - R(72) - gap, y, R(80), row});
-    statusLabel.setRect({pad, y, std::max(E - 2 * gap - R(80) - R(72) - pad, 0), row});
-    const int32_t H = std::min(y + row + pad, rect.height);
-    box.setRect({std::max((rect.width - W) / 2, 0), std::max((rect.height - H) / 2, 0), W, H});
+    return y;
+}
+
+std::vector<QVWidget*> PresetSaveDialog::bandWidgets() {
+    std::vector<QVWidget*> out{&tagsCaption};
+    out.insert(out.end(), tagChips.begin(), tagChips.end());
+    out.push_back(&tagField);
+    for (size_t i = 0; i < fieldEditors.size() && i < fieldCaptions.size(); ++i) {
+        out.push_back(fieldCaptions[i]);
+        out.push_back(fieldEditors[i]);
+    }
+    for (QVWidget* w :
+         std::initializer_list<QVWidget*>{&saveToCaption, &chooseButton, &whereLabel, &bankTree})
+        out.push_back(w);
+    return out;
+}
+
+void PresetSaveDialog::scrollBand(int32_t rows) {
+    const int32_t step = int32_t(std::lround(32 * layoutScale()));
+    const int32_t next = std::clamp(bandOffset_ + rows * step, 0, bandScrollMax_);
+    if (next == bandOffset_) return;
+    bandOffset_ = next;
+    layoutDialog();
 }
 
 double PresetSaveDialog::layoutScale() const {
@@ -648,11 +734,11 @@ double PresetSaveDialog::layoutScale() const {
     return scale > 0 ? double(scale) : 1.0;
 }
 
-void PresetSaveDialog::layoutFields(int32_t& y, int32_t fieldWidth) {
+void PresetSaveDialog::layoutFields(int32_t& y, int32_t fieldWidth, bool compact) {
     if (!library) return;
     const double s = layoutScale();
     const auto R = [s](double v) { return int32_t(std::lround(v * s)); };
-    const int32_t pad = R(14), row = R(24), gap = R(8), L = R(84), F = pad + L;
+    const int32_t pad = R(14), row = R(24), gap = compact ? R(4) : R(8), L = R(84), F = pad + L;
     const std::vector<qva::FieldDef>& defs = library->data.fieldDefs;
     bool rowOpen = false;
     int32_t x = F;
@@ -675,7 +761,7 @@ void PresetSaveDialog::layoutFields(int32_t& y, int32_t fieldWidth) {
         }
         if (rowOpen) y += gap + row;
         rowOpen = false;
-        const int32_t h = defs[i].kind == qva::FieldKind::LongText ? R(8) + 2 * row : row;
+        const int32_t h = defs[i].kind == qva::FieldKind::LongText && !compact ? R(8) + 2 * row : row;
         caption.setRect({pad, y, L, row});
         editor.setRect({F, y, fieldWidth, h});
         y += gap + h;

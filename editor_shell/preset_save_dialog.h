@@ -62,6 +62,15 @@ public:
     void resetSaveButton();
     std::string defaultName() const;
     void layoutDialog();
+    // Scrolls the rows between the name and the SAVE row by whole rows
+    // (positive: down), when they need more room than the dialog has.
+    void scrollBand(int32_t rows);
+    int32_t bandOffset() const { return bandOffset_; }
+    int32_t bandScrollMax() const { return bandScrollMax_; }
+    // While shown, the focus a click on the dialog (or a chip or button of
+    // it, which take none) would give it stays with the field that has it,
+    // the name field when none has.
+    QVWidget* getFocusTarget(uint32_t reasonFlags) override;
     std::string statePath() const;
     bool isShown() const { return getVisibility() == 0; }
 
@@ -101,14 +110,23 @@ private:
     // the rest of the replaced preset's metadata stays as it was.
     void applyToPreset(int32_t preset, const std::vector<std::pair<std::string, std::string>>& pairs,
                        bool replacing);
-    // The Toggle, Rating and text field rows from y on.
-    void layoutFields(int32_t& y, int32_t fieldWidth);
+    // The Toggle, Rating and text field rows from y on; compact gives the
+    // long text fields one row and halves the gaps.
+    void layoutFields(int32_t& y, int32_t fieldWidth, bool compact);
+    // Places the rows between the name and the SAVE row (tags, fields, bank,
+    // tree) from y on, unscrolled; answers where they end.
+    int32_t layoutBand(int32_t y, int32_t fieldWidth, bool compact, int32_t treeHeight);
+    // Those rows' widgets, top to bottom.
+    std::vector<QVWidget*> bandWidgets();
     // The dialog's UI scale, 1 when not above 0.
     double layoutScale() const;
 
     // The chips and the fields as the dialog opened with them.
     std::vector<bool> openedTags_;
     std::vector<std::pair<std::string, std::string>> openedFields_;
+    int32_t bandOffset_ = 0;
+    int32_t bandScrollMax_ = 0;
+    bool revealTree_ = false; // the next layout scrolls the tree into sight
 };
 
 } // namespace qv

@@ -119,9 +119,9 @@ void decodeAudioSettings(const uint8_t* b, size_t size, const qva::AudioHost& ho
 }
 
 std::string audioSettingsPath(const std::string& instrumentName) {
-    const std::string path = qva::userDataFolder(instrumentName) + "/audio.qva";
-    qva::createParentFolders(path);
-    return path;
+    const std::string folder = qva::userDataFolder(instrumentName);
+    qva::createParentFolders(folder);
+    return folder + "/audio.qva";
 }
 
 bool writeAudioSettings(const std::string& path, const qva::AudioHost& host) {

@@ -21,9 +21,8 @@ bool HeldXDisplay::open(int attempts, int pauseMs) {
             const timespec pause{pauseMs / 1000, long(pauseMs % 1000) * 1000000L};
             nanosleep(&pause, nullptr);
         }
-        display_ = XOpenDisplay(nullptr);
+        display_ = qv::platform::x11::openWatchedDisplay(nullptr, watch_);
     }
-    if (display_) watch_.watch(static_cast<Display*>(display_));
     return display_ != nullptr;
 }
 

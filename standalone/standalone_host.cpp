@@ -301,7 +301,7 @@ void StandaloneHost::openStream() {
     host.initialize(standaloneOpenFlags(d), std::move(driver_));
     if (options_.nullAudio) report("audio: playing through the null driver (no sound), as --null-audio asks");
     qva::AudioStreamParameters p = host.streamParameters();
-    readAudioSettings(folder_ + "/audio.qva", host, p, d && d->mainInputs > 0);
+    readAudioSettings(audioSettingsPath(descriptorName(entries_)), host, p, d && d->mainInputs > 0);
     if (!options_.device.empty()) {
         bool found = false;
         for (const qva::AudioDeviceInfo& dev : host.deviceList())
@@ -450,32 +450,19 @@ void StandaloneHost::onAudioBlock(const qva::BufferView& in, qva::BufferView& ou
     if (midi_) midi_->sendEvents(runtime_);
 }
 
-void StandaloneHost::onMidiWritten(void* user) {
-    auto* self = static_cast<StandaloneHost*>(user);
-    self->midiWrites_.fetch_add(1, std::memory_order_relaxed);
+// A message from a MIDI keyboard is answered at once, not at the next look.
+void StandaloneHost::onMidiWritten(void*) {
     qv::requestWakeUp();
-}
-
-int32_t StandaloneHost::pollWaitMs() {
-    // The panel follows the instrument by polling it each frame. Only input
-    // and MIDI change it, and both wake the UI thread: it polls every 16 ms
-    // for a while after them (and while the settings window's meters run),
-    // else once a second for the CPU readout.
-    const double now = qv::currentTime();
-    const uint32_t writes = midiWrites_.load(std::memory_order_relaxed);
-    const qv::WidgetContext* widgets = qv::WidgetContext::current();
-    if (lastActivity_ < 0 || writes != seenMidiWrites_ || (widgets && widgets->inputArrived) ||
-        settingsWindow_.get()) {
-        seenMidiWrites_ = writes;
-        lastActivity_ = now;
-    }
-    return now - lastActivity_ < kLivePollSeconds ? 16 : 1000;
 }
 
 void StandaloneHost::frame(qva::PluginApp&) {
     if (!runtimeReady_) return;
     qv::Core& core = qv::ProcessEnv::instance().core();
-    core.wakeTimeout = std::min(core.wakeTimeout, pollWaitMs());
+    // The panel follows the instrument by polling it each frame, and what
+    // changes it (the audio thread, MIDI, the settings window, another
+    // program's files) need not wake this thread: it looks every 16 ms.
+    // A frame that finds nothing changed draws nothing.
+    core.wakeTimeout = std::min(core.wakeTimeout, kPollWaitMs);
     followWindowSize();
     saveWindowStateIfChanged();
     if (streamPending_) {
@@ -490,7 +477,7 @@ void StandaloneHost::frame(qva::PluginApp&) {
 }
 
 void StandaloneHost::writeAudioSettingsFile() {
-    const std::string path = folder_ + "/audio.qva";
+    const std::string path = audioSettingsPath(descriptorName(entries_));
     // A run on the null driver keeps a real driver's device choice.
     if (host_->currentDriver().typeId == qva::kNullDriverTypeId) {
         std::vector<uint8_t> old;

@@ -138,8 +138,6 @@ private:
     void writeAudioSettingsFile();
     void writeStateFile();
     void report(const std::string& line);
-    // The longest wait of the UI thread in this frame (ms).
-    int32_t pollWaitMs();
     static void onMidiWritten(void* user);
     void onShortcut(qv::QVWidget* target, const qv::WidgetEvent& event, bool& handled);
 
@@ -160,11 +158,8 @@ private:
     std::unique_ptr<float[]> scratch_;
     std::atomic<uint32_t> blockCapacity_{0};
     std::atomic<bool> audioSettingsDirty_{false};
-    // Messages the MIDI driver wrote, counted on its thread.
-    std::atomic<uint32_t> midiWrites_{0};
-    uint32_t seenMidiWrites_ = 0;
-    static constexpr double kLivePollSeconds = 1.0;
-    double lastActivity_ = -1.0; // none yet: the first frames count as activity
+    // The longest wait of the UI thread between two frames (ms).
+    static constexpr int32_t kPollWaitMs = 16;
     std::shared_ptr<JobGate> pickerGate_ = std::make_shared<JobGate>();
     qv::WidgetSafePtrT<qv::QVWidget> settingsWindow_;
     jx::Slot<qv::QVWidget*, const qv::WidgetEvent&, bool&> shortcutSlot_;

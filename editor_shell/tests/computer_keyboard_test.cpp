@@ -187,6 +187,65 @@ TEST_F(KeyboardTest, TheTargetTooltipNamesTheLayoutsKeys) {
               "Q..L notes, Z..O sharps   W/X octave +1   C/V velocity 100");
 }
 
+// Letters beyond ASCII are the layout's own; only a key the layout gives
+// no character falls back to the US letter.
+TEST_F(KeyboardTest, ALayoutsOwnLettersShowBeyondAscii) {
+    // A Russian layout: Ф on A, Д on L, Ц on W, Щ on O, Я on Z, Ч on X, С
+    // on C and М on V; nothing for the L key of another.
+    struct Case {
+        const char* what;
+        uint32_t a, l, w, o, z, x, c, v;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Russian", 0x444, 0x434, 0x446, 0x449, 0x44F, 0x447, 0x441, 0x43C,
+         "\u0444..\u0434 notes, \u0446..\u0449 sharps   \u044F/\u0447 octave +0   "
+         "\u0441/\u043C velocity 100"},
+        {"Greek with no character for L", 0x3B1, 0, 0x3C2, 0x3BF, 0x3B6, 0x3C7, 0x3C8, 0x3C9,
+         "\u03B1..L notes, \u03C2..\u03BF sharps   \u03B6/\u03C7 octave +0   "
+         "\u03C8/\u03C9 velocity 100"},
+    };
+    for (const Case& c : cases) {
+        ComputerKeyboard::setCharacterQuery([c](int32_t k) -> uint32_t {
+            switch (k) {
+            case kA:
+                return c.a;
+            case kL:
+                return c.l;
+            case kW:
+                return c.w;
+            case 83:
+                return c.o;
+            case kZ:
+                return c.z;
+            case kX:
+                return c.x;
+            case kC:
+                return c.c;
+            case kV:
+                return c.v;
+            default:
+                return 0;
+            }
+        });
+        kb.updateStatus();
+        EXPECT_EQ(std::string(QVWidget::getTooltip(toggle).data()), c.text) << c.what;
+    }
+}
+
+// The context's signal that the platform focus moved to, from or between
+// the program's windows ends every held note.
+TEST_F(KeyboardTest, AnActiveViewportChangeReleasesEveryNote) {
+    key(kA, true);
+    key(kS, true);
+    notes();
+    ctx().viewportVisibility.emit(nullptr, false);
+    EXPECT_EQ(kb.heldCount(), 2) << "visibility alone is no focus change";
+    ctx().activeViewportChanged.emit(nullptr, nullptr);
+    EXPECT_EQ(kb.heldCount(), 0);
+    EXPECT_EQ(notes(), (std::vector<Note>{off(60), off(62)}));
+}
+
 // A key's note is that of its physical key when the platform reports one
 // (on a French layout the key printed Q sits where a US layout has A),
 // else that of the key code.

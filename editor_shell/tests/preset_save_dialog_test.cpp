@@ -459,3 +459,217 @@ TEST_F(SaveDialogTest, TheEditorsFrameKeepsTheDialogOverTheRoot) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The box and what it holds, in the dialog's coordinates.
+jx::Rect inDialog(const PresetSaveDialog& d, const QVWidget& w) {
+    const jx::Rect b = d.box.getRect(), r = w.getRect();
+    return {b.x + r.x, b.y + r.y, r.width, r.height};
+}
+
+bool within(const jx::Rect& inner, const jx::Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+std::string show(const jx::Rect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+// With the bank tree shown, the dialog fits the window it is in at every
+// size down to the smallest the window allows (and below) and at every
+// scale: the title, the name and the SAVE row always in sight, the rows
+// between never over them, and the tree reachable.
+TEST_F(SaveDialogTest, TheBoxFitsTheDialogWithTheTreeAtEverySize) {
+    struct Case {
+        int32_t width, height;
+        float scale;
+        int32_t extraTags;
+    };
+    const Case cases[] = {{1400, 449, 1, 0},    {900, 289, 1, 0},  {1350, 434, 1.5f, 0}, {1800, 578, 2, 0},
+                          {2100, 674, 1.5f, 0}, {900, 289, 1, 30}, {700, 200, 1, 0},     {1400, 900, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                     std::to_string(c.scale) + " with " + std::to_string(c.extraTags) + " more tags");
+        for (int32_t t = 0; t < c.extraTags; ++t) lib().data.tagIndex("tag" + std::to_string(t), true);
+        ASSERT_TRUE(lib().saveMetadata());
+        presets_test::writeFile(home.root + "/.savedialog", "tree=1\n");
+        dialog->setScale(c.scale, true);
+        dialog->open({0, 0, c.width, c.height});
+        PresetSaveDialog& d = *dialog;
+        const jx::Rect whole{0, 0, c.width, c.height};
+        const jx::Rect box = d.box.getRect();
+        EXPECT_TRUE(within(box, whole)) << show(box);
+        for (const QVWidget* w :
+             std::initializer_list<const QVWidget*>{&d.titleLabel, &d.closeButton, &d.nameField,
+                                                    &d.saveButton, &d.cancelButton, &d.statusLabel}) {
+            EXPECT_EQ(w->getVisibility(), 0);
+            EXPECT_TRUE(within(inDialog(d, *w), box)) << show(inDialog(d, *w)) << " in " << show(box);
+        }
+        const int32_t top = d.nameField.getRect().y + d.nameField.getRect().height;
+        const int32_t bottom = d.saveButton.getRect().y;
+        const auto bandInSight = [&] {
+            int32_t shown = 0;
+            for (QVWidget* w :
+                 {static_cast<QVWidget*>(&d.tagsCaption), static_cast<QVWidget*>(&d.tagField),
+                  static_cast<QVWidget*>(&d.chooseButton), static_cast<QVWidget*>(&d.bankTree)}) {
+                if (w->getVisibility() != 0) continue;
+                ++shown;
+                const jx::Rect r = w->getRect();
+                EXPECT_GE(r.y, top) << show(r);
+                EXPECT_LE(r.y + r.height, bottom) << show(r);
+            }
+            for (QVWidget* w : d.fieldEditors)
+                if (w->getVisibility() == 0) EXPECT_LE(w->getRect().y + w->getRect().height, bottom);
+            return shown;
+        };
+        // Every row comes into sight at some scroll position.
+        std::vector<QVWidget*> rows(d.tagChips.begin(), d.tagChips.end());
+        rows.insert(rows.end(), d.fieldEditors.begin(), d.fieldEditors.end());
+        for (QVWidget* w : std::initializer_list<QVWidget*>{&d.tagField, &d.chooseButton, &d.whereLabel})
+            rows.push_back(w);
+        std::vector<bool> seen(rows.size(), false);
+        // A remembered tree opens in sight.
+        if (c.height >= 289 * c.scale) EXPECT_EQ(d.bankTree.getVisibility(), 0);
+        d.scrollBand(-1000);
+        for (;;) {
+            bandInSight();
+            for (size_t i = 0; i < rows.size(); ++i) seen[i] = seen[i] || rows[i]->getVisibility() == 0;
+            const int32_t before = d.bandOffset();
+            d.scrollBand(1);
+            if (d.bandOffset() == before) break;
+        }
+        if (c.height >= 289 * c.scale)
+            for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(seen[i]) << "row " << i << " never in sight";
+        // Scrolled to the end, the tree is in sight, at least three rows tall.
+        d.scrollBand(1000);
+        if (c.height >= 289 * c.scale) {
+            EXPECT_EQ(d.bankTree.getVisibility(), 0);
+            EXPECT_GE(d.bankTree.getRect().height, int32_t(std::lround(72 * c.scale)));
+            EXPECT_EQ(d.chooseButton.getVisibility(), 0) << "the tree's button beside it";
+        }
+        if (c.extraTags == 0 && c.height >= 449 * c.scale) EXPECT_EQ(d.bandScrollMax(), 0);
+        d.close();
+        dialog->treeShown = false;
+    }
+    dialog->setScale(1, true);
+}
+
+// Where the rows do not fit, the long comment takes one row and the gaps
+// between the rows half; where they do, the rows are as laid out by hand.
+TEST_F(SaveDialogTest, RowsCloseUpOnlyWhereTheyDoNotFit) {
+    dialog->open({0, 0, 1400, 449});
+    EXPECT_EQ(editorFor("comment").getRect().height, 56);
+    const int32_t roomy = editorFor("comment").getRect().y - editorFor("author").getRect().y;
+    dialog->close();
+    dialog->open({0, 0, 900, 289});
+    EXPECT_EQ(editorFor("comment").getRect().height, 24);
+    EXPECT_EQ(editorFor("comment").getRect().y - editorFor("author").getRect().y, roomy - 4);
+    EXPECT_TRUE(within(inDialog(*dialog, dialog->saveButton), dialog->box.getRect()));
+}
+
+// The rows that do not fit scroll under the wheel, in whole rows; a row
+// not wholly in sight is hidden, and CHOOSE... scrolls the tree into sight.
+TEST_F(SaveDialogTest, RowsThatDoNotFitScrollUnderTheWheel) {
+    for (int32_t t = 0; t < 40; ++t) lib().data.tagIndex("tag" + std::to_string(t), true);
+    ASSERT_TRUE(lib().saveMetadata());
+    panel->setRect({0, 0, 900, 289});
+    dialog->setRect({0, 0, 900, 289});
+    dialog->open({0, 0, 900, 289});
+    ASSERT_GT(dialog->bandScrollMax(), 0);
+    EXPECT_EQ(dialog->bandOffset(), 0);
+    EXPECT_NE(dialog->fieldEditors.back()->getVisibility(), 0) << "the last row is out of sight";
+    const jx::Rect at = dialog->tagsCaption.getRectInRoot();
+    core.postWheel(main, at.x + 4, at.y + 4, 0, -1, 0);
+    core.drainInputQueue();
+    EXPECT_EQ(dialog->bandOffset(), 32);
+    core.postWheel(main, at.x + 4, at.y + 4, 0, 1, 0);
+    core.drainInputQueue();
+    EXPECT_EQ(dialog->bandOffset(), 0);
+    dialog->scrollBand(1000);
+    ASSERT_EQ(dialog->chooseButton.getVisibility(), 0);
+    clickOn(dialog->chooseButton);
+    ASSERT_TRUE(dialog->treeShown);
+    EXPECT_EQ(dialog->bandOffset(), dialog->bandScrollMax());
+    EXPECT_EQ(dialog->bankTree.getVisibility(), 0);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), &dialog->nameField);
+}
+
+// While the dialog is open its name field keeps the keyboard: a click on
+// CHOOSE..., a chip, a rating or the dimmed editor leaves the focus where
+// it was, letters typed then go on into the field, and the typing keyboard
+// plays nothing, also when the bank tree has the focus.
+TEST_F(SaveDialogTest, WhileOpenTheFieldsKeepTheKeyboardAndNothingPlays) {
+    panel->setRect({0, 0, 1400, 449});
+    buildEditor({0, 0, 1400, 449}, {0, 385, 1400, 64});
+    auto* toggle = place<QVButton>(panel, {0, 0, 10, 10});
+    toggle->setToggleMode(true);
+    toggle->setValue(1);
+    editor->keyboard.setRuntime(&home.runtime);
+    editor->keyboard.setTarget(toggle);
+    QVWidget::setFocusedWidget(editor, 2);
+    constexpr int32_t kA = 69;
+    key(kA, true);
+    ASSERT_EQ(editor->keyboard.heldCount(), 1) << "the typing keyboard plays outside the dialog";
+    key(kA, false);
+    editor->openSaveDialog();
+    PresetSaveDialog& d = *editor->saveDialog;
+    ASSERT_TRUE(d.isShown());
+    ASSERT_FALSE(d.tagChips.empty());
+    d.nameField.setText(jx::ImmutableString());
+    size_t ratingIndex = 0, authorIndex = 0;
+    const std::vector<qva::FieldDef>& defs = d.library->data.fieldDefs;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (defs[i].key == "rating") ratingIndex = i;
+        if (defs[i].key == "author") authorIndex = i;
+    }
+    const auto typeChar = [&](char c) {
+        core.postChar(main, uint8_t(c), 0, 0);
+        core.drainInputQueue();
+    };
+    struct Step {
+        const char* what;
+        QVWidget* clicked;
+    };
+    const Step steps[] = {{"CHOOSE...", &d.chooseButton},
+                          {"a tag chip", d.tagChips[0]},
+                          {"the rating", nullptr},
+                          {"the dimmed editor", &d}};
+    std::string typed;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.clicked == &d)
+            clickAt({40, 200});
+        else
+            clickOn(s.clicked ? s.clicked : d.fieldEditors[ratingIndex]);
+        EXPECT_EQ(QVWidget::getFocusedWidget(), &d.nameField);
+        if (s.clicked == &d.chooseButton) EXPECT_TRUE(d.treeShown);
+        key(kA, true);
+        EXPECT_EQ(editor->keyboard.heldCount(), 0);
+        key(kA, false);
+        typeChar('x');
+        typed += "x";
+        EXPECT_EQ(std::string(d.nameField.getText().sv()), typed);
+    }
+    // Another field keeps the keyboard through a chip click.
+    QVWidget* author = d.fieldEditors[authorIndex];
+    QVWidget::setFocusedWidget(author, 2);
+    clickOn(d.tagChips[0]);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), author);
+    // The tree takes the focus, and still nothing plays.
+    ASSERT_EQ(d.bankTree.getVisibility(), 0);
+    QVWidget::setFocusedWidget(&d.bankTree, 2);
+    key(kA, true);
+    EXPECT_EQ(editor->keyboard.heldCount(), 0);
+    key(kA, false);
+    d.close();
+    key(kA, true);
+    EXPECT_EQ(editor->keyboard.heldCount(), 1) << "plays again once the dialog is closed";
+    key(kA, false);
+}
+
+} // namespace
+} // namespace qv::test

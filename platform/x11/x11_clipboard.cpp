@@ -72,10 +72,13 @@ X11Clipboard::~X11Clipboard() {
 
 bool X11Clipboard::start(const char* displayName, std::function<void()> screenChanged) {
     if (display_) return true;
-    Display* d = XOpenDisplay(displayName);
-    if (!d) return false;
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    connection_.watch(d, [this] { wake(); });
+    Display* d = openWatchedDisplay(displayName, connection_, [this] { wake(); });
+    if (!d) {
+        close(wakeFd_);
+        wakeFd_ = -1;
+        return false;
+    }
     registerOwnDisplay(d);
     display_ = d;
     screenChanged_ = std::move(screenChanged);

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_connection_loss.h"
 
 #include <X11/Xlib.h>
+#include <setjmp.h>
 
 #include <cstdio>
 #include <mutex>
@@ -41,7 +42,20 @@ void tellConnectionLoss(const char* displayName) {
 
 namespace {
 
+// The connection this thread is opening, while XOpenDisplay runs: a loss
+// there comes back to openWatchedDisplay instead of ending the process.
+struct OpeningGuard {
+    sigjmp_buf back;
+    Display* lost = nullptr;
+};
+thread_local OpeningGuard* tOpening = nullptr;
+
 int ioErrorHandler(Display* display) {
+    if (OpeningGuard* guard = tOpening) {
+        tOpening = nullptr;
+        guard->lost = display;
+        siglongjmp(guard->back, 1);
+    }
     XIOErrorHandler previous = nullptr;
     {
         std::lock_guard<std::mutex> lock(gIOMutex);
@@ -100,6 +114,29 @@ void settleAfterLoss(_XDisplay* display) {
     // take the internal lock, so that last release is balanced.
     XUnlockDisplay(display);
     LockDisplay(display);
+}
+
+_XDisplay* openWatchedDisplay(const char* name, ConnectionWatch& watch, std::function<void()> onLost) {
+    // Xlib ends the process when a connection that no watch holds yet meets
+    // the loss (its default exit handler): a server gone while XOpenDisplay
+    // sets the connection up would end it in silence, with status 1. Only
+    // ours (installIOErrorHandler) comes back here.
+    OpeningGuard guard;
+    Display* volatile display = nullptr;
+    if (sigsetjmp(guard.back, 0) == 0) {
+        tOpening = &guard;
+        display = XOpenDisplay(name);
+    }
+    tOpening = nullptr;
+    if (guard.lost) {
+        // Half made, its locks as the failed request left them: kept, never
+        // used or closed.
+        tellConnectionLoss(DisplayString(guard.lost));
+        keepLostDisplay(guard.lost);
+        return nullptr;
+    }
+    if (display) watch.watch(display, std::move(onLost));
+    return display;
 }
 
 void installIOErrorHandler(bool chained) {

@@ -38,6 +38,13 @@ void closeWatchedDisplay(_XDisplay* display, const ConnectionWatch& watch);
 // Keeps a connection known lost (by its owner's other signs) the same way.
 void keepLostDisplay(_XDisplay* display);
 
+// XOpenDisplay with the watch set at once, for this library's own
+// connections: a server that goes away while the connection is being set
+// up (before any watch could hold it) is told as a watch tells it, and null
+// comes back, where Xlib alone would end the process (with the process-wide
+// I/O error handler of installIOErrorHandler in place).
+_XDisplay* openWatchedDisplay(const char* name, ConnectionWatch& watch, std::function<void()> onLost = {});
+
 // Tells the loss of the display on stderr, as a watch does: one line, the
 // first time for the name.
 void tellConnectionLoss(const char* displayName);

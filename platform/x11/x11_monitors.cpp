@@ -46,8 +46,7 @@ bool X11Monitors::open(const char* displayName, int32_t dpi) {
     std::lock_guard<std::mutex> lock(mutex_);
     dpi_ = dpi;
     if (!display_) {
-        display_ = XOpenDisplay(displayName);
-        if (display_) connection_.watch(display_);
+        display_ = openWatchedDisplay(displayName, connection_);
         registerOwnDisplay(display_);
     }
     return display_ != nullptr;

@@ -222,7 +222,11 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
         error = "Cannot create the window loop's wake-up descriptor.";
         return false;
     }
-    display_ = XOpenDisplay(displayName);
+    display_ = openWatchedDisplay(displayName, connection_, [this] {
+        uint64_t one = 1;
+        ssize_t n = write(wakeFd_, &one, sizeof one);
+        (void)n;
+    });
     if (!display_) {
         const char* name = displayName ? displayName : std::getenv("DISPLAY");
         error = name && *name ? "Cannot open the X display \"" + std::string(name) + "\"."
@@ -230,11 +234,6 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
         return false;
     }
     displayName_ = DisplayString(display_);
-    connection_.watch(display_, [this] {
-        uint64_t one = 1;
-        ssize_t n = write(wakeFd_, &one, sizeof one);
-        (void)n;
-    });
     registerOwnDisplay(display_);
     installErrorHandler(chainErrorHandler);
     hosted_ = chainErrorHandler;
@@ -1357,6 +1356,31 @@ void X11WindowLayer::resyncModifiers() {
     modifiers_ = mods;
 }
 
+bool X11WindowLayer::focusFollowsPointer() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus == PointerRoot;
+}
+
+void X11WindowLayer::releaseKeysUpMeanwhile(unsigned long window, bool all) {
+    char keys[32] = {};
+    if (!all) XQueryKeymap(display_, keys);
+    for (int code = 8; code < 256; ++code) {
+        if (!keyDown_[code] || ((keys[code / 8] >> (code % 8)) & 1)) continue;
+        XEvent release{};
+        release.xkey.type = KeyRelease;
+        release.xkey.display = display_;
+        release.xkey.window = Window(window);
+        release.xkey.root = root_;
+        release.xkey.time = CurrentTime;
+        release.xkey.keycode = unsigned(code);
+        release.xkey.state = (modifiers_ & detached::kModCapsLock) ? LockMask : 0;
+        release.xkey.same_screen = True;
+        handleKey(release, false);
+    }
+}
+
 void X11WindowLayer::postSizeMove(X11Window& w) {
     EventQueue* q = queue();
     if (!q) return;
@@ -1834,7 +1858,9 @@ bool crossesTheWindow(int detail) {
 // (NotifyWhileGrabbed) may repeat what the grab already told; only changes
 // of the window's state go on, so every loss is followed by one return.
 void X11WindowLayer::handleFocus(XEvent& ev, X11Window& w, bool in) {
-    // Keys may have been pressed or released elsewhere meanwhile.
+    // Keys may have been pressed or released elsewhere meanwhile, whatever
+    // the detail: those that went up unheard go up now.
+    releaseKeysUpMeanwhile(ev.xfocus.window, false);
     if (in) resyncModifiers();
     if (!crossesTheWindow(ev.xfocus.detail) || w.focused == in) return;
     w.focused = in;
@@ -1883,10 +1909,19 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
                           ev.xmotion.y_root, ev.xmotion.serial);
         break;
     case EnterNotify:
-        // Scroll positions are measured afresh after the pointer was away.
+        // Scroll positions are measured afresh after the pointer was away,
+        // and keys released meanwhile (with the focus following the pointer
+        // elsewhere) go up.
         for (auto& [device, axes] : scroll_) axes.reset();
+        releaseKeysUpMeanwhile(ev.xcrossing.window, false);
         break;
     case LeaveNotify:
+        // With the focus following the pointer (PointerRoot, as without a
+        // window manager) the keys go where the pointer goes: the window
+        // hears them no more, and every key it holds goes up.
+        if (ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior &&
+            focusFollowsPointer())
+            releaseKeysUpMeanwhile(ev.xcrossing.window, true);
         if (ev.xcrossing.mode == NotifyNormal && w->leaveArmed) {
             w->leaveArmed = false;
             if (q) postSimpleEvent(*q, w->index, detached::kMouseLeaveEvent);

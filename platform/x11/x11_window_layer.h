@@ -297,6 +297,13 @@ private:
     bool windowManagerPresent();
     int32_t modifiers() const;
     void resyncModifiers();
+    // Posts the release of every key held down by the layer's count that the
+    // server's key table has up (every held key with `all`), as a release
+    // in that window.
+    void releaseKeysUpMeanwhile(unsigned long window, bool all);
+    // The keyboard's focus is PointerRoot: keys go to the window under the
+    // pointer.
+    bool focusFollowsPointer();
     // The platform that receives the events: the one set, else the process's.
     DetachedPlatform* platform() const;
     // Hands the UI's focused text area to the input method of the window a

@@ -18,6 +18,7 @@
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/state_files.h"
+#include "base/tests/test_backend.h"
 #include "base/virtual_file_system.h"
 #include "instrument_ui/plugin_app.h"
 #include "standalone/audio_settings.h"
@@ -119,6 +120,45 @@ TEST(StandaloneLifecycle, StartOnceFramesCapTheWaitStopOnceAndWriteTheFiles) {
     EXPECT_TRUE(exists(folder.instrument() + "/state.qva"));
     EXPECT_TRUE(exists(folder.instrument() + "/audio.qva"));
     app.stop(); // a second stop does nothing
+}
+
+// The panel follows the instrument by polling it, every 16 ms however long
+// nothing happened: changes the UI thread is not woken for (the audio
+// thread's, another program's) show within a frame.
+TEST(StandaloneLifecycle, EveryFrameCapsTheWaitAt16MsLongAfterTheLastInput) {
+    Folder folder;
+    kmo_test::BoundBackend clock;
+    QuietHost run;
+    qva::PluginApp app(&run.host);
+    app.initialize();
+    ASSERT_TRUE(app.started());
+    qv::Core& core = qv::ProcessEnv::instance().core();
+    for (const double seconds : {0.0, 0.5, 1.5, 60.0, 3600.0}) {
+        clock.backend.now = seconds;
+        core.wakeTimeout = qv::Core::kNoWakeTimeout;
+        app.onFrame();
+        EXPECT_EQ(core.wakeTimeout, 16) << seconds << " s after the start";
+    }
+    app.stop();
+}
+
+// The audio settings path names the file in the instrument's folder, which
+// it makes (and no folder named after the file).
+TEST(StandaloneLifecycle, TheAudioSettingsPathMakesTheFolderNotTheFile) {
+    Folder folder;
+    const std::string path = audioSettingsPath("KM-Ostrel");
+    EXPECT_EQ(path, folder.instrument() + "/audio.qva");
+    struct stat st {};
+    ASSERT_EQ(stat(folder.instrument().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_FALSE(exists(path)) << "a folder in the file's place";
+    // The program's files then go there.
+    QuietHost run;
+    qva::PluginApp app(&run.host);
+    app.initialize();
+    app.stop();
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 // The program lists the loopback entries and opens the default output, and

@@ -3,8 +3,13 @@
 // connection still closes (from another thread too); a host's own
 // connections keep the host's handler.
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/x11/tests/x11_test_support.h"
@@ -113,6 +118,113 @@ TEST(ConnectionWatch, TheWindowLayerStopsUsingALostConnection) {
     EXPECT_TRUE(ran);
     layer.postQuit(4);
     EXPECT_FALSE(layer.getMessage(got));
+}
+
+// A display that answers the connection's setup and then goes away, as a
+// server does when it ends a moment after a client connected: it hands the
+// real server's setup reply on and shuts the socket before any request.
+class VanishingDisplay {
+public:
+    explicit VanishingDisplay(const std::string& real) {
+        // A name of its own each time: a loss is told once for each name.
+        static int made = 0;
+        number_ = 180 + int((getpid() + made++) % 60);
+        path_ = "/tmp/.X11-unix/X" + std::to_string(number_);
+        unlink(path_.c_str());
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        std::snprintf(at.sun_path, sizeof at.sun_path, "%s", path_.c_str());
+        ready_ =
+            bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(listener_, 1) == 0;
+        const std::string realPath = "/tmp/.X11-unix/X" + real.substr(real.find(':') + 1);
+        if (ready_) thread_ = std::thread([this, realPath] { serve(realPath); });
+    }
+    ~VanishingDisplay() {
+        shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        close(listener_);
+        unlink(path_.c_str());
+    }
+    bool ready() const { return ready_; }
+    std::string name() const { return ":" + std::to_string(number_); }
+
+private:
+    static bool readAll(int fd, uint8_t* to, size_t n) {
+        while (n > 0) {
+            const ssize_t got = read(fd, to, n);
+            if (got <= 0) return false;
+            to += got, n -= size_t(got);
+        }
+        return true;
+    }
+    static bool writeAll(int fd, const uint8_t* from, size_t n) {
+        while (n > 0) {
+            const ssize_t put = write(fd, from, n);
+            if (put <= 0) return false;
+            from += put, n -= size_t(put);
+        }
+        return true;
+    }
+    void serve(const std::string& realPath) {
+        const int client = accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        std::snprintf(at.sun_path, sizeof at.sun_path, "%s", realPath.c_str());
+        uint8_t head[12];
+        if (connect(server, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && readAll(client, head, 12)) {
+            // The setup request: its header, then the authorisation's name
+            // and data, each padded to four bytes.
+            const size_t nameLength = size_t(head[6] | head[7] << 8),
+                         dataLength = size_t(head[8] | head[9] << 8);
+            std::vector<uint8_t> request(head, head + 12);
+            request.resize(12 + ((nameLength + 3) & ~size_t(3)) + ((dataLength + 3) & ~size_t(3)));
+            uint8_t reply[8];
+            if (readAll(client, request.data() + 12, request.size() - 12) &&
+                writeAll(server, request.data(), request.size()) && readAll(server, reply, 8)) {
+                std::vector<uint8_t> body(size_t(reply[6] | reply[7] << 8) * 4);
+                if (readAll(server, body.data(), body.size())) {
+                    writeAll(client, reply, 8);
+                    writeAll(client, body.data(), body.size());
+                }
+            }
+        }
+        close(server);
+        shutdown(client, SHUT_RDWR);
+        close(client);
+    }
+
+    int number_ = 0;
+    std::string path_;
+    int listener_ = -1;
+    bool ready_ = false;
+    std::thread thread_;
+};
+
+// The server gone while the connection is being set up (inside
+// XOpenDisplay, before a watch can hold it): the loss is told in its one
+// line and the open answers null, where Xlib alone would end the process.
+TEST(ConnectionWatch, AServerGoneWhileTheConnectionOpensIsToldAndEndsNothing) {
+    ASSERT_TRUE(XvfbServer::instance().running()) << XvfbServer::instance().reason();
+    installIOErrorHandler(false);
+    XInitThreads();
+    VanishingDisplay vanishing(XvfbServer::instance().display());
+    ASSERT_TRUE(vanishing.ready());
+    ConnectionWatch watch;
+    testing::internal::CaptureStderr();
+    _XDisplay* d = openWatchedDisplay(vanishing.name().c_str(), watch);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(told, "The connection to the X display \"" + vanishing.name() + "\" was lost.\n");
+    // The next connection to a live server opens and is watched.
+    ConnectionWatch live;
+    _XDisplay* real = openWatchedDisplay(XvfbServer::instance().display().c_str(), live);
+    ASSERT_NE(real, nullptr);
+    XSync(real, False);
+    EXPECT_FALSE(live.lost());
+    XCloseDisplay(real);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/x11/tests/x11_test_support.h"
+#include "platform/x11/x11_keys.h"
 
 using namespace qv::platform;
 using namespace qv::platform::x11;
@@ -55,6 +56,15 @@ protected:
         auto events = settle();
         for (auto* e : only<detached::FocusChangedEvent>(events, detached::kFocusChangedEvent))
             if (e->window == index) out += e->focused ? "in " : "out ";
+        return out;
+    }
+    // The key events posted for the window since the last call: "+" for a
+    // press, "-" for a release, each followed by the key and a space.
+    std::string keys(uint16_t index) {
+        std::string out;
+        auto events = settle();
+        for (auto* e : only<detached::KeyEvent>(events, detached::kKeyEvent))
+            if (e->window == index && !e->repeat) out += (e->down ? "+" : "-") + std::to_string(e->key) + " ";
         return out;
     }
     void movePointer(int x, int y) {
@@ -135,6 +145,47 @@ TEST_F(X11FocusTest, ThePointerCrossingTheWindowUnderPointerRootFocusChangesNoth
     EXPECT_EQ(changes(5), "") << "the pointer's crossings reached the platform";
     XSetInputFocus(layer_.display(), Window(w), RevertToParent, CurrentTime);
     EXPECT_EQ(changes(5), "in ");
+    layer_.destroyWindow(w);
+}
+
+// A key released while the window did not hear it goes up when the
+// window hears the keyboard again: with the focus following the pointer,
+// the window lets go of its keys as the pointer leaves (and reads the key
+// table again as it comes back), and with the focus given elsewhere, the
+// key table is read again when it comes back. A key still held stays down.
+TEST_F(X11FocusTest, KeysReleasedUnheardGoUpWhenTheWindowHearsAgain) {
+    NativeWindow w = openWindow(6, 200, 100);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    Display* d = layer_.display();
+    const std::string a = std::to_string(int(x11::kKeyA)) + " ",
+                      s = std::to_string(int(x11::kKeyA) + 18) + " ";
+    // The pointer's focus.
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    movePointer(rec.x + 20, rec.y + 20);
+    settle();
+    key(XK_a, true);
+    EXPECT_EQ(keys(6), "+" + a);
+    movePointer(rec.x + 600, rec.y + 600);
+    EXPECT_EQ(keys(6), "-" + a) << "the keyboard left with the pointer";
+    key(XK_a, false);
+    movePointer(rec.x + 30, rec.y + 30);
+    EXPECT_EQ(keys(6), "") << "released twice";
+    // The focus given to another program and back.
+    XSetInputFocus(d, Window(w), RevertToParent, CurrentTime);
+    settle();
+    key(XK_a, true);
+    key(XK_s, true);
+    EXPECT_EQ(keys(6), "+" + a + "+" + s);
+    OtherClient other;
+    other.focus(other.window);
+    settle();
+    key(XK_a, false);
+    other.sync();
+    XSetInputFocus(d, Window(w), RevertToParent, CurrentTime);
+    EXPECT_EQ(keys(6), "-" + a) << "only the key released elsewhere goes up";
+    key(XK_s, false);
+    EXPECT_EQ(keys(6), "-" + s);
     layer_.destroyWindow(w);
 }
 

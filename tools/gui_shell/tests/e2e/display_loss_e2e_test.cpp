@@ -175,6 +175,63 @@ TEST(DisplayLossE2E, AServerGoneDuringTheStartEndsTheProgramAsALaterLossDoes) {
     }
 }
 
+// The server gone some 10 ms after the program's first connection, while
+// the window's connection and the GL device's open: every start ends with
+// the one line that names the display and status 0, and a state saved
+// before is as it was.
+TEST(DisplayLossE2E, AServerGoneTenMsAfterTheStartEndsWithTheLineAndKeepsTheState) {
+    TempFolder dir;
+    const std::string suppressions = dir.path + "/lsan.supp";
+    // What the GL driver made on a connection lost early (libXext's
+    // records, its presentation GC): the display is kept, never closed,
+    // and the driver that held them is unloaded.
+    std::ofstream(suppressions) << "leak:libXrandr.so\nleak:libXext.so\nleak:XCreateGC\n";
+    // A saved state: what a start that lost its display later wrote.
+    std::string saved;
+    {
+        WideScreen screen;
+        ASSERT_TRUE(screen.ready());
+        TempFolder config;
+        StartedProgram program(screen.display(), config.path, suppressions);
+        ASSERT_TRUE(
+            program.readUntil("display opened", std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+        poll(nullptr, 0, 300);
+        screen.stop();
+        ASSERT_EQ(program.waitForExit(std::chrono::steady_clock::now() + std::chrono::seconds(60)), 0)
+            << program.errors();
+        saved = readText(config.path + "/KM-Ostrel/state.qva");
+        ASSERT_FALSE(saved.empty());
+    }
+    const int delaysMs[] = {6, 8, 10, 12, 14, 10, 8, 10, 12, 10, 9, 11};
+    for (const int delay : delaysMs) {
+        SCOPED_TRACE("the server ended " + std::to_string(delay) +
+                     " ms after the program's first connection");
+        WideScreen screen;
+        ASSERT_TRUE(screen.ready());
+        TempFolder config;
+        std::filesystem::create_directories(config.path + "/KM-Ostrel");
+        std::ofstream(config.path + "/KM-Ostrel/state.qva", std::ios::binary) << saved;
+        StartedProgram program(screen.display(), config.path, suppressions);
+        ASSERT_TRUE(
+            program.readUntil("display opened", std::chrono::steady_clock::now() + std::chrono::seconds(60)))
+            << program.errors();
+        poll(nullptr, 0, delay);
+        screen.stop();
+        const int status = program.waitForExit(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        const std::string& text = program.errors();
+        ASSERT_NE(status, -1) << "still running a minute after its display went:\n" << text;
+        EXPECT_EQ(status, 0) << text;
+        const std::string loss = "The connection to the X display \"" + screen.display() + "\" was lost.\n";
+        const size_t told = text.find(loss);
+        EXPECT_NE(told, std::string::npos) << text;
+        if (told != std::string::npos) EXPECT_EQ(text.find(loss, told + 1), std::string::npos) << text;
+        EXPECT_EQ(readText(config.path + "/KM-Ostrel/state.qva"), saved) << "the saved state changed:\n"
+                                                                         << text;
+        for (const char* report : {"Sanitizer", "runtime error", "running headless", "cannot be opened"})
+            EXPECT_EQ(text.find(report), std::string::npos) << report << " in:\n" << text;
+    }
+}
+
 } // namespace
 } // namespace qv
 #endif

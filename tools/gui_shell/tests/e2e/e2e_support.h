@@ -116,27 +116,33 @@ inline FrameCount countFramesOver(GUIClient& client, int seconds) {
     return count;
 }
 
-// An unchanging standalone window's figures: drawn for the CPU readout's
-// change once a second at most. Each drawn frame is followed by one update
-// that settles it and draws nothing; the updates also hold the one that
-// answered the reset and the one that reads the query. A loaded machine's
-// scheduler wakes the UI thread's timed waits early or late, now and then
-// one more update a second: three a second at most, never a busy window's.
+// An unchanging standalone window's figures: it looks at its instrument
+// every 16 ms (an update that finds nothing changed draws nothing) and
+// draws for the CPU readout's change once a second at most. The updates
+// also hold the one that answered the reset and the one that reads the
+// query; a loaded machine's scheduler wakes the timed waits late, never
+// early by much: some 63 updates a second at most, never a busy window's
+// thousands, and at least a few dozen, never a sleeping window's few.
 inline void expectAnUnchangingWindow(const FrameCount& count) {
     const nlohmann::json& s = count.stats;
     EXPECT_LE(s["lists_total"].get<int>(), count.secondsUp) << s.dump() << " in " << count.seconds << " s";
-    EXPECT_LE(s["frames"].get<int>(), 3 * count.secondsUp + 2) << s.dump() << " in " << count.seconds << " s";
+    EXPECT_LE(s["whole_frames"].get<int>() + s["damaged_frames"].get<int>(), count.secondsUp + 1)
+        << s.dump() << " in " << count.seconds << " s";
+    EXPECT_LE(s["frames"].get<int>(), 70 * count.secondsUp + 2)
+        << s.dump() << " in " << count.seconds << " s";
+    EXPECT_GE(s["frames"].get<int>(), int(10 * count.seconds))
+        << "the instrument was not polled: " << s.dump() << " in " << count.seconds << " s";
 }
 
-// After input the standalone program polls its instrument every 16 ms
-// for a second; waits until its updates wait longer than that (it sleeps
-// between the CPU readout's changes), for at most `limitMs` of wall time.
-// FRAMES commands are no input: they do not prolong the poll.
-inline void waitForThePollToEnd(GUIClient& client, int limitMs) {
+// Waits until the program draws nothing for a fifth of a second (what input
+// set moving has come to rest), for at most `limitMs` of wall time.
+inline void waitForTheDrawingToStop(GUIClient& client, int limitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < until &&
-           jsonOf(ask(client, "FRAMES query"))["timeout_ms"].get<int>() <= 16)
-        usleep(50000);
+    while (std::chrono::steady_clock::now() < until) {
+        ask(client, "FRAMES reset");
+        usleep(200000);
+        if (jsonOf(ask(client, "FRAMES query"))["lists_total"].get<int>() == 0) return;
+    }
 }
 
 // Starts `program` (the standalone) with real frames (the driver forces

@@ -1,8 +1,8 @@
 // The standalone KMOstrel left alone under Xvfb: with real frames (the
-// driver forces none) an unchanging window wakes the UI thread for no more
-// than the CPU readout's once-a-second change, and each such frame draws
-// again only the readout's own tiles; the driver's commands wake it but
-// draw nothing.
+// driver forces none) an unchanging window looks at its instrument every
+// 16 ms and draws for no more than the CPU readout's once-a-second change,
+// and each such frame draws again only the readout's own tiles; the
+// driver's commands wake it but draw nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -50,7 +50,7 @@ bool tabsStandStill(GUIClient& client) {
 }
 
 // Opened by its keys, the window's tabs slide in for half a second; once
-// they stand still (and the poll after the keys has ended) the next
+// they stand still (and nothing is drawn any more) the next
 // seconds update the window only for the CPU readout's once-a-second
 // change, as for an unchanging window, although the tab bars' animations
 // linger for five seconds after the slide.
@@ -68,7 +68,7 @@ TEST(LayoutSettleE2E, OnceTheDebugWindowsTabsStandStillTheProgramIdles) {
     })) << "the Debug Info window did not open";
     ASSERT_TRUE(tabsStandStill(client)) << "the tabs kept moving";
     // Two seconds at most: the count still falls inside the linger.
-    e2e::waitForThePollToEnd(client, 2000);
+    e2e::waitForTheDrawingToStop(client, 2000);
     // As for an unchanging window. At full rate the updates come by the
     // dozen a second, by the thousand where nothing paces them.
     e2e::expectAnUnchangingWindow(e2e::countFramesOver(client, 3));

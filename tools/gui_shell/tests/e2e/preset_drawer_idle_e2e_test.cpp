@@ -51,9 +51,9 @@ protected:
         })) << "the drawer did not open";
         pointer.moveTo(originX + lx, pointer.screenHeight() - 20);
         // It stands still: placed, and its slide (which asks for every
-        // frame) over, and the poll after the input with it.
+        // frame) over, and nothing drawn any more.
         e2e::settledPick(client, "PICK by=class val=pm-root");
-        e2e::waitForThePollToEnd(client, 5000);
+        e2e::waitForTheDrawingToStop(client, 5000);
     }
     TempFolder dir, config, home, runtime;
 };
@@ -100,10 +100,9 @@ nlohmann::json nextDrawnFrames(GUIClient& client) {
 // The drawer opens with the search field focused: its caret blinks, a
 // change the user sees, so the program draws that and the CPU readout's
 // once-a-second change, and nothing else: over three seconds at most the
-// readout's frames and two blinks a second, each followed by one update
-// that settles it (the two commands of the count add theirs, and a
-// loaded machine's timed waits now and then one a second). A blink wakes
-// the program once, not in a burst of updates before it is due. On the
+// readout's frames and two blinks a second. Between them it looks at its
+// instrument every 16 ms, an update that draws nothing: some 63 a second,
+// never a burst of updates before a blink is due. On the
 // screen only the caret's narrow bar changes outside the readout's row,
 // and a blink draws again only the caret's tile (with the readout's when
 // its frame comes right after the readout's: a frame redraws the last
@@ -118,7 +117,7 @@ TEST_F(PresetDrawerIdleE2E, OnceTheOpenDrawerStandsStillOnlyTheCaretAndTheReadou
     const nlohmann::json& s = count.stats;
     const int lists = s["lists_total"].get<int>();
     EXPECT_LE(lists, 3 * count.secondsUp) << s.dump() << " in " << count.seconds << " s";
-    EXPECT_LE(s["frames"].get<int>(), 2 * lists + 2 + count.secondsUp)
+    EXPECT_LE(s["frames"].get<int>(), 70 * count.secondsUp + 2)
         << s.dump() << " in " << count.seconds << " s";
 
     // As the user sees it: screenshots until the caret has blinked.

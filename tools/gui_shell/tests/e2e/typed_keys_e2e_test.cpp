@@ -59,6 +59,13 @@ public:
         XSync(d_, False);
     }
 
+    // The keyboard follows the pointer (no window manager, or one whose
+    // focus follows the mouse).
+    void focusFollowsPointer() {
+        XSetInputFocus(d_, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(d_, False);
+    }
+
 private:
     Display* d_ = nullptr;
     Window window_ = 0;
@@ -118,10 +125,9 @@ TEST(TypedKeysE2E, AKeyTypedLightsItsPanelKeyAndClearsItAgain) {
     pointer.moveTo(ox + keys.x + keys.w / 2, oy + keys.y - 200);
     ASSERT_TRUE(pointer.focus("KM-Ostrel"));
     ask(client, "WAIT 10");
-    // Pointer motion keeps the program polling its instrument for a while:
-    // the key goes down once that ended, as when a player's hand left the
-    // mouse a moment ago.
-    waitForThePollToEnd(client, 20000);
+    // The key goes down once what the pointer's motion set moving came to
+    // rest, as when a player's hand left the mouse a moment ago.
+    waitForTheDrawingToStop(client, 20000);
     const std::vector<uint32_t> idle = pixels.of(keys);
     ASSERT_EQ(idle.size(), size_t(keys.w) * size_t(keys.h));
 
@@ -132,7 +138,7 @@ TEST(TypedKeysE2E, AKeyTypedLightsItsPanelKeyAndClearsItAgain) {
     pixels.key(XK_a, true);
     const double on = secondsUntil(
         pixels, keys, [&](const std::vector<uint32_t>& p) { return p != idle; }, 10.0, lit);
-    waitForThePollToEnd(client, 20000);
+    waitForTheDrawingToStop(client, 20000);
     pixels.key(XK_a, false);
     const double off = secondsUntil(
         pixels, keys, [&](const std::vector<uint32_t>& p) { return p == idle; }, 10.0, cleared);
@@ -143,6 +149,47 @@ TEST(TypedKeysE2E, AKeyTypedLightsItsPanelKeyAndClearsItAgain) {
     const double whiteKey = double(keys.w) / 26;
     EXPECT_GE(first, int(10.5 * whiteKey)) << "columns " << first << ".." << last << " of " << keys.w;
     EXPECT_LE(last, int(12.5 * whiteKey)) << "columns " << first << ".." << last << " of " << keys.w;
+    EXPECT_EQ(client.quit(30000), 0);
+}
+
+// With the keyboard following the pointer, a key held while the pointer
+// leaves the window and released outside it ends its note: the panel's key
+// is dark again once the pointer is back, as it was before the press.
+TEST(TypedKeysE2E, AKeyReleasedWithThePointerOutsideEndsItsNote) {
+    TempFolder dir, config;
+    GUIClient client;
+    Pointer pointer;
+    ASSERT_TRUE(pointer.open());
+    ASSERT_TRUE(launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config));
+    WindowPixels pixels;
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(pointer.waitForWindow("KM-Ostrel", ox, oy));
+    ASSERT_TRUE(pixels.find("KM-Ostrel"));
+    Box keys, root;
+    ASSERT_TRUE(pickedBox(client, "type", "OstKeys", keys));
+    ASSERT_TRUE(pickedBox(client, "type", "OstRoot", root));
+    pixels.focusFollowsPointer();
+    // Inside the window, away from the keyboard.
+    pointer.moveTo(ox + keys.x + keys.w / 2, oy + keys.y - 200);
+    ask(client, "WAIT 10");
+    waitForTheDrawingToStop(client, 20000);
+    const std::vector<uint32_t> idle = pixels.of(keys);
+    ASSERT_EQ(idle.size(), size_t(keys.w) * size_t(keys.h));
+    std::vector<uint32_t> seen;
+    pixels.key(XK_a, true);
+    secondsUntil(
+        pixels, keys, [&](const std::vector<uint32_t>& p) { return p != idle; }, 10.0, seen);
+    ASSERT_NE(seen, idle) << "the typed key never lit";
+    // Out below the window, released there, and back.
+    const int outsideY = std::min(oy + root.h + 40, pointer.screenHeight() - 2);
+    ASSERT_GT(outsideY, oy + root.h) << "no room below the window";
+    pointer.moveTo(ox + keys.x + keys.w / 2, outsideY);
+    pixels.key(XK_a, false);
+    pointer.moveTo(ox + keys.x + keys.w / 2, oy + keys.y - 200);
+    const double off = secondsUntil(
+        pixels, keys, [&](const std::vector<uint32_t>& p) { return p == idle; }, 10.0, seen);
+    std::printf("the note released outside ended %.0f ms after the pointer came back\n", off * 1000);
+    EXPECT_EQ(seen, idle) << "the note outlived its key";
     EXPECT_EQ(client.quit(30000), 0);
 }
 
