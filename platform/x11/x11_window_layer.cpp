@@ -144,15 +144,16 @@ int32_t screenDpiOf(Display* display) {
 
 int32_t queryScreenDpi(const char* displayName) {
     XInitThreads();
-    Display* display = XOpenDisplay(displayName);
-    if (!display) return 0;
+    // Opened watched: a server that goes away meanwhile is told, not the
+    // end of the host's process.
     ConnectionWatch watch;
-    watch.watch(display);
+    Display* display = openWatchedDisplay(displayName, watch);
+    if (!display) return 0;
     registerOwnDisplay(display);
     XrmInitialize();
-    int32_t dpi = screenDpiOf(display);
+    const int32_t dpi = watch.lost() ? 0 : screenDpiOf(display);
     unregisterOwnDisplay(display);
-    XCloseDisplay(display);
+    closeWatchedDisplay(display, watch);
     return dpi;
 }
 
