@@ -35,9 +35,10 @@ EditorFramework* gFramework = nullptr;
 bool gLibrariesInstalled = false;
 
 // The editor's own menus (a parameter's menu without a host menu, the
-// combo boxes' lists) open as menu windows of the framework: drawn inside
-// the editor's window where they fit it, else in platform windows of their
-// own on the screen, which close with the editor.
+// combo boxes' lists) open as menu windows of the framework. The plug-in
+// leaves "Enable viewports" off, so they get no platform windows of their
+// own: they are drawn inside the editor's window, kept within it, and go
+// with it.
 bool openMenuWindow(const qv::MenuOpenRequest& r) {
     return qv::openMenuFor(r.target, r.menuId, r.items, r.atPoint, r.point);
 }
