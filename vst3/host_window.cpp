@@ -267,13 +267,12 @@ bool primaryWorkArea(int32_t& width, int32_t& height) {
         if (asked.open(nullptr, qv::platform::x11::queryScreenDpi(nullptr))) monitors = asked.list();
         asked.close();
     }
-    for (const qv::platform::MonitorRecord& m : monitors)
-        if (m.primary || &m == &monitors.back()) {
-            width = m.workWidth > 0 ? m.workWidth : m.width;
-            height = m.workHeight > 0 ? m.workHeight : m.height;
-            return width > 0 && height > 0;
-        }
-    return false;
+    // The list has the primary monitor first.
+    if (monitors.empty()) return false;
+    const qv::platform::MonitorRecord& m = monitors.front();
+    width = m.workWidth > 0 ? m.workWidth : m.width;
+    height = m.workHeight > 0 ? m.workHeight : m.height;
+    return width > 0 && height > 0;
 }
 
 NativeWindow openHostChildWindow(NativeWindow parent, int32_t& width, int32_t& height, void* hostData,
