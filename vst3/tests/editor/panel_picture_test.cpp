@@ -671,45 +671,64 @@ TEST_F(PanelTest, TheEditorsOwnMenuIsDrawnInsideTheEditorsWindow) {
 // Where drawing unit (ux, uy) shows in a view of w x h pixels.
 void panelPoint(int w, int h, int ux, int uy, int& x, int& y);
 
-// At Xft.dpi 144 the editor's own parameter menu is laid out and drawn at
-// 1.5 times its size at 96, as the panel is (fitted to the window either
-// way). The host keeps its window, which the screen holds.
-TEST_F(PanelTest, TheEditorsOwnMenuFollowsTheScreensDpi) {
-    int widths[2] = {0, 0}, heights[2] = {0, 0};
-    const int dpis[2] = {96, 144};
-    for (int k = 0; k < 2; ++k) {
-        SCOPED_TRACE(dpis[k]);
-        host.setDpi(dpis[k]);
-        Instance i;
-        ASSERT_TRUE(i.start());
-        RecordingHandler3 handler;
-        handler.noMenus = true;
-        i.controller()->setComponentHandler(&handler);
-        window = host.makeWindow(1280, 411);
-        frame = std::make_unique<Frame>(host.display, window, &loop);
-        frame->refuse = true;
-        view = makeView(i, frame.get());
-        ASSERT_EQ(attach(view, window), kResultOk);
-        ASSERT_TRUE(loop.runUntil([&] {
-            return takePicture(host.display, window, shown) &&
-                   shown.share(probeColours().at("plate-voices")) > 0.05;
-        }));
-        panelPoint(1280, 411, 2425, 595, x, y);
-        {
-            // Gone before the editor, while the UI thread still runs it.
-            MenuProbe probe;
-            rightClick();
-            ASSERT_TRUE(loop.runUntil([&] { return probe.found(); })) << "no menu of the editor's own";
-            widths[k] = probe.rect().width;
-            heights[k] = probe.rect().height;
+// At Xft.dpi 144 the editor's own menus (a parameter's, the strip's preset
+// menu) are laid out and drawn at 1.5 times their size at 96, as the panel
+// is (fitted to the window either way). The host keeps its window, which
+// the screen holds; the preset menu is as high as the window lets it be.
+TEST_F(PanelTest, TheEditorsOwnMenusFollowTheScreensDpi) {
+    struct Case {
+        const char* name;
+        bool parameterMenu; // else the strip's preset word ("Init", bottom left)
+        bool heightToo;
+    } cases[] = {{"parameter menu", true, true}, {"preset menu", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int widths[2] = {0, 0}, heights[2] = {0, 0};
+        const int dpis[2] = {96, 144};
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(dpis[k]);
+            host.setDpi(dpis[k]);
+            Instance i;
+            ASSERT_TRUE(i.start());
+            RecordingHandler3 handler;
+            handler.noMenus = true;
+            i.controller()->setComponentHandler(&handler);
+            window = host.makeWindow(1280, 411);
+            frame = std::make_unique<Frame>(host.display, window, &loop);
+            frame->refuse = true;
+            view = makeView(i, frame.get());
+            ASSERT_EQ(attach(view, window), kResultOk);
+            ASSERT_TRUE(loop.runUntil([&] {
+                return takePicture(host.display, window, shown) &&
+                       shown.share(probeColours().at("plate-voices")) > 0.05;
+            }));
+            {
+                // Gone before the editor, while the UI thread still runs it.
+                MenuProbe probe;
+                if (c.parameterMenu) {
+                    panelPoint(1280, 411, 2425, 595, x, y);
+                    rightClick();
+                } else {
+                    Display* d = host.display;
+                    XTestFakeMotionEvent(d, DefaultScreen(d), 60, 396, 0);
+                    XTestFakeButtonEvent(d, 1, True, 0);
+                    XTestFakeButtonEvent(d, 1, False, 0);
+                    XSync(d, False);
+                }
+                ASSERT_TRUE(loop.runUntil([&] { return probe.found(); })) << "no menu of the editor's own";
+                widths[k] = probe.rect().width;
+                heights[k] = probe.rect().height;
+            }
+            close(i);
         }
-        close(i);
+        host.setDpi(96);
+        ASSERT_GT(widths[0], 0);
+        ASSERT_GT(heights[0], 0);
+        EXPECT_NEAR(double(widths[1]) / widths[0], 1.5, 0.15) << widths[0] << " and " << widths[1] << " wide";
+        if (c.heightToo)
+            EXPECT_NEAR(double(heights[1]) / heights[0], 1.5, 0.15)
+                << heights[0] << " and " << heights[1] << " high";
     }
-    host.setDpi(96);
-    ASSERT_GT(widths[0], 0);
-    ASSERT_GT(heights[0], 0);
-    EXPECT_NEAR(double(widths[1]) / widths[0], 1.5, 0.15) << widths[0] << " and " << widths[1] << " wide";
-    EXPECT_NEAR(double(heights[1]) / heights[0], 1.5, 0.15) << heights[0] << " and " << heights[1] << " high";
 }
 
 } // namespace
