@@ -753,7 +753,10 @@ void BackendDetached::onWindowCreated(uint16_t w, const detached::WindowStateRec
     }
     framework_->attachUIContext(context);
     if (vp) framework_->invalidateViewport(vp);
-    makeCurrent(previous);
+    // With no context before this one (the last window closed while the
+    // thread stayed up), the new one is current: the frame runs only a
+    // current context.
+    makeCurrent(previous ? previous : context);
 }
 
 void BackendDetached::onWindowState(uint16_t w, const detached::WindowStateRecord& state) {

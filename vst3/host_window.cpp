@@ -9,6 +9,7 @@
 #include "base/virtual_file_system.h"
 #include "platform/detached_platform.h"
 #include "platform/platform_events.h"
+#include "platform/x11/x11_monitors.h"
 #include "platform/x11/x11_window_layer.h"
 #include "vst3/abi/gui.h"
 #include "vst3/vst3_editor_app.h"
@@ -254,6 +255,24 @@ void pumpHostWindows() {
 float primaryMonitorScale() {
     int32_t dpi = gHost ? gHost->layer->currentScreenDpi() : qv::platform::x11::queryScreenDpi(nullptr);
     return dpi > 0 ? float(dpi) / 96.0f : 1.0f;
+}
+
+bool primaryWorkArea(int32_t& width, int32_t& height) {
+    std::vector<qv::platform::MonitorRecord> monitors;
+    if (gHost) {
+        monitors = gHost->layer->monitors();
+    } else {
+        // Before the first editor: a connection of its own, for this answer.
+        qv::platform::x11::X11Monitors asked;
+        if (asked.open(nullptr, qv::platform::x11::queryScreenDpi(nullptr))) monitors = asked.list();
+        asked.close();
+    }
+    // The list has the primary monitor first.
+    if (monitors.empty()) return false;
+    const qv::platform::MonitorRecord& m = monitors.front();
+    width = m.workWidth > 0 ? m.workWidth : m.width;
+    height = m.workHeight > 0 ? m.workHeight : m.height;
+    return width > 0 && height > 0;
 }
 
 NativeWindow openHostChildWindow(NativeWindow parent, int32_t& width, int32_t& height, void* hostData,

@@ -49,6 +49,9 @@ void pumpHostWindows();
 
 // The scale of the primary screen: Xft.dpi / 96 (1.0 when no display).
 float primaryMonitorScale();
+// The work area of the primary monitor (the desktop's panels left out);
+// false when there is no display or it lists no monitor.
+bool primaryWorkArea(int32_t& width, int32_t& height);
 
 // State, for the views and tests.
 qv::platform::DetachedPlatform* hostPlatform();

@@ -93,7 +93,7 @@ void fromString128(const char16_t* text, char* out, size_t size) {
     size_t used = 0;
     if (text != nullptr) {
         size_t length = 0;
-        while (length < 128 && text[length] != 0) ++length;
+        while (length < 127 && text[length] != 0) ++length;
         for (size_t i = 0; i < length;) {
             uint32_t cp = text[i++];
             if (cp >= 0xD800 && cp <= 0xDBFF) {

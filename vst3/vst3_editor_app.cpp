@@ -36,9 +36,10 @@ EditorFramework* gFramework = nullptr;
 bool gLibrariesInstalled = false;
 
 // The editor's own menus (a parameter's menu without a host menu, the
-// combo boxes' lists) open as menu windows of the framework: drawn inside
-// the editor's window where they fit it, else in platform windows of their
-// own on the screen, which close with the editor.
+// combo boxes' lists) open as menu windows of the framework. The plug-in
+// leaves "Enable viewports" off, so they get no platform windows of their
+// own: they are drawn inside the editor's window, kept within it, and go
+// with it.
 bool openMenuWindow(const qv::MenuOpenRequest& r) {
     return qv::openMenuFor(r.target, r.menuId, r.items, r.atPoint, r.point);
 }
@@ -48,6 +49,12 @@ bool openMenuWindow(const qv::MenuOpenRequest& r) {
 bool Vst3AppHost::start(PluginApp& app) {
     registerPluginStandaloneWidgets(qv::processWidgetFactories());
     qv::UIContext* context = qv::currentUIContext();
+    // The editor's window works at its screen's DPI (the window layer
+    // reports it for a window in a host's): the editor's own menus, dialogs
+    // and the preset manager are laid out and drawn at that scale, as the
+    // panel, fitted to the window, is.
+    if (qv::Viewport* v = context ? context->viewports().getActiveViewport() : nullptr)
+        if (v->scale > 0.0f) v->monitorScale = v->scale / (v->contentScale > 0.0f ? v->contentScale : 1.0f);
     app.runtime =
         context ? reinterpret_cast<PluginRuntime*>(static_cast<uintptr_t>(context->backendData())) : nullptr;
     // Without a runtime the window stays empty and the hooks do nothing.

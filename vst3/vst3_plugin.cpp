@@ -4,6 +4,7 @@
 
 #include "vst3/vst3_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -99,8 +100,9 @@ tresult Vst3Plugin::initialize(FUnknown* context) {
         runtime_.release();
         return kInternalError;
     }
-    // Nothing reads the edit ring without an editor view: records would only
-    // pile up until one attaches. The view turns the reader on.
+    // The edit ring is read by the ticks of the editor views: what the
+    // editor writes while no view ticks waits there (and in the runtime's
+    // overflow list) for the first tick of the next attached view.
     selectBusConfig(0, false, false);
     registerPluginInstance();
     initialized_ = true;
@@ -139,17 +141,52 @@ void Vst3Plugin::cutMenuLink() {
     menuLink_ = std::make_shared<Vst3MenuLink>();
 }
 
+void Vst3Plugin::editorSize(int32_t& width, int32_t& height, float scale) const {
+    width = height = 0;
+    if (editorWidth_ <= 0 || editorHeight_ <= 0) return;
+    const float s = scale > 0.0f ? scale : 1.0f;
+    if (s == editorScale_) {
+        width = editorWidth_;
+        height = editorHeight_;
+        return;
+    }
+    width = static_cast<int32_t>(std::lround(double(editorWidth_) * s / editorScale_));
+    height = static_cast<int32_t>(std::lround(double(editorHeight_) * s / editorScale_));
+}
+
+void Vst3Plugin::constrainEditorSize(int32_t& width, int32_t& height, float scale) const {
+    if (descriptor_ != nullptr && descriptor_->editorResizable)
+        runtime_.constrainEditorSize(width, height, scale);
+}
+
+void Vst3Plugin::startingEditorSize(int32_t& width, int32_t& height, float scale, int32_t workWidth,
+                                    int32_t workHeight) const {
+    editorSize(width, height, scale);
+    if (width <= 0 || height <= 0) {
+        const float s = scale > 0.0f ? scale : 1.0f;
+        width =
+            descriptor_ ? static_cast<int32_t>(std::trunc(s * float(descriptor_->editorWidth) + 0.5f)) : 0;
+        height =
+            descriptor_ ? static_cast<int32_t>(std::trunc(s * float(descriptor_->editorHeight) + 0.5f)) : 0;
+    }
+    if (width <= 0 || height <= 0) return;
+    constrainEditorSize(width, height, scale);
+    // Off the screen the strip is out of sight: the work area wins over
+    // the rule's smallest size, and the shape is kept.
+    if (workWidth > 0 && workHeight > 0 && (width > workWidth || height > workHeight)) {
+        const double fit = std::min(double(workWidth) / width, double(workHeight) / height);
+        width = std::max(1, std::min(workWidth, static_cast<int32_t>(std::lround(width * fit))));
+        height = std::max(1, std::min(workHeight, static_cast<int32_t>(std::lround(height * fit))));
+    }
+}
+
 NativeWindow Vst3Plugin::openEditorChildWindow(NativeWindow parent, int32_t& width, int32_t& height,
                                                vst3::Linux::IRunLoop* runLoop) {
     // The editor reads the runtime's arrays: none before initialize.
     if (!initialized_ || descriptor_ == nullptr) return 0;
-    if (editorWidth_ > 0 && editorHeight_ > 0) {
-        width = editorWidth_;
-        height = editorHeight_;
-    } else {
-        width = descriptor_->editorWidth;
-        height = descriptor_->editorHeight;
-    }
+    int32_t workWidth = 0, workHeight = 0;
+    primaryWorkArea(workWidth, workHeight);
+    startingEditorSize(width, height, primaryMonitorScale(), workWidth, workHeight);
     return openHostChildWindow(parent, width, height, &runtime_, runLoop);
 }
 

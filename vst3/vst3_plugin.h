@@ -196,18 +196,25 @@ public:
     void runProcessorIdle();
 
     // The editor's window (views, host UI thread). The size is the last
-    // one the host gave a view; it outlives the views.
+    // one a view took, kept with the scale of the screen then; it outlives
+    // the views, and a later view starts at it at the scale of its time.
     NativeWindow openEditorChildWindow(NativeWindow parent, int32_t& width, int32_t& height,
                                        vst3::Linux::IRunLoop* runLoop);
     void closeEditorChildWindow(NativeWindow window);
-    void editorSize(int32_t& width, int32_t& height) const {
-        width = editorWidth_;
-        height = editorHeight_;
-    }
-    void setEditorSize(int32_t width, int32_t height) {
+    // The last size at the given scale; 0 x 0 when no view took one yet.
+    void editorSize(int32_t& width, int32_t& height, float scale) const;
+    void setEditorSize(int32_t width, int32_t height, float scale) {
         editorWidth_ = width;
         editorHeight_ = height;
+        editorScale_ = scale > 0.0f ? scale : 1.0f;
     }
+    // The size a view starts at: the last size (else the descriptor's
+    // default) at the scale given, by the editor's size rule, then within
+    // the monitor's work area (a work area of 0 x 0: none known).
+    void startingEditorSize(int32_t& width, int32_t& height, float scale, int32_t workWidth,
+                            int32_t workHeight) const;
+    // The size rule applied to a size at a scale, in place.
+    void constrainEditorSize(int32_t& width, int32_t& height, float scale) const;
     // The window of the first attached view, or 0.
     NativeWindow editorWindow() const;
     void viewCreated(Vst3ViewBase* view) { views_.push_back(view); }
@@ -284,6 +291,7 @@ private:
     std::shared_ptr<Vst3MenuLink> menuLink_ = std::make_shared<Vst3MenuLink>();
     std::vector<Vst3ViewBase*> views_;
     int32_t editorWidth_ = 0, editorHeight_ = 0;
+    float editorScale_ = 1.0f;
     std::atomic<int32_t> owedRestart_{0};
     vst3::Linux::IRunLoop* contextLoop_ = nullptr; // one reference while the debt timer runs
     Vst3DebtTimer debtTimer_{this};

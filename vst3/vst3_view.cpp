@@ -98,25 +98,42 @@ void Vst3ViewBase::detachForTerminate() {
     attached_ = false;
 }
 
+// Before a view is attached its size is where it will start; attached, it
+// is the size the editor has.
 tresult Vst3ViewBase::getSize(ViewRect* size) {
     if (size == nullptr) return kInvalidArgument;
+    const float s = primaryMonitorScale();
     int32_t w = 0, h = 0;
-    plugin_->editorSize(w, h);
+    if (attached_) plugin_->editorSize(w, h, s);
     if (w <= 0 || h <= 0) {
-        const float s = primaryMonitorScale();
-        const PluginDescriptor* d = plugin_->runtime().descriptor();
-        w = d ? scaled(s, d->editorWidth) : 0;
-        h = d ? scaled(s, d->editorHeight) : 0;
+        int32_t workWidth = 0, workHeight = 0;
+        primaryWorkArea(workWidth, workHeight);
+        plugin_->startingEditorSize(w, h, s, workWidth, workHeight);
     }
     *size = ViewRect{0, 0, w, h};
     return kResultOk;
 }
 
+// The child window takes the size the host gives, and the size is kept for
+// later views. A size the size rule does not keep is answered: the next tick
+// asks the host for that size by the rule (the width the host offered, within
+// the rule's limits, and the height of the editor's shape).
 tresult Vst3ViewBase::onSize(ViewRect* newSize) {
     if (newSize == nullptr || !attached_) return kResultOk;
     width_ = newSize->right - newSize->left;
     height_ = newSize->bottom - newSize->top;
-    if (width_ > 0 && height_ > 0) plugin_->setEditorSize(width_, height_);
+    if (width_ > 0 && height_ > 0) {
+        const float s = primaryMonitorScale();
+        plugin_->setEditorSize(width_, height_, s);
+        int32_t w = width_, h = height_;
+        plugin_->constrainEditorSize(w, h, s);
+        // A host that gives the same size again after the answer keeps
+        // its own: it is not asked again (no resize at every tick).
+        const bool off = std::abs(w - width_) > 2 || std::abs(h - height_) > 2;
+        const bool answered = answeredWidth_ == width_ && answeredHeight_ == height_;
+        sizeAnswerOwed_ = off && !answered;
+        if (!off) answeredWidth_ = answeredHeight_ = 0;
+    }
     resizeHostChildWindow(window_, width_, height_);
     return kResultOk;
 }
@@ -160,7 +177,14 @@ void Vst3ViewBase::serveResizeRequest() {
     const PluginDescriptor* d = plugin_->runtime().descriptor();
     // Not attached, no frame or fixed size: the request waits.
     if (!attached_ || frame_ == nullptr || !d || !d->editorResizable) return;
-    if (!plugin_->runtime().takeEditorResizeRequest()) return;
+    // The editor's request, or the answer to a size the host gave.
+    const bool requested = plugin_->runtime().takeEditorResizeRequest();
+    if (!requested && !sizeAnswerOwed_) return;
+    if (sizeAnswerOwed_) {
+        answeredWidth_ = width_;
+        answeredHeight_ = height_;
+    }
+    sizeAnswerOwed_ = false;
     int32_t w = width_, h = height_;
     plugin_->runtime().constrainEditorSize(w, h, primaryMonitorScale());
     if (std::abs(w - width_) <= 2 && std::abs(h - height_) <= 2) return;

@@ -67,6 +67,10 @@ protected:
     vst3::IPlugFrame* frame_ = nullptr;
     int32_t width_ = 0, height_ = 0;
     bool attached_ = false;
+    // A size the host gave that the size rule does not keep: the next tick
+    // asks the host for the editor's size instead.
+    bool sizeAnswerOwed_ = false;
+    int32_t answeredWidth_ = 0, answeredHeight_ = 0; // the host's size last answered
     qv::platform::NativeWindow window_ = 0;
 
 private:

@@ -70,11 +70,22 @@ TEST(Vst3Text, Utf8ToString128CutsAtCodePoints) {
     EXPECT_EQ(out[0], 0);
 }
 
-TEST(Vst3Text, String128ToUtf8ReadsAtMost128UnitsAndMendsSurrogates) {
+TEST(Vst3Text, String128ToUtf8ReadsAtMost127UnitsAndMendsSurrogates) {
     char out[qva::kString128Utf8Size];
     std::u16string longText(200, u'x');
     qva::fromString128(longText.data(), out, sizeof out);
-    EXPECT_EQ(std::string(out), std::string(128, 'x'));
+    EXPECT_EQ(std::string(out), std::string(127, 'x'));
+    // A host string without its terminating zero: the 128th unit is not text.
+    std::u16string full(127, u'y');
+    full += u'z';
+    qva::fromString128(full.data(), out, sizeof out);
+    EXPECT_EQ(std::string(out), std::string(127, 'y'));
+    // A pair that the 127-unit cut splits is not read as half a letter.
+    std::u16string split(126, u'a');
+    split += char16_t(0xD83C);
+    split += char16_t(0xDFB9);
+    qva::fromString128(split.data(), out, sizeof out);
+    EXPECT_EQ(std::string(out), std::string(126, 'a') + "\xEF\xBF\xBD");
     const char16_t lone[] = {u'a', 0xDC00, u'b', 0xD800, 0};
     qva::fromString128(lone, out, sizeof out);
     EXPECT_EQ(std::string(out), "a\xEF\xBF\xBD"

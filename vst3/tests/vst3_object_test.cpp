@@ -330,3 +330,45 @@ TEST(Vst3HostArguments, NullOutPointersAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// Where a view starts: the editor's last size (else the default) at the
+// scale of now, by the size rule, and within the monitor's work area, whose
+// shape wins over the rule's smallest width.
+TEST(Vst3EditorSize, AViewStartsAtTheLastSizeAtTodaysScaleWithinTheWorkArea) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    i.runtime().setEditorGeometry(0, 0, 2618.0f / 840.5176f);
+    struct Case {
+        const char* name;
+        int32_t lastW, lastH; // 0: no view took a size yet
+        float lastScale, scale;
+        int32_t workW, workH;
+        int32_t wantW, wantH;
+    } cases[] = {
+        {"default at 1x", 0, 0, 1, 1.0f, 2560, 1440, 1400, 449},
+        {"default at 1.5x on a large monitor", 0, 0, 1, 1.5f, 2560, 1440, 2100, 674},
+        {"default at 2x on a large monitor", 0, 0, 1, 2.0f, 3840, 2160, 2800, 899},
+        {"default at 1.5x on a 1920 x 1080 monitor", 0, 0, 1, 1.5f, 1920, 1080, 1920, 616},
+        {"default at 2x on a 1920 x 1080 monitor", 0, 0, 1, 2.0f, 1920, 1080, 1920, 616},
+        {"last size at the same scale", 1035, 332, 1, 1.0f, 1920, 1080, 1035, 332},
+        {"last size off the rule", 1035, 500, 1, 1.0f, 1920, 1080, 1035, 332},
+        {"last size at 1x, now at 1.5x", 900, 289, 1, 1.5f, 1920, 1080, 1352, 434},
+        {"last size at 1.5x, now at 1x", 1350, 433, 1.5f, 1.0f, 1920, 1080, 900, 289},
+        {"last size below the smallest", 700, 250, 1, 1.0f, 1920, 1080, 900, 289},
+        {"no work area known", 0, 0, 1, 1.5f, 0, 0, 2100, 674},
+        {"a work area narrower than the smallest width", 0, 0, 1, 1.0f, 800, 600, 800, 257},
+    };
+    for (const Case& c : cases) {
+        i.plugin().setEditorSize(c.lastW, c.lastH, c.lastScale);
+        int32_t w = 0, h = 0;
+        i.plugin().startingEditorSize(w, h, c.scale, c.workW, c.workH);
+        EXPECT_EQ(w, c.wantW) << c.name;
+        EXPECT_EQ(h, c.wantH) << c.name;
+    }
+}
+
+} // namespace

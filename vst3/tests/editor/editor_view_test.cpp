@@ -30,29 +30,30 @@ TEST_F(EditorTest, PlatformTypeIsComparedByteForByte) {
     view->release();
 }
 
-TEST_F(EditorTest, SizeFollowsTheScreenDpiUntilTheHostSizesTheView) {
+// The mini host's screen is 1280 x 1024: the default size (1400 x 449 at
+// 96 dpi, 2100 x 674 at 144) does not fit it, and a view starts at the
+// largest size of the editor's shape that does.
+TEST_F(EditorTest, AViewStartsWithinTheScreenUntilTheHostSizesIt) {
     Instance i;
     ASSERT_TRUE(i.start());
     IPlugView* view = makeView(i, nullptr);
     ViewRect r;
-    host.setDpi(144);
-    ASSERT_EQ(view->getSize(&r), kResultOk);
-    EXPECT_EQ(r.right, 2100);
-    EXPECT_EQ(r.bottom, 674);
-    host.setDpi(96);
-    view->getSize(&r);
-    EXPECT_EQ(r.left, 0);
-    EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.right, 1400);
-    EXPECT_EQ(r.bottom, 449);
+    for (int dpi : {144, 96}) {
+        host.setDpi(dpi);
+        ASSERT_EQ(view->getSize(&r), kResultOk);
+        EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(r.top, 0);
+        EXPECT_EQ(r.right, 1280) << dpi;
+        EXPECT_EQ(r.bottom, 411) << dpi;
+    }
     EXPECT_EQ(view->getSize(nullptr), kInvalidArgument);
     // Before attached the host's size changes nothing.
     ViewRect small{0, 0, 1000, 320};
     EXPECT_EQ(view->onSize(&small), kResultOk);
     view->getSize(&r);
-    EXPECT_EQ(r.right, 1400);
+    EXPECT_EQ(r.right, 1280);
 
-    Window parent = host.makeWindow(1400, 449);
+    Window parent = host.makeWindow(1280, 411);
     ASSERT_EQ(attach(view, parent), kResultOk);
     EXPECT_EQ(view->onSize(&small), kResultOk);
     view->getSize(&r);
@@ -60,20 +61,24 @@ TEST_F(EditorTest, SizeFollowsTheScreenDpiUntilTheHostSizesTheView) {
     EXPECT_EQ(r.bottom, 320);
     view->removed();
     view->release();
-    // A new view of the same object starts at the size the last one ended with.
+    // A new view of the same object starts at the size the last one ended
+    // with, by the editor's size rule (its shape gives 321 for 1000).
     IPlugView* again = makeView(i, nullptr);
     again->getSize(&r);
     EXPECT_EQ(r.right, 1000);
-    EXPECT_EQ(r.bottom, 320);
+    EXPECT_EQ(r.bottom, 321);
     again->release();
 }
 
 // A desktop may change Xft.dpi while editors are open: a new view's first
-// size follows the DPI of now, not the one the running platform opened at.
+// size follows the DPI of now, not the one the running platform opened at,
+// and stays within the screen.
 TEST_F(EditorTest, SizeFollowsADpiChangedWhileThePlatformRuns) {
     Instance running, fresh;
     ASSERT_TRUE(running.start());
     ASSERT_TRUE(fresh.start());
+    fresh.runtime().setEditorGeometry(0, 0, 2618.0f / 840.5176f);
+    fresh.plugin().setEditorSize(900, 289, 1.0f);
     host.setDpi(96);
     Window w = host.makeWindow(700, 225);
     IPlugView* open = makeView(running, nullptr);
@@ -81,7 +86,7 @@ TEST_F(EditorTest, SizeFollowsADpiChangedWhileThePlatformRuns) {
     ASSERT_NE(qva::hostPlatform(), nullptr);
     struct Case {
         int dpi, width, height;
-    } cases[] = {{144, 2100, 674}, {96, 1400, 449}, {192, 2800, 898}};
+    } cases[] = {{144, 1280, 411}, {96, 900, 289}, {192, 1280, 411}};
     for (const Case& c : cases) {
         host.setDpi(c.dpi);
         IPlugView* view = makeView(fresh, nullptr);
@@ -94,6 +99,59 @@ TEST_F(EditorTest, SizeFollowsADpiChangedWhileThePlatformRuns) {
     host.setDpi(96);
     open->removed();
     open->release();
+}
+
+// Each size the host gives is answered by the size rule: the next tick asks
+// the host for the width it offered (within the rule's limits) and the
+// height of the editor's shape, once; a host that keeps its own size is
+// not asked again at every tick.
+TEST_F(EditorTest, ASizeTheHostGivesIsAnsweredByTheSizeRule) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    i.runtime().setEditorGeometry(0, 0, 2618.0f / 840.5176f);
+    Window w = host.makeWindow(900, 289);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    auto* v = x11(view);
+    struct Case {
+        int32_t offeredW, offeredH, askedW, askedH; // asked 0: nothing asked
+    } cases[] = {{1035, 500, 1035, 332},
+                 {900, 323, 900, 289},
+                 {700, 250, 900, 289},
+                 {1200, 385, 0, 0},
+                 {5000, 2000, 3999, 1284}};
+    for (const Case& c : cases) {
+        frame.resizes.clear();
+        ViewRect offered{0, 0, c.offeredW, c.offeredH};
+        frame.refuse = true; // the host keeps its size
+        view->onSize(&offered);
+        v->tick();
+        if (c.askedW == 0) {
+            EXPECT_TRUE(frame.resizes.empty()) << c.offeredW << " x " << c.offeredH;
+            continue;
+        }
+        ASSERT_EQ(frame.resizes.size(), 1u) << c.offeredW << " x " << c.offeredH;
+        EXPECT_EQ(frame.resizes[0].getWidth(), c.askedW) << c.offeredW << " x " << c.offeredH;
+        EXPECT_EQ(frame.resizes[0].getHeight(), c.askedH) << c.offeredW << " x " << c.offeredH;
+        // The host gives its size again: no second request.
+        view->onSize(&offered);
+        v->tick();
+        EXPECT_EQ(frame.resizes.size(), 1u) << c.offeredW << " x " << c.offeredH;
+    }
+    // A host that follows: the answer becomes the view's size.
+    frame.refuse = false;
+    frame.resizes.clear();
+    ViewRect offered{0, 0, 1035, 500};
+    view->onSize(&offered);
+    v->tick();
+    ASSERT_EQ(frame.resizes.size(), 1u);
+    EXPECT_EQ(v->width(), 1035);
+    EXPECT_EQ(v->height(), 332);
+    v->tick();
+    EXPECT_EQ(frame.resizes.size(), 1u);
+    view->removed();
+    view->release();
 }
 
 TEST_F(EditorTest, SizeConstraintKeepsTheEditorsAspect) {

@@ -163,6 +163,88 @@ TEST_F(EditorTest, ThePanelFillsTheHostsWindowAtTheDesktopsScale) {
     view->release();
 }
 
+// One host window with a view of an instance in it, opened and closed as
+// hosts do when their plug-in window is shown and hidden.
+struct OpenEditor {
+    Window window = 0;
+    std::unique_ptr<Frame> frame;
+    IPlugView* view = nullptr;
+};
+
+// Views destroyed and made again, the panel checked in each new one: the
+// last view of the process gone while the objects live on must not leave
+// the next views black (their UI thread drawing nothing).
+TEST_F(EditorTest, EveryNewViewAfterTheLastOneWentIsDrawn) {
+    const std::map<std::string, uint32_t> probes = probeColours();
+    ASSERT_TRUE(probes.count("plate-voices")) << "no probe points in " << KMO_ART_DIR;
+    const uint32_t plate = probes.at("plate-voices");
+    struct Case {
+        const char* name;
+        int instances;
+        bool keepSecondOpen; // the second instance's view stays while the first cycles
+    } cases[] = {{"one instance", 1, false},
+                 {"two instances, every view closed", 2, false},
+                 {"two instances, the second view open", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<Instance>> objects;
+        std::vector<OpenEditor> editors(size_t(c.instances));
+        for (int k = 0; k < c.instances; ++k) {
+            objects.push_back(std::make_unique<Instance>());
+            ASSERT_TRUE(objects.back()->start());
+            // One above the other: a picture of a covered window shows
+            // what covers it.
+            editors[size_t(k)].window = host.makeWindow(900, 289);
+            XMoveWindow(host.display, editors[size_t(k)].window, 0, 320 * k);
+            XSync(host.display, False);
+            editors[size_t(k)].frame =
+                std::make_unique<Frame>(host.display, editors[size_t(k)].window, &loop);
+        }
+        auto open = [&](int k) {
+            OpenEditor& e = editors[size_t(k)];
+            e.view = makeView(*objects[size_t(k)], e.frame.get());
+            return attach(e.view, e.window) == kResultOk;
+        };
+        auto close = [&](int k) {
+            OpenEditor& e = editors[size_t(k)];
+            if (!e.view) return;
+            e.view->removed();
+            e.view->release();
+            e.view = nullptr;
+        };
+        auto drawn = [&](int k, int cycle) {
+            Picture picture;
+            const bool shown = loop.runUntil([&] {
+                return takePicture(host.display, editors[size_t(k)].window, picture) &&
+                       picture.share(plate) > 0.05;
+            });
+            if (!shown) {
+                mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+                picture.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/view-cycle-" + std::to_string(k) + "-" +
+                             std::to_string(cycle) + ".ppm");
+            }
+            return shown;
+        };
+        // The first views, then three rounds of closing and opening.
+        for (int cycle = 0; cycle <= 3; ++cycle) {
+            for (int k = 0; k < c.instances; ++k) {
+                if (c.keepSecondOpen && k == 1 && editors[1].view) continue;
+                ASSERT_TRUE(open(k)) << "view " << k << " of round " << cycle;
+                EXPECT_TRUE(drawn(k, cycle)) << "view " << k << " of round " << cycle << " is not drawn";
+            }
+            // Each stays drawn while the others open.
+            for (int k = 0; k < c.instances; ++k)
+                EXPECT_TRUE(drawn(k, cycle)) << "view " << k << " of round " << cycle << " went black";
+            for (int k = 0; k < c.instances; ++k)
+                if (!(c.keepSecondOpen && k == 1)) close(k);
+            EXPECT_EQ(qva::openHostWindowCount(), c.keepSecondOpen ? 1 : 0);
+            EXPECT_NE(qva::hostPlatform(), nullptr) << "the objects are still initialised";
+        }
+        for (int k = 0; k < c.instances; ++k) close(k);
+        objects.clear();
+    }
+}
+
 } // namespace
 
 namespace {
@@ -325,6 +407,8 @@ public:
     ~FrameProbe() { stop(); }
     uint64_t frame() const { return state_->frame.load(); }
     uint64_t menuFrame() const { return state_->menuFrame.load(); }
+    // The UI thread's turns the probe has seen (an idle editor draws no frames).
+    uint64_t turns() const { return state_->turns.load(); }
     // Waits (at most half a minute) until the probe has run for the last
     // time.
     void stop() {
@@ -335,7 +419,7 @@ public:
 
 private:
     struct State {
-        std::atomic<uint64_t> frame{0}, menuFrame{0};
+        std::atomic<uint64_t> frame{0}, menuFrame{0}, turns{0};
         std::atomic<bool> stop{false}, stopped{false};
     };
     static bool holdsMenu(const qv::QVWidget* w) {
@@ -364,6 +448,7 @@ private:
                 return;
             }
             bool menu = false;
+            ++s->turns;
             s->frame = look(menu);
             if (s->menuFrame == 0 && menu) s->menuFrame = s->frame.load();
             post(s);
@@ -415,6 +500,59 @@ TEST_F(PanelTest, TheEditorsOwnMenuOpensInTheFrameAfterTheTick) {
             << "the menu opened " << probe.menuFrame() - atTick << " frames after the tick";
         EXPECT_TRUE(handler.menus.empty());
         probe.stop();
+        close(i);
+    }
+}
+
+// The edits the host heard (begin, perform, end), as "kind id" words.
+std::string editsOf(const RecordingHandler& handler) {
+    std::string out;
+    for (const HandlerCall& c : handler.calls)
+        if (c.kind != 'r') out += std::string(out.empty() ? "" : " ") + c.kind + std::to_string(c.id);
+    return out;
+}
+
+// A program the host chose is the host's own change: the editor shows it,
+// and nothing of it comes back to the host as an edit (a host marks its
+// preset modified on the first one), whether the editor is open when the
+// host chooses or opens afterwards, and whichever way the host chooses.
+// Every factory program is chosen in turn.
+TEST_F(PanelTest, AProgramTheHostChoseComesBackAsNoEdit) {
+    struct Case {
+        const char* name;
+        bool viewOpen;  // the host chooses while the editor is open
+        bool inProcess; // through the block's parameter changes as well
+    } cases[] = {{"setParamNormalized, editor open", true, false},
+                 {"setParamNormalized and the block, editor open", true, true},
+                 {"setParamNormalized, editor opened afterwards", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance i;
+        ASSERT_TRUE(i.start());
+        RecordingHandler3 handler;
+        if (c.viewOpen) ASSERT_NO_FATAL_FAILURE(open(i, handler));
+        if (!c.viewOpen) i.controller()->setComponentHandler(&handler);
+        for (int program = 1; program < 16; ++program) {
+            SCOPED_TRACE(program);
+            handler.calls.clear();
+            const double v = program / 15.0;
+            ASSERT_EQ(i.controller()->setParamNormalized(qva::kProgramParamId, v), kResultOk);
+            if (c.inProcess) {
+                ParamChanges changes;
+                changes.add(qva::kProgramParamId, 0, v);
+                StereoOut<float> out(256);
+                ASSERT_EQ(i.run(out, 256, &changes), kResultOk);
+            }
+            EXPECT_EQ(i.runtime().currentProgram(), program);
+            if (!c.viewOpen && !view) ASSERT_NO_FATAL_FAILURE(open(i, handler));
+            // The editor takes the program in (its values, the preset
+            // well) over some turns of its thread; the view ticks meanwhile.
+            FrameProbe probe;
+            ASSERT_TRUE(loop.runUntil([&] { return probe.turns() > 30; })) << "the UI thread does not run";
+            loop.run(100);
+            probe.stop();
+            EXPECT_EQ(editsOf(handler), "") << "edits the host heard after its own program change";
+        }
         close(i);
     }
 }
@@ -577,6 +715,69 @@ TEST_F(PanelTest, TheEditorsOwnMenuIsDrawnInsideTheEditorsWindow) {
     EXPECT_EQ(qva::openHostWindowCount(), 0) << "a window of the editor outlived it";
     EXPECT_TRUE(newWindows(host, before).empty());
     close(i);
+}
+
+// Where drawing unit (ux, uy) shows in a view of w x h pixels.
+void panelPoint(int w, int h, int ux, int uy, int& x, int& y);
+
+// At Xft.dpi 144 the editor's own menus (a parameter's, the strip's preset
+// menu) are laid out and drawn at 1.5 times their size at 96, as the panel
+// is (fitted to the window either way). The host keeps its window, which
+// the screen holds; the preset menu is as high as the window lets it be.
+TEST_F(PanelTest, TheEditorsOwnMenusFollowTheScreensDpi) {
+    struct Case {
+        const char* name;
+        bool parameterMenu; // else the strip's preset word ("Init", bottom left)
+        bool heightToo;
+    } cases[] = {{"parameter menu", true, true}, {"preset menu", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int widths[2] = {0, 0}, heights[2] = {0, 0};
+        const int dpis[2] = {96, 144};
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(dpis[k]);
+            host.setDpi(dpis[k]);
+            Instance i;
+            ASSERT_TRUE(i.start());
+            RecordingHandler3 handler;
+            handler.noMenus = true;
+            i.controller()->setComponentHandler(&handler);
+            window = host.makeWindow(1280, 411);
+            frame = std::make_unique<Frame>(host.display, window, &loop);
+            frame->refuse = true;
+            view = makeView(i, frame.get());
+            ASSERT_EQ(attach(view, window), kResultOk);
+            ASSERT_TRUE(loop.runUntil([&] {
+                return takePicture(host.display, window, shown) &&
+                       shown.share(probeColours().at("plate-voices")) > 0.05;
+            }));
+            {
+                // Gone before the editor, while the UI thread still runs it.
+                MenuProbe probe;
+                if (c.parameterMenu) {
+                    panelPoint(1280, 411, 2425, 595, x, y);
+                    rightClick();
+                } else {
+                    Display* d = host.display;
+                    XTestFakeMotionEvent(d, DefaultScreen(d), 60, 396, 0);
+                    XTestFakeButtonEvent(d, 1, True, 0);
+                    XTestFakeButtonEvent(d, 1, False, 0);
+                    XSync(d, False);
+                }
+                ASSERT_TRUE(loop.runUntil([&] { return probe.found(); })) << "no menu of the editor's own";
+                widths[k] = probe.rect().width;
+                heights[k] = probe.rect().height;
+            }
+            close(i);
+        }
+        host.setDpi(96);
+        ASSERT_GT(widths[0], 0);
+        ASSERT_GT(heights[0], 0);
+        EXPECT_NEAR(double(widths[1]) / widths[0], 1.5, 0.15) << widths[0] << " and " << widths[1] << " wide";
+        if (c.heightToo)
+            EXPECT_NEAR(double(heights[1]) / heights[0], 1.5, 0.15)
+                << heights[0] << " and " << heights[1] << " high";
+    }
 }
 
 } // namespace
