@@ -49,12 +49,9 @@ bool openMenuWindow(const qv::MenuOpenRequest& r) {
 bool Vst3AppHost::start(PluginApp& app) {
     registerPluginStandaloneWidgets(qv::processWidgetFactories());
     qv::UIContext* context = qv::currentUIContext();
-    // The editor's window works at its screen's DPI (the window layer
-    // reports it for a window in a host's): the editor's own menus, dialogs
-    // and the preset manager are laid out and drawn at that scale, as the
-    // panel, fitted to the window, is.
-    if (qv::Viewport* v = context ? context->viewports().getActiveViewport() : nullptr)
-        if (v->scale > 0.0f) v->monitorScale = v->scale / (v->contentScale > 0.0f ? v->contentScale : 1.0f);
+    // The editor's window works at its screen's DPI: the framework's back
+    // end gave its viewport that scale before this start, so the editor's
+    // own menus, dialogs and the preset manager are drawn at it too.
     app.runtime =
         context ? reinterpret_cast<PluginRuntime*>(static_cast<uintptr_t>(context->backendData())) : nullptr;
     // Without a runtime the window stays empty and the hooks do nothing.
