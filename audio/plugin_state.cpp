@@ -218,8 +218,9 @@ bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size) {
     ParsedState s;
     if (size > kMaxStateBytes || !parseState(bytes, size, s)) return false;
     if (stateBound(s.sectionSize, s.extraSize) > kMaxStateBytes) return false;
-    if (!processor_->readState(s.section, s.sectionSize, s.stateVersion)) return false;
 
+    // A processor that refuses its own section does not hold back the rest
+    // of the state: the call answers its refusal once everything is applied.
     for (uint32_t k = 0; k < s.entryCount; ++k) {
         const uint8_t* e = s.entries + 8 * size_t(k);
         const int32_t row = table_.indexOfId(readU32(e));
@@ -229,6 +230,9 @@ bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size) {
         if (lockSwitch_ != 0 && lockFlags_ && lockFlags_[i] != 0) continue;
         storeValue(i, readF32(e + 4));
     }
+    const bool accepted = processor_->readState(s.section, s.sectionSize, s.stateVersion);
+    programStateChanges_.fetch_add(1, std::memory_order_relaxed);
+    processor_->stateLoaded();
     if (s.hasGain) setOutputGainDb(s.gainDb);
     if (s.hasAssignments) {
         for (uint32_t i = 0; i < count_; ++i) assignController(i, -1);
@@ -240,9 +244,7 @@ bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size) {
     }
     currentProgram_.store(s.program, std::memory_order_relaxed);
     setExtraData(s.extra, static_cast<size_t>(s.extraSize));
-    programStateChanges_.fetch_add(1, std::memory_order_relaxed);
-    processor_->stateLoaded();
-    return true;
+    return accepted;
 }
 
 void PluginRuntime::takeExtraData(std::vector<uint8_t>& out) const {

@@ -44,9 +44,10 @@ private:
 };
 
 // A vector whose buffer comes from a block allocator (by default the
-// constructing thread's). While its buffer is the allocator's newest
-// allocation it grows in place; otherwise growth doubles the capacity and
-// moves the elements (trivially copyable ones with one memcpy). Iterators
+// constructing thread's). Growth is the standard vector's: the larger of the
+// size needed and capacity + capacity / 2. While its buffer is the
+// allocator's newest allocation it grows in place; otherwise the elements
+// move to a new buffer (trivially copyable ones with one memcpy). Iterators
 // are element pointers.
 template <class T> class BlockAllocVector {
     static constexpr bool kTrivial = std::is_trivially_copyable_v<T>;
@@ -106,6 +107,16 @@ public:
         if (count > max_size()) throw std::length_error("BlockAllocVector::reserve");
         if (count > capacity()) reallocate(count);
     }
+    // Replaces the buffer with one of `capacity` elements from this vector's
+    // allocator whose first `count` are constructed; the old elements are
+    // destroyed and the old buffer freed. The vector owns the new one.
+    void adoptBuffer(T* buffer, size_t count, size_t capacity) noexcept {
+        release();
+        if (!buffer || capacity == 0) return;
+        begin_ = buffer;
+        end_ = buffer + count;
+        capacityEnd_ = buffer + capacity;
+    }
     void push_back(const T& value) { emplace_back(value); }
     void push_back(T&& value) { emplace_back(std::move(value)); }
     template <class... A> T& emplace_back(A&&... args) {
@@ -116,14 +127,43 @@ public:
     }
     template <class... A> T* emplace(const T* position, A&&... args) {
         const size_t index = size_t(position - begin_);
+        if (end_ == capacityEnd_) return emplaceReallocate(position, std::forward<A>(args)...);
         if (index == size()) return &emplace_back(std::forward<A>(args)...);
         T made(std::forward<A>(args)...);
-        if (end_ == capacityEnd_) reallocate(grownCapacity(size() + 1));
         ::new (static_cast<void*>(end_)) T(std::move(end_[-1]));
         ++end_;
         std::move_backward(begin_ + index, end_ - 2, end_ - 1);
         begin_[index] = std::move(made);
         return begin_ + index;
+    }
+    // Inserts at position while growing: a new buffer of the grown capacity
+    // gets the elements before the position, the new one (a string shares
+    // its block) and the rest. Answers the new element.
+    template <class... A> T* emplaceReallocate(const T* position, A&&... args) {
+        const size_t index = size_t(position - begin_);
+        const size_t n = size();
+        const size_t count = grownCapacity(n + 1);
+        T* fresh = static_cast<T*>(allocator_->allocate(count * sizeof(T), alignof(T)));
+        // Made first: the arguments may refer to this vector's elements.
+        ::new (static_cast<void*>(fresh + index)) T(std::forward<A>(args)...);
+        if constexpr (kTrivial) {
+            if (index)
+                std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(begin_), index * sizeof(T));
+            if (n > index)
+                std::memcpy(static_cast<void*>(fresh + index + 1), static_cast<const void*>(begin_ + index),
+                            (n - index) * sizeof(T));
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                ::new (static_cast<void*>(fresh + (i < index ? i : i + 1)))
+                    T(std::move_if_noexcept(begin_[i]));
+                begin_[i].~T();
+            }
+        }
+        if (capacity() != 0) allocator_->free(begin_);
+        begin_ = fresh;
+        end_ = fresh + n + 1;
+        capacityEnd_ = fresh + count;
+        return fresh + index;
     }
     T* insert(const T* position, const T& value) { return emplace(position, value); }
     T* insert(const T* position, T&& value) { return emplace(position, std::move(value)); }
@@ -167,8 +207,9 @@ private:
 
     size_t grownCapacity(size_t needed) const {
         if (needed > max_size()) throw std::length_error("BlockAllocVector");
-        const size_t doubled = capacity() > max_size() / 2 ? max_size() : 2 * capacity();
-        return doubled > needed ? doubled : needed;
+        const size_t c = capacity();
+        const size_t grown = c > max_size() - c / 2 ? max_size() : c + c / 2;
+        return grown > needed ? grown : needed;
     }
 
     // Constructs the element first: the arguments may refer to this vector.
@@ -195,7 +236,7 @@ private:
                 begin_[i].~T();
             }
         }
-        allocator_->free(begin_);
+        if (capacity() != 0) allocator_->free(begin_);
         begin_ = fresh;
         end_ = fresh + n;
         capacityEnd_ = fresh + count;
@@ -215,7 +256,7 @@ private:
     }
     void release() noexcept {
         clear();
-        allocator_->free(begin_);
+        if (capacity() != 0) allocator_->free(begin_);
         begin_ = end_ = capacityEnd_ = nullptr;
     }
 

@@ -673,10 +673,11 @@ bool BackendDetached::beginWindowMove(BackendViewport* vp, int32_t grabX, int32_
     return platform_->getMainWindow() != 0;
 }
 
-bool BackendDetached::beginWindowResize(BackendViewport* vp, int32_t grabX, int32_t grabY) {
+bool BackendDetached::beginWindowResize(BackendViewport* vp, int32_t minWidth, int32_t minHeight,
+                                        int32_t grabX, int32_t grabY) {
     uint16_t w = windowOf(vp);
     if (w == kNoWindow) return false;
-    platform_->requestBeginResize(w, grabX > 0 ? grabX : 0, grabY > 0 ? grabY : 0);
+    platform_->requestBeginResize(w, grabX > 0 ? grabX : 0, grabY > 0 ? grabY : 0, minWidth, minHeight);
     return platform_->getMainWindow() != 0;
 }
 

@@ -49,7 +49,10 @@ public:
     virtual void setWindowMode(BackendViewport* viewport, int32_t mode) = 0;
     virtual BackendViewport* findViewportAt(UIContext* context, int32_t x, int32_t y) = 0;
     virtual bool beginWindowMove(BackendViewport* viewport, int32_t grabX, int32_t grabY) = 0;
-    virtual bool beginWindowResize(BackendViewport* viewport, int32_t grabX, int32_t grabY) = 0;
+    // The resize keeps the window at least minWidth x minHeight (platform
+    // pixels).
+    virtual bool beginWindowResize(BackendViewport* viewport, int32_t minWidth, int32_t minHeight,
+                                   int32_t grabX, int32_t grabY) = 0;
     virtual void setViewportOptions(BackendViewport* viewport, const ViewportOptions& options) = 0;
     virtual void setViewportTopMost(BackendViewport* viewport, bool on) = 0;
     virtual void setViewportFrameOption(BackendViewport* viewport, uint32_t option) = 0;
@@ -185,7 +188,8 @@ public:
     void setWindowMode(BackendViewport* viewport, int32_t mode) override;
     BackendViewport* findViewportAt(UIContext* context, int32_t x, int32_t y) override;
     bool beginWindowMove(BackendViewport* viewport, int32_t grabX, int32_t grabY) override;
-    bool beginWindowResize(BackendViewport* viewport, int32_t grabX, int32_t grabY) override;
+    bool beginWindowResize(BackendViewport* viewport, int32_t minWidth, int32_t minHeight, int32_t grabX,
+                           int32_t grabY) override;
     void setViewportOptions(BackendViewport* viewport, const ViewportOptions& options) override;
     void setViewportTopMost(BackendViewport* viewport, bool on) override;
     void setViewportFrameOption(BackendViewport* viewport, uint32_t option) override;

@@ -563,8 +563,19 @@ void DetachedPlatform::requestDrag(const std::vector<std::string>& paths) {
     postRecord(kRequestDrag, 0, r);
 }
 
-void DetachedPlatform::requestBeginResize(uint16_t index, int32_t dx, int32_t dy) {
-    post(kRequestBeginResize, index, packSigned(dx, dy));
+// The offsets travel in lParam; the minimum size, 24 bits a side, above
+// the window index in wParam.
+void DetachedPlatform::requestBeginResize(uint16_t index, int32_t dx, int32_t dy, int32_t minWidth,
+                                          int32_t minHeight) {
+    NativeWindow main = getMainWindow();
+    if (!main) return;
+    const auto side = [](int32_t v) { return uint64_t(std::clamp(v, 0, 0xFFFFFF)); };
+    WindowMessage m;
+    m.target = main;
+    m.code = kRequestBeginResize;
+    m.wParam = uintptr_t(index | side(minWidth) << 16 | side(minHeight) << 40);
+    m.lParam = packSigned(dx, dy);
+    layer_->postMessage(std::move(m));
 }
 void DetachedPlatform::requestBeginMove(uint16_t index, int32_t dx, int32_t dy) {
     post(kRequestBeginMove, index, packSigned(dx, dy));
@@ -961,14 +972,19 @@ void DetachedPlatform::startDrag(const WindowRequest& record) {
     layer_->startDrag(record.paths);
     int32_t px = 0, py = 0;
     layer_->pointerPosition(captured, px, py);
-    postMouseButtonEvent(events_, w, px, py, 0, 0, 1, 0, 0);
+    float wheelX = 0, wheelY = 0;
+    int32_t modifiers = 0;
+    layer_->pointerTotals(wheelX, wheelY, modifiers);
+    postMouseButtonEvent(events_, w, px, py, wheelX, wheelY, 1, 0, modifiers);
 }
 
 void DetachedPlatform::beginPointerDrag(NativeWindow w, const WindowMessage& m) {
     if (layer_->captureWindow() != w) layer_->setCapture(w);
+    const auto wp = uint64_t(m.wParam);
     layer_->beginPointerDrag(
         w, m.code == kRequestBeginMove ? WindowLayerI::kDragMove : WindowLayerI::kDragResize,
-        lowSigned(m.lParam), highSigned(m.lParam));
+        lowSigned(m.lParam), highSigned(m.lParam), int32_t(wp >> 16 & 0xFFFFFF),
+        int32_t(wp >> 40 & 0xFFFFFF));
 }
 
 void DetachedPlatform::showState(uint16_t index, int32_t state) {

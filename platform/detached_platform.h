@@ -193,7 +193,9 @@ public:
     void requestTopmost(uint16_t index, bool on);
     void requestRaiseWindow(uint16_t index);
     void requestDrag(const std::vector<std::string>& paths);
-    void requestBeginResize(uint16_t index, int32_t dx, int32_t dy);
+    // The drag keeps the window at least minWidth x minHeight.
+    void requestBeginResize(uint16_t index, int32_t dx, int32_t dy, int32_t minWidth = 0,
+                            int32_t minHeight = 0);
     void requestBeginMove(uint16_t index, int32_t dx, int32_t dy);
     void requestUpdate();
     void requestShowState(uint16_t index, int32_t state);

@@ -141,6 +141,12 @@ public:
     // there reports nothing), so a drag never stops at the screen's edge.
     virtual void setRelativeMode(NativeWindow window, bool on) = 0;
     virtual bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) = 0;
+    // The wheel totals and the held modifiers that the layer's pointer
+    // events carry (window thread).
+    virtual void pointerTotals(float& wheelX, float& wheelY, int32_t& modifiers) {
+        wheelX = wheelY = 0;
+        modifiers = 0;
+    }
     virtual void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) = 0;
     // A custom cursor from the bytes of a cursor file, for setCursor: the
     // file's image nearest the layer's cursor size, with that image's own hot
@@ -155,10 +161,11 @@ public:
     // window has the capture, until a button is released or the capture
     // ends. Move: the window's client origin goes to the pointer minus the
     // offset. Resize: the client size becomes the offset plus the pointer's
-    // client position. A new drag replaces a running one.
+    // client position, at least the minimum (and 1 x 1). A new drag
+    // replaces a running one.
     enum PointerDrag : int32_t { kDragNone = 0, kDragResize = 1, kDragMove = 2 };
     virtual void beginPointerDrag(NativeWindow /*window*/, int32_t /*kind*/, int32_t /*offsetX*/,
-                                  int32_t /*offsetY*/) {}
+                                  int32_t /*offsetY*/, int32_t /*minWidth*/ = 0, int32_t /*minHeight*/ = 0) {}
     // Waits until the UI thread no longer draws into the window (its GL
     // surface is gone); called with no lock held before the window is
     // destroyed.

@@ -321,7 +321,6 @@ void DrawContext::fillRect(float x, float y, float w, float h, uint32_t colour) 
     writeQuadIndices(dst, b->vertexCount);
     b->vertexCount += 4;
     b->indexCount += 6;
-    addCounter(kStatTriangles, 2);
 }
 
 void DrawContext::strokeRect(float x, float y, float w, float h, uint32_t colour, float lineWidth) {

@@ -568,7 +568,6 @@ void DrawContext::emitInto(GpuBatch& b, const MeshPoint* positions, uint32_t n, 
     offsetIndices(ib.indices + b.firstIndex + b.indexCount, indices, indexCount, b.vertexCount);
     b.vertexCount += n;
     b.indexCount += indexCount;
-    addCounter(kStatTriangles, indexCount / 3);
 }
 
 void DrawContext::emitColored(const MeshPoint* positions, uint32_t n, const uint32_t* colors,

@@ -65,7 +65,6 @@ void DrawContext::flushQuads(uint32_t count, uint32_t colour, uint16_t texture) 
         }
         b->vertexCount += 4 * n;
         b->indexCount += 6 * n;
-        addCounter(kStatTriangles, 2 * n);
     }
 }
 

@@ -78,6 +78,12 @@ uint32_t readStoredSampleRate(const std::string& path) {
     return qva::readFileToVector(path, bytes) ? storedSampleRate(bytes.data(), bytes.size()) : 0;
 }
 
+uint32_t readStoredBlockSize(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!qva::readFileToVector(path, bytes) || !validFile(bytes.data(), bytes.size())) return 0;
+    return withinBounds(get32(bytes.data() + 16), kMinBlockFrames, kMaxBlockFrames);
+}
+
 void decodeAudioSettings(const uint8_t* b, size_t size, const qva::AudioHost& host,
                          qva::AudioStreamParameters& p, bool hasMainInputs) {
     if (!validFile(b, size)) return;

@@ -29,6 +29,9 @@ int32_t storedDriverType(const uint8_t* bytes, size_t size);
 uint32_t storedSampleRate(const uint8_t* bytes, size_t size);
 // The stored sample rate of the file at path, 0 without one.
 uint32_t readStoredSampleRate(const std::string& path);
+// The stored block size of the file at path within the command line's
+// bounds, 0 without one (the default).
+uint32_t readStoredBlockSize(const std::string& path);
 
 // "<user data folder>/audio.qva" (the folder is created).
 std::string audioSettingsPath(const std::string& instrumentName);

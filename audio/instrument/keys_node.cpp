@@ -14,14 +14,6 @@ void KeysNode::reset() {
     currentNote_ = 60;
 }
 
-void KeysNode::setGateDelay(uint32_t samples) {
-    if (counter_ >= gateDelay || gateDelay == 0)
-        counter_ = samples;
-    else
-        counter_ = static_cast<uint32_t>(uint64_t(counter_) * samples / gateDelay);
-    gateDelay = samples;
-}
-
 void KeysNode::releaseAll() {
     if (heldCount_ > 0) retrigger_ = true;
     heldCount_ = 0;

@@ -27,10 +27,9 @@ public:
     void process(const qva::EventRecord* events, uint32_t eventCount, uint32_t blockLength, uint32_t factor,
                  uint32_t start, uint32_t count, double* gateOut, int32_t* noteOut);
 
+    // Set by the processor for its internal rate; a new one leaves the
+    // counter where it is.
     uint32_t gateDelay = 144;
-    // A new gate delay for a new internal rate: the time the counter has
-    // run keeps its length in seconds, so a counter at rest stays at rest.
-    void setGateDelay(uint32_t samples);
 
     int heldCount() const { return heldCount_; }
     int32_t currentNote() const { return currentNote_; }

@@ -27,18 +27,16 @@ inline bool isStepped(const qva::ParameterRow& row) {
 }
 
 // The warm-up settles the circuits from their initial records under the
-// default parameters only, at the base rate, in chunks of a fixed length and
-// with denormals flushed as in every processed block, so its result depends
-// on the rate alone: not on the block size, the oversampling factor, the
-// calling thread or which processor settled first. It is computed once per
-// rate and process and then copied, which keeps prepare cheap in the host's
-// setup path. An entry not yet ready is being settled by another thread: a
-// prepare at its rate waits for it rather than settling the same second
-// twice. A settling stopped unfinished removes its entry, and a waiter then
-// settles in place. Resets never come here: they copy what their own
-// processor holds.
-constexpr uint32_t kWarmUpChunk = 256;
-
+// default parameters only, one second at the internal rate of the factor in
+// force, in chunks of the maximum block and with denormals flushed as in
+// every processed block, so its result depends on that rate and block
+// alone: not on the calling thread or which processor settled first. It is
+// computed once per rate and block in a process and then copied, which
+// keeps prepare cheap in the host's setup path. An entry not yet ready is
+// being settled by another thread: a prepare for it waits rather than
+// settling the same second twice. A settling stopped unfinished removes its
+// entry, and a waiter then settles in place. Resets never come here: they
+// copy what their own processor holds.
 struct SettledCircuits {
     double rate;
     uint32_t chunk;
@@ -63,10 +61,6 @@ struct SettledStore {
 SettledStore& settledStore() {
     static SettledStore store;
     return store;
-}
-
-uint32_t warmUpChunk(uint32_t maxBlock) {
-    return std::min(kWarmUpChunk, 4 * maxBlock); // the buffers hold 4 x the block
 }
 
 // Tuning constants of the tone node, in octaves.
@@ -220,12 +214,12 @@ void OstrelDSP::Impl::settleCircuits() {
     held.envelope = envelope;
     held.filter = filter;
     held.amplifier = amplifier;
-    held.rate = baseRate;
+    held.rate = internalRate;
     if (!useSettledCache) return;
     SettledStore& store = settledStore();
     {
         std::lock_guard<std::mutex> lock(store.mutex);
-        auto it = store.find(baseRate, warmUpChunk(maxBlock));
+        auto it = store.find(internalRate, maxBlock);
         if (finished) {
             it->envelope = envelope;
             it->filter = filter;
@@ -240,14 +234,14 @@ void OstrelDSP::Impl::settleCircuits() {
 
 bool OstrelDSP::Impl::takeSettled() {
     SettledStore& store = settledStore();
-    const uint32_t chunk = warmUpChunk(maxBlock);
+    const uint32_t chunk = maxBlock;
     std::unique_lock<std::mutex> lock(store.mutex);
     for (;;) {
-        auto it = store.find(baseRate, chunk);
+        auto it = store.find(internalRate, chunk);
         if (it == store.entries.end()) {
             // Ours to settle: later prepares at this rate wait for it.
             SettledCircuits& mine = store.entries.emplace_back();
-            mine.rate = baseRate;
+            mine.rate = internalRate;
             mine.chunk = chunk;
             return false;
         }
@@ -255,7 +249,7 @@ bool OstrelDSP::Impl::takeSettled() {
             held.envelope = it->envelope;
             held.filter = it->filter;
             held.amplifier = it->amplifier;
-            held.rate = baseRate;
+            held.rate = internalRate;
             return true;
         }
         store.changed.wait(lock);
@@ -268,7 +262,7 @@ bool OstrelDSP::Impl::runWarmUp() {
     qva::BlockContext empty;
     context = &empty;
     keysFactor = 1;
-    const uint32_t chunk = warmUpChunk(maxBlock);
+    const uint32_t chunk = maxBlock;
     const long total = std::lround(internalRate);
     long done = 0;
     while (done < total) {
@@ -289,7 +283,7 @@ bool OstrelDSP::Impl::runWarmUp() {
 }
 
 void OstrelDSP::Impl::installSettled() {
-    if (held.rate > 0.0 && held.rate == baseRate) {
+    if (held.rate > 0.0) {
         envelope = held.envelope;
         filter = held.filter;
         amplifier = held.amplifier;
@@ -324,7 +318,7 @@ void OstrelDSP::Impl::setFactor(int f) {
     internalRate = factor * baseRate;
     decimator.configure(factor);
     decimator.resetStages();
-    keys.setGateDelay(gateDelayFor(internalRate));
+    keys.gateDelay = gateDelayFor(internalRate);
     setCircuitRates();
     bank.setRate(internalRate);
     updateFilterLimits();
@@ -346,16 +340,14 @@ OstrelDSP::FailedSamples OstrelDSP::failedSamples() const {
     return impl_->failed;
 }
 
-// The circuits settle at the base rate, whatever factor is in force; the
-// factor comes back after that, as a change of the oversampling in a block
-// brings it, and the reset sequence starts the stream from what settled.
+// The circuits settle at the internal rate of the factor in force (the
+// parameter is read by the next block, not here), and the reset sequence
+// starts the stream from what settled.
 void OstrelDSP::prepare(const qva::StreamSetup& setup) {
     Impl& s = *impl_;
-    const int inForce = s.factor;
     s.baseRate = setup.sampleRate > 0.0 ? setup.sampleRate : 48000.0;
-    s.factor = 1;
-    s.internalRate = s.baseRate;
-    s.decimator.configure(1);
+    s.internalRate = s.factor * s.baseRate;
+    s.decimator.configure(s.factor);
     s.resizeBuffers(setup.maxBlock > 0 ? setup.maxBlock : 4096);
     s.silence.threshold = std::pow(10.0, -4.8);
     s.silence.holdLength = static_cast<uint64_t>(std::ceil(5.0 * s.baseRate));
@@ -368,13 +360,12 @@ void OstrelDSP::prepare(const qva::StreamSetup& setup) {
     s.bank.reset();
     s.smoother.initialised = false;
     s.settleCircuits();
-    if (inForce != 1) s.setFactor(inForce);
     s.resetSequence();
     soundingNote_.store(-1, std::memory_order_relaxed);
 }
 
-CircuitSettler::CircuitSettler(double sampleRate) {
-    thread_ = std::thread([this, sampleRate] {
+CircuitSettler::CircuitSettler(double sampleRate, uint32_t maxBlock) {
+    thread_ = std::thread([this, sampleRate, maxBlock] {
         // Its own name, not that of the thread that started it (a profile
         // would show the settling as the UI thread's).
         pthread_setname_np(pthread_self(), kCircuitSettlerThreadName);
@@ -382,6 +373,7 @@ CircuitSettler::CircuitSettler(double sampleRate) {
         dsp.impl_->stopWarmUp = &stop_;
         qva::StreamSetup setup;
         setup.sampleRate = sampleRate;
+        setup.maxBlock = maxBlock;
         dsp.prepare(setup);
         done_.store(true, std::memory_order_release);
     });

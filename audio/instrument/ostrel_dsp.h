@@ -71,7 +71,9 @@ public:
     // /proc/PID/task/*/comm).
     static constexpr const char* kCircuitSettlerThreadName = "circuit settle";
 
-    explicit CircuitSettler(double sampleRate);
+    // For streams of that rate and maximum block (0: 4096) prepared by a
+    // processor at its first oversampling factor.
+    CircuitSettler(double sampleRate, uint32_t maxBlock);
     ~CircuitSettler();
     CircuitSettler(const CircuitSettler&) = delete;
     CircuitSettler& operator=(const CircuitSettler&) = delete;

@@ -38,10 +38,11 @@ struct OstrelDSP::Impl {
     void resizeBuffers(uint32_t maxBlock);
     void resetCircuits();
     void setCircuitRates();
-    // Settles the circuits at the base rate into held (prepare only: it may
-    // wait for another thread's settling and take a second to run).
+    // Settles the circuits at the internal rate into held (prepare only: it
+    // may wait for another thread's settling and take a second to run).
     void settleCircuits();
-    // Copies the settled circuits of the base rate from the process-wide
+    // Copies the settled circuits of the internal rate and the maximum block
+    // from the process-wide
     // store into held, waiting while another thread settles them; false
     // when this processor is to settle them.
     bool takeSettled();
@@ -60,10 +61,9 @@ struct OstrelDSP::Impl {
     EnvelopeCircuit envelope;
     FilterCircuit filter;
     AmplifierCircuit amplifier;
-    // The circuits as the warm-up left them at the base rate of the last
-    // prepare (rate 0 before one): what every reset starts from, whatever
-    // the oversampling factor, so that the output depends on the
-    // parameters and the notes alone.
+    // The circuits as the warm-up left them at the internal rate of the last
+    // prepare (rate 0 before one): what every reset starts from, at the
+    // internal rate then in force.
     struct HeldCircuits {
         double rate = 0.0;
         EnvelopeCircuit envelope;

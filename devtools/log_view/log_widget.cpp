@@ -412,7 +412,6 @@ void QVLogWidget::refreshHighlights() {
 #define LOG_PROPERTY(var, key, setter, getter, label, description)                                           \
     static PropertyDetailT<decltype(setter), decltype(getter)> var(jx::ImmutableString(key), setter, getter, \
                                                                    "QVLogWidget");                           \
-    var.setDefaultValue(true);                                                                               \
     table.addProperty(&describeProperty(var, label, description))
 
 PropertyTable* logWidgetPropertyTable() {

@@ -450,6 +450,20 @@ int32_t HeadlessWindowLayer::fileDialog(NativeWindow, const FileDialogOptions& o
     return answer.first;
 }
 
+void HeadlessWindowLayer::pointerTotals(float& wheelX, float& wheelY, int32_t& modifiers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wheelX = wheelX_;
+    wheelY = wheelY_;
+    modifiers = modifiers_;
+}
+
+void HeadlessWindowLayer::setPointerTotals(float wheelX, float wheelY, int32_t modifiers) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wheelX_ = wheelX;
+    wheelY_ = wheelY;
+    modifiers_ = modifiers;
+}
+
 bool HeadlessWindowLayer::startDrag(const std::vector<std::string>& paths) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string line = fmt::format("drag {}", paths.size());

@@ -87,6 +87,8 @@ public:
     void setRelativeMode(NativeWindow window, bool on) override;
     bool isRelative(NativeWindow window);
     bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) override;
+    // What setPointerTotals set; 0, 0 and none by default.
+    void pointerTotals(float& wheelX, float& wheelY, int32_t& modifiers) override;
     void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) override;
     // Reads the file's image nearest the cursor size (setCursorSize) and
     // records the cursor until it is freed.
@@ -146,6 +148,8 @@ public:
     // The record of a cursor the layer made and has not freed yet.
     bool cursor(uint64_t handle, HeadlessCursor& out);
     size_t cursorCount();
+    // The wheel totals and modifiers the layer's pointer reports.
+    void setPointerTotals(float wheelX, float wheelY, int32_t modifiers);
 
 private:
     HeadlessWindow* find(NativeWindow window);
@@ -163,6 +167,8 @@ private:
     std::map<NativeWindow, HeadlessWindow> windows_;
     NativeWindow nextHandle_ = 0x1000;
     NativeWindow active_ = 0, capture_ = 0;
+    float wheelX_ = 0, wheelY_ = 0;
+    int32_t modifiers_ = 0;
     std::string clipboard_;
     std::deque<std::pair<int32_t, std::vector<std::string>>> dialogScript_;
     std::deque<int32_t> messageBoxScript_;

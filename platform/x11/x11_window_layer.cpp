@@ -1234,7 +1234,8 @@ void X11WindowLayer::showFrameCursor(X11Window& w, XId window, int32_t hit) {
     XDefineCursor(display_, window, c);
 }
 
-void X11WindowLayer::beginPointerDrag(NativeWindow window, int32_t kind, int32_t offsetX, int32_t offsetY) {
+void X11WindowLayer::beginPointerDrag(NativeWindow window, int32_t kind, int32_t offsetX, int32_t offsetY,
+                                      int32_t minWidth, int32_t minHeight) {
     endDrag();
     if (kind != kDragMove && kind != kDragResize) return;
     if (!find(Window(window))) return;
@@ -1242,6 +1243,8 @@ void X11WindowLayer::beginPointerDrag(NativeWindow window, int32_t kind, int32_t
     dragWindow_ = Window(window);
     dragDx_ = offsetX;
     dragDy_ = offsetY;
+    dragMinW_ = std::max(1, minWidth);
+    dragMinH_ = std::max(1, minHeight);
 }
 
 void X11WindowLayer::holdSurface(NativeWindow window) {
@@ -1342,6 +1345,12 @@ bool X11WindowLayer::startDrag(const std::vector<std::string>& paths) {
 
 int32_t X11WindowLayer::modifiers() const {
     return modifiers_;
+}
+
+void X11WindowLayer::pointerTotals(float& wheelX, float& wheelY, int32_t& modifiers) {
+    wheelX = wheelX_;
+    wheelY = wheelY_;
+    modifiers = modifiers_;
 }
 
 void X11WindowLayer::resyncModifiers() {
@@ -1579,8 +1588,8 @@ bool X11WindowLayer::followDrag(XId window, int32_t x, int32_t y, int32_t rootX,
     }
     if (dragKind_ == kDragResize) {
         if (window == dragWindow_)
-            XResizeWindow(display_, dragWindow_, unsigned(std::max(1, dragDx_ + x)),
-                          unsigned(std::max(1, dragDy_ + y)));
+            XResizeWindow(display_, dragWindow_, unsigned(std::max(dragMinW_, dragDx_ + x)),
+                          unsigned(std::max(dragMinH_, dragDy_ + y)));
         return false;
     }
     // Frame drags keep the bottom edge, and the edge opposite a corner.

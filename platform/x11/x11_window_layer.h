@@ -194,8 +194,10 @@ public:
     NativeWindow captureWindow() override;
     void warpPointer(NativeWindow window, int32_t x, int32_t y) override;
     bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) override;
+    void pointerTotals(float& wheelX, float& wheelY, int32_t& modifiers) override;
     void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) override;
-    void beginPointerDrag(NativeWindow window, int32_t kind, int32_t offsetX, int32_t offsetY) override;
+    void beginPointerDrag(NativeWindow window, int32_t kind, int32_t offsetX, int32_t offsetY,
+                          int32_t minWidth = 0, int32_t minHeight = 0) override;
     // Release tokens of GL surfaces (UI thread): hold one before making a
     // surface for the window, release it once the surface is destroyed.
     // The window is destroyed only after the release, or after a few
@@ -345,6 +347,8 @@ private:
     int32_t dragKind_ = kDragNone;
     XId dragWindow_ = 0;
     int32_t dragDx_ = 0, dragDy_ = 0;
+    // The least client size a resize drag keeps to.
+    int32_t dragMinW_ = 1, dragMinH_ = 1;
     int32_t dragRootX_ = 0, dragRootY_ = 0;
     int32_t dragX_ = 0, dragY_ = 0, dragW_ = 0, dragH_ = 0; // placement when a frame drag began
     std::string displayName_;

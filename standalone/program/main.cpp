@@ -53,6 +53,15 @@ double expectedStreamRate(const ostrel::StandaloneOptions& options) {
     return stored ? double(stored) : 48000.0;
 }
 
+// The block the stream is expected to open with: the warm-up settles in
+// chunks of it.
+uint32_t expectedStreamBlock(const ostrel::StandaloneOptions& options) {
+    if (options.block) return options.block;
+    const std::string folder = qva::userDataFolder(ostrel::pluginEntryPoints().descriptor().name);
+    const uint32_t stored = ostrel::readStoredBlockSize(folder + "/audio.qva");
+    return stored ? stored : 512;
+}
+
 int listDevices(bool useNull) {
     qva::AudioHost host;
     host.initialize(qva::kOpenDefaultOutput | qva::kOpenListLoopback,
@@ -104,8 +113,9 @@ void startSignalThread() {
 
 // A run without a window that closes as soon as it has started: the
 // instrument's files are read and written as any run's are.
-int32_t endAtOnce(int argc, char** argv, std::optional<ostrel::CircuitSettler>& settler, double streamRate) {
-    settler.emplace(streamRate);
+int32_t endAtOnce(int argc, char** argv, std::optional<ostrel::CircuitSettler>& settler, double streamRate,
+                  uint32_t streamBlock) {
+    settler.emplace(streamRate, streamBlock);
     qv::platform::HeadlessWindowLayer layer;
     qv::platform::WindowMessage close;
     close.call = [] { qv::platform::postToPlatformInstance(0, detached::kCloseEvent); };
@@ -153,6 +163,7 @@ int main(int argc, char** argv) {
     // another rate settles in place. Made after the signal mask is set.
     std::optional<ostrel::CircuitSettler> settler;
     const double streamRate = expectedStreamRate(options);
+    const uint32_t streamBlock = expectedStreamBlock(options);
     qv::provideEditorKitClasses();
     qv::installFrameworkLibraries();
     jx::startupMark("libraries installed");
@@ -191,7 +202,7 @@ int main(int argc, char** argv) {
     const std::string cacheFolder = qva::userCacheFolder(ostrel::pluginEntryPoints().descriptor().name);
     qv::setSvgRasterCacheFolder(cacheFolder + "/svg-rasters");
     if (headless) {
-        settler.emplace(streamRate);
+        settler.emplace(streamRate, streamBlock);
         qv::platform::HeadlessWindowLayer layer;
         result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
     } else {
@@ -206,8 +217,9 @@ int main(int argc, char** argv) {
             // the stream opens once they have: the start-up's threads have
             // the processors to themselves and nothing before the first
             // frame waits for the settling.
-            host.deferStreamPastFirstFrame({[&settler, streamRate] { settler.emplace(streamRate); },
-                                            [&settler] { return settler && settler->done(); }});
+            host.deferStreamPastFirstFrame(
+                {[&settler, streamRate, streamBlock] { settler.emplace(streamRate, streamBlock); },
+                 [&settler] { return settler && settler->done(); }});
             gl.openDeviceAhead(layer.displayName());
             // The program's windows carry its icon (the plug-in's carry none of ours).
             qv::platform::x11::setProgramIcon(&ostrel::drawProgramIcon);
@@ -219,7 +231,7 @@ int main(int argc, char** argv) {
             // window's: the program ends as a later loss ends it, its
             // sound saved.
             qv::platform::x11::tellConnectionLoss(display);
-            result = endAtOnce(argc, argv, settler, streamRate);
+            result = endAtOnce(argc, argv, settler, streamRate, streamBlock);
         } else {
             std::fprintf(stderr, "%s\n", why.c_str());
             result = 1;

@@ -170,6 +170,9 @@ public:
     // Whether the widget is this window's resize grip, and whether a drag of
     // the window's body is under way (the viewport root asks both).
     virtual bool isResizeGrip(const QVWidget* /*widget*/) const { return false; }
+    // The window's own minimum size, where it has one (a platform resize of
+    // the window it is hosted in keeps to it).
+    virtual bool ownMinimumSize(WidgetSize& /*out*/) const { return false; }
     virtual bool isBodyDragActive() const { return false; }
 
     void addChild(QVWidget* child, int32_t relation, QVWidget* reference, InvokeInfo info) override;

@@ -786,14 +786,28 @@ void ViewportManager::beginPlatformMove(Viewport* v, WidgetPoint offset) {
 void ViewportManager::endPlatformMove(Viewport* v) {
     if (v) v->moving = false;
 }
+// The platform keeps the window at least at its minimum: the hosted
+// window's own, else what the root's layout needs (nothing without a root).
 void ViewportManager::beginPlatformResize(Viewport* v) {
-    if (!v || !v->root) return;
+    if (!v) return;
     v->resizing = true;
+    WidgetSize minimum{0, 0};
+    jx::Rect rootRect{};
+    if (v->root) {
+        rootRect = v->root->getRect();
+        const QVBaseWindow* hosted = v->root->getActiveWindow();
+        if (!hosted || !hosted->ownMinimumSize(minimum)) {
+            PreferredSize p;
+            v->root->calculateLayoutConstraints(p, AvailableSize{30000, 30000});
+            minimum = {p.minWidth, p.minHeight};
+        }
+    }
     const WidgetPoint& pointer = context_ ? context_->pointerPositionInRoot : WidgetPoint{};
-    const int32_t gx = std::max(v->frameWidth + v->root->getRect().x - pointer.x, 0);
-    const int32_t gy = std::max(v->frameHeight + v->root->getRect().y - pointer.y, 0);
+    const int32_t gx = std::max(v->frameWidth + rootRect.x - pointer.x, 0);
+    const int32_t gy = std::max(v->frameHeight + rootRect.y - pointer.y, 0);
     const WidgetPoint grab = v->unscalePoint({gx, gy});
-    if (backend_) backend_->beginWindowResize(v->forBackend(), grab.x, grab.y);
+    const WidgetPoint least = v->unscalePoint({std::max(minimum.width, 0), std::max(minimum.height, 0)});
+    if (backend_) backend_->beginWindowResize(v->forBackend(), least.x, least.y, grab.x, grab.y);
 }
 void ViewportManager::endPlatformResize(Viewport* v) {
     if (v) v->resizing = false;

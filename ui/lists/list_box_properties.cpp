@@ -111,7 +111,6 @@ PropertyTable* listBoxPropertyTable() {
     static TableFillOnce filled;
     filled.run([] {
         LIST_PROPERTY(rows, "row-distribution", &setRowDistribution, &getRowDistribution, "QVListBox");
-        rows.setDefaultValue(LayoutDistribution::Preferred);
         table.addProperty(&describeProperty(rows, "Row Distribution", nullptr));
         static auto layoutTarget = makeInflateTarget("list-layout", &QVListBox::rowLayout, 0);
         table.addInflateTarget(&layoutTarget);
@@ -127,18 +126,14 @@ PropertyTable* listRowPropertyTable() {
         constexpr const char* kOwner = "QVListRow";
         LIST_PROPERTY(size, "cross-axis-size", &QVListRow::setCrossAxisSize, &QVListRow::getCrossAxisSize,
                       kOwner);
-        size.setDefaultValue(CrossAxisSize::Available);
         table.addProperty(&describeProperty(size, "Cross-Axis Size", "Cross-axis size of child widgets."));
         LIST_PROPERTY(align, "cross-axis-align", &QVListRow::setCrossAxisAlign, &QVListRow::getCrossAxisAlign,
                       kOwner);
-        align.setDefaultValue(CrossAxisAlign::Center);
         table.addProperty(
             &describeProperty(align, "Cross-Axis Alignment", "Cross-axis alignment of child widgets."));
         LIST_PROPERTY(exclude, "column-exclude", &setChildExclude, &childExclude, "QVWidget");
-        exclude.setDefaultValue(false);
         table.addProperty(&describeProperty(exclude, "Column Exclude", nullptr));
         LIST_PROPERTY(span, "column-span", &setChildSpan, &childSpan, "QVWidget");
-        span.setDefaultValue(1);
         table.addProperty(&describeProperty(span, "Column Span", nullptr));
     });
     return &table;

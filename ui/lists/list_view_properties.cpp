@@ -14,10 +14,9 @@ namespace qv {
 
 using View = QVListView;
 
-#define VIEW_PROPERTY(var, key, setter, getter, def, label, description)                                     \
+#define VIEW_PROPERTY(var, key, setter, getter, label, description)                                          \
     static PropertyDetailT<decltype(setter), decltype(getter)> var(jx::ImmutableString(key), setter, getter, \
                                                                    "QVListView");                            \
-    var.setDefaultValue(def);                                                                                \
     table.addProperty(&describeProperty(var, label, description))
 
 PropertyTable* listViewPropertyTable() {
@@ -25,28 +24,26 @@ PropertyTable* listViewPropertyTable() {
     static TableFillOnce filled;
     filled.run([] {
         table.setCategory(PropertyTable::kCategoryChoice);
-        VIEW_PROPERTY(p0, "click-expand", &View::setClickExpand, &View::getClickExpand, false, "Click Expand",
+        VIEW_PROPERTY(p0, "click-expand", &View::setClickExpand, &View::getClickExpand, "Click Expand",
                       "Expand tree with a single click");
-        VIEW_PROPERTY(p1, "tree", &View::setTree, &View::getTree, false, "Is Tree", nullptr);
-        VIEW_PROPERTY(p2, "select-on-hover", &View::setSelectOnHover, &View::getSelectOnHover, false,
+        VIEW_PROPERTY(p1, "tree", &View::setTree, &View::getTree, "Is Tree", nullptr);
+        VIEW_PROPERTY(p2, "select-on-hover", &View::setSelectOnHover, &View::getSelectOnHover,
                       "Select On Hover", nullptr);
-        VIEW_PROPERTY(p3, "selectable", &View::setSelectable, &View::getSelectable, true, "Selectable",
+        VIEW_PROPERTY(p3, "selectable", &View::setSelectable, &View::getSelectable, "Selectable", nullptr);
+        VIEW_PROPERTY(p4, "multiselect", &View::setMultiselect, &View::getMultiselect, "Multiselect",
                       nullptr);
-        VIEW_PROPERTY(p4, "multiselect", &View::setMultiselect, &View::getMultiselect, false, "Multiselect",
+        VIEW_PROPERTY(p5, "key-cycle", &View::setKeyCycle, &View::getKeyCycle, "Key Cycle", nullptr);
+        VIEW_PROPERTY(p6, "gamepad-cycle", &View::setGamepadCycle, &View::getGamepadCycle, "Gamepad Cycle",
                       nullptr);
-        VIEW_PROPERTY(p5, "key-cycle", &View::setKeyCycle, &View::getKeyCycle, false, "Key Cycle", nullptr);
-        VIEW_PROPERTY(p6, "gamepad-cycle", &View::setGamepadCycle, &View::getGamepadCycle, false,
-                      "Gamepad Cycle", nullptr);
-        VIEW_PROPERTY(p7, "consume-arrows", &View::setConsumeArrows, &View::getConsumeArrows, true,
+        VIEW_PROPERTY(p7, "consume-arrows", &View::setConsumeArrows, &View::getConsumeArrows,
                       "Consume Arrow Keys", nullptr);
-        VIEW_PROPERTY(p8, "tree-lines", &View::setTreeLines, &View::getTreeLines, false, "Tree Lines",
-                      nullptr);
+        VIEW_PROPERTY(p8, "tree-lines", &View::setTreeLines, &View::getTreeLines, "Tree Lines", nullptr);
         VIEW_PROPERTY(
-            p9, "indent-first-level", &View::setIndentFirstLevel, &View::getIndentFirstLevel, true,
+            p9, "indent-first-level", &View::setIndentFirstLevel, &View::getIndentFirstLevel,
             "Indent First Level",
             "Indent level-1 rows under their level-0 parents. Off for grouped lists whose top level "
             "is a heading.");
-        VIEW_PROPERTY(p10, "no-key-focus-items", &View::setNoKeyFocusItems, &View::getNoKeyFocusItems, true,
+        VIEW_PROPERTY(p10, "no-key-focus-items", &View::setNoKeyFocusItems, &View::getNoKeyFocusItems,
                       "No Key Focus Items", nullptr);
     });
     return &table;

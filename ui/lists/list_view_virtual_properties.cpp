@@ -14,10 +14,9 @@ namespace qv {
 
 using View = QVListViewVirtual;
 
-#define VIEW_PROPERTY(var, key, setter, getter, def, label, description)                                     \
+#define VIEW_PROPERTY(var, key, setter, getter, label, description)                                          \
     static PropertyDetailT<decltype(setter), decltype(getter)> var(jx::ImmutableString(key), setter, getter, \
                                                                    "QVListViewVirtual");                     \
-    var.setDefaultValue(def);                                                                                \
     table.addProperty(&describeProperty(var, label, description))
 
 PropertyTable* listViewVirtualPropertyTable() {
@@ -25,27 +24,25 @@ PropertyTable* listViewVirtualPropertyTable() {
     static TableFillOnce filled;
     filled.run([] {
         table.setCategory(PropertyTable::kCategoryChoice);
-        VIEW_PROPERTY(p0, "layout-from-bottom", &View::setLayoutFromBottom, &View::getLayoutFromBottom, false,
+        VIEW_PROPERTY(p0, "layout-from-bottom", &View::setLayoutFromBottom, &View::getLayoutFromBottom,
                       "Layout from bottom", nullptr);
-        VIEW_PROPERTY(p1, "stick-to-bottom", &View::setStickToBottom, &View::getStickToBottom, false,
+        VIEW_PROPERTY(p1, "stick-to-bottom", &View::setStickToBottom, &View::getStickToBottom,
                       "Stick to bottom", nullptr);
-        VIEW_PROPERTY(p2, "stick-to-top", &View::setStickToTop, &View::getStickToTop, false, "Stick to top",
+        VIEW_PROPERTY(p2, "stick-to-top", &View::setStickToTop, &View::getStickToTop, "Stick to top",
                       nullptr);
-        VIEW_PROPERTY(p3, "cache-extent", &View::setCacheExtent, &View::getCacheExtent, 0, "Cache Extent",
+        VIEW_PROPERTY(p3, "cache-extent", &View::setCacheExtent, &View::getCacheExtent, "Cache Extent",
                       "The size of the area before and after the visible area, in which items are laid out");
-        VIEW_PROPERTY(p4, "select-mode", &View::setSelectMode, &View::getSelectMode, ItemSelectMode::Multi,
-                      "Select Mode", nullptr);
-        VIEW_PROPERTY(p5, "consume-arrows", &View::setConsumeArrows, &View::getConsumeArrows, true,
+        VIEW_PROPERTY(p4, "select-mode", &View::setSelectMode, &View::getSelectMode, "Select Mode", nullptr);
+        VIEW_PROPERTY(p5, "consume-arrows", &View::setConsumeArrows, &View::getConsumeArrows,
                       "Consume Arrow Keys", nullptr);
-        VIEW_PROPERTY(p6, "key-cycle", &View::setKeyCycle, &View::getKeyCycle, false, "Key Cycle", nullptr);
-        VIEW_PROPERTY(p7, "gamepad-cycle", &View::setGamepadCycle, &View::getGamepadCycle, false,
-                      "Gamepad Cycle", nullptr);
-        VIEW_PROPERTY(p8, "select-on-hover", &View::setSelectOnHover, &View::getSelectOnHover, false,
+        VIEW_PROPERTY(p6, "key-cycle", &View::setKeyCycle, &View::getKeyCycle, "Key Cycle", nullptr);
+        VIEW_PROPERTY(p7, "gamepad-cycle", &View::setGamepadCycle, &View::getGamepadCycle, "Gamepad Cycle",
+                      nullptr);
+        VIEW_PROPERTY(p8, "select-on-hover", &View::setSelectOnHover, &View::getSelectOnHover,
                       "Select On Hover", nullptr);
-        VIEW_PROPERTY(p9, "select-on-pagenav", &View::setSelectOnPageNav, &View::getSelectOnPageNav, true,
+        VIEW_PROPERTY(p9, "select-on-pagenav", &View::setSelectOnPageNav, &View::getSelectOnPageNav,
                       "Select On PageNav", nullptr);
-        VIEW_PROPERTY(p10, "click-mode", &View::setClickMode, &View::getClickMode, ListClickMode::ContentDown,
-                      "Click Mode", nullptr);
+        VIEW_PROPERTY(p10, "click-mode", &View::setClickMode, &View::getClickMode, "Click Mode", nullptr);
     });
     return &table;
 }

@@ -329,11 +329,12 @@ bool rectFromVariant(const PropertyContext& context, const jx::Variant& in) {
 bool rectToVariant(const PropertyContext& context, jx::Variant& out, bool) {
     auto* w = static_cast<QVWidget*>(context.widget);
     if (!w) return false;
+    // The anchors as the widget holds them, in device pixels (the reader
+    // takes design pixels).
     const jx::Rect a = QVWidget::getGravityAnchors(w);
-    const DpiScale dpi = w->getDpi();
     jx::VariantArray* items = new jx::VariantArray;
     for (int32_t v : {a.x, a.y, a.width, a.height})
-        if (jx::Variant* item = items->addNew()) item->setInt(dpi.unscaleLength(v));
+        if (jx::Variant* item = items->addNew()) item->setInt(v);
     out.clear();
     out.setArray(items, 1);
     return true;

@@ -262,16 +262,22 @@ public:
     }
     bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const override {
         V v{};
-        if (!variantToStored(in, v)) return false;
+        if (!variantToStored(in, v, [&] { return getValue(context, false); })) return false;
         setValue(context, v);
         return true;
     }
 
     // The Variant converted to the stored type; false when it is refused.
     // Enumerations take a name of a row, flag sets words of which at least
-    // one names a row (the empty text is the empty set).
-    bool variantToStored(const jx::Variant& in, V& out) const {
+    // one names a row; the empty text keeps a flag set's current value (as
+    // `current` answers it; 0 for no value).
+    template <class Current> bool variantToStored(const jx::Variant& in, V& out, Current&& current) const {
         if constexpr (std::is_enum_v<V>) {
+            if (info_.isFlags() && in.type() == jx::kVariantString && in.stringRef().view().length() == 0) {
+                const std::optional<V> now = current();
+                out = now ? *now : narrow(0);
+                return true;
+            }
             int64_t m = 0;
             if (!property_detail::parseEnumVariant(info_, in, m)) return false;
             out = narrow(m);
@@ -686,7 +692,8 @@ private:
                 return false;
             } else {
                 V v{};
-                if (!this->variantToStored(in, v)) return false;
+                if (!this->variantToStored(in, v, [&] { return this->omitDefault(callGet(o, at)); }))
+                    return false;
                 callSet(o, at, v);
                 return true;
             }

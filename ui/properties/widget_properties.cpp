@@ -169,7 +169,6 @@ template <class SetFuncT, class GetFuncT> using WidgetProperty = PropertyDetailT
 #define FLAG_PROPERTY(var, key, word, bit, displayName, description)                                         \
     WIDGET_PROPERTY(var, key, (&setFlag<&QVWidget::word, QVWidget::bit>),                                    \
                     (&getFlag<&QVWidget::word, QVWidget::bit>));                                             \
-    var.setDefaultValue(false);                                                                              \
     table.addProperty(&describe(var, displayName, description))
 
 } // namespace
@@ -178,13 +177,11 @@ void fillWidgetPropertyTable(PropertyTable& table) {
     table.setCategory(PropertyTable::kCategoryNone);
 
     WIDGET_PROPERTY(id, "id", &QVWidget::setId, &getId);
-    id.setDefaultValue(QVID());
     table.addProperty(&describe(
         id, "ID",
         "ID reference for this widget. Use to retrieve the widget with getWidget or QVSafeGetByID."));
 
     WIDGET_PROPERTY(groupId, "group-id", &setGroupId, &getGroupId);
-    groupId.setDefaultValue(QVID());
     table.addProperty(
         &describe(groupId, "Group ID",
                   "Group ID reference. Widgets with the same group ID under the same group root are "
@@ -198,26 +195,22 @@ void fillWidgetPropertyTable(PropertyTable& table) {
 
     // Three properties answer to "value"; the widget's value type picks the one that applies.
     WIDGET_PROPERTY(valueInt, "value", &QVWidget::setValue, &QVWidget::getValue);
-    valueInt.setDefaultValue(0);
     valueInt.setApplicabilityPredicate(&appliesToIntValue);
     table.addProperty(&describe(valueInt, "Value", "Integer value."));
 
     WIDGET_PROPERTY(valueDouble, "value-double", &QVWidget::setValueDouble, &QVWidget::getValueDouble);
     valueDouble.setKey(jx::ImmutableString("value"));
-    valueDouble.setDefaultValue(0.0);
     valueDouble.setApplicabilityPredicate(&appliesToDoubleValue);
     table.addProperty(&describe(valueDouble, "Value", "Double precision value."));
 
     WIDGET_PROPERTY(valueBool, "value-bool", &setValueBool, &getValueBool);
     valueBool.setKey(jx::ImmutableString("value"));
-    valueBool.setDefaultValue(false);
     valueBool.addHints(kHintToggleSwitch);
     valueBool.setApplicabilityPredicate(&appliesToBoolValue);
     table.addProperty(&describe(valueBool, "Value", "Boolean value."));
 
     WIDGET_PROPERTY(groupRoot, "is-group-root", &QVWidget::setIsGroupRoot,
                     (&getFlag<&QVWidget::flags, QVWidget::kIsGroupRoot>));
-    groupRoot.setDefaultValue(false);
     table.addProperty(
         &describe(groupRoot, "Group Root",
                   "Make this widget a group root. Grouped widgets toggle others with the same group "
@@ -249,7 +242,6 @@ void fillWidgetPropertyTable(PropertyTable& table) {
                   "Paint the skin background of ancestors if it has not been painted.");
 
     WIDGET_PROPERTY(opacity, "opacity", &QVWidget::setOpacity, &getOpacity);
-    opacity.setDefaultValue(1.0f);
     opacity.limits().min = 0.0f;
     opacity.limits().max = 1.0f;
     opacity.setDigits(3);
@@ -260,41 +252,33 @@ void fillWidgetPropertyTable(PropertyTable& table) {
                   "input."));
 
     WIDGET_PROPERTY(text, "text", &QVWidget::setText, &QVWidget::getText);
-    text.setDefaultValue(jx::ImmutableString());
     table.addProperty(&describe(text, "Text", "Text content of this widget."));
 
     WIDGET_PROPERTY(textAlign, "text-align", &setTextAlign, &getTextAlign);
-    textAlign.setDefaultValue(TextAlign::Undefined);
     table.addProperty(&describe(textAlign, "Text Align",
                                 "Text alignment when the available space is larger than the text."));
 
     WIDGET_PROPERTY(axis, "axis", &setAxis, &getAxis);
-    axis.setDefaultValue(LayoutAxis::X);
     table.addProperty(&describe(axis, "Axis", "Axis along which the content is laid out."));
 
     WIDGET_PROPERTY(gravity, "gravity", &setGravity, &getGravity);
-    gravity.setDefaultValue(Gravity::Default);
     table.addProperty(
         &describe(gravity, "Gravity",
                   "Widget gravity. Controls layout behavior and resize/anchoring within the parent."));
 
     WIDGET_PROPERTY(visibility, "visibility", &setVisibility, &getVisibility);
-    visibility.setDefaultValue(Visibility::Visible);
     table.addProperty(
         &describe(visibility, "Visibility",
                   "Visibility for this widget and its children. Non-visible widgets receive no input."));
 
     WIDGET_PROPERTY(state, "state", &setState, &getState);
-    state.setDefaultValue(WidgetState::None);
     table.addProperty(
         &describe(state, "State", "Widget state flags. Affects which skin state is used when drawing."));
 
     WIDGET_PROPERTY(tooltip, "tooltip", &QVWidget::setTooltip, &getTooltip);
-    tooltip.setDefaultValue(jx::ImmutableString());
     table.addProperty(&describe(tooltip, "Tooltip", "Tooltip text shown on hover."));
 
     WIDGET_PROPERTY(cssClass, "css-class", &QVWidget::setCssClass, &getCssClass);
-    cssClass.setDefaultValue(jx::ImmutableString());
     table.addProperty(
         &describe(cssClass, "CSS Class", "Space-separated CSS class names for CSS selector matching."));
 
@@ -305,7 +289,6 @@ void fillWidgetPropertyTable(PropertyTable& table) {
         &describe(font, "Font", "Font style and description. Inherited from parent when unspecified."));
 
     WIDGET_PROPERTY(inheritFont, "inherit-font", &setWidgetInheritsFont, &getWidgetInheritsFont);
-    inheritFont.setDefaultValue(true);
     table.addProperty(&describe(inheritFont, "Inherit Font", "Inherit font from parent widget."));
 
     WIDGET_PROPERTY(lp, "lp", &QVWidget::setLayoutParams, &QVWidget::getLayoutParams);

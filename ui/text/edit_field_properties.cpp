@@ -31,10 +31,9 @@ void setType(QVEditFieldCustom* f, EditType v) {
     f->setEditType(int32_t(v));
 }
 
-template <class P, class V> P& describe(P& p, const char* name, const char* description, V defaultValue) {
+template <class P> P& describe(P& p, const char* name, const char* description) {
     p.setDisplayName(jx::ImmutableString(name));
     p.setDescription(jx::ImmutableString(description));
-    p.setDefaultValue(defaultValue);
     return p;
 }
 
@@ -43,7 +42,7 @@ template <class P, class V> P& describe(P& p, const char* name, const char* desc
                                                                    "QVEditFieldCustom")
 #define EDIT_FIELD_BOOL(var, key, name, description, setter, getter)                                         \
     EDIT_FIELD_PROPERTY(var, key, setter, getter);                                                           \
-    table.addProperty(&describe(var, name, description, false))
+    table.addProperty(&describe(var, name, description))
 
 using F = QVEditFieldCustom;
 
@@ -70,8 +69,7 @@ void fillTable(PropertyTable& table) {
     EDIT_FIELD_BOOL(wrap, "wrap", "Text Wrap", "Wrap text when multiline is enabled.", &F::setWrap,
                     &F::getWrap);
     EDIT_FIELD_PROPERTY(whitespace, "whitespace", &setWhitespace, &getWhitespace);
-    table.addProperty(&describe(whitespace, "Whitespace", "Whitespace character display mode.",
-                                WhiteSpaceVisibility::None));
+    table.addProperty(&describe(whitespace, "Whitespace", "Whitespace character display mode."));
     EDIT_FIELD_BOOL(adapt, "adapt-to-content", "Adapt to Content Size",
                     "Preferred size adapts to the content size.", &F::setAdaptToContent,
                     &F::getAdaptToContent);
@@ -87,18 +85,15 @@ void fillTable(PropertyTable& table) {
     EDIT_FIELD_PROPERTY(virtualWidth, "virtual-width", &F::setVirtualWidth, &F::getVirtualWidth);
     table.addProperty(&describe(virtualWidth, "Virtual Width",
                                 "Virtual width used for text layout when adapt-to-content and wrapping are "
-                                "enabled.",
-                                250));
+                                "enabled."));
     virtualWidth.setHints(0x10);
     EDIT_FIELD_PROPERTY(placeholder, "placeholder", &F::setPlaceholder, &F::getPlaceholder);
-    table.addProperty(&describe(placeholder, "Placeholder Text", "Placeholder text shown when empty.",
-                                jx::ImmutableString()));
+    table.addProperty(&describe(placeholder, "Placeholder Text", "Placeholder text shown when empty."));
     EDIT_FIELD_PROPERTY(type, "type", &setType, &getType);
-    table.addProperty(
-        &describe(type, "Edit Type", "Content type hint for virtual keyboards.", EditType::Text));
+    table.addProperty(&describe(type, "Edit Type", "Content type hint for virtual keyboards."));
     EDIT_FIELD_PROPERTY(spacing, "line-spacing", &F::setLineSpacing, &F::getLineSpacing);
     table.addProperty(
-        &describe(spacing, "Line Spacing", "Additional line spacing as a fraction of line height.", 0.0f));
+        &describe(spacing, "Line Spacing", "Additional line spacing as a fraction of line height."));
     EDIT_FIELD_BOOL(area, "use-select-area", "Use Text Select Area",
                     "Use a text select area from the widget hierarchy.", &F::setUseSelectArea,
                     &F::getUseSelectArea);

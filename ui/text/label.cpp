@@ -50,10 +50,9 @@ void setEllipsis(QVLabel* l, TextEllipsisMode v) {
     l->setEllipsisMode(uint8_t(v));
 }
 
-template <class P, class V> P& describe(P& p, const char* name, const char* description, V defaultValue) {
+template <class P> P& describe(P& p, const char* name, const char* description) {
     p.setDisplayName(jx::ImmutableString(name));
     p.setDescription(jx::ImmutableString(description));
-    p.setDefaultValue(defaultValue);
     return p;
 }
 
@@ -79,38 +78,35 @@ PropertyTable* labelPropertyTable() {
     filled.run([] {
         table.setCategory(PropertyTable::kCategoryText);
         LABEL_PROPERTY(direction, "text-direction", &setDirection, &getDirection);
-        table.addProperty(
-            &describe(direction, "Text Direction", "Direction of the text.", TextDirection::Horizontal));
+        table.addProperty(&describe(direction, "Text Direction", "Direction of the text."));
         LABEL_PROPERTY(fit, "text-vert-fit", &setVertFit, &getVertFit);
-        table.addProperty(&describe(fit, "Text Vertical Fit",
-                                    "Vertical size calculation based on font metrics.", TextVertFit::Full));
+        table.addProperty(
+            &describe(fit, "Text Vertical Fit", "Vertical size calculation based on font metrics."));
         LABEL_PROPERTY(ellipsis, "ellipsis-mode", &setEllipsis, &getEllipsis);
         table.addProperty(
             &describe(ellipsis, "Ellipsis Mode",
                       "Which side to clip with \"...\" when the text overflows.\nend: \"abcdef...\"  "
-                      "start: \"...uvwxyz\"",
-                      TextEllipsisMode::End));
+                      "start: \"...uvwxyz\""));
         LABEL_PROPERTY(toParent, "text-align-to-parent", &QVLabel::setTextAlignToParent,
                        &QVLabel::getTextAlignToParent);
         table.addProperty(&describe(toParent, "Align Text to parent rect",
-                                    "Align text relative to the parent widget's padding rect.", false));
+                                    "Align text relative to the parent widget's padding rect."));
         LABEL_PROPERTY(squeeze, "squeezable", &QVLabel::setSqueezable, &QVLabel::getSqueezable);
-        table.addProperty(&describe(squeeze, "Squeezable",
-                                    "Allow squeezing below preferred size, down to width 0.", false));
+        table.addProperty(
+            &describe(squeeze, "Squeezable", "Allow squeezing below preferred size, down to width 0."));
         LABEL_PROPERTY(hitText, "hit-only-text", &QVLabel::setHitOnlyText, &QVLabel::getHitOnlyText);
         table.addProperty(
-            &describe(hitText, "Hit Only Text", "Only respond to input when the text itself is hit.", true));
+            &describe(hitText, "Hit Only Text", "Only respond to input when the text itself is hit."));
         LABEL_PROPERTY(newline, "start-at-newline", &QVLabel::setStartAtNewline, &QVLabel::getStartAtNewline);
         table.addProperty(
             &describe(newline, "Start At Newline",
-                      "Display text after the first newline. Useful for toggling displayed text.", false));
+                      "Display text after the first newline. Useful for toggling displayed text."));
         LABEL_PROPERTY(tooltip, "overflow-tooltip", &QVLabel::setOverflowTooltip,
                        &QVLabel::getOverflowTooltip);
         table.addProperty(
             &describe(tooltip, "Overflow Tooltip",
                       "Show text in a tooltip when content overflows. Ignored if a custom tooltip "
-                      "is set.",
-                      true));
+                      "is set."));
     });
     return &table;
 }

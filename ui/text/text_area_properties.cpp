@@ -36,10 +36,9 @@ void setTabs(QVTextArea* t, int32_t v) {
     t->setTabSpaces(uint8_t(std::clamp(v, 0, 255)));
 }
 
-template <class P, class V> P& describe(P& p, const char* name, const char* description, V defaultValue) {
+template <class P> P& describe(P& p, const char* name, const char* description) {
     p.setDisplayName(jx::ImmutableString(name));
     p.setDescription(jx::ImmutableString(description));
-    p.setDefaultValue(defaultValue);
     return p;
 }
 
@@ -52,39 +51,37 @@ void fillTable(PropertyTable& table) {
     TEXT_AREA_PROPERTY(squeeze, "squeezable", &QVTextArea::setSqueezable, &QVTextArea::getSqueezable);
     table.addProperty(&describe(squeeze, "Squeezable",
                                 "The text field can be squeezed below its preferred size.\nIf squeezable it "
-                                "may shrink to width 0.",
-                                false));
+                                "may shrink to width 0."));
     TEXT_AREA_PROPERTY(multi, "multiline", &QVTextArea::setMultiline, &QVTextArea::getMultiline);
-    table.addProperty(&describe(multi, "Multi-Line", "Allow multiple lines. Also toggles wrapping.", true));
+    table.addProperty(&describe(multi, "Multi-Line", "Allow multiple lines. Also toggles wrapping."));
     TEXT_AREA_PROPERTY(wrapping, "wrap", &QVTextArea::setWrap, &QVTextArea::getWrap);
-    table.addProperty(&describe(wrapping, "Word Wrap", "Wrap text when multiline is enabled.", false));
+    table.addProperty(&describe(wrapping, "Word Wrap", "Wrap text when multiline is enabled."));
     TEXT_AREA_PROPERTY(select, "text-select", &QVTextArea::setTextSelect, &QVTextArea::getTextSelect);
-    table.addProperty(&describe(select, "Text Selectable", "Allow text selection.", true));
+    table.addProperty(&describe(select, "Text Selectable", "Allow text selection."));
     TEXT_AREA_PROPERTY(ellipsis, "overflow-ellipsis", &QVTextArea::setOverflowEllipsis,
                        &QVTextArea::getOverflowEllipsis);
-    table.addProperty(&describe(ellipsis, "Overflow Ellipsis",
-                                "Show ellipsis when a line doesn't fit horizontally.", false));
+    table.addProperty(
+        &describe(ellipsis, "Overflow Ellipsis", "Show ellipsis when a line doesn't fit horizontally."));
     TEXT_AREA_PROPERTY(mode, "ellipsis-mode", &setEllipsis, &getEllipsis);
     table.addProperty(&describe(mode, "Ellipsis Mode",
                                 "Which side to clip with \"...\" when overflow ellipsis is on.\nend: "
-                                "\"abcdef...\"  start: \"...uvwxyz\"",
-                                TextEllipsisMode::End));
+                                "\"abcdef...\"  start: \"...uvwxyz\""));
     TEXT_AREA_PROPERTY(area, "use-select-area", &QVTextArea::setUseSelectArea, &QVTextArea::getUseSelectArea);
     table.addProperty(
-        &describe(area, "Use Text Select Area", "Use a text select area from the widget hierarchy.", true));
+        &describe(area, "Use Text Select Area", "Use a text select area from the widget hierarchy."));
     TEXT_AREA_PROPERTY(height, "line-height", &QVTextArea::setLineHeightFactor,
                        &QVTextArea::getLineHeightFactor);
-    table.addProperty(&describe(height, "Line Height", "Line height multiplier.", 1.0f));
+    table.addProperty(&describe(height, "Line Height", "Line height multiplier."));
     TEXT_AREA_PROPERTY(tabs, "tab-spaces", &setTabs, &getTabs);
-    table.addProperty(&describe(tabs, "Tab Spaces",
-                                "Number of spaces for tab characters.\n0 = font default tab width.", 0));
+    table.addProperty(
+        &describe(tabs, "Tab Spaces", "Number of spaces for tab characters.\n0 = font default tab width."));
     TEXT_AREA_PROPERTY(highlight, "context-highlight", &QVTextArea::setContextHighlight,
                        &QVTextArea::getContextHighlight);
     table.addProperty(&describe(highlight, "Context Highlight",
-                                "Highlight search terms set in the hierarchy. e.g. list views", true));
+                                "Highlight search terms set in the hierarchy. e.g. list views"));
     TEXT_AREA_PROPERTY(format, "text-format", &setFormat, &getFormat);
-    table.addProperty(&describe(format, "Text Format", "Select a formatting parser for inline styling codes.",
-                                TextFormatType::None));
+    table.addProperty(
+        &describe(format, "Text Format", "Select a formatting parser for inline styling codes."));
 }
 
 #undef TEXT_AREA_PROPERTY

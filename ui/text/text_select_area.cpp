@@ -40,7 +40,6 @@ PropertyTable* textSelectAreaPropertyTable() {
             active(jx::ImmutableString("area-active"), &QVTextSelectArea::setAreaActive,
                    &QVTextSelectArea::getAreaActive, "QVTextSelectArea");
         active.setDisplayName(jx::ImmutableString("Area Active"));
-        active.setDefaultValue(true);
         table.addProperty(&active);
     });
     return &table;

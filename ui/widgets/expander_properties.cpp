@@ -41,7 +41,6 @@ PropertyTable* expanderPropertyTable() {
     filled.run([] {
         table.setCategory(PropertyTable::kCategoryOnOff);
         EXPANDER_PROPERTY(easing, "animation-easing", &setEasing, &getEasing);
-        easing.setDefaultValue(jx::Easing(0));
         table.addProperty(&describeProperty(easing, "Animation Easing",
                                             "Animation easing function. Default uses the global default."));
         EXPANDER_PROPERTY(duration, "animation-duration", &setDuration, &getDuration);
@@ -49,10 +48,8 @@ PropertyTable* expanderPropertyTable() {
         table.addProperty(&describeProperty(duration, "Animation Duration",
                                             "Animation duration. 0 uses the global default."));
         EXPANDER_PROPERTY(reverse, "reverse-order", &E::setReverseOrder, &E::getReverseOrder);
-        reverse.setDefaultValue(false);
         table.addProperty(&describeProperty(reverse, "Reverse Order", "Reverse the layout order."));
         EXPANDER_PROPERTY(move, "move-content", &E::setMoveContent, &E::getMoveContent);
-        move.setDefaultValue(true);
         table.addProperty(&describeProperty(move, "Move Content", "Move the content with the animation."));
         static auto headerTarget = makeInflateTarget("header", &E::header, 1);
         static auto containerTarget = makeInflateTarget("container", &E::container, 0);

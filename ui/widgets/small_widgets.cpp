@@ -141,6 +141,7 @@ PropertyTable* progressSpinnerPropertyTable() {
         static PropertyDetailT<decltype(&QVProgressSpinner::setSpeed), decltype(&QVProgressSpinner::getSpeed)>
             speed(jx::ImmutableString("speed"), &QVProgressSpinner::setSpeed, &QVProgressSpinner::getSpeed,
                   "QVProgressSpinner");
+        speed.limits().dragRange = std::make_pair(0.01f, 10.0f); // editors drag within it; nothing clamps
         table.addProperty(&describeProperty(speed, "Speed", "Speed multiplier for the spinner animation."));
     });
     return &table;

@@ -24,15 +24,12 @@ PropertyTable* spinBoxPropertyTable() {
     filled.run([] {
         table.setCategory(PropertyTable::kCategoryChoice);
         SPIN_PROPERTY(buttons, "buttons", &QVSpinBox::setButtons, &QVSpinBox::getButtons);
-        buttons.setDefaultValue(SpinButtonLayout::Both);
         table.addProperty(
             &describeProperty(buttons, "Button Layout", "Button placement relative to the value."));
         SPIN_PROPERTY(rotate, "rotate-arrows", &QVSpinBox::setRotateArrows, &QVSpinBox::getRotateArrows);
-        rotate.setDefaultValue(false);
         table.addProperty(
             &describeProperty(rotate, "Rotate Arrows", "Rotate arrows when the dropdown is opened."));
         SPIN_PROPERTY(step, "step", &QVSpinBox::setStep, &QVSpinBox::getStep);
-        step.setDefaultValue(1);
         table.addProperty(&describeProperty(step, "Step Size", "Increment/decrement step size."));
         SPIN_PROPERTY(limits, "limits", &QVSpinBox::setLimits, &QVSpinBox::getLimits);
         table.addProperty(&describeProperty(limits, "Limits", "Min and max limits."));

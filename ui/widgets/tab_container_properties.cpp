@@ -49,20 +49,16 @@ double lastTabIndex(const PropertyContext& context) {
 
 void addFlags(PropertyTable& table) {
     TAB_PROPERTY(keys, "keyboard-navigation", &T::setKeyboardNavigation, &T::getKeyboardNavigation);
-    keys.setDefaultValue(true);
     table.addProperty(
         &describeProperty(keys, "Keyboard Navigation",
                           "Tab container processes Ctrl+Tab / gamepad shoulders for tab navigation."));
     TAB_PROPERTY(wrap, "wrap-navigation", &T::setWrapNavigation, &T::getWrapNavigation);
-    wrap.setDefaultValue(false);
     table.addProperty(&describeProperty(wrap, "Wrap Navigation",
                                         "Wrap around when navigating past the last or first tab."));
     TAB_PROPERTY(movable, "movable-tabs", &T::setMovableTabs, &T::getMovableTabs);
-    movable.setDefaultValue(false);
     table.addProperty(&describeProperty(movable, "Movable Tabs", "Allow tabs to be reordered by dragging."));
     TAB_PROPERTY(moveAnim, "movable-tabs-animation", &T::setMovableTabsAnimation,
                  &T::getMovableTabsAnimation);
-    moveAnim.setDefaultValue(true);
     table.addProperty(
         &describeProperty(moveAnim, "Movable Tabs Animation",
                           "Animate the source-slot collapse and target-slot grow on tab reorder."));
@@ -70,37 +66,30 @@ void addFlags(PropertyTable& table) {
 
 void addSizing(PropertyTable& table) {
     TAB_PROPERTY(distribution, "tab-distribution", &setTabDistribution, &getTabDistribution);
-    distribution.setDefaultValue(LayoutDistribution::Equal);
     table.addProperty(&describeProperty(distribution, "Tab Distribution",
                                         "Main-axis distribution applied to the tab button layout."));
     TAB_PROPERTY(overflow, "tab-overflow", &setTabOverflow, &getTabOverflow);
-    overflow.setDefaultValue(TabOverflowMode::Scroll);
     table.addProperty(&describeProperty(
         overflow, "Tab Overflow",
         "Strategy when there are more tabs than fit: scroll, dropdown chevron, or shrink."));
     TAB_PROPERTY(minWidth, "min-tab-width", &T::setMinTabWidth, &T::getMinTabWidth);
-    minWidth.setDefaultValue(int32_t(80));
     table.addProperty(
         &describeProperty(minWidth, "Min Tab Width",
                           "Minimum tab width (DIPs) before TabOverflowMode::Shrink falls back to scroll."));
     TAB_PROPERTY(maxWidth, "max-tab-width", &T::setMaxTabWidth, &T::getMaxTabWidth);
-    maxWidth.setDefaultValue(int32_t(200));
     table.addProperty(&describeProperty(maxWidth, "Max Tab Width",
                                         "Maximum tab width (DIPs). A tab never measures below its label up "
                                         "to this cap, so a full strip scrolls "
                                         "instead of squashing every label. 0 disables the cap."));
     TAB_PROPERTY(animated, "scroll-tab-into-view-animated", &T::setScrollTabIntoViewAnimated,
                  &T::getScrollTabIntoViewAnimated);
-    animated.setDefaultValue(true);
     table.addProperty(&describeProperty(animated, "Animate Scroll-Into-View",
                                         "Tween the tab strip scroll when scrollTabIntoView is called."));
     TAB_PROPERTY(detachable, "detachable-tabs", &T::setDetachableTabs, &T::getDetachableTabs);
-    detachable.setDefaultValue(false);
     table.addProperty(&describeProperty(
         detachable, "Detachable Tabs",
         "Allow dragging tabs outside the strip to detach them. Requires onTabDetach override."));
     TAB_PROPERTY(closable, "tabs-closable", &T::setTabsClosable, &T::getTabsClosable);
-    closable.setDefaultValue(false);
     table.addProperty(&describeProperty(closable, "Tabs Closable", "Show a close button on each tab."));
 }
 
@@ -125,10 +114,8 @@ PropertyTable* tabContainerPropertyTable() {
         table.setCategory(PropertyTable::kCategoryChoice);
         table.editLimits("value").setMin(0).setMaxProvider(&lastTabIndex);
         TAB_PROPERTY(align, "align", &setAlign, &getAlign);
-        align.setDefaultValue(Align::Top);
         table.addProperty(&describeProperty(align, "Tab Alignment", ""));
         TAB_PROPERTY(direction, "text-direction", &setTextDirection, &getTextDirection);
-        direction.setDefaultValue(TextDirection::Horizontal);
         table.addProperty(&describeProperty(direction, "Text Direction", "Direction of the tab text."));
         addFlags(table);
         addSizing(table);

@@ -40,20 +40,16 @@ PropertyTable* toggleContainerPropertyTable() {
     filled.run([] {
         table.setCategory(PropertyTable::kCategoryOnOff);
         TOGGLE_PROPERTY(mode, "toggle", &setMode, &getMode);
-        mode.setDefaultValue(ContainerToggle(T::kDrawerTop));
         table.addProperty(&describeProperty(mode, "Toggle", "What to toggle when the value changes."));
         TOGGLE_PROPERTY(invert, "invert", &T::setInvert, &T::getInvert);
-        invert.setDefaultValue(false);
         table.addProperty(&describeProperty(invert, "Invert", "Invert the toggle state."));
         TOGGLE_PROPERTY(easing, "animation-easing", &setEasing, &getEasing);
-        easing.setDefaultValue(jx::Easing(0));
         table.addProperty(&describeProperty(easing, "Easing", "Easing function for the toggle animation."));
         TOGGLE_PROPERTY(duration, "animation-duration", &T::setAnimationDuration, &T::getAnimationDuration);
         duration.setDefaultValue(0.0f);
         table.addProperty(&describeProperty(duration, "Animation Duration",
                                             "Animation duration. 0 uses the global default."));
         TOGGLE_PROPERTY(clip, "always-clip", &T::setAlwaysClip, &T::getAlwaysClip);
-        clip.setDefaultValue(false);
         table.addProperty(&describeProperty(clip, "Always Clip",
                                             "Clip contents along the drawer edge for drawer toggle types."));
     });

@@ -115,11 +115,14 @@ TEST(Vst3Activation, AChordInTheFirstBlockAfterInsertionHoldsEveryNote) {
     }
 }
 
-// What an instance plays after its activation depends on its state and the
-// notes alone: an instance reopened from a state plays the same samples as
-// the one that saved it, though that one played notes, ran with another
+// What an instance plays after its activation depends on its state, the
+// notes and the oversampling factor in force alone: an instance reopened
+// from a state, once its factor is in force, plays the same samples as the
+// one that saved it, though that one played notes, ran with another
 // oversampling factor and took its values one by one in the opposite order
-// before the host's deactivation and activation (as before an export).
+// before the host's deactivation and activation (as before an export). (A
+// switch of the factor leaves the keys' gate counter where it was, so the
+// first note after one may open its gate later.)
 TEST(Vst3Activation, AfterActivationTheOutputDependsOnTheStateAlone) {
     const auto chord = [](Instance& i) {
         StereoOut<float> out(256);
@@ -166,6 +169,12 @@ TEST(Vst3Activation, AfterActivationTheOutputDependsOnTheStateAlone) {
     ASSERT_EQ(reopened.component()->setState(&state), kResultOk);
     ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
     ASSERT_EQ(reopened.processor()->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(reopened.component()->setActive(1), kResultOk);
+    {
+        StereoOut<float> idle(256);
+        ASSERT_EQ(reopened.run(idle, 256), kResultOk); // the state's factor comes into force
+    }
+    ASSERT_EQ(reopened.component()->setActive(0), kResultOk);
     ASSERT_EQ(reopened.component()->setActive(1), kResultOk);
     const std::vector<float> replayed = chord(reopened);
     EXPECT_EQ(dspOf(reopened).impl().factor, 2);

@@ -57,22 +57,21 @@ TEST(KeysNode, GateStaysClosedForTheDelayAfterRelease) {
     EXPECT_EQ(r.note[24], 62);
 }
 
-// A new gate delay for a new oversampling factor keeps the time the gate
-// has been closed: at rest it stays at rest (the next key opens the gate on
-// its sample), part way it has the same share of the new delay to go.
-TEST(KeysNode, ANewGateDelayKeepsTheTimeClosed) {
+// A new gate delay (a new oversampling factor) leaves the counter where it
+// is: a counter at rest on the old delay counts on to the new one.
+TEST(KeysNode, ANewGateDelayLeavesTheCounter) {
     KeysRun rested(10);
-    rested.keys.setGateDelay(40);
-    rested.block(20, {on(0, 60)});
-    EXPECT_EQ(rested.gate[0], 3.5);
+    rested.keys.gateDelay = 40;
+    rested.block(40, {on(0, 60)});
+    for (int j = 0; j < 30; ++j) ASSERT_EQ(rested.gate[j], 0.0) << j;
+    EXPECT_EQ(rested.gate[30], 3.5);
 
-    KeysRun partWay(10);
-    partWay.block(20, {on(0, 60), off(10, 60)}); // 10 samples closed: at rest again
-    partWay.block(5, {on(0, 62), off(1, 62)});   // closed at 1, counted to 4 by the end
-    partWay.keys.setGateDelay(40);               // 4 of 10 become 16 of 40
-    partWay.block(40, {on(0, 64)});
-    for (int j = 0; j < 24; ++j) ASSERT_EQ(partWay.gate[j], 0.0) << j;
-    EXPECT_EQ(partWay.gate[24], 3.5);
+    KeysRun shorter(10);
+    shorter.block(4, {on(0, 60), off(1, 60)}); // closed at 1, counted to 3 by the end
+    shorter.keys.gateDelay = 6;
+    shorter.block(10, {on(0, 64)});
+    EXPECT_EQ(shorter.gate[2], 0.0);
+    EXPECT_EQ(shorter.gate[3], 3.5);
 }
 
 TEST(KeysNode, RepressingTheOnlyKeyRetriggers) {

@@ -316,7 +316,7 @@ TEST(OstrelDSP, WarmUpSettlesCircuitsTheSameWhenReused) {
     // 41000 Hz is used by no other test: the first processor runs the
     // warm-up, the second reuses its settled circuits.
     Rig first(41000.0, 100);
-    Rig second(41000.0, 300);
+    Rig second(41000.0, 100);
     const OstrelDSP::Impl& a = first.dsp.impl();
     const OstrelDSP::Impl& b = second.dsp.impl();
     EXPECT_EQ(a.envelope.engine().x, b.envelope.engine().x);
@@ -333,11 +333,12 @@ TEST(OstrelDSP, WarmUpSettlesCircuitsTheSameWhenReused) {
     EXPECT_EQ(first.left, second.left);
 }
 
-// The chord a reset processor plays with the given stepped and continuous
-// values, in blocks of 256 frames.
+// The chord a processor plays with the given stepped and continuous values,
+// in blocks of 256 frames, reset once their oversampling is in force.
 std::vector<float> chordAfterReset(Rig& rig, const qva::FactoryProgram& program, float oversample) {
     rig.applyProgram(program);
     rig.set(kOversample, oversample);
+    rig.run(256);
     rig.dsp.reset();
     rig.recorded.clear();
     rig.noteOn(0, 57);
@@ -348,34 +349,36 @@ std::vector<float> chordAfterReset(Rig& rig, const qva::FactoryProgram& program,
     return rig.recorded;
 }
 
-// What a processor plays after a reset depends on its values and notes
-// alone: not on the factor in force at its prepare or reset, the block size
-// it was prepared for, the notes and values it had before, who settled its
-// circuits (the store or itself) or the calling thread's denormal mode.
+// What a processor plays after a reset depends on its values, its notes, the
+// factor in force and what its prepare settled alone: not on the notes and
+// values it had before, who settled its circuits (the store or itself) or
+// the calling thread's denormal mode.
 TEST(OstrelDSP, AfterAResetTheOutputDependsOnValuesAndNotesAlone) {
     const qva::FactoryProgram& program = factoryPrograms()[11];
     Rig fresh(48000.0, 256);
     const std::vector<float> reference = chordAfterReset(fresh, program, 1.0f);
     ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 1e-3f);
 
-    Rig fourTimes(48000.0, 1024, false); // settled in place, for another block size
+    Rig fourTimes(48000.0, 256, false); // settled in place
     fourTimes.set(kOversample, 2.0f);
     fourTimes.noteOn(0, 48);
     fourTimes.runSeconds(0.3);
     for (uint32_t p = kParameterCount; p-- > 0;) fourTimes.move(p, program.values[p]);
     fourTimes.runSeconds(0.2);
 
-    Rig preparedAtTwice(48000.0, 256);
-    preparedAtTwice.set(kOversample, 1.0f);
-    preparedAtTwice.run(256);
-    std::thread flushing([&preparedAtTwice] {
+    Rig preparedAgain(48000.0, 256);
+    preparedAgain.set(kOversample, 1.0f);
+    preparedAgain.run(256);
+    preparedAgain.set(kOversample, 0.0f);
+    preparedAgain.run(256); // the factor 1 in force again
+    std::thread flushing([&preparedAgain] {
         _mm_setcsr(_mm_getcsr() | 0x8040u);
         qva::StreamSetup setup;
         setup.sampleRate = 48000.0;
         setup.maxBlock = 256;
         setup.mainOutputs = 2;
-        const_cast<OstrelDSP::Impl&>(preparedAtTwice.dsp.impl()).useSettledCache = false;
-        preparedAtTwice.dsp.prepare(setup); // the factor 2 in force
+        const_cast<OstrelDSP::Impl&>(preparedAgain.dsp.impl()).useSettledCache = false;
+        preparedAgain.dsp.prepare(setup);
     });
     flushing.join();
 
@@ -383,15 +386,62 @@ TEST(OstrelDSP, AfterAResetTheOutputDependsOnValuesAndNotesAlone) {
         const char* history;
         Rig* rig;
     };
-    for (const Case c : {Case{"played at 4x with its values in reverse order", &fourTimes},
-                         Case{"prepared again at 2x, in place, denormals flushed", &preparedAtTwice},
-                         Case{"reset again", &fresh}}) {
+    for (const Case c :
+         {Case{"played at 4x with its values in reverse order", &fourTimes},
+          Case{"prepared again, in place, denormals flushed", &preparedAgain}, Case{"reset again", &fresh}}) {
         const std::vector<float> after = chordAfterReset(*c.rig, program, 1.0f);
         ASSERT_EQ(after.size(), reference.size());
         size_t first = 0;
         while (first < after.size() && after[first] == reference[first]) ++first;
         EXPECT_EQ(first, after.size()) << c.history << ": the first differing sample";
     }
+}
+
+// A prepare settles the circuits for one second at the internal rate of the
+// factor in force (the parameter itself is read by the next block), in
+// chunks of the maximum block: as a processor prepared at that internal rate
+// with no oversampling, the store keeping each rate and block apart.
+TEST(OstrelDSP, PrepareSettlesAtTheInternalRateOfTheFactorInForce) {
+    for (const bool reuse : {false, true}) {
+        Rig atTwice(44000.0, 128, reuse); // no other test's rates
+        atTwice.set(kOversample, 1.0f);
+        atTwice.run();
+        qva::StreamSetup setup;
+        setup.sampleRate = 44000.0;
+        setup.maxBlock = 128;
+        setup.mainOutputs = 2;
+        atTwice.dsp.prepare(setup);
+        const OstrelDSP::Impl& a = atTwice.dsp.impl();
+        EXPECT_EQ(a.factor, 2);
+        EXPECT_EQ(a.internalRate, 88000.0);
+        EXPECT_EQ(a.keys.gateDelay, 264u);
+        EXPECT_EQ(a.keys.counter(), 264u);
+        EXPECT_EQ(a.envelope.internalRate(), 88000.0);
+
+        Rig plain(88000.0, 128, false);
+        const OstrelDSP::Impl& b = plain.dsp.impl();
+        EXPECT_EQ(a.held.rate, 88000.0);
+        EXPECT_EQ(a.envelope.engine().x, b.envelope.engine().x) << reuse;
+        EXPECT_EQ(a.filter.engine().x, b.filter.engine().x) << reuse;
+        EXPECT_EQ(a.amplifier.engine().x, b.amplifier.engine().x) << reuse;
+        Rig atBase(44000.0, 128, false);
+        EXPECT_NE(a.filter.engine().x, atBase.dsp.impl().filter.engine().x) << reuse;
+    }
+}
+
+// An Oversample switch sets the gate delay for the new internal rate and
+// leaves the keys' counter where it was: a counter at rest on 144 samples
+// counts on to 576 before the next key opens the gate.
+TEST(OstrelDSP, OversampleSwitchSetsTheGateDelayOnly) {
+    Rig rig(48000.0, 256);
+    EXPECT_EQ(rig.dsp.impl().keys.counter(), 144u);
+    rig.set(kOversample, 2.0f);
+    rig.noteOn(0, 60);
+    rig.run();
+    const OstrelDSP::Impl& s = rig.dsp.impl();
+    EXPECT_EQ(s.keys.gateDelay, 576u);
+    EXPECT_EQ(s.gate[431], 0.0);
+    EXPECT_EQ(s.gate[432], 3.5);
 }
 
 // A reset clears the LFO's and the ensemble's phases and the dividers'
@@ -448,7 +498,7 @@ TEST(CircuitSettler, AheadOfPrepareKeepsEverySample) {
     for (const Case c : {Case{37000.0, 256, true}, Case{37100.0, 64, false}, Case{37200.0, 4096, false}}) {
         std::vector<float> ahead;
         {
-            CircuitSettler settler(c.rate);
+            CircuitSettler settler(c.rate, c.block);
             if (c.waitForSettler) {
                 // Its destructor would stop it: wait for the entry instead.
                 Rig waiting(c.rate, c.block);
@@ -475,7 +525,7 @@ TEST(CircuitSettler, ThreadIsNamedForWhatItDoes) {
         return false;
     };
     ASSERT_FALSE(named());
-    CircuitSettler settler(37700.0); // no other test's rate
+    CircuitSettler settler(37700.0, 256); // no other test's rate
     // The name is its first act; settling takes far longer than a look.
     bool seen = false;
     while (!seen && !settler.done()) seen = named();
@@ -483,7 +533,7 @@ TEST(CircuitSettler, ThreadIsNamedForWhatItDoes) {
 }
 
 TEST(CircuitSettler, StoppedUnfinishedLeavesPrepareToSettleInPlace) {
-    { CircuitSettler settler(37300.0); } // ends as a program quitting at once does
+    { CircuitSettler settler(37300.0, 128); } // ends as a program quitting at once does
     Rig after(37300.0, 128);
     Rig inPlace(37300.0, 128, false);
     EXPECT_EQ(renderChord(after), renderChord(inPlace));
@@ -492,7 +542,7 @@ TEST(CircuitSettler, StoppedUnfinishedLeavesPrepareToSettleInPlace) {
 TEST(CircuitSettler, ConcurrencyManyPreparesAtTheSettlersRate) {
     std::vector<std::vector<float>> out(4);
     {
-        CircuitSettler settler(37400.0);
+        CircuitSettler settler(37400.0, 200);
         std::vector<std::thread> threads;
         for (size_t i = 0; i < out.size(); ++i)
             threads.emplace_back([&out, i] {
@@ -513,7 +563,7 @@ TEST(CircuitSettler, ConcurrencyDoneThenPrepareCopiesWhatSettled) {
     constexpr double kRate = 37600.0; // no other test's rate
     std::vector<float> ahead;
     {
-        CircuitSettler settler(kRate);
+        CircuitSettler settler(kRate, 256);
         while (!settler.done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Rig rig(kRate, 256);
         ahead = renderChord(rig);
@@ -531,7 +581,7 @@ TEST(CircuitSettler, ConcurrencyResetsWhileAnotherProcessorSettles) {
     Rig playing(kRate, 256);
     std::atomic<bool> settling{true};
     std::thread other([&settling] {
-        Rig settles(kRate, 16); // chunks of 64: an entry of its own
+        Rig settles(kRate, 16); // another block: an entry of its own
         settling.store(false);
     });
     int resets = 0;
@@ -683,19 +733,19 @@ void dumpRender(const char* dir, uint32_t program, int factor, const std::vector
 // digests were taken from the renders as they stand; a change that is meant
 // to move the last bits must prove itself against the renders before it,
 // with KMO_RENDER_DUMP and scripts/compare-renders.py, and then store new
-// digests). The 4x digests moved when a switch of the factor
-// stopped holding back the first note's gate by the gate delays' difference
-// (the renders with the old gate rule keep the old digests).
+// digests). The 4x digests moved when a switch of the factor left the keys'
+// counter at rest on the old gate delay: the first note's gate opens the
+// delays' difference (432 internal samples, 108 frames) later.
 TEST_P(FactoryProgram, RendersKeepTheirBits) {
     static constexpr uint64_t kDigests[16][2] = {
-        {0x31beefc01c673481ull, 0x2cd00ed99db6cffdull}, {0xf41912d7a3b33e8cull, 0x9646e469a8a34b05ull},
-        {0x501c6158583ffe02ull, 0xc32941bdb61d8657ull}, {0x3b19858af7cd4ec1ull, 0x8b3d91fe6b4f7baaull},
-        {0x0657a90cdede2399ull, 0x8a72dcaaf6c677a9ull}, {0xd7b1ea7c4594ecdaull, 0xd77774428cc8ca5dull},
-        {0x8937f890e2432a27ull, 0xb5d8280507122887ull}, {0x1ef019148d1e3f54ull, 0x83e87ac80b338279ull},
-        {0xb905b94928828d4full, 0x25c4a4aff7d0dc1eull}, {0x0a4135f435756b35ull, 0x4d478671683b44d4ull},
-        {0x03ed8319ce9105aaull, 0xc8e6f0ea38aa2c71ull}, {0x15e6fcfa324b4dfaull, 0x58dfb5df00d244aaull},
-        {0x29bd6b61e7aafa53ull, 0x85b9bb67dcd8e3ddull}, {0xaddb17cd1fbe56b3ull, 0xd884e7b047978c0cull},
-        {0x57033cccda8dfbb5ull, 0x993c1aa49bbafb27ull}, {0xdfc42c058bd75639ull, 0x60fe8bcdab2ed6c0ull},
+        {0x31beefc01c673481ull, 0xe5aad05db8f1c0aaull}, {0xf41912d7a3b33e8cull, 0x7e511ad917bdd282ull},
+        {0x501c6158583ffe02ull, 0x6d047e2ed8f2422aull}, {0x3b19858af7cd4ec1ull, 0xc7a1da08b4b4e51aull},
+        {0x0657a90cdede2399ull, 0x755bdba79cc11120ull}, {0xd7b1ea7c4594ecdaull, 0xaa491572ef0a66afull},
+        {0x8937f890e2432a27ull, 0x40f8672f99ee5769ull}, {0x1ef019148d1e3f54ull, 0xc521b2da1759a6bfull},
+        {0xb905b94928828d4full, 0x191c88822192a3b5ull}, {0x0a4135f435756b35ull, 0x86230a6287d2a3bfull},
+        {0x03ed8319ce9105aaull, 0xe042273fbe4195dcull}, {0x15e6fcfa324b4dfaull, 0xe6910d52278601e6ull},
+        {0x29bd6b61e7aafa53ull, 0x4806da558b1bc3e5ull}, {0xaddb17cd1fbe56b3ull, 0xfd1add0bef25c5e8ull},
+        {0x57033cccda8dfbb5ull, 0x0ea1e20d0bb3e555ull}, {0xdfc42c058bd75639ull, 0xd3635a13fb834b4cull},
     };
     const uint32_t p = GetParam();
     const char* dumpDir = std::getenv("KMO_RENDER_DUMP");

@@ -194,11 +194,41 @@ TEST_F(StateTest, RejectedBlobsChangeNothing) {
     EXPECT_TRUE(rt.checkState(good.data(), good.size()));
     EXPECT_EQ(save(rt), before);
     EXPECT_EQ(recorder().stateReads, 0);
+}
 
-    // The processor refusing its own section rejects the blob as well.
+TEST_F(StateTest, AProcessorRefusingItsSectionStillGetsTheRestApplied) {
+    PluginRuntime source;
+    ASSERT_TRUE(source.initialize(instrumentWithTestProcessor()));
+    source.setParameter(ostrel::kVolume, 0.1f);
+    source.setOutputGainDb(-4.0f);
+    source.assignController(ostrel::kTune, 9);
+    source.selectProgram(6);
+    const Bytes extra = {5, 6, 7};
+    source.setExtraData(extra.data(), extra.size());
+    recorder().section = {1, 2, 3, 4};
+    const Bytes good = save(source);
+    recorder().section.clear();
+
+    rt.assignController(ostrel::kLfoRate, 4);
     recorder().acceptState = false;
+    recorder().stateReads = 0;
+    recorder().stateLoads = 0;
     EXPECT_FALSE(rt.readState(good.data(), good.size()));
-    EXPECT_EQ(save(rt), before);
+    EXPECT_EQ(recorder().stateReads, 1);
+    EXPECT_EQ(recorder().stateLoads, 1);
+    EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), source.parameters().plain(ostrel::kVolume));
+    EXPECT_EQ(rt.outputGainDb(), -4.0f);
+    EXPECT_EQ(rt.controllerOf(ostrel::kTune), 9);
+    EXPECT_EQ(rt.controllerOf(ostrel::kLfoRate), -1);
+    EXPECT_EQ(rt.currentProgram(), 6);
+    Bytes got;
+    rt.takeExtraData(got);
+    EXPECT_EQ(got, extra);
+    // What it wrote back is the source's state but for the refused section.
+    Bytes expected = good;
+    expected.erase(expected.begin() + 364, expected.begin() + 368);
+    expected[360] = 0;
+    EXPECT_EQ(save(rt), expected);
 }
 
 TEST_F(StateTest, ABlobCutAfterTheProcessorSectionLeavesTheRestAtDefaults) {

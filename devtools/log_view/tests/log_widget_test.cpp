@@ -236,6 +236,15 @@ TEST_F(LogWidget, ResourceTextAppliesThroughTheSetters) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table, logWidgetPropertyTable());
     EXPECT_EQ(table->category(), PropertyTable::kCategoryNone); // not the list's choice
+    {
+        // Its three rows declare no defaults: the fresh log's true is a value.
+        const auto& own = table->ownProperties();
+        PropertyContext at;
+        at.initForWidget(fresh, nullptr, nullptr, 0);
+        for (size_t i = own.size() - 3; i < own.size(); ++i)
+            EXPECT_FALSE(own[i].property->isDefaultValue(at.withProperty(own[i].property, 0)))
+                << own[i].property->key().sv();
+    }
     EXPECT_EQ(std::string(fresh->getClassName()), "QVLogWidget");
     QVID css;
     EXPECT_EQ(fresh->getCssTypeId(css), QVID("QVLogWidget"));

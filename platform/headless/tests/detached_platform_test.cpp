@@ -438,10 +438,14 @@ TEST(DetachedPlatform, TopmostAndFrameOptionFollowTheirRequests) {
 
 // An outgoing file drag starts from the window holding the capture: the
 // window layer gets the paths, and the window a release of the button the
-// drag took over.
+// drag took over, with the wheel totals and the modifiers held.
 TEST(DetachedPlatform, AFileDragGoesToTheWindowLayerWithItsPaths) {
     Harness h;
     std::vector<std::string> log;
+    struct {
+        int32_t button = -1, down = -1, modifiers = -1;
+        float wheelX = 0, wheelY = 0;
+    } release;
     h.body = [&](int, char**, const detached::StartOptions&) {
         DetachedPlatform& p = h.platform;
         const uint16_t i = p.requestCreateWindow(5, 6, 200, 100, 96, -1, nullptr, 0, "w");
@@ -449,8 +453,17 @@ TEST(DetachedPlatform, AFileDragGoesToTheWindowLayerWithItsPaths) {
         p.requestDrag({"/tmp/render.wav"}); // no capture: nothing
         syncWithWindowThread(h, i);
         h.layer.setCapture(h.layer.windowOfIndex(i));
+        h.layer.setPointerTotals(2.0f, -3.0f, detached::kModLeftShift | detached::kModLeftCtrl);
         p.requestDrag({"/tmp/render.wav"});
-        takeUntil(p, detached::kMouseEvent, i);
+        while (detached::Event* e = p.takeEvent(kNoWindow, 10000)) {
+            const bool found = e->kind == detached::kMouseEvent && e->window == i;
+            if (found) {
+                const auto* m = static_cast<detached::MouseEvent*>(e);
+                release = {m->button, m->down, m->modifiers, m->wheelX, m->wheelY};
+            }
+            delete e;
+            if (found) break;
+        }
         log = h.layer.takeLog();
         p.requestDestroyWindow(i);
         p.requestDestroyWindow(0);
@@ -459,6 +472,11 @@ TEST(DetachedPlatform, AFileDragGoesToTheWindowLayerWithItsPaths) {
     };
     h.run();
     EXPECT_EQ(std::count(log.begin(), log.end(), "drag 1 /tmp/render.wav"), 1);
+    EXPECT_EQ(release.button, 1);
+    EXPECT_EQ(release.down, 0);
+    EXPECT_EQ(release.wheelX, 2.0f);
+    EXPECT_EQ(release.wheelY, -3.0f);
+    EXPECT_EQ(release.modifiers, detached::kModLeftShift | detached::kModLeftCtrl);
 }
 
 // Relative mouse mode: locking hides the cursor and centres the pointer;

@@ -144,6 +144,30 @@ TEST_F(X11PointerTest, ResizeDragSizesTheClientAreaToThePointer) {
     layer_.destroyWindow(w);
 }
 
+// A resize drag keeps the client area at the minimum it was begun with.
+TEST_F(X11PointerTest, ResizeDragKeepsToItsMinimum) {
+    NativeWindow w = openWindow(1, 200, 120);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    moveTo(rec.x + 195, rec.y + 115);
+    button(1, true);
+    settle();
+    layer_.beginPointerDrag(w, WindowLayerI::kDragResize, 5, 5, 150, 100);
+    moveTo(rec.x + 55, rec.y + 35); // 60 x 40 without the minimum
+    settle();
+    XWindowAttributes a = attributes(w);
+    EXPECT_EQ(a.width, 150);
+    EXPECT_EQ(a.height, 100);
+    moveTo(rec.x + 175, rec.y + 95); // above it: follows the pointer
+    settle();
+    a = attributes(w);
+    EXPECT_EQ(a.width, 180);
+    EXPECT_EQ(a.height, 100);
+    button(1, false);
+    settle();
+    layer_.destroyWindow(w);
+}
+
 TEST_F(X11PointerTest, CustomFrameTopBandResizesAndTheUiNeverSeesIt) {
     NativeWindow w = openWindow(2, 300, 200, 96, kWindowNoDecoration);
     NativeWindowInfo info;

@@ -219,6 +219,20 @@ TEST_F(GLTest, PageBuffersKeepTheirCapacityForSmallerFrames) {
     EXPECT_EQ(renderer.pageCapacity(*context, 0), first) << "100 vertices reuse the grown buffers";
 }
 
+// The frame's statistics count each triangle the renderer draws once: three
+// half-transparent rectangles (not cleared as solid ones).
+TEST_F(GLTest, FrameStatsCountEachTriangleDrawnOnce) {
+    viewport.clearColor = 0xFF000000;
+    for (int i = 0; i < 3; ++i) list().fillRect(float(4 + 10 * i), 4, 8, 8, 0x800000FF);
+    ASSERT_TRUE(capture());
+    EXPECT_EQ(context->getFrameStats().counters[kStatTriangles], 6u);
+    EXPECT_EQ(context->getFrameStats().counters[kStatDraws], 1u);
+    list().clear();
+    list().fillRect(4, 4, 8, 8, 0x800000FF);
+    ASSERT_TRUE(capture());
+    EXPECT_EQ(context->getFrameStats().counters[kStatTriangles], 2u) << "a count of the frame alone";
+}
+
 } // namespace
 } // namespace qv
 

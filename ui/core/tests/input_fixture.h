@@ -99,10 +99,14 @@ public:
         return true;
     }
     WidgetPoint lastMoveGrab{-1, -1};
-    bool beginWindowResize(BackendViewport* v, int32_t, int32_t) override {
+    bool beginWindowResize(BackendViewport* v, int32_t minWidth, int32_t minHeight, int32_t x,
+                           int32_t y) override {
         note("beginResize", v);
+        lastResizeMinimum = {minWidth, minHeight};
+        lastResizeGrab = {x, y};
         return true;
     }
+    WidgetPoint lastResizeMinimum{-1, -1}, lastResizeGrab{-1, -1};
     void setViewportOptions(BackendViewport* v, const ViewportOptions& o) override {
         note("options", v);
         lastOptions = o;

@@ -186,6 +186,50 @@ TEST_F(ViewportManagerTest, ScreenRectIsTheWorkAreaInRootCoordinates) {
     EXPECT_EQ(vm.getScreenRectFor(main), (jx::Rect{-10, -20, 2000, 1400}));
 }
 
+// A window with a minimum size of its own.
+struct MinimumWindow : QVBaseWindow {
+    WidgetSize minimum;
+    bool ownMinimumSize(WidgetSize& out) const override {
+        out = minimum;
+        return true;
+    }
+};
+
+// A resize by the platform keeps to the minimum, in platform pixels: the
+// root's layout minimum, or the hosted window's own; 0 x 0 without a root.
+TEST_F(ViewportManagerTest, APlatformResizeHandsTheMinimumInPlatformPixels) {
+    main->frameWidth = 1600; // frame at twice the platform size
+    main->frameHeight = 1200;
+    root()->setRect({0, 0, 1600, 1200});
+    ctx().pointerPositionInRoot = {1500, 1100};
+    PreferredSize p;
+    root()->calculateLayoutConstraints(p, AvailableSize{30000, 30000});
+    vm.beginPlatformResize(main);
+    EXPECT_TRUE(main->resizing);
+    EXPECT_EQ(backend.count("beginResize vp" + std::to_string(main->id)), 1);
+    EXPECT_EQ(backend.lastResizeMinimum, main->unscalePoint({p.minWidth, p.minHeight}));
+    EXPECT_EQ(backend.lastResizeGrab, (WidgetPoint{50, 50}));
+    vm.endPlatformResize(main);
+
+    auto* w = place<MinimumWindow>(root(), {0, 0, 1600, 1200});
+    w->minimum = {300, 201};
+    root()->setActiveWindow(w);
+    vm.beginPlatformResize(main);
+    EXPECT_EQ(backend.lastResizeMinimum, (WidgetPoint{150, 101}));
+    vm.endPlatformResize(main);
+    root()->setActiveWindow(nullptr);
+
+    Viewport* bare = vm.allocateViewport();
+    ASSERT_NE(bare, nullptr);
+    QVViewportRoot* kept = bare->root;
+    bare->root = nullptr;
+    vm.beginPlatformResize(bare);
+    EXPECT_TRUE(bare->resizing);
+    EXPECT_EQ(backend.lastResizeMinimum, (WidgetPoint{0, 0}));
+    bare->root = kept;
+    vm.endPlatformResize(bare);
+}
+
 TEST_F(ViewportManagerTest, RootResizeKeepsWindowsReachable) {
     root()->setRect({0, 0, 800, 600});
     auto* far = place<QVBaseWindow>(root(), {700, 550, 50, 40});

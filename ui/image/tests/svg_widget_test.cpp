@@ -163,9 +163,10 @@ TEST_F(SvgWidgetTest, TheLayerIsTessellatedOnceAndReplayedFromItsCache) {
         canvas.list().clear();
         widget.onPaint(canvas.list(), props);
         draw.beginViewportFrame(64, 64, 1);
-        const uint32_t before = draw.counter(kStatTriangles);
         draw.replayList(canvas.list().listHandle);
-        drawn = draw.counter(kStatTriangles) - before;
+        // What the batches hand the renderer (which counts what it draws).
+        for (uint32_t k = 0; k < draw.frame().batchCount; ++k)
+            drawn += draw.frame().batches[k].indexCount / 3;
         draw.endViewportFrame();
         draw.nextFrame();
     }

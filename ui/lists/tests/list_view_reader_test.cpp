@@ -11,10 +11,12 @@
 #include "ui/core/item_flags.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/lists/lists_library.h"
+#include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
 #include "ui/text/label.h"
 #include "ui/text/tests/draw_record.h"
 #include "ui/text/tests/label_test_support.h"
+#include "ui/widgets/scroll_container.h"
 
 namespace qv::test {
 namespace {
@@ -95,6 +97,52 @@ TEST_F(ListViewReader, KeysItemsAndTheInnerLayoutAreRead) {
     EXPECT_TRUE(view->getIndentFirstLevel());
     layout();
     EXPECT_EQ(rows().size(), 2u);
+}
+
+// Of the list tables only the two spacings declare a default (a fresh
+// list's -5555 reads as no value); every other row of a fresh widget has a
+// value, shown by the inspector and written in text. The list row's tables
+// declare none.
+TEST_F(ListViewReader, OnlyTheSpacingsDeclareADefault) {
+    QVListView fresh;
+    QVListViewVirtual freshVirtual;
+    QVListRow row;
+    const struct {
+        QVWidget* widget;
+        PropertyTable* table;
+        PropertyTable* base;
+    } cases[] = {
+        {&fresh, listBoxBasePropertyTable(), scrollContainerPropertyTable()},
+        {&fresh, listBoxPropertyTable(), listBoxBasePropertyTable()},
+        {&fresh, listViewPropertyTable(), listBoxPropertyTable()},
+        {&freshVirtual, listViewVirtualPropertyTable(), listBoxBasePropertyTable()},
+        {&row, listRowPropertyTable(), widgetPropertyTable()},
+    };
+    std::vector<std::string> atDefault;
+    for (const auto& c : cases) {
+        PropertyContext at;
+        at.initForWidget(c.widget, nullptr, nullptr, 0);
+        const PropertyList& own = c.table->ownProperties();
+        for (uint32_t i = c.base->ownProperties().size(); i < own.size(); ++i) {
+            const PropertyBase* p = own.at(i);
+            if (p->isChildLayout() || p->isList()) continue;
+            if (p->isDefaultValue(at.withProperty(p, 0))) atDefault.emplace_back(p->key().sv());
+        }
+    }
+    EXPECT_EQ(atDefault, (std::vector<std::string>{"column-spacing", "row-spacing"}));
+    for (const char* key : {"column-exclude", "column-span"}) {
+        bool found = false;
+        const PropertyList& child = listRowPropertyTable()->childLayoutProperties();
+        for (uint32_t k = 0; k < child.size(); ++k) {
+            const PropertyBase* p = child.at(k);
+            if (p->key().sv() != key) continue;
+            found = true;
+            const auto* b = dynamic_cast<const PropertyT<bool>*>(p);
+            const auto* n = dynamic_cast<const PropertyT<int32_t>*>(p);
+            EXPECT_TRUE((b && !b->defaultValue()) || (n && !n->defaultValue())) << key;
+        }
+        EXPECT_TRUE(found) << key;
+    }
 }
 
 // As clearing the selection does, "selectable false" keeps the current item.

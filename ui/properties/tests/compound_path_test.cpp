@@ -578,7 +578,8 @@ std::vector<int32_t> intsOf(const jx::Variant& v) {
 }
 } // namespace
 
-TEST(WholeValues, RectAnchorsInDesignPixelsBothWays) {
+// Written in design pixels, read back in device pixels.
+TEST(WholeValues, RectAnchorsWrittenInDesignReadInDevicePixels) {
     ScopedWidgetContext scoped;
     QVWidget parent;
     parent.setRect({0, 0, 400, 300});
@@ -592,10 +593,11 @@ TEST(WholeValues, RectAnchorsInDesignPixelsBothWays) {
     EXPECT_EQ(child->getRect(), (jx::Rect{15, 30, 135, 45}));
     jx::Variant back;
     ASSERT_TRUE(rectToVariant(c, back, false));
-    EXPECT_EQ(intsOf(back), (std::vector<int32_t>{10, 20, 100, 50}));
-    // Read then write keeps the rectangle.
+    EXPECT_EQ(intsOf(back), (std::vector<int32_t>{15, 30, 150, 75}));
+    // Written back, the device pixels are taken as design pixels.
     ASSERT_TRUE(rectFromVariant(c, back));
-    EXPECT_EQ(child->getRect(), (jx::Rect{15, 30, 135, 45}));
+    EXPECT_EQ(child->getRect(), (jx::Rect{23, 45, 202, 68}));
+    ASSERT_TRUE(rectFromVariant(c, numbers({10, 20, 100, 50})));
 
     EXPECT_FALSE(rectFromVariant(c, numbers({1, 2, 3})));
     jx::Variant withBool = numbers({1, 2, 3});

@@ -239,7 +239,7 @@ TEST(ValueVariant, WriteTable) {
         {"flags two spaces", &gravityP(), text("left  top"), true, "left top"},
         {"flags with an unknown word", &gravityP(), text("left wobble"), true, "left"},
         {"flags unknown words only", &gravityP(), text("wobble"), false, "right bottom"},
-        {"flags empty text", &gravityP(), text(""), true, ""},
+        {"flags empty text: the current value", &gravityP(), text(""), true, "right bottom"},
     };
     for (const Case& c : cases) {
         Knob k;
@@ -270,6 +270,14 @@ TEST(ValueVariant, ColourChannelsAndUnknownWordAtDefault) {
     k.gravity = Gravity::Default;
     EXPECT_FALSE(g->setValueVariant(at(*g, k), text("wobble")));
     EXPECT_EQ(k.gravity, Gravity::Default);
+    // The empty text writes the current value, and 0 where it reads as
+    // absent (at a default).
+    g->setDefaultValue(static_cast<Gravity>(10));
+    k.gravity = static_cast<Gravity>(10);
+    k.sets = 0;
+    EXPECT_TRUE(g->setValueVariant(at(*g, k), text("")));
+    EXPECT_EQ(k.sets, 1);
+    EXPECT_EQ(static_cast<int>(k.gravity), 0);
     delete g;
 }
 

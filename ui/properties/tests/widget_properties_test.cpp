@@ -162,7 +162,10 @@ TEST_F(WidgetTable, DerivedTablesStartWithTheBaseRows) {
     EXPECT_EQ(box.at(rows.size())->name(), "spacing");
 }
 
-TEST_F(WidgetTable, AFreshWidgetReadsAsDefaultsAndEditorsShowEffectiveValues) {
+// The table declares no defaults: a fresh widget's values are values (the
+// inspector shows them, text and Variant output write them); only the
+// pooled records a fresh widget lacks read as absent.
+TEST_F(WidgetTable, AFreshWidgetReadsItsValuesAndEditorsShowEffectiveValues) {
     QVWidget w;
     const char* const scalars[] = {"id",
                                    "group-id",
@@ -192,10 +195,16 @@ TEST_F(WidgetTable, AFreshWidgetReadsAsDefaultsAndEditorsShowEffectiveValues) {
                                    "tooltip",
                                    "css-class",
                                    "inherit-font"};
-    for (const char* name : scalars) {
-        EXPECT_EQ(text(&w, name), "") << name;
-        EXPECT_TRUE(row(name).isDefaultValue(at(&w, row(name)))) << name;
-    }
+    for (const char* name : scalars) EXPECT_FALSE(row(name).isDefaultValue(at(&w, row(name)))) << name;
+    const std::pair<const char*, const char*> shown[] = {{"id", "0"},
+                                                         {"value", "0"},
+                                                         {"focusable", "false"},
+                                                         {"opacity", "1"},
+                                                         {"visibility", "visible"},
+                                                         {"inherit-font", "true"},
+                                                         {"text", ""},
+                                                         {"axis", "x"}};
+    for (const auto& [name, value] : shown) EXPECT_EQ(text(&w, name), value) << name;
     for (const char* absent : {"lp", "padding", "render-transform"})
         EXPECT_TRUE(row(absent).isDefaultValue(at(&w, row(absent)))) << absent;
     EXPECT_EQ(valueOf<WidgetConnectionInfo>(&w, "connection"), WidgetConnectionInfo{});

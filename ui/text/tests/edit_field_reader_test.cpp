@@ -13,7 +13,7 @@
 namespace qv {
 namespace {
 
-TEST(EditFieldTable, EighteenKeysWithNamesAndDefaults) {
+TEST(EditFieldTable, EighteenKeysWithNamesAndNoDefaults) {
     PropertyTable* table = editFieldPropertyTable();
     const char* keys[] = {"multiline",        "hide-scrollbar",   "wheel-zoom",  "no-menu",
                           "clear-button",     "styling",          "readonly",    "wrap",
@@ -40,8 +40,7 @@ TEST(EditFieldTable, EighteenKeysWithNamesAndDefaults) {
               "Allow multiple lines. Also toggles wrapping.");
     const auto* width = dynamic_cast<const PropertyT<int32_t>*>(own[first + 13].property);
     ASSERT_NE(width, nullptr);
-    ASSERT_TRUE(width->defaultValue().has_value());
-    EXPECT_EQ(*width->defaultValue(), 250);
+    EXPECT_FALSE(width->defaultValue().has_value()) << "the table declares no defaults";
     EXPECT_EQ(table->category(), PropertyTable::kCategoryText);
     EXPECT_EQ(table->inflateTargets().size(), 1u);
 }

@@ -185,7 +185,7 @@ TEST_F(Labels, VerticalLabelThatDoesNotFitShowsItsFirstGlyphsAndTheEllipsis) {
     EXPECT_EQ(runs[1].glyphs.size(), 3u);
 }
 
-TEST(LabelTable, KeysNamesKindsAndDefaults) {
+TEST(LabelTable, KeysNamesKindsAndNoDefaults) {
     PropertyTable* table = labelPropertyTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->category(), int32_t(PropertyTable::kCategoryText));
@@ -217,6 +217,14 @@ TEST(LabelTable, KeysNamesKindsAndDefaults) {
     EXPECT_EQ(e->properties, table);
     QVWidget* w = e->create();
     EXPECT_TRUE(w->isOfTypeId(QVLabel::staticTypeId()));
+    {
+        // The rows declare no defaults: a fresh widget's values are values.
+        PropertyContext at;
+        at.initForWidget(w, nullptr, nullptr, 0);
+        for (size_t i = own.size() - 8; i < own.size(); ++i)
+            EXPECT_FALSE(own[i].property->isDefaultValue(at.withProperty(own[i].property, 0)))
+                << own[i].property->key().sv();
+    }
     delete w;
 }
 

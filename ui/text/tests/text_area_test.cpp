@@ -790,6 +790,14 @@ TEST(TextAreaTable, KeysNamesAndRegistration) {
     EXPECT_EQ(e->properties, table);
     QVWidget* w = e->create();
     EXPECT_TRUE(w->isOfTypeIdOrInterface(textSelectSourceInterfaceId()));
+    {
+        // The rows declare no defaults: a fresh widget's values are values.
+        PropertyContext at;
+        at.initForWidget(w, nullptr, nullptr, 0);
+        for (size_t i = own.size() - 11; i < own.size(); ++i)
+            EXPECT_FALSE(own[i].property->isDefaultValue(at.withProperty(own[i].property, 0)))
+                << own[i].property->key().sv();
+    }
     EXPECT_NE(w->queryInterface(textSelectSourceInterfaceId()), nullptr);
     delete w;
 }

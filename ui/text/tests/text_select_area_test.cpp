@@ -211,6 +211,10 @@ TEST(SelectAreaWidget, TableRegistrationAndInterface) {
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(area->getWidget(), w);
     EXPECT_TRUE(area->areaActive);
+    PropertyContext at;
+    at.initForWidget(w, nullptr, nullptr, 0);
+    const PropertyBase* active = own[own.size() - 1].property;
+    EXPECT_FALSE(active->isDefaultValue(at.withProperty(active, 0))) << "no declared default";
     delete w;
 }
 

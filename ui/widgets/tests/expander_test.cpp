@@ -131,7 +131,10 @@ TEST_F(ExpanderTest, RegisteredWithTheirTables) {
         ASSERT_GE(i, 0) << key;
         const PropertyBase& p = *view.ownProperties->at(uint32_t(i));
         EXPECT_FALSE(p.displayName().empty());
-        EXPECT_TRUE(p.isDefaultValue(view.context.withProperty(&p, 0))) << key;
+        // Only the duration declares a default: the others always have a value.
+        EXPECT_EQ(p.isDefaultValue(view.context.withProperty(&p, 0)),
+                  std::string(key) == "animation-duration")
+            << key;
     }
 }
 

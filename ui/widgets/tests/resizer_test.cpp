@@ -134,6 +134,10 @@ TEST_F(ResizerTest, APlatformWindowHandsTheResizeToThePlatform) {
         std::count(backend.calls.begin(), backend.calls.end(), "beginResize vp" + std::to_string(main->id));
     EXPECT_EQ(begun, 1);
     EXPECT_TRUE(main->resizing);
+    const WidgetSize least = window->getMinimumSize();
+    EXPECT_GT(least.width, 0);
+    EXPECT_EQ(backend.lastResizeMinimum, (WidgetPoint{least.width, least.height}))
+        << "the window's own minimum";
     EXPECT_EQ(window->getRect(), (jx::Rect{0, 0, 800, 600}));
     release(772, 572);
     EXPECT_FALSE(main->resizing);

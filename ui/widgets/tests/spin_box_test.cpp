@@ -5,7 +5,9 @@
 
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
+#include "ui/widgets/small_widgets.h"
 #include "ui/widgets/spin_box.h"
 #include "widget_test_fixture.h"
 
@@ -233,6 +235,32 @@ TEST_F(SpinBoxTest, TableReaderAndRegistration) {
             EXPECT_EQ(r.entryAt(i + 1).name, "QVSpinBox");
         }
     }
+}
+
+// The spin box's rows declare no defaults: a fresh box's values are values
+// (shown by the inspector, written in text). The spinner's speed has the
+// drag range 0.01 to 10 and no bounds.
+TEST_F(SpinBoxTest, TablesDeclareNoDefaultsAndTheSpeedsDragRange) {
+    QVSpinBox* b = box(0, 1);
+    const PropertyView view = makePropertyView(b);
+    for (const char* key : {"buttons", "rotate-arrows", "step"}) {
+        const int32_t i = view.ownProperties->findByName(jx::StringView(key));
+        ASSERT_GE(i, 0) << key;
+        const PropertyBase& p = *view.ownProperties->at(uint32_t(i));
+        EXPECT_FALSE(p.isDefaultValue(view.context.withProperty(&p, 0))) << key;
+    }
+    QVProgressSpinner spinner;
+    const PropertyView spun = makePropertyView(&spinner);
+    const int32_t i = spun.ownProperties->findByName(jx::StringView("speed"));
+    ASSERT_GE(i, 0);
+    const auto* speed = dynamic_cast<const PropertyT<float>*>(spun.ownProperties->at(uint32_t(i)));
+    ASSERT_NE(speed, nullptr);
+    ASSERT_TRUE(speed->limits().dragRange.has_value());
+    EXPECT_EQ(*speed->limits().dragRange, std::make_pair(0.01f, 10.0f));
+    EXPECT_FALSE(speed->limits().min.has_value());
+    EXPECT_FALSE(speed->limits().max.has_value());
+    spinner.setSpeed(20.0f);
+    EXPECT_EQ(spinner.getSpeed(), 20.0f) << "nothing clamps";
 }
 
 } // namespace

@@ -359,6 +359,15 @@ TEST_F(TabContainerTest, TableLimitsAndTargets) {
     ASSERT_GE(own.size(), 13u);
     const size_t first = own.size() - 13;
     for (size_t i = 0; i < 13; ++i) EXPECT_EQ(own[first + i].property->name().sv(), keys[i]);
+    {
+        // None declares a default: a fresh container's values are values.
+        QVTabContainer* fresh = make("A");
+        PropertyContext at;
+        at.widget = static_cast<QVWidget*>(fresh);
+        for (size_t i = 0; i < 13; ++i)
+            EXPECT_FALSE(own[first + i].property->isDefaultValue(at.withProperty(own[first + i].property, 0)))
+                << keys[i];
+    }
     ASSERT_EQ(table->inflateTargets().size(), 3u);
     EXPECT_EQ(table->inflateTargets()[0]->name().sv(), "tabs");
     EXPECT_EQ(table->inflateTargets()[1]->name().sv(), "content");

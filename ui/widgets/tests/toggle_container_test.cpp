@@ -262,7 +262,10 @@ TEST_F(ToggleTextTest, ClassTableRowsAndTheOmittedZeroDuration) {
         const PropertyBase& p = *view.ownProperties->at(uint32_t(i));
         EXPECT_EQ(std::string(p.displayName().data(), p.displayName().size()), r.display);
         EXPECT_FALSE(p.description().empty());
-        EXPECT_TRUE(p.isDefaultValue(view.context.withProperty(&p, 0))) << r.key;
+        // Only the duration declares a default: the others always have a value.
+        EXPECT_EQ(p.isDefaultValue(view.context.withProperty(&p, 0)),
+                  std::string(r.key) == "animation-duration")
+            << r.key;
     }
     const int32_t i = view.ownProperties->findByName(jx::StringView("animation-duration"));
     const PropertyBase& duration = *view.ownProperties->at(uint32_t(i));

@@ -67,6 +67,10 @@ public:
     void setMaximized(bool on);
     void setTitleBarOpen(bool open, bool immediately);
     WidgetSize getMinimumSize() const;
+    bool ownMinimumSize(WidgetSize& out) const override {
+        out = getMinimumSize();
+        return true;
+    }
     // The rectangle a border resize drag asks for; windows that limit what
     // the user may make of them override it.
     virtual void setWindowRect(const jx::Rect& r) { setRect(r); }
