@@ -173,7 +173,9 @@ TEST_F(AnalyzerRecorderTest, DetachedCardsRideALayerAboveTheRootStyledByTheCards
         EXPECT_EQ(bool(cards->flags2 & QVWidget::kOwnStyleContext), c.ownContext);
         EXPECT_EQ(cards->styleHolder.explicitContext, c.ownContext);
         EXPECT_EQ(cards->styleHolder.context, c.ownContext ? own.get() : nullptr);
-        if (c.ownContext) EXPECT_EQ(second->styleNode.styleContext, own.get()) << "the card styles by it";
+        if (c.ownContext) {
+            EXPECT_EQ(second->styleNode.styleContext, own.get()) << "the card styles by it";
+        }
         cards->onStyleResolved();
         EXPECT_EQ(cards->styleHolder.seenThemeGeneration, -1) << "an adopted context's theme is not its own";
         // While the card is being revealed the layer follows a stage that moved.

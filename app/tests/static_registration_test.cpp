@@ -260,7 +260,9 @@ TEST(StaticRegistration, FileBrowserLoadsRunOnTheProcessPool) {
     EXPECT_EQ(&pool, &qv::ProcessEnv::instance().threadPool());
     // A process environment that was shut down earlier in this program
     // refuses workers; otherwise the loaders get their two.
-    if (!pool.isShutDown()) EXPECT_GE(pool.workerCount(), 2u);
+    if (!pool.isShutDown()) {
+        EXPECT_GE(pool.workerCount(), 2u);
+    }
 }
 
 TEST(StaticRegistration, StyledTextUsesTheApplicationsClipboard) {

@@ -128,7 +128,9 @@ TEST_F(SelectorTest, OnlyAPrimaryButtonDragSelects) {
         EXPECT_EQ(selector->getSelectedIndex(), expected) << "button " << button;
         release(two.x, two.y, button);
         EXPECT_EQ(selector->getSelectedIndex(), expected) << "button " << button;
-        if (button != 1) EXPECT_EQ(changes(), before) << "no Changed for button " << button;
+        if (button != 1) {
+            EXPECT_EQ(changes(), before) << "no Changed for button " << button;
+        }
     }
 }
 

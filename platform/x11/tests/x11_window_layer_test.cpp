@@ -219,7 +219,9 @@ TEST_F(X11LayerTest, WindowsFollowTheDesktopsScale) {
             auto events = drain();
             for (auto* m : only<detached::SizeMoveEvent>(events, detached::kSizeMoveEvent)) {
                 // Never the new DPI at the old size.
-                if (m->dpi == step.dpi) EXPECT_EQ(m->logicalWidth, step.width);
+                if (m->dpi == step.dpi) {
+                    EXPECT_EQ(m->logicalWidth, step.width);
+                }
                 last = *m;
                 seen = true;
             }

@@ -264,8 +264,12 @@ TEST(Cascade, WideKeywordsOnPropertiesWithGrammarsOfTheirOwn) {
         const uint64_t got = c.field(s.style(k, 0, &ps));
         const uint64_t parent = c.field(ps), initial = c.field(qv::css::kInitialComputedStyle);
         EXPECT_NE(parent, initial) << name;
-        if (c.want != kInitial) EXPECT_NE(ownValue, parent) << name;
-        if (c.want != kParent) EXPECT_NE(ownValue, initial) << name;
+        if (c.want != kInitial) {
+            EXPECT_NE(ownValue, parent) << name;
+        }
+        if (c.want != kParent) {
+            EXPECT_NE(ownValue, initial) << name;
+        }
         EXPECT_EQ(got, c.want == kParent ? parent : c.want == kInitial ? initial : ownValue) << name;
     }
 }

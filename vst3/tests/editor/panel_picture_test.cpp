@@ -530,7 +530,9 @@ TEST_F(PanelTest, AProgramTheHostChoseComesBackAsNoEdit) {
         Instance i;
         ASSERT_TRUE(i.start());
         RecordingHandler3 handler;
-        if (c.viewOpen) ASSERT_NO_FATAL_FAILURE(open(i, handler));
+        if (c.viewOpen) {
+            ASSERT_NO_FATAL_FAILURE(open(i, handler));
+        }
         if (!c.viewOpen) i.controller()->setComponentHandler(&handler);
         for (int program = 1; program < 16; ++program) {
             SCOPED_TRACE(program);
@@ -544,7 +546,9 @@ TEST_F(PanelTest, AProgramTheHostChoseComesBackAsNoEdit) {
                 ASSERT_EQ(i.run(out, 256, &changes), kResultOk);
             }
             EXPECT_EQ(i.runtime().currentProgram(), program);
-            if (!c.viewOpen && !view) ASSERT_NO_FATAL_FAILURE(open(i, handler));
+            if (!c.viewOpen && !view) {
+                ASSERT_NO_FATAL_FAILURE(open(i, handler));
+            }
             // The editor takes the program in (its values, the preset
             // well) over some turns of its thread; the view ticks meanwhile.
             FrameProbe probe;

@@ -224,7 +224,9 @@ TEST(DisplayLossE2E, AServerGoneTenMsAfterTheStartEndsWithTheLineAndKeepsTheStat
         const std::string loss = "The connection to the X display \"" + screen.display() + "\" was lost.\n";
         const size_t told = text.find(loss);
         EXPECT_NE(told, std::string::npos) << text;
-        if (told != std::string::npos) EXPECT_EQ(text.find(loss, told + 1), std::string::npos) << text;
+        if (told != std::string::npos) {
+            EXPECT_EQ(text.find(loss, told + 1), std::string::npos) << text;
+        }
         EXPECT_EQ(readText(config.path + "/KM-Ostrel/state.qva"), saved) << "the saved state changed:\n"
                                                                          << text;
         for (const char* report : {"Sanitizer", "runtime error", "running headless", "cannot be opened"})
