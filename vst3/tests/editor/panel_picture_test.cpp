@@ -778,9 +778,10 @@ TEST_F(PanelTest, TheEditorsOwnMenusFollowTheScreensDpi) {
         ASSERT_GT(widths[0], 0);
         ASSERT_GT(heights[0], 0);
         EXPECT_NEAR(double(widths[1]) / widths[0], 1.5, 0.15) << widths[0] << " and " << widths[1] << " wide";
-        if (c.heightToo)
+        if (c.heightToo) {
             EXPECT_NEAR(double(heights[1]) / heights[0], 1.5, 0.15)
                 << heights[0] << " and " << heights[1] << " high";
+        }
     }
 }
 
