@@ -1,6 +1,7 @@
 #include "vst3/host_window.h"
 
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +89,11 @@ struct HostWindows {
     bool ownThread = false;
     bool stopLoop = false; // own thread: set by the last message it runs
     std::thread windowThread;
+    // Own thread: the window side is the producer of the UI thread's event
+    // queue, so a quit asked for from elsewhere is pushed from that side.
+    std::mutex quitMutex;
+    bool windowLoopRunning = false;
+    bool quitPending = false;
 };
 
 HostWindows* gHost = nullptr;
@@ -143,9 +149,38 @@ void setLayerTimer(NativeWindow window, uint32_t id, uint32_t milliseconds) {
     timer->registered = gHost->runLoop->registerTimer(timer, milliseconds) == kResultOk;
 }
 
+// Pushes a quit asked for by postQuitFromWindowSide; on the window side.
+// A loop that is ending says so, and then takes no more requests.
+void deliverPendingQuit(HostWindows* h, bool loopEnds) {
+    std::lock_guard<std::mutex> lock(h->quitMutex);
+    if (loopEnds) h->windowLoopRunning = false;
+    if (!h->quitPending) return;
+    h->quitPending = false;
+    qv::platform::postQuitEvent(h->platform->eventQueue());
+}
+
 void windowThreadMain(HostWindows* h) {
     WindowMessage m;
     while (!h->stopLoop && h->layer->getMessage(m)) h->platform->dispatch(m);
+    // A loop that ended on its own (a lost connection) still hands over a
+    // quit that was asked for and not yet delivered.
+    deliverPendingQuit(h, true);
+}
+
+// Tells the UI thread to leave its loop, from the side that produces its
+// events (it may be posting a screen change at this moment).
+void postQuitFromWindowSide(HostWindows* h) {
+    if (h->ownThread) {
+        std::lock_guard<std::mutex> lock(h->quitMutex);
+        if (h->windowLoopRunning) {
+            h->quitPending = true;
+            WindowMessage m;
+            m.call = [h] { deliverPendingQuit(h, false); };
+            h->layer->postMessage(std::move(m));
+            return;
+        }
+    }
+    qv::platform::postQuitEvent(h->platform->eventQueue());
 }
 
 // Runs work where the window side runs: here on the host's thread, or
@@ -221,6 +256,7 @@ bool startHostWindows(vst3::Linux::IRunLoop* runLoop) {
     if (!runLoop || !registerWithRunLoop(*h, runLoop)) {
         // No run loop to use: a window thread of the plug-in's own.
         h->ownThread = true;
+        h->windowLoopRunning = true;
         h->windowThread = std::thread(&windowThreadMain, h);
     }
     return true;
@@ -325,7 +361,7 @@ void stopPlatformThread() {
     if (!h) return;
     // The UI thread leaves its loop; what it posted on the way out is
     // still handled by the window side.
-    qv::platform::postQuitEvent(h->platform->eventQueue());
+    postQuitFromWindowSide(h);
     if (h->ownThread) {
         h->platform->joinUIThread();
         WindowMessage last;
