@@ -355,8 +355,15 @@ bool PresetRoad::deleteWarmPad(Display* d) {
     click(d, view().del);
     const bool deleted = waitUntil([&] { return !std::filesystem::exists(path); });
     if (!check(d, deleted, "the second DELETE press leaves " + path, "preset_road_delete")) return false;
-    check(d, readFile(metadata).find(section) == std::string::npos,
-          "the metadata file keeps the preset's section", "preset_road_delete");
+    // The preset goes to the desktop's Trash; its metadata stays, marked,
+    // so that a restore brings the tags back.
+    check(d, std::filesystem::exists(home + "/.local/share/Trash/files/Warm Pad.ostrelpreset"),
+          "the deleted preset is not in the desktop's Trash", "preset_road_delete");
+    const std::string meta = readFile(metadata);
+    const size_t at = meta.find(section);
+    const std::string kept = at == std::string::npos ? "" : meta.substr(at, meta.find("\n[", at) - at);
+    check(d, kept.find(".trashed") != std::string::npos,
+          "the metadata file does not keep the trashed preset's section, marked", "preset_road_delete");
     check(d, std::filesystem::exists(presets + "/Mine/Warm Pad.ostrelpreset"),
           "the delete took the imported copy in \"Mine\" too", "preset_road_delete");
     const bool moved = waitFor([&](const RoadView& v) { return !previous.empty() && v.well == previous; });
