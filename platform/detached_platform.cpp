@@ -922,7 +922,12 @@ void DetachedPlatform::serveRequest(const WindowMessage& m, uint16_t index) {
         break;
     case kRequestBeginResize:
     case kRequestBeginMove:
-        if (slotAlive(index)) beginPointerDrag(slots_[index].window, m);
+        // A running move or resize ends with a new request, whatever its slot.
+        layer_->refreshHostedPositions();
+        if (slotAlive(index))
+            beginPointerDrag(slots_[index].window, m);
+        else
+            layer_->beginPointerDrag(0, WindowLayerI::kDragNone, 0, 0);
         break;
     case kRequestUpdate:
         postSimpleEvent(events_, 0, detached::kUpdateEvent);
@@ -965,7 +970,9 @@ void DetachedPlatform::answerFileDialog(uint16_t index, const WindowRequest& rec
 }
 
 // An outside drag from the window holding the pointer; its press ends there.
+// A host may have moved since: hosted positions are read again first.
 void DetachedPlatform::startDrag(const WindowRequest& record) {
+    layer_->refreshHostedPositions();
     NativeWindow captured = layer_->captureWindow();
     uint16_t w = findWindowByHandle(captured);
     if (w == kNoWindow || !layer_->isWindow(captured)) return;

@@ -147,6 +147,9 @@ public:
         wheelX = wheelY = 0;
         modifiers = 0;
     }
+    // Hosted children hear nothing when their host moves: each reads its
+    // screen position again and reports a change (window thread).
+    virtual void refreshHostedPositions() {}
     virtual void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) = 0;
     // A custom cursor from the bytes of a cursor file, for setCursor: the
     // file's image nearest the layer's cursor size, with that image's own hot

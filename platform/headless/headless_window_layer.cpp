@@ -457,6 +457,16 @@ void HeadlessWindowLayer::pointerTotals(float& wheelX, float& wheelY, int32_t& m
     modifiers = modifiers_;
 }
 
+void HeadlessWindowLayer::refreshHostedPositions() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++hostedRefreshes_;
+}
+
+int32_t HeadlessWindowLayer::hostedRefreshes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hostedRefreshes_;
+}
+
 void HeadlessWindowLayer::setPointerTotals(float wheelX, float wheelY, int32_t modifiers) {
     std::lock_guard<std::mutex> lock(mutex_);
     wheelX_ = wheelX;

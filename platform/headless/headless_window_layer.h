@@ -89,6 +89,9 @@ public:
     bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) override;
     // What setPointerTotals set; 0, 0 and none by default.
     void pointerTotals(float& wheelX, float& wheelY, int32_t& modifiers) override;
+    // Counted: hostedRefreshes() answers how often it ran.
+    void refreshHostedPositions() override;
+    int32_t hostedRefreshes();
     void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) override;
     // Reads the file's image nearest the cursor size (setCursorSize) and
     // records the cursor until it is freed.
@@ -169,6 +172,7 @@ private:
     NativeWindow active_ = 0, capture_ = 0;
     float wheelX_ = 0, wheelY_ = 0;
     int32_t modifiers_ = 0;
+    int32_t hostedRefreshes_ = 0;
     std::string clipboard_;
     std::deque<std::pair<int32_t, std::vector<std::string>>> dialogScript_;
     std::deque<int32_t> messageBoxScript_;

@@ -195,6 +195,8 @@ public:
     void warpPointer(NativeWindow window, int32_t x, int32_t y) override;
     bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) override;
     void pointerTotals(float& wheelX, float& wheelY, int32_t& modifiers) override;
+    // Also before each press: a host's move reaches its hosted children.
+    void refreshHostedPositions() override;
     void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) override;
     void beginPointerDrag(NativeWindow window, int32_t kind, int32_t offsetX, int32_t offsetY,
                           int32_t minWidth = 0, int32_t minHeight = 0) override;
@@ -292,7 +294,6 @@ private:
     // Sets the window mode; a change is reported. True when it changed.
     bool changeMode(X11Window& w, int32_t mode);
     void postSizeMove(X11Window& w);
-    void refreshHostedPositions();
     // Adds or removes one state, or two at once (alsoState) in one request.
     void setNetState(XId window, const char* state, bool on, const char* alsoState = nullptr);
     void applyNormalHints(XId window, X11Window& w, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH);

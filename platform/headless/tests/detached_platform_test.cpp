@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -477,6 +478,36 @@ TEST(DetachedPlatform, AFileDragGoesToTheWindowLayerWithItsPaths) {
     EXPECT_EQ(release.wheelX, 2.0f);
     EXPECT_EQ(release.wheelY, -3.0f);
     EXPECT_EQ(release.modifiers, detached::kModLeftShift | detached::kModLeftCtrl);
+}
+
+// A drag out of the program and a move or resize by the pointer first read
+// the hosted children's positions again (a host may have moved since), also
+// when the request then does nothing (no capture, a dead slot).
+TEST(DetachedPlatform, DragsMovesAndResizesReadHostedPositionsFirst) {
+    Harness h;
+    std::vector<int32_t> counts;
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        DetachedPlatform& p = h.platform;
+        const uint16_t i = p.requestCreateWindow(5, 6, 200, 100, 96, -1, nullptr, 0, "w");
+        takeUntil(p, detached::kWindowCreateEvent, i);
+        const auto step = [&](const std::function<void()>& request) {
+            request();
+            syncWithWindowThread(h, i);
+            counts.push_back(h.layer.hostedRefreshes());
+        };
+        step([] {});
+        step([&] { p.requestDrag({"/tmp/render.wav"}); }); // no capture
+        step([&] { p.requestTopmost(i, true); });
+        step([&] { p.requestBeginMove(i, 3, 4); });
+        step([&] { p.requestBeginResize(i, 3, 4, 50, 40); });
+        step([&] { p.requestBeginMove(20, 3, 4); }); // no window there
+        p.requestDestroyWindow(i);
+        p.requestDestroyWindow(0);
+        drainUntilQuit(p);
+        return 0;
+    };
+    h.run();
+    EXPECT_EQ(counts, (std::vector<int32_t>{0, 1, 1, 2, 3, 4}));
 }
 
 // Relative mouse mode: locking hides the cursor and centres the pointer;
