@@ -590,7 +590,8 @@ bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontD
     else
         styleNode.textStyleId = context->internStyleScalars(text.letterSpacing, text.wordSpacing,
                                                             text.lineHeight, text.textTransform);
-    // The style's OpenType feature list as a handle the text widgets keep.
+    // The face handle: the chosen style's own OpenType feature list (not an
+    // inherited one) as a handle the text widgets keep and look up per layout.
     const auto* features =
         chosen ? reinterpret_cast<const css::FontFeatureRecord*>(uintptr_t(chosen->fontFeatures)) : nullptr;
     setTextTransform(text.textTransform,
