@@ -13,7 +13,8 @@ namespace qv {
 namespace {
 
 TEST(StyleFace, ALiveHandleGivesItsFeaturesAndRaisesShapingModeZeroToTwo) {
-    static const css::FontFeatureRecord kept[2] = {{0x6C696761, 0}, {0x746E756D, 1}}, gone[1] = {{0x646C6967, 1}};
+    static const css::FontFeatureRecord kept[2] = {{0x6C696761, 0}, {0x746E756D, 1}},
+                                        gone[1] = {{0x646C6967, 1}};
     css::FontFeatureTable& table = css::FontFeatureTable::shared();
     const uint16_t live = table.intern(kept, 2), stale = table.intern(gone, 1);
     ASSERT_NE(live, 0);
@@ -25,7 +26,7 @@ TEST(StyleFace, ALiveHandleGivesItsFeaturesAndRaisesShapingModeZeroToTwo) {
         uint8_t mode, shapedMode;
         bool features;
     } cases[] = {
-        {kNone, 0, 0, false}, {kNone, 1, 1, false},  {kLive, 0, 2, true}, {kLive, 1, 1, true},
+        {kNone, 0, 0, false}, {kNone, 1, 1, false},  {kLive, 0, 2, true},   {kLive, 1, 1, true},
         {kLive, 2, 2, true},  {kStale, 0, 0, false}, {kStale, 1, 1, false},
     };
     for (const auto& c : cases) {
