@@ -289,7 +289,7 @@ float QVWidget::getScale() const {
 void QVWidget::setLetterSpacing(float) {}
 void QVWidget::setWordSpacing(float) {}
 void QVWidget::setLineHeight(float) {}
-void QVWidget::setTextTransform(int32_t, uint32_t) {}
+void QVWidget::setTextTransform(uint8_t, uint16_t) {}
 bool QVWidget::onEvent(WidgetEvent&) {
     return false;
 }

@@ -213,9 +213,9 @@ public:
     virtual void setLetterSpacing(float spacing);
     virtual void setWordSpacing(float spacing);
     virtual void setLineHeight(float height);
-    // The text transform and the handle of the style's font feature list
-    // (css::FontFeatureTable; 0 for none).
-    virtual void setTextTransform(int32_t transform, uint32_t fontFeature);
+    // The text transform and the face handle of the chosen style: its font
+    // feature list as a handle of css::FontFeatureTable, 0 for none.
+    virtual void setTextTransform(uint8_t transform, uint16_t faceHandle);
     virtual void onStyleResolved();
     virtual bool onEvent(WidgetEvent& event);
     virtual void layoutChildren(LayoutPassContext& context, bool force, bool underTransform);

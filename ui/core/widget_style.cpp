@@ -435,10 +435,10 @@ uint32_t QVWidget::computeStyleState(uint32_t extraBits) const {
         s |= 0x10000u;
     if (flags2 & kContainsCaptured) s |= 0x80u;
     // Every own focus, pressed, selected, active and hovered bit also sets
-    // its parent bit; shown focus is focus too, so it sets parent-focused.
-    uint32_t parentBits = (s & 0x5424u) << 1;
-    if (s & 0x2u) parentBits |= 0x8u;
-    return s | parentBits | extraBits;
+    // its parent bit. Shown focus (0x2) stands in for focus and has no parent
+    // bit: a rule "a:focus b" holds for b exactly while "a:focus" holds for a,
+    // as the ancestor states of the paint pass derive it too.
+    return s | ((s & 0x5424u) << 1) | extraBits;
 }
 
 uint32_t QVWidget::styleStateKey(uint32_t e) {
@@ -590,7 +590,8 @@ bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontD
     else
         styleNode.textStyleId = context->internStyleScalars(text.letterSpacing, text.wordSpacing,
                                                             text.lineHeight, text.textTransform);
-    // The style's OpenType feature list as a handle the text widgets keep.
+    // The face handle: the chosen style's own OpenType feature list (not an
+    // inherited one) as a handle the text widgets keep and look up per layout.
     const auto* features =
         chosen ? reinterpret_cast<const css::FontFeatureRecord*>(uintptr_t(chosen->fontFeatures)) : nullptr;
     setTextTransform(text.textTransform,

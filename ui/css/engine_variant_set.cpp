@@ -18,8 +18,8 @@ EngineVariantSet::EngineVariantSet(EngineStyleContext* owner) : context(owner) {
 namespace {
 
 std::atomic<bool> gTooManyStatesWarned{false};
-// parent-focused, visible focus, parent-pressed, parent-selected,
-// parent-active and parent-hovered.
+// parent-focused, parent-pressed, parent-selected, parent-active and
+// parent-hovered.
 constexpr uint32_t kParentStateBits = 0xA848u;
 
 bool transitionsTouchFont(const ComputedStyle& s) {

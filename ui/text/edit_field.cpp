@@ -140,9 +140,9 @@ void QVEditFieldCustom::setLineHeight(float factor) {
     if (factor > 0) document.setLineSpacing(factor - 1);
 }
 
-void QVEditFieldCustom::setTextTransform(int32_t transform, uint32_t fontFeature) {
-    document.setTextTransform(uint8_t(transform));
-    document.setFaceHandle(int16_t(fontFeature));
+void QVEditFieldCustom::setTextTransform(uint8_t transform, uint16_t faceHandle) {
+    document.setTextTransform(transform);
+    document.setFaceHandle(int16_t(faceHandle));
 }
 
 bool QVEditFieldCustom::onComputedStyleChanged(const css::ComputedStyle*) {

@@ -96,7 +96,7 @@ public:
     void setLetterSpacing(float spacing) override;
     void setWordSpacing(float spacing) override;
     void setLineHeight(float factor) override;
-    void setTextTransform(int32_t transform, uint32_t fontFeature) override;
+    void setTextTransform(uint8_t transform, uint16_t faceHandle) override;
     bool onEvent(WidgetEvent& event) override;
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     void onContentRectChanged(const jx::Rect& oldContentRect) override;

@@ -163,15 +163,15 @@ void QVLabel::setLineHeight(float height) {
     if (!label.text.empty()) fullRelayout();
 }
 
-void QVLabel::setTextTransform(int32_t transform, uint32_t faceHandle) {
+void QVLabel::setTextTransform(uint8_t transform, uint16_t faceHandle) {
     bool changed = false;
-    if (uint8_t(transform) != label.textTransform) {
-        label.textTransform = uint8_t(transform);
+    if (transform != label.textTransform) {
+        label.textTransform = transform;
         label.applyTransform();
         label.shownText = nullptr;
         changed = true;
     }
-    if (uint16_t(faceHandle) != label.faceHandle) label.faceHandle = uint16_t(faceHandle), changed = true;
+    if (faceHandle != label.faceHandle) label.faceHandle = faceHandle, changed = true;
     if (!changed) return;
     label.dropCache();
     if (!label.text.empty()) fullRelayout();

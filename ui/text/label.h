@@ -26,7 +26,7 @@ public:
     void setLetterSpacing(float spacing) override;
     void setWordSpacing(float spacing) override;
     void setLineHeight(float height) override;
-    void setTextTransform(int32_t transform, uint32_t faceHandle) override;
+    void setTextTransform(uint8_t transform, uint16_t faceHandle) override;
     void onPaint(DrawList& painter, PaintProps& props) override;
     void onFontChanged() override;
     int32_t hitTest(WidgetPoint point, bool touch) override;

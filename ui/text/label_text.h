@@ -55,6 +55,9 @@ struct LabelText {
     }
     // The shown text, up to its terminating zero byte.
     jx::StringView shown() const;
+    // Render mode, spacings, shaping mode and the style's face: a live face
+    // handle gives its feature list, and shaping mode 0 becomes 2.
+    void styleParams(TextDrawParams& p) const;
     bool transformApplies() const {
         return textTransform >= kTransformUpper && textTransform <= kTransformCapitalize;
     }
@@ -69,7 +72,7 @@ struct LabelText {
     int32_t textVertFit = kFitFull;
     uint8_t ellipsisMode = kEllipsisEnd;
     uint8_t startAtNewline = 0;
-    uint16_t faceHandle = 0; // the style's font feature list (css::FontFeatureTable), 0 none
+    uint16_t faceHandle = 0; // the style's face: its font feature list (css::FontFeatureTable), 0 none
     int32_t verticalOffset = 0;
     float letterSpacing = 0;
     float wordSpacing = 0;
@@ -82,8 +85,6 @@ struct LabelText {
 
 private:
     const jx::ImmutableString& source() const;
-    // Render mode, spacings, shaping mode and the face of the style.
-    void styleParams(TextDrawParams& p) const;
     void measureParams(TextDrawParams& p, int32_t flags) const;
 };
 

@@ -5,6 +5,7 @@
 #include "style_fakes.h"
 #include "test_widgets.h"
 #include "ui/style/css_animation_state.h"
+#include "ui/style/font_feature_table.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -14,10 +15,14 @@ namespace {
 // Hears the text values and style changes the style pass hands it.
 struct Probe : QVWidget {
     float letterSpacing = -1, lineHeight = -1;
+    int textTransform = -1, faceHandle = -1;
     int styleChanges = 0;
     std::vector<jx::Rect> contentChanges;
     void setLetterSpacing(float v) override { letterSpacing = v; }
     void setLineHeight(float v) override { lineHeight = v; }
+    void setTextTransform(uint8_t transform, uint16_t handle) override {
+        textTransform = transform, faceHandle = handle;
+    }
     bool onComputedStyleChanged(const css::ComputedStyle*) override {
         ++styleChanges;
         return false;
@@ -100,6 +105,51 @@ TEST_F(StylePassTest, RootTakesTheDefaultContextAndChildrenInheritItsValues) {
     clearMarks();
     root.resolveStyle();
     EXPECT_EQ(context.matched.size(), 3u);
+}
+
+// The face handle is the chosen style's own font feature list, interned:
+// its lookup answers that list and count; a style naming none, or no
+// style, gives 0 while the text transform is inherited; the handle follows
+// the state's variant, and goes stale with the list's sheet.
+TEST_F(StylePassTest, TheChosenStylesFeatureListReachesTheTextHooksAsAFaceHandle) {
+    static const css::FontFeatureRecord liga[2] = {{0x6C696761, 1}, {0x746E756D, 1}},
+                                        dlig[1] = {{0x646C6967, 1}};
+    auto give = [](css::ComputedStyle& s, const css::FontFeatureRecord* list, uint8_t count) {
+        s.fontFeatures = uint64_t(reinterpret_cast<uintptr_t>(list));
+        s.fontFeatureCount = count;
+    };
+    auto lookup = [](int handle) { return css::FontFeatureTable::shared().lookup(uint16_t(handle)); };
+    OneLook rootLook, plain;
+    rootLook.style.textTransform = 38;
+    rootLook.style.textTransformSet = 1;
+    give(rootLook.style, liga, 2);
+    TwoLooks looks(0x400);
+    give(looks.rest, dlig, 1);
+    context.give(root, &rootLook);
+    context.give(*a, &plain);
+    context.give(*b, &looks);
+    root.resolveStyle();
+
+    ASSERT_NE(root.faceHandle, 0);
+    EXPECT_EQ(root.textTransform, 38);
+    EXPECT_EQ(lookup(root.faceHandle), std::make_pair(&liga[0], uint8_t(2)));
+    EXPECT_EQ(a->textTransform, 38) << "the transform is inherited";
+    EXPECT_EQ(a->faceHandle, 0) << "the features are the style's own";
+    ASSERT_NE(b->faceHandle, 0);
+    EXPECT_NE(b->faceHandle, root.faceHandle);
+    EXPECT_EQ(lookup(b->faceHandle), std::make_pair(&dlig[0], uint8_t(1)));
+
+    b->setStateBits(0x400, true);
+    b->invalidateStyle();
+    b->updateStylesNow();
+    EXPECT_EQ(b->faceHandle, 0) << "the selected look names no features";
+
+    const int rootHandle = root.faceHandle;
+    css::FontFeatureTable::shared().forgetRange(liga, liga + 2);
+    css::FontFeatureTable::shared().forgetRange(dlig, dlig + 1);
+    EXPECT_EQ(lookup(rootHandle),
+              std::make_pair(static_cast<const css::FontFeatureRecord*>(nullptr), uint8_t(0)));
+    EXPECT_EQ(lookup(0).second, 0);
 }
 
 TEST_F(StylePassTest, OwnRematchAppliesPaddingAndAsksForLayoutOnlyForLayoutValues) {

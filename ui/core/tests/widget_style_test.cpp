@@ -49,11 +49,12 @@ TEST_F(WidgetStyleTest, EffectiveStateOfPressesFocusAndHover) {
     QVWidget::pressedLookSuppressed = false;
     ctx().captured = nullptr;
 
-    // Focus shown gives visible-focus, and the widget still counts as focused for its descendants.
+    // Focus shown gives visible-focus in place of focus; only focus has a
+    // parent bit, so descendants' "a:focus b" rules follow a's own ":focus".
     ctx().focused = &w;
     EXPECT_EQ(w.computeStyleState() & 0xEu, 0x4u | 0x8u);
     ctx().inputFlags |= 0x2;
-    EXPECT_EQ(w.computeStyleState() & 0xEu, 0x2u | 0x8u);
+    EXPECT_EQ(w.computeStyleState() & 0xEu, 0x2u);
     ctx().inputFlags &= ~0x2;
     ctx().focused = nullptr;
 

@@ -1,7 +1,8 @@
 // Font features from a style sheet reach a label's shaped glyphs: the
 // style pass interns the computed style's feature list, the label keeps
 // the handle, and its text is shaped with the features (DejaVu Sans on the
-// system back end: "office" has a default ffi ligature).
+// system back end: "office" has a default ffi ligature). An edit field
+// hands the same handle to its document.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +13,9 @@
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
+#include "ui/style/font_feature_table.h"
 #include "ui/style/paint_props.h"
+#include "ui/text/edit_field.h"
 #include "ui/text/label.h"
 
 namespace qv {
@@ -107,6 +110,29 @@ TEST_F(FeatureLabel, TheMeasuredWidthIsTheShapedOne) {
     EXPECT_EQ(paintedIds("dlig"), (std::vector<uint32_t>{3042, 0, 73, 3043}));
     EXPECT_EQ(plainWidth, 60) << "six cells, each advance rounded to 10 px";
     EXPECT_EQ(label->label.cachedWidth, 39) << "four cells, rounded per word";
+}
+
+// The edit field's document keeps the face handle of the field's style
+// (and the style's text transform): its lookup is the sheet's list.
+TEST_F(FeatureLabel, AnEditFieldsDocumentTakesTheStylesFaceHandle) {
+    ASSERT_TRUE(css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context),
+                                        ".dlig { font-variant-ligatures: discretionary-ligatures; "
+                                        "text-transform: uppercase }",
+                                        2));
+    auto* field = new QVEditFieldCustom();
+    root.insertChild(field, 1, nullptr, 0);
+    field->setCssClass(jx::ImmutableString("dlig"));
+    root.resolveStyle();
+    EXPECT_EQ(field->document.textTransform, 38);
+    const auto [list, count] = css::FontFeatureTable::shared().lookup(uint16_t(field->document.faceHandle));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].tag, 0x646C6967u); // "dlig"
+    EXPECT_EQ(list[0].value, 1);
+    field->setCssClass(jx::ImmutableString(""));
+    root.resolveStyle();
+    EXPECT_EQ(field->document.faceHandle, 0) << "a style without features";
+    EXPECT_EQ(field->document.textTransform, 0);
+    delete field;
 }
 
 } // namespace
