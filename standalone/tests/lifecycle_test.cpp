@@ -146,6 +146,9 @@ TEST(StandaloneLifecycle, EveryFrameCapsTheWaitAt16MsLongAfterTheLastInput) {
 // it makes (and no folder named after the file).
 TEST(StandaloneLifecycle, TheAudioSettingsPathMakesTheFolderNotTheFile) {
     Folder folder;
+    // The program has its file systems mounted before it asks for the path;
+    // alone in its process this test mounts them first too.
+    if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
     const std::string path = audioSettingsPath("KM-Ostrel");
     EXPECT_EQ(path, folder.instrument() + "/audio.qva");
     struct stat st {};
