@@ -81,6 +81,14 @@ protected:
         root()->layoutWindowTree();
         root()->layoutWindowTree();
     }
+    // The message asks for more room than the dialog has.
+    void askForMoreThan(QVMessageDialog* m, int32_t width, int32_t height) {
+        LayoutParams wide;
+        wide.minWidth = wide.prefWidth = width + 200;
+        wide.minHeight = wide.prefHeight = height + 100;
+        m->getWidget(QVID("editfield_message_text"))->setLayoutParams(wide);
+        m->invalidateLayout(2, true);
+    }
     void pressEnter() {
         key(key::kEnter, true);
         key(key::kEnter, false);
@@ -315,12 +323,7 @@ TEST_F(MessageDialogTest, ContentThatGrowsInTheNextFrameStillGrowsTheDialog) {
     root()->layoutWindowTree();
     const jx::Rect placed = m->getOuterRect();
     ASSERT_GT(placed.width, 0);
-    // The message asks for more room than the dialog has.
-    LayoutParams wide;
-    wide.minWidth = wide.prefWidth = placed.width + 200;
-    wide.minHeight = wide.prefHeight = placed.height + 100;
-    m->getWidget(QVID("editfield_message_text"))->setLayoutParams(wide);
-    m->invalidateLayout(2, true);
+    askForMoreThan(m, placed.width, placed.height);
     settle();
     const jx::Rect grown = m->getOuterRect();
     EXPECT_GE(grown.width, placed.width + 200) << "it grew";
@@ -333,12 +336,7 @@ TEST_F(MessageDialogTest, ContentThatGrowsInTheNextFrameStillGrowsTheDialog) {
 // the platform window moves from where it stands, not to the dialog's
 // coordinates in its own root.
 TEST_F(MessageDialogTest, InAPlatformWindowTheDialogGrowsAboutItsCentreOnScreen) {
-    vm.platformWindowOption = true;
-    ctx().config.enableViewports = 1;
-    platform::MonitorRecord monitor;
-    monitor.width = monitor.workWidth = 1920;
-    monitor.height = monitor.workHeight = 1080;
-    backend.monitors.push_back(monitor);
+    usePlatformWindows();
     describe(MessageDialog::kOk).showForWidget(panel);
     QVMessageDialog* m = nullptr;
     Viewport* v = nullptr;
@@ -349,11 +347,7 @@ TEST_F(MessageDialogTest, InAPlatformWindowTheDialogGrowsAboutItsCentreOnScreen)
     ASSERT_NE(m, nullptr) << "a platform window of its own";
     const RecordingBackend::Slot before = backend.slots[v->backendSlot];
     ASSERT_GT(before.width, 0);
-    LayoutParams wide;
-    wide.minWidth = wide.prefWidth = before.width + 200;
-    wide.minHeight = wide.prefHeight = before.height + 100;
-    m->getWidget(QVID("editfield_message_text"))->setLayoutParams(wide);
-    m->invalidateLayout(2, true);
+    askForMoreThan(m, before.width, before.height);
     m->layoutWindowTree();
     const RecordingBackend::Slot after = backend.slots[v->backendSlot];
     EXPECT_GE(after.width, before.width + 200) << "it grew";
