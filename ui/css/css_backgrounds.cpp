@@ -309,7 +309,7 @@ bool CSSParser::parseBackgroundShorthand() {
             return finishDeclaration();
         }
         // A component that read tokens and gave nothing spoils the declaration.
-        if (v.type == kValueNone && consumedTokens != before) return recover(nullptr), false;
+        if (v.type == kValueNone && consumedTokens != before) return abandonDeclaration(), false;
         if (v.type == kValueColor) {
             color = v;
         } else if (v.type == kValueIdent) {

@@ -38,6 +38,11 @@ int CSSParser::recover(const char* message) {
     return 0;
 }
 
+int CSSParser::abandonDeclaration() {
+    pendingDeclarations.clear();
+    return recover(nullptr);
+}
+
 int CSSParser::parseDeclaration() {
     const CSSToken name = consume();
     if (name.type == CSSTokenType::Semicolon) return 0;

@@ -106,7 +106,7 @@ bool CSSParser::parseFontShorthand() {
         if ((read.type == kValueVarRef && v.type == kValueNone) || v.needsVariable()) return unsetAll();
         if (v.type == kValueNone) {
             // Nothing read counts as a component; the family part meets the token.
-            if (consumedTokens != before) return recover(nullptr), false;
+            if (consumedTokens != before) return abandonDeclaration(), false;
             continue;
         }
         if (v.isNumeric() && v.unit != kUnitNone) {
@@ -120,7 +120,7 @@ bool CSSParser::parseFontShorthand() {
                 if (l.type != kValueNone)
                     lineHeight = l;
                 else if (consumedTokens != at)
-                    return recover(nullptr), false;
+                    return abandonDeclaration(), false;
             }
             break;
         }

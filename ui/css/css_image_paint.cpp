@@ -221,6 +221,10 @@ void warnBorderImageTileBudget() {
                            "tile was grown to fit. Use a larger border-image-width or a larger slice.");
 }
 
+void rearmTilingWarningsForTesting() {
+    gAtlasTileWarning = gBorderTileWarning = false;
+}
+
 void tileBorderImageEdge(DrawList& list, const BorderImageFrame& f, int edge, uint32_t mode, float a, float b,
                          float c, float d, float e) {
     if (!(b > 0) || !(c > 0.5f) || !(e > 0)) return;

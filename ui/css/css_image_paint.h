@@ -55,6 +55,9 @@ struct BorderImageFrame {
 void tileBorderImageEdge(DrawList& list, const BorderImageFrame& frame, int edge, uint32_t mode, float start,
                          float length, float tileLength, float sourceStart, float sourceLength);
 void warnBorderImageTileBudget();
+// The tiling budgets warn once per process; tests that run again in the
+// same process (a repeat) arm them afresh.
+void rearmTilingWarningsForTesting();
 
 // The style's border image; false when its fragment is missing (the
 // plain borders are painted instead).

@@ -242,6 +242,9 @@ private:
     bool parseSingleValue(uint8_t property);
     bool parsePositionLonghand(uint8_t property);
     int recover(const char* message);
+    // A grammar's component that read tokens and gave nothing: the records
+    // already pending go, and the rest of the declaration is skipped.
+    int abandonDeclaration();
     float readAngleArgument();
     // Family names up to the value end; the first the registry knows.
     // True when a name (string, identifier or var()) was met.

@@ -62,11 +62,7 @@ bool CSSParser::startShorthand(std::span<const uint8_t> ids, int maximum, StyleV
         finishDeclaration();
         return false;
     }
-    if (result == 2) {
-        pendingDeclarations.clear();
-        skipDeclaration();
-        return false;
-    }
+    if (result == 2) return abandonDeclaration(), false;
     return true;
 }
 

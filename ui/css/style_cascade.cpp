@@ -165,6 +165,10 @@ void EngineStyleContext::limitStoresForTesting(uint32_t handles) {
     cascade_->styleNodes.setLimit(handles);
 }
 
+void EngineStyleContext::rearmStoreFullWarningForTesting() {
+    gStoreFullWarned = false;
+}
+
 void EngineStyleContext::resetMatchCache() {
     ++matchCacheResets;
 }

@@ -179,6 +179,9 @@ public:
     void cascadeSiblingScanReset();
     // Lowers the handles the record and node stores hand out.
     void limitStoresForTesting(uint32_t handles);
+    // The full-store warning is written once per process; a test run again
+    // in the same process arms it afresh.
+    static void rearmStoreFullWarningForTesting();
 
     // ---- images (style_images.cpp) ----
     // Registers a url: one registration per url text, keyed by the hash of

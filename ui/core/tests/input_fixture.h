@@ -179,6 +179,16 @@ protected:
         core.postKey(main, k, false, mods, pressed, 0, character, k);
         core.drainInputQueue();
     }
+    // Windows go into platform windows of their own, on a 1920 x 1080
+    // monitor larger than the main viewport.
+    void usePlatformWindows() {
+        vm.platformWindowOption = true;
+        ctx().config.enableViewports = 1;
+        platform::MonitorRecord monitor;
+        monitor.width = monitor.workWidth = 1920;
+        monitor.height = monitor.workHeight = 1080;
+        backend.monitors.push_back(monitor);
+    }
 
     Core core;
     RecordingBackend backend;

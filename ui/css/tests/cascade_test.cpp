@@ -407,6 +407,7 @@ TEST(Cascade, AFullStoreFallsBackToInitialValuesAndAsksForCompaction) {
     Styled s;
     s.sheet(".a { color: red } .b { color: blue }");
     s.context.limitStoresForTesting(1);
+    EngineStyleContext::rearmStoreFullWarningForTesting();
     CssNode& a = s.add(nullptr, "w", {"a"});
     EXPECT_EQ(s.style(a).color, 0xFF0000FFu);
     CssNode& b = s.add(nullptr, "w", {"b"});

@@ -37,6 +37,7 @@ struct ImagePaint : testing::PaintFixture {
         add(kAtlasImage, 10, 10, kPlaceAtlas);
         add(kTextureImage, 10, 10, kPlaceTexture);
         add(kBorderImage, 30, 30, kPlaceAtlas);
+        rearmTilingWarningsForTesting();
     }
     ~ImagePaint() {
         images.releaseAll();

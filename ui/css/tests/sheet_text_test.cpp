@@ -837,8 +837,10 @@ TEST(Backgrounds, Shorthand) {
     EXPECT_EQ(g[0].first, 49) << "the gradient reader records its declaration first";
     for (size_t i = 1; i < g.size(); ++i) EXPECT_NE(g[i].first, 49);
     // A component that read tokens and gave no value drops the declaration:
-    // no defaults are pushed in its place.
-    for (const char* spoiled : {"background: red 10zz", "background: red nosuch(1 2) url(a.png)"}) {
+    // no defaults are pushed in its place, and a gradient read before it
+    // goes too.
+    for (const char* spoiled : {"background: red 10zz", "background: red nosuch(1 2) url(a.png)",
+                                "background: linear-gradient(red, blue) 10zz"}) {
         SheetParse p;
         p.parse(std::string("a { ") + spoiled + "; color: blue }");
         const auto d = p.declarationsOf(0);

@@ -73,12 +73,7 @@ protected:
     void SetUp() override {
         MenuDismissalTest::SetUp();
         if (IsSkipped()) return;
-        vm.platformWindowOption = true;
-        ctx().config.enableViewports = 1;
-        platform::MonitorRecord mon;
-        mon.width = mon.workWidth = 1920;
-        mon.height = mon.workHeight = 1080;
-        backend.monitors.push_back(mon);
+        usePlatformWindows();
     }
     void TearDown() override {
         // Menus in viewports of their own close from there.

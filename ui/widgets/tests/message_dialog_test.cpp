@@ -81,6 +81,14 @@ protected:
         root()->layoutWindowTree();
         root()->layoutWindowTree();
     }
+    // The message asks for more room than the dialog has.
+    void askForMoreThan(QVMessageDialog* m, int32_t width, int32_t height) {
+        LayoutParams wide;
+        wide.minWidth = wide.prefWidth = width + 200;
+        wide.minHeight = wide.prefHeight = height + 100;
+        m->getWidget(QVID("editfield_message_text"))->setLayoutParams(wide);
+        m->invalidateLayout(2, true);
+    }
     void pressEnter() {
         key(key::kEnter, true);
         key(key::kEnter, false);
@@ -315,17 +323,38 @@ TEST_F(MessageDialogTest, ContentThatGrowsInTheNextFrameStillGrowsTheDialog) {
     root()->layoutWindowTree();
     const jx::Rect placed = m->getOuterRect();
     ASSERT_GT(placed.width, 0);
-    // The message asks for more room than the dialog has.
-    LayoutParams wide;
-    wide.minWidth = wide.prefWidth = placed.width + 200;
-    wide.minHeight = wide.prefHeight = placed.height + 100;
-    m->getWidget(QVID("editfield_message_text"))->setLayoutParams(wide);
-    m->invalidateLayout(2, true);
+    askForMoreThan(m, placed.width, placed.height);
     settle();
     const jx::Rect grown = m->getOuterRect();
     EXPECT_GE(grown.width, placed.width + 200) << "it grew";
     EXPECT_GE(grown.height, placed.height + 100);
     EXPECT_NEAR(grown.x + grown.width / 2, placed.x + placed.width / 2, 1);
+}
+
+// In a platform window of its own (the main viewport at 100, 50 on a
+// 1920 x 1080 monitor) the dialog grows about its centre on the screen:
+// the platform window moves from where it stands, not to the dialog's
+// coordinates in its own root.
+TEST_F(MessageDialogTest, InAPlatformWindowTheDialogGrowsAboutItsCentreOnScreen) {
+    usePlatformWindows();
+    describe(MessageDialog::kOk).showForWidget(panel);
+    QVMessageDialog* m = nullptr;
+    Viewport* v = nullptr;
+    for (uint16_t id = 0; id < 64 && !m; ++id)
+        if (Viewport* other = vm.getViewportById(id); other && other != main && other->root)
+            for (QVWidget* w = other->root->firstChild(); w && !m; w = w->nextSibling())
+                if ((m = jx::typedObjectCast<QVMessageDialog>(w))) v = other;
+    ASSERT_NE(m, nullptr) << "a platform window of its own";
+    const RecordingBackend::Slot before = backend.slots[v->backendSlot];
+    ASSERT_GT(before.width, 0);
+    askForMoreThan(m, before.width, before.height);
+    m->layoutWindowTree();
+    const RecordingBackend::Slot after = backend.slots[v->backendSlot];
+    EXPECT_GE(after.width, before.width + 200) << "it grew";
+    EXPECT_GE(after.height, before.height + 100);
+    EXPECT_NEAR(after.x + after.width / 2, before.x + before.width / 2, 1) << "about its centre";
+    EXPECT_NEAR(after.y + after.height / 2, before.y + before.height / 2, 1);
+    m->removeAndDelete();
 }
 
 TEST_F(MessageDialogTest, ThePlatformBoxMapsTheKindAndAnswersOnce) {

@@ -279,13 +279,7 @@ TEST_F(PopupTest, ADisplayScaleChangeRescalesThePlacement) {
 // main viewport (at 100, 50, 800 x 600).
 class PlatformPopupTest : public StandardWidgetsTest {
 protected:
-    PlatformPopupTest() {
-        ctx().config.enableViewports = 1;
-        platform::MonitorRecord m;
-        m.width = m.workWidth = 1920;
-        m.height = m.workHeight = 1080;
-        backend.monitors.push_back(m);
-    }
+    PlatformPopupTest() { usePlatformWindows(); }
     Viewport* viewportOf(QVWidget* w) { return vm.getViewportOfWidget(w); }
 };
 
