@@ -131,6 +131,27 @@ TEST_F(TreeAnimatedPassTest, TheSettleStepLeavesTheGapBelowAnOpeningLastItem) {
     EXPECT_EQ(e.layoutOffset(), offset);
 }
 
+// The last item opens at the bottom while the user scrolls further down:
+// the scroll past the end is taken back each frame, so no gap opens below
+// the rows while the subtree grows into view.
+TEST_F(TreeAnimatedPassTest, ScrollingPastTheEndWhileTheLastItemOpensLeavesNoGap) {
+    src.fill(src.root(), 30);
+    src.fill(src.root()->kids[29].get(), 12);
+    attach();
+    scrollTo(scroll().yMax);
+    QVVirtualTreeRow* opening = rowOf(item({29}));
+    opening->setExpanded(true, true);
+    settle();
+    ASSERT_FALSE(view->expandAnimations.empty());
+    TreeRowEngine& e = view->engine;
+    runExpansions([&] {
+        QVWidget* last = view->rowContainer.lastChild();
+        ASSERT_NE(last, nullptr);
+        EXPECT_GE(e.layoutOffset() + last->getRect().y + last->getRect().height, e.viewportHeight());
+        view->scrollTo({0, int32_t(scroll().y + 15)}, true);
+    });
+}
+
 // Rows that grow in or shrink out change height in place, frame by frame:
 // the rows before them stay, the rows after them (shown ones included)
 // move by what the block gained or lost.
