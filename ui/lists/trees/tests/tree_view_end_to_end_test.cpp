@@ -82,6 +82,17 @@ protected:
             if (!view->engine.passPending()) break;
         }
     }
+    // A view of its own read from `text` in place of the fixture's, with
+    // the label cells; null when the text makes none.
+    void reload(const std::string& text) {
+        view->removeEventHandlers(this);
+        panel->deleteAllChildren();
+        view = jx::typedObjectCast<QVTreeView>(load(text));
+        if (!view) return;
+        view->setRect({0, 0, 300, 200});
+        view->viewer().setSourceAndDelegate(&view->itemList, &labels, false);
+        settle();
+    }
     ItemIndex top(int32_t i) { return view->itemList.childAt(i, view->itemList.rootIndex()); }
     ItemIndex child(const ItemIndex& p, int32_t i) { return view->itemList.childAt(i, p); }
     QVVirtualTreeRow* rowOf(const ItemIndex& i) { return view->engine.realisedRowOf(i); }
@@ -219,13 +230,8 @@ TEST_F(TreeEndToEnd, RowsScrolledUnderAPinnedHeaderDoNotShowThroughIt) {
                        "\t\titem\n\t\t\ttext Folder A\n";
     for (int32_t i = 0; i < 30; ++i) text += "\t\t\titem\n\t\t\t\ttext a" + std::to_string(i) + "\n";
     text += "\t\titem\n\t\t\ttext File C\n";
-    view->removeEventHandlers(this);
-    panel->deleteAllChildren();
-    view = jx::typedObjectCast<QVTreeView>(load(text));
+    reload(text);
     ASSERT_NE(view, nullptr);
-    view->setRect({0, 0, 300, 200});
-    view->viewer().setSourceAndDelegate(&view->itemList, &labels, false);
-    settle();
     const ItemIndex A = top(0);
     rowOf(A)->setExpanded(true, false);
     settle();
@@ -264,13 +270,8 @@ TEST_F(TreeEndToEnd, RowsBelowAFolderThatStartsOpeningStayPainted) {
             for (int32_t k = 0; k < 6; ++k)
                 text += "\t\t\titem\n\t\t\t\ttext child " + std::to_string(k) + "\n";
     }
-    view->removeEventHandlers(this);
-    panel->deleteAllChildren();
-    view = jx::typedObjectCast<QVTreeView>(load(text));
+    reload(text);
     ASSERT_NE(view, nullptr);
-    view->setRect({0, 0, 300, 200});
-    view->viewer().setSourceAndDelegate(&view->itemList, &labels, false);
-    settle();
     ASSERT_EQ(view->getExpandRevealMode(), ExpandRevealMode::Drawer);
     double clock = 0;
     AnimationManager manager(&clock);
