@@ -340,7 +340,11 @@ bool TreeRowEngine::childrenCutAtEnd(QVVirtualTreeRow* row) {
     const AnimatedWindow w = animatedWindow(cc);
     const auto beyond = [&](int32_t index) { return w.hasLast() && index > w.lastAllowed; };
     auto* last = asRow(cc->lastChild());
-    if (!last) return row->item.source->hasChildren(row->item) && !beyond(visibleIndex(row->item) + 1);
+    if (!last) {
+        // A drawer that hides every child realises none: nothing was cut.
+        const bool allHidden = w.hasFirst() && w.firstAllowed > subtreeEndIndex(row->item);
+        return row->item.source->hasChildren(row->item) && !beyond(visibleIndex(row->item) + 1) && !allHidden;
+    }
     if (beyond(visibleIndex(last->item) + 1)) return false;
     if (fillsChildren(last) && childrenCutAtEnd(last)) return true;
     const ItemIndex next = view->source()->nextSibling(last->item);
@@ -708,6 +712,20 @@ bool TreeRowEngine::isInAnimatingContainer(QVWidget* w) {
     return false;
 }
 
+QVTreeViewContainer* TreeRowEngine::animatingAncestor(QVVirtualTreeRow* row, bool openingOnly) {
+    for (QVWidget* w = row ? row->parent : nullptr; w; w = w->parent) {
+        auto* c = jx::typedObjectCast<QVTreeViewContainer>(w);
+        if (!c) continue;
+        if (c->topLevel) break;
+        if (!c->animating) continue;
+        if (!openingOnly) return c;
+        auto* owner = asRow(c->parent);
+        TreeExpandAnim* a = owner ? view->findExpandAnimation(owner->item) : nullptr;
+        if (a && a->expanding) return c;
+    }
+    return nullptr;
+}
+
 // ---- gaps and trimming ----
 
 bool TreeRowEngine::closeGapAbove() {
@@ -744,7 +762,9 @@ void TreeRowEngine::alignFirstItem() {
     if (!first || first->item.row != 0) return;
     const int64_t Y = clampedY();
     const int32_t line = paddingTop() - int32_t(std::max<int64_t>(Y, 0));
-    if (Y > 0 || layoutOffset() + first->rect.y >= line) return;
+    // While subtrees open and close the first item is held at the top of
+    // the content however far the view is scrolled.
+    if ((Y > 0 && view->expandAnimations.empty()) || layoutOffset() + first->rect.y >= line) return;
     const int32_t d = line - (layoutOffset() + first->rect.y);
     layoutOffset() += d;
     if (!anchorItem.isEmpty()) anchorItemY += d;
@@ -820,13 +840,35 @@ void TreeRowEngine::fillAndTrim(int32_t direction) {
         return;
     }
     bool trimBelowToo = true, trimAboveToo = true;
+    const int32_t pt = paddingTop(), bottomLine = vh - paddingBottom();
+    if (!view->expandAnimations.empty()) {
+        // While subtrees open and close, the edges are filled before any
+        // gap is closed: the rows that come in may close it themselves.
+        auto* lastTop = asRow(top().lastChild());
+        QVVirtualTreeRow* last = lastRowShown();
+        if (lastTop && layoutOffset() + lastTop->rect.y + lastTop->rect.height < bottomLine &&
+            !(last && last->item == lastItem())) {
+            fillDownward({0, vh}, &top(), lastTop, false, nullptr);
+            trimBelowToo = false;
+        }
+        auto* firstTop = asRow(top().firstChild());
+        if (firstTop && layoutOffset() + firstTop->rect.y > pt &&
+            (firstTop->item.row != 0 || firstTop->parked)) {
+            fillUpward({0, vh}, &top(), firstTop, nullptr);
+            trimAboveToo = false;
+        }
+    }
     auto* first = asRow(top().firstChild());
     QVWidget* lastTop = top().lastChild();
     QVVirtualTreeRow* last = lastRowShown();
     const bool settled = first && first->item.row == 0 && !first->parked &&
-                         layoutOffset() + first->rect.y >= paddingTop() && last && last->item == lastItem() &&
-                         layoutOffset() + lastTop->rect.y + lastTop->rect.height <= vh - paddingBottom();
-    if (!settled) {
+                         layoutOffset() + first->rect.y >= pt && last && last->item == lastItem() &&
+                         layoutOffset() + lastTop->rect.y + lastTop->rect.height <= bottomLine;
+    // A subtree that opens or closes around the last row moves the bottom
+    // edge on its own; closing the gap would fight it.
+    const bool lastAnimates = last && ((last->childContainer && last->childContainer->animating) ||
+                                       isInAnimatingContainer(last->parent));
+    if (!settled && !lastAnimates) {
         if (closeGapBelow()) {
             relayoutKeepingAnchor(1, false);
             trimBelowToo = false;
@@ -860,6 +902,33 @@ void TreeRowEngine::restackFrom(QVTreeViewContainer* c) {
         if (c->topLevel) break;
     }
     if (firstVisible) layoutOffset() += before - offsetInView(firstVisible, &top());
+}
+
+// Rows of a block that grows in or shrinks out take their new heights in
+// place: the rows after it and after each enclosing row move by the change.
+bool TreeRowEngine::restackBlock(QVVirtualTreeRow* first, int32_t lastIndex) {
+    QVTreeViewContainer* c = first ? first->ownerContainer() : nullptr;
+    if (!c || first->parked || c->sparse || c->getVisibility() != QVWidget::kVisible) return false;
+    const auto moveBy = [](QVWidget* from, int32_t d) {
+        for (QVWidget* s = from; s && d != 0; s = s->nextSibling())
+            s->setRect({s->rect.x, s->rect.y + d, s->rect.width, s->rect.height});
+    };
+    int32_t y = first->rect.y, oldEnd = first->rect.y;
+    QVWidget* w = first;
+    for (; w && asRow(w)->item.row <= lastIndex; w = w->nextSibling()) {
+        oldEnd = w->rect.y + w->rect.height;
+        placeRow(asRow(w), y);
+        y += w->rect.height;
+    }
+    moveBy(w, y - oldEnd);
+    for (auto* row = asRow(c->parent); row && !c->topLevel; row = asRow(c->parent)) {
+        const int32_t oldH = row->rect.height;
+        placeRow(row, row->rect.y);
+        c = row->ownerContainer();
+        if (!c) break;
+        moveBy(row->nextSibling(), row->rect.height - oldH);
+    }
+    return true;
 }
 
 // ---- measuring and estimates ----

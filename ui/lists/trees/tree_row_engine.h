@@ -203,7 +203,9 @@ public:
     // Some container between the widget and the top-level one opens or
     // closes animated.
     static bool isInAnimatingContainer(QVWidget* w);
+    QVTreeViewContainer* animatingAncestor(QVVirtualTreeRow* row, bool openingOnly);
     void restackFrom(QVTreeViewContainer* c);
+    bool restackBlock(QVVirtualTreeRow* first, int32_t lastIndex);
     static int32_t offsetInView(QVWidget* widget, QVTreeViewContainer* top);
 
     // ---- node binding ----
@@ -413,6 +415,7 @@ private:
     void endPassFlags();
     void finishPass();
     void updateAverage(const LaidOutBand& b);
+    double estimatedFirstRow(const LaidOutBand& b, double cutTop);
     void scrollIntoViewNow(const ItemIndex& item, int32_t margin);
     QVVirtualTreeRow* lastRowShown();
     RowRangeTrackerStore::Record* trackerFor(const ItemIndex& parent);

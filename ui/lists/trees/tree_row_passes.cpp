@@ -112,10 +112,10 @@ void TreeRowEngine::update() {
     RowPassContext context(*this);
     applyChanges();
     processQueuedItems();
-    if (view->expandAnimations.empty()) view->expandQueuedItems();
-    if (updateAnimations()) Y = clampedY();
     {
         DeferralScope scope(*this);
+        if (view->expandAnimations.empty()) view->expandQueuedItems();
+        if (updateAnimations()) Y = clampedY();
         if (!view->source()) {
             updateScrollExtents(nullptr);
             endPassFlags();
@@ -159,7 +159,8 @@ void TreeRowEngine::processQueuedItems() {
 
 // The animations' numbers become row heights: stale runs are checked
 // against the tree (and stopped when they no longer fit), ghosts shrink
-// and growing rows measure again; the relayout of the pass moves the rows.
+// and growing rows measure again and are restacked in place; a block that
+// cannot be restacked leaves the rows to the pass's relayout.
 bool TreeRowEngine::updateAnimations() {
     if (!animationsChanged) return false;
     animationsChanged = 0;
@@ -171,6 +172,7 @@ bool TreeRowEngine::updateAnimations() {
         return std::find(view->rowAnimations.begin(), view->rowAnimations.end(), a) !=
                view->rowAnimations.end();
     };
+    bool laidOut = false, failed = false;
     for (TreeRowAnim* a : list) {
         if (!listed(a)) continue;
         if (a->generation != uint32_t(view->structureGeneration)) {
@@ -180,9 +182,17 @@ bool TreeRowEngine::updateAnimations() {
             }
             a->generation = uint32_t(view->structureGeneration);
         }
-        view->layoutRowAnimation(a);
+        if (view->layoutRowAnimation(a)) {
+            laidOut = true;
+        } else {
+            failed = true;
+            relayoutRequested = 1;
+        }
     }
-    relayoutRequested = 1;
+    // Rows that only changed height settle at the edges; anything else
+    // waits for the pass's own layout.
+    const bool layoutPending = changesApplied || extentsChanged || relayoutRequested;
+    if (laidOut && !failed && view->expandAnimations.empty() && !layoutPending) fillAndTrim(0);
     return rangeMoved;
 }
 
@@ -262,13 +272,34 @@ void TreeRowEngine::settleExpandAnimations() {
     }
     first = asRow(top().firstChild());
     QVVirtualTreeRow* last = lastRowShown();
-    if (!first || !last || isInAnimatingContainer(last->parent)) return;
-    if (layoutOffset() + first->rect.y >= paddingTop() || !(last->item == lastItem())) return;
+    QVWidget* lastTop = top().lastChild();
+    if (!first || !last || !lastTop) return;
+    const bool isLastItem = last->item == lastItem();
+    const ScrollInfo s = view->getScrollInfo();
+    if (animatingAncestor(last, true)) {
+        // The opening subtree grows the rows by itself; only a scroll down
+        // past the last item is taken back, so the end stays put.
+        const int64_t d = s.y - (view->lastScrollY + overscroll());
+        const int32_t gap =
+            viewportHeight() - paddingBottom() - (layoutOffset() + lastTop->rect.y + lastTop->rect.height);
+        if (d <= 0 || !isLastItem || gap <= 0) return;
+        const int32_t taken = int32_t(std::min<int64_t>(gap, d));
+        layoutOffset() += taken;
+        view->setVerticalRange(s.yMax, s.y - taken);
+        return refreshAnchorItemY();
+    }
+    if (layoutOffset() + first->rect.y >= paddingTop() || !isLastItem) return;
+    const int32_t before = layoutOffset();
     if (!closeGapBelow()) return;
+    const int32_t moved = layoutOffset() - before;
     relayoutKeepingAnchor(1, false);
     if (!asRow(top().firstChild())->parked) closeGapAbove();
     alignFirstItem();
     refreshAnchorItemY();
+    if (anchorItemLaidOut()) {
+        const ScrollInfo now = view->getScrollInfo();
+        view->setVerticalRange(now.yMax, now.y - moved);
+    }
 }
 
 void TreeRowEngine::finishPass() {
@@ -398,10 +429,8 @@ void TreeRowEngine::anchorRows(int64_t Y, int64_t delta, bool resetWas) {
     freeScroll = fs ? 1 : 0;
     layoutOffset() -= int32_t(delta);
     const int32_t direction = delta > 0 ? 2 : 1;
-    // Without movement (a resize, new extents) both edges are laid out.
-    const bool structural = relayoutRequested || delta == 0;
-    relayoutKeepingAnchor(direction, structural);
-    fillAndTrim(structural ? 0 : direction);
+    relayoutKeepingAnchor(direction, relayoutRequested);
+    fillAndTrim(relayoutRequested ? 0 : direction);
 }
 
 void TreeRowEngine::jumpToEstimate(bool fromTop) {
@@ -542,6 +571,7 @@ void TreeRowEngine::updateScrollExtents(const LaidOutBand* given) {
         const int64_t position = view->getScrollInfo().y;
         return applyScrollRange(maximum, std::clamp<int64_t>(position - over, 0, maximum) + over, over);
     }
+    const bool rowsAnimating = !view->rowAnimations.empty();
     if (exact) {
         p = pt - (layoutOffset() + firstTop->rect.y);
     } else {
@@ -549,12 +579,14 @@ void TreeRowEngine::updateScrollExtents(const LaidOutBand* given) {
             p = pt - T;
         else if (bottomAnchored)
             p = maximum - (B + hL - vh) - pb;
-        else if (b.firstItemRealised)
+        else if (wasFree && rowsAnimating)
+            p = clampedY();
+        else if (b.firstItemRealised && !rowsAnimating)
             p = pt + std::max(0, -rowViewportY(b.firstRow));
         else
-            p = roundAway(avg * (estimatedRowPosition(b.firstVisibleRow->item) + cutTop)) + pt;
+            p = roundAway(avg * estimatedFirstRow(b, cutTop)) + pt;
         if (wasFree && p > 0) maximum = std::max(maximum, bottomAnchored ? p : p + 1);
-        if (!bottomAnchored) {
+        if (!bottomAnchored && !rowsAnimating) {
             const int32_t below = std::clamp(rowViewportY(b.lastRow) + b.lastRow->ownHeight() - vh, 0, vh);
             const double after = std::max(count - estimatedRowPosition(b.lastRow->item) - 1, 0.0);
             maximum = std::max(maximum, p + below + pb + roundAway(avg * after));
@@ -562,6 +594,24 @@ void TreeRowEngine::updateScrollExtents(const LaidOutBand* given) {
     }
     p = std::clamp<int64_t>(p, 0, maximum) + over;
     applyScrollRange(maximum, p, over);
+}
+
+// The estimated row, fractions included, at the viewport top. Rows that
+// grow in or shrink out stand where the estimate does not count them: the
+// position is read from the first row whose estimate is whole.
+double TreeRowEngine::estimatedFirstRow(const LaidOutBand& b, double cutTop) {
+    QVVirtualTreeRow* fv = b.firstVisibleRow;
+    const double e = estimatedRowPosition(fv->item);
+    const double avg = view->averageRowHeight;
+    if (view->rowAnimations.empty() || avg <= 0) return e + cutTop;
+    const auto innerY = [&](QVVirtualTreeRow* r) { return rowViewportY(r) + r->innerRow.rect.y; };
+    if (fv->ghostHost) return e - innerY(fv) / avg;
+    QVVirtualTreeRow* next = fv->nextRowInOrder(true);
+    while (next && next->parked) next = next->nextRowInOrder(true);
+    if (!next) return e + cutTop;
+    const double e2 = estimatedRowPosition(next->item);
+    if (std::fabs(e2 - (e + 1)) <= 0.001) return e + cutTop;
+    return e2 - (next->ghostHost ? innerY(next) : rowViewportY(next)) / avg;
 }
 
 void TreeRowEngine::updateAverage(const LaidOutBand& b) {

@@ -162,7 +162,10 @@ void QVTreeViewContainer::onResized(WidgetSize oldSize) {
     layoutDirty = 0;
     QVWidgetArrayBased::onResized(oldSize);
     if (!topLevel || !view) return;
-    if (rect.width != oldSize.width) view->engine.relayoutRequested = 1;
+    // Rows laid out for another viewport no longer fit it: a taller view
+    // needs rows below the old bottom edge, which a pass that did not
+    // scroll would not fill.
+    if (rect.width != oldSize.width || rect.height != oldSize.height) view->engine.relayoutRequested = 1;
     // Laid out from the bottom, the view keeps its bottom edge where it was.
     const int32_t grown = rect.height - oldSize.height;
     if (view->layoutFromBottom && grown != 0 && oldSize.height > 0) {

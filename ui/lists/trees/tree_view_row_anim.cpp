@@ -372,7 +372,9 @@ bool QVTreeView::layoutRowAnimation(TreeRowAnim* a) {
             insertFraction(*this, r, &from);
             if (from == a || r->insertEffect) r->invalidateLayout(2, true);
         }
-        return a->firstItem.index().isValid();
+        const ItemIndex f = a->firstItem.index(), l = a->lastItem.index();
+        if (!f.isValid()) return false;
+        return engine.restackBlock(engine.realisedRowOf(f), l.isValid() ? l.row : f.row);
     }
     QVVirtualTreeRow* host = a->host.get();
     if (!host) return a->ghosts.empty() && a->firstItem.index().isValid();
@@ -384,7 +386,7 @@ bool QVTreeView::layoutRowAnimation(TreeRowAnim* a) {
         g.row->invalidateLayout(2, true);
     }
     host->invalidateLayout(2, true);
-    return true;
+    return engine.restackBlock(host, host->item.row);
 }
 
 // ---- blocks changing under running insert animations ----

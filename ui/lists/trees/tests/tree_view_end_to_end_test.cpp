@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/animation_manager.h"
 #include "render/draw_list.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/tests/list_box_fixture.h"
@@ -80,6 +81,17 @@ protected:
             layout();
             if (!view->engine.passPending()) break;
         }
+    }
+    // A view of its own read from `text` in place of the fixture's, with
+    // the label cells; null when the text makes none.
+    void reload(const std::string& text) {
+        view->removeEventHandlers(this);
+        panel->deleteAllChildren();
+        view = jx::typedObjectCast<QVTreeView>(load(text));
+        if (!view) return;
+        view->setRect({0, 0, 300, 200});
+        view->viewer().setSourceAndDelegate(&view->itemList, &labels, false);
+        settle();
     }
     ItemIndex top(int32_t i) { return view->itemList.childAt(i, view->itemList.rootIndex()); }
     ItemIndex child(const ItemIndex& p, int32_t i) { return view->itemList.childAt(i, p); }
@@ -218,13 +230,8 @@ TEST_F(TreeEndToEnd, RowsScrolledUnderAPinnedHeaderDoNotShowThroughIt) {
                        "\t\titem\n\t\t\ttext Folder A\n";
     for (int32_t i = 0; i < 30; ++i) text += "\t\t\titem\n\t\t\t\ttext a" + std::to_string(i) + "\n";
     text += "\t\titem\n\t\t\ttext File C\n";
-    view->removeEventHandlers(this);
-    panel->deleteAllChildren();
-    view = jx::typedObjectCast<QVTreeView>(load(text));
+    reload(text);
     ASSERT_NE(view, nullptr);
-    view->setRect({0, 0, 300, 200});
-    view->viewer().setSourceAndDelegate(&view->itemList, &labels, false);
-    settle();
     const ItemIndex A = top(0);
     rowOf(A)->setExpanded(true, false);
     settle();
@@ -248,6 +255,47 @@ TEST_F(TreeEndToEnd, RowsScrolledUnderAPinnedHeaderDoNotShowThroughIt) {
     }
     EXPECT_EQ(underHeader, 1); // the header's own text only
     EXPECT_GT(below, 3);
+}
+
+// A folder opened by a double press slides its rows in as a drawer: from
+// the first frame on, the rows below it are still painted down to the
+// bottom of the view, nothing of the view below the folder goes blank.
+TEST_F(TreeEndToEnd, RowsBelowAFolderThatStartsOpeningStayPainted) {
+    std::string text = "QVTreeView\n\tid tree\n\texpand-anim true\n\texpand-anim-duration "
+                       "0.3\n\tcolumns\n\t\tcolumn\n\t\t\tname Name\n"
+                       "\titems\n";
+    for (int32_t i = 0; i < 20; ++i) {
+        text += "\t\titem\n\t\t\ttext Row " + std::to_string(i) + "\n";
+        if (i == 2)
+            for (int32_t k = 0; k < 6; ++k)
+                text += "\t\t\titem\n\t\t\t\ttext child " + std::to_string(k) + "\n";
+    }
+    reload(text);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->getExpandRevealMode(), ExpandRevealMode::Drawer);
+    double clock = 0;
+    AnimationManager manager(&clock);
+    setCurrentAnimationManager(&manager);
+    struct Restore {
+        QVTreeView* v;
+        ~Restore() {
+            v->stopAllExpandAnimations(false);
+            setCurrentAnimationManager(nullptr);
+        }
+    } restore{view};
+    const ItemIndex folder = top(2);
+    doublePress(onText(folder));
+    ASSERT_NE(view->findExpandAnimation(folder), nullptr) << "the folder opens animated";
+    const int32_t rowHeight = rowOf(folder)->ownHeight();
+    const WidgetPoint folderTop = QVWidget::convertBetween(rowOf(folder), {0, 0}, root());
+    RecordingList rec;
+    PaintProps props;
+    root()->paintRoot(rec.list, props);
+    int32_t below = 0;
+    for (const PaintedRun& r : visibleRuns(rec))
+        if (r.y > float(folderTop.y + rowHeight)) ++below;
+    // The view is about ten rows high: the rows after the folder fill it.
+    EXPECT_GE(below, 200 / rowHeight - 4);
 }
 
 TEST_F(TreeEndToEnd, HeaderClicksSortAscendingDescendingThenOff) {
