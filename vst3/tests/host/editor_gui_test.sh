@@ -16,6 +16,7 @@
 #   editor_gui_test.sh BUNDLE INSTALLER [ARTEFACTS]
 set -uo pipefail
 bundle=$1 installer=$2 artefacts=${3:-}
+dpi=${KMO_HOST_DPI:-96}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/host_lib.sh"
 probe() { python3 "$here/xprobe.py" "$@"; }
@@ -138,6 +139,8 @@ done
 [ -s "$home/display" ] || skip "Xvfb did not start: $(tail -n 3 "$home/xvfb.log")"
 DISPLAY=:$(head -n1 "$home/display")
 export DISPLAY
+# The desktop's scale, as a desktop sets it: the screen's Xft.dpi.
+[ "$dpi" = 96 ] || probe resources $'Xft.dpi:\t'"$dpi" || fail "cannot set the screen's Xft.dpi"
 
 (cd "$home" && ulimit -c unlimited && ARDOUR_TRY_AUTOSTART_ENGINE=1 exec "$gui" -n "$session/kmo.ardour" >"$home/gui.log" 2>&1) &
 gui_pid=$!
