@@ -12,11 +12,12 @@
                                    made (a plug-in's editor); status 2 when
                                    there is no such top-level, 3 when it has
                                    no such child
-  xprobe.py panel X Y W H PROBES OUT.png
+  xprobe.py panel X Y W H PROBES OUT.png [any]
                                    grabs the editor's rectangle, writes it
                                    and checks the probe colours of PROBES (a
                                    panel-probes.txt) in it; status 1 when the
-                                   panel is not there
+                                   panel is not there; with a last word
+                                   "any", whatever program it shows
   xprobe.py point X Y W H UX UY    prints where drawing unit UX UY of the
                                    panel shows in the editor at X Y W H
   xprobe.py drag X0 Y0 X1 Y1       presses the left button at X0 Y0, moves
@@ -26,6 +27,7 @@
                                    together (e.g. Control_L s)
   xprobe.py resize TEXT W H        resizes that top-level as a window
                                    manager would
+  xprobe.py raise TEXT             raises that top-level above the others
   xprobe.py click X Y BUTTON COUNT moves the pointer from where it is to
                                    X Y in steps and clicks BUTTON COUNT
                                    times there (2: a double-click)
@@ -37,6 +39,9 @@
                                    top-level covers it; a colour, not a
                                    grey, matches in its shades too (a
                                    gradient of it); status 3 when none
+  xprobe.py find-all TEXT RRGGBB MINW [ROWS]
+                                   the same for every such patch, one a
+                                   line, left to right
   xprobe.py menu TEXT              prints "ID X Y W H" of the largest mapped
                                    pop-up (override-redirect) top-level
                                    of the client of the top-level whose
@@ -115,6 +120,7 @@ for name, res, args in [
                                     ctypes.POINTER(Ulong)]),
     ("XSetInputFocus", Int, [Ptr, Ulong, Int, Ulong]),
     ("XResizeWindow", Int, [Ptr, Ulong, ctypes.c_uint, ctypes.c_uint]),
+    ("XRaiseWindow", Int, [Ptr, Ulong]),
     ("XStringToKeysym", Ulong, [ctypes.c_char_p]),
     ("XKeysymToKeycode", ctypes.c_ubyte, [Ptr, Ulong]),
     ("XSetErrorHandler", Ptr, [Ptr]),
@@ -336,7 +342,10 @@ def panel(args):
     for name, least in [("plate-voices", 0.05), ("plate-mixer", 0.005), ("plate-output", 0.005)]:
         if name in probes and share(rows, probes[name][2]) < least:
             faults.append("%s covers %.2f%% of the picture" % (name, 100 * share(rows, probes[name][2])))
-    for name in ["voice-1-on-lit", "voice-2-on-dark", "white-key", "black-key"]:
+    # The voices' switches show the default program; "any" leaves them out.
+    marks = ["white-key", "black-key"] if args[6:] == ["any"] else ["voice-1-on-lit", "voice-2-on-dark", "white-key",
+                                                                    "black-key"]
+    for name in marks:
         if name in probes:
             px, py, colour = probes[name]
             if not found_near(rows, int(ox + (px - 17) * scale), int(oy + (py - 5) * scale), colour, 4):
@@ -396,6 +405,13 @@ def resize(args):
     x11.XCloseDisplay(display)
 
 
+def raise_top(args):
+    display, top = open_top_level(args[0])
+    x11.XRaiseWindow(display, top)
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
 def pointer(display):
     root, kid, rx, ry, wx, wy, mask = Ulong(), Ulong(), Int(), Int(), Int(), Int(), ctypes.c_uint()
     x11.XQueryPointer(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(kid),
@@ -446,20 +462,23 @@ def shade_of(p, colour, tolerance=6):
     return 0.6 <= k <= 1.15 and max(abs(a - k * b) for a, b in zip(p, colour)) <= tolerance
 
 
-def longest_run(rows, y, inside, minw):
-    best, start, x0 = None, None, 0
+def runs_in_row(rows, y, inside, minw):
+    """The runs of pixels of row y inside the colour, at least minw long,
+    as (start, end) pairs."""
+    runs, start = [], None
     for x in range(len(rows[y]) // 3 + 1):
         hit = x < len(rows[y]) // 3 and inside(x, y)
         if hit and start is None:
             start = x
         if not hit and start is not None:
-            if x - start >= minw and (best is None or x - start > best[1] - best[0]):
-                best = (start, x)
+            if x - start >= minw:
+                runs.append((start, x))
             start = None
-    return best
+    return runs
 
 
-def find(args):
+def patches_of(args):
+    """The patches of find, as (x, y, w, h) on the root window."""
     display, top = open_top_level(args[0])
     c = int(args[1].lstrip("#"), 16)
     colour, minw = (c >> 16, (c >> 8) & 255, c & 255), int(args[2])
@@ -481,18 +500,28 @@ def find(args):
     # spans gaps of up to 12 rows between runs that overlap.
     patches = []
     for y in range(th):
-        run = longest_run(rows, y, inside, minw)
-        if run is None:
-            continue
-        p = patches[-1] if patches else None
-        if p and y - p[3] <= 12 and run[0] < p[2] and p[0] < run[1]:
-            p[0], p[2], p[3] = min(p[0], run[0]), max(p[2], run[1]), y
-        else:
-            patches.append([run[0], y, run[1], y])
+        for run in runs_in_row(rows, y, inside, minw):
+            p = next((p for p in reversed(patches) if y - p[3] <= 12 and run[0] < p[2] and p[0] < run[1]), None)
+            if p:
+                p[0], p[2], p[3] = min(p[0], run[0]), max(p[2], run[1]), y
+            else:
+                patches.append([run[0], y, run[1], y])
+    return [(tx + p[0], ty + p[1], p[2] - p[0], p[3] - p[1] + 1) for p in patches]
+
+
+def find(args):
+    patches = patches_of(args)
     if not patches:
         sys.exit(3)
-    x0, y0, x1, y1 = max(patches, key=lambda p: (p[2] - p[0]) * (p[3] - p[1] + 1))
-    print(tx + x0, ty + y0, x1 - x0, y1 - y0 + 1)
+    print(*max(patches, key=lambda p: p[2] * p[3]))
+
+
+def find_all(args):
+    patches = patches_of(args)
+    if not patches:
+        sys.exit(3)
+    for p in sorted(patches, key=lambda p: (p[0], p[1])):
+        print(*p)
 
 
 def client_of(window):
@@ -507,7 +536,9 @@ def host_menu(display, text):
     top = top_level(display, text)
     if top is None:
         return None
-    return largest([t for t in mapped_tops(display) if t[2] and client_of(t[0]) == client_of(top)])
+    # A menu has rows; a tooltip is one line.
+    return largest([t for t in mapped_tops(display)
+                    if t[2] and t[1][3] >= 48 and client_of(t[0]) == client_of(top)])
 
 
 def menu(args):
@@ -615,13 +646,15 @@ def resources(args):
 
 if __name__ == "__main__":
     commands = {"shot": (shot, 5), "title": (title, 1), "child": (child, 1), "panel": (panel, 6), "point": (point, 6),
-                "drag": (drag, 4), "resize": (resize, 3), "click": (click, 4), "find": (find, 3), "menu": (menu, 1),
-                "choose": (choose, 2), "popup": (popup, 1), "resources": (resources, 1),
+                "drag": (drag, 4), "resize": (resize, 3), "raise": (raise_top, 1), "click": (click, 4), "find": (find, 3), "menu": (menu, 1),
+                "find-all": (find_all, 3), "choose": (choose, 2), "popup": (popup, 1), "resources": (resources, 1),
                 "changed": (changed, 5)}
     if len(sys.argv) >= 4 and sys.argv[1] == "key":
         key(sys.argv[2:])
-    elif len(sys.argv) == 6 and sys.argv[1] == "find":
-        find(sys.argv[2:])
+    elif len(sys.argv) == 9 and sys.argv[1] == "panel":
+        panel(sys.argv[2:])
+    elif len(sys.argv) == 6 and sys.argv[1] in ("find", "find-all"):
+        (find if sys.argv[1] == "find" else find_all)(sys.argv[2:])
     elif len(sys.argv) < 2 or sys.argv[1] not in commands or len(sys.argv) - 2 != commands[sys.argv[1]][1]:
         sys.exit(__doc__)
     else:
