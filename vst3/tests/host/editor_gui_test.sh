@@ -485,16 +485,35 @@ to_editor 1 "first-again"
 check_view "${kTitles[2]}" "second-again-beside-first"
 echo "views of two instances came and went, alone and side by side, each showing the panel"
 
+# Waits until the picture of the rectangle X Y W H has stayed the same
+# for two looks a quarter of a second apart (the editor's frames drawn);
+# the picture goes to PICTURE. Status 1 when it still changes after 10 s.
+steady() {
+  local same=0
+  probe shot "$1" "$2" "$3" "$4" "$5" >/dev/null
+  for _ in $(seq 1 40); do
+    sleep 0.25
+    if probe changed "$1" "$2" "$3" "$4" "$5" >/dev/null; then
+      same=0
+      probe shot "$1" "$2" "$3" "$4" "$5" >/dev/null
+    else
+      same=$((same + 1))
+      [ $same -ge 2 ] && return 0
+    fi
+  done
+  return 1
+}
 # The editor's own menu at the desktop's scale. This host has no
 # IComponentHandler3, so a right-click on a control opens the editor's
 # own menu, drawn in the editor. menu_size prints the menu's size (what
-# changed in the editor's picture, the same twice) and closes it with a
-# click on the panel's wooden side.
+# changed in the editor's steady picture, the same twice) and closes it
+# with a click on the panel's wooden side; it prints why and answers 1
+# when no menu opened or it did not close.
 menu_size() {
-  local x y w h tx ty box='' last='' k
+  local x y w h tx ty box='' last='' closed='' k
   probe raise "${kTitles[1]}"
-  read -r _ x y w h < <(probe child "${kTitles[1]}") || return 1
-  probe shot "$x" "$y" "$w" "$h" "$home/before-menu.png" >/dev/null
+  read -r _ x y w h < <(probe child "${kTitles[1]}") || { echo "no editor"; return 1; }
+  steady "$x" "$y" "$w" "$h" "$home/before-menu.png" || { echo "the editor's picture does not settle"; return 1; }
   read -r tx ty < <(probe point "$x" "$y" "$w" "$h" 2425 595)
   probe click "$tx" "$ty" 3 1
   for k in $(seq 1 40); do
@@ -504,32 +523,33 @@ menu_size() {
     sleep 0.25
   done
   probe shot "$x" "$y" "$w" "$h" "$home/menu-$dpi.png" >/dev/null
-  read -r tx ty < <(probe point "$x" "$y" "$w" "$h" 8 420)
+  read -r tx ty < <(probe point "$x" "$y" "$w" "$h" 40 420)
   probe click "$tx" "$ty" 1 1
   for k in $(seq 1 40); do
-    probe changed "$x" "$y" "$w" "$h" "$home/before-menu.png" >/dev/null || break
+    probe changed "$x" "$y" "$w" "$h" "$home/before-menu.png" >/dev/null || { closed=1; break; }
     sleep 0.25
   done
-  [ -n "$box" ] || return 1
+  [ -n "$box" ] || { echo "a right-click on the volume fader opens no menu of the editor"; return 1; }
+  [ -n "$closed" ] || { echo "a click on the panel's side does not close the editor's menu"; return 1; }
   read -r _ _ w h <<<"$box"
   echo "$w $h"
 }
-size=$(menu_size) || fail "a right-click on the volume fader opens no menu of the editor"
+size=$(menu_size) || fail "at Xft.dpi $dpi: $size"
 echo "the editor's own menu at Xft.dpi $dpi: $size"
 if [ "$dpi" != 96 ]; then
   # The same menu at 96: the screen's Xft.dpi set back while the editor is
-  # open (the editor follows the desktop), the menu opened again.
-  read -r _ _ _ w0 _ < <(probe child "${kTitles[1]}")
+  # open (the editor follows the desktop; the host keeps its window's
+  # size), the menu opened again once the editor's picture, drawn anew
+  # at the new scale, is steady.
+  read -r _ x y w h < <(probe child "${kTitles[1]}")
+  probe shot "$x" "$y" "$w" "$h" "$home/before-dpi.png" >/dev/null
   probe resources $'Xft.dpi:\t96' || fail "cannot set the screen's Xft.dpi"
   for _ in $(seq 1 40); do
-    read -r _ _ _ w1 _ < <(probe child "${kTitles[1]}")
-    [ "$w1" != "$w0" ] && break
+    probe changed "$x" "$y" "$w" "$h" "$home/before-dpi.png" >/dev/null && break
     sleep 0.25
   done
-  editor=$(settled_editor 10)
-  echo "the editor at Xft.dpi 96 again: ${editor#* }"
   dpi=96
-  base=$(menu_size) || fail "a right-click on the volume fader opens no menu of the editor at 96"
+  base=$(menu_size) || fail "at Xft.dpi 96 again: $base"
   echo "the editor's own menu at Xft.dpi 96: $base"
   python3 -c "import sys; a, b, c, d = map(int, sys.argv[1:]); \
 sys.exit(0 if abs(a / c - 1.5) <= 0.15 and abs(b / d - 1.5) <= 0.15 else 1)" $size $base ||

@@ -245,6 +245,13 @@ def grab(x, y, w, h):
     order = "<" if im.byte_order == 0 else ">"
     rows = []
     for row in range(im.height):
+        if order == "<" and shifts == [16, 8, 0]:
+            # B, G, R, X bytes: taken by slices.
+            line = raw[row * im.bytes_per_line:row * im.bytes_per_line + 4 * im.width]
+            rgb = bytearray(3 * im.width)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+            rows.append(bytes(rgb))
+            continue
         words = struct.unpack_from(order + "%dI" % im.width, raw, row * im.bytes_per_line)
         rows.append(bytes(b for p in words for b in ((p >> shifts[0]) & 255, (p >> shifts[1]) & 255,
                                                         (p >> shifts[2]) & 255)))
@@ -298,9 +305,11 @@ def pixel(rows, x, y):
     return tuple(rows[y][3 * x:3 * x + 3])
 
 
-def share(rows, colour):
-    hits = sum(1 for r in rows for i in range(0, len(r), 3) if near(r[i:i + 3], colour, 24))
-    return hits / float(sum(len(r) // 3 for r in rows))
+def share(rows, colour, step=3):
+    """The share of the pixels near colour, read in every STEP-th row and
+    column."""
+    sample = [r[i:i + 3] for r in rows[::step] for i in range(0, len(r), 3 * step)]
+    return sum(1 for p in sample if near(p, colour, 24)) / float(len(sample) or 1)
 
 
 def found_near(rows, cx, cy, colour, radius):
@@ -491,11 +500,16 @@ def patches_of(args):
     above = [t[1] for t in tops[order.index(top) + 1:]]
     rows = grab(tx, ty, tw, th)
 
+    shades = {}  # pixel -> whether it is a shade of the colour
+
     def inside(x, y):
         gx, gy = tx + x, ty + y
         if any(bx <= gx < bx + bw and by <= gy < by + bh for bx, by, bw, bh in above):
             return False
-        return shade_of(pixel(rows, x, y), colour)
+        p = rows[y][3 * x:3 * x + 3]
+        if p not in shades:
+            shades[p] = shade_of(tuple(p), colour)
+        return shades[p]
     # Rows of a patch may lack a long run where text crosses it: a patch
     # spans gaps of up to 12 rows between runs that overlap.
     patches = []
@@ -627,6 +641,8 @@ def changed(args):
     box = None
     for row in range(min(h, len(before))):
         a, b = before[row], now[row]
+        if a == b[:len(a)]:
+            continue
         for col in range(min(w, len(a) // 3)):
             if max(abs(p - q) for p, q in zip(a[3 * col:3 * col + 3], b[3 * col:3 * col + 3])) > 48:
                 box = [col, row, col, row] if box is None else [min(box[0], col), box[1], max(box[2], col), row]
