@@ -454,6 +454,23 @@ to_editor() {
   [ "$now" != "${views[$k]:-}" ] || fail "the host kept the old view's window $now ($name)"
   views[$k]=$now
   check_view "$title" "$name"
+  same_values "$k" "$x" "$y" "$w" "$h" "$name"
+}
+# The new view of track K at X Y W H shows what the last one at that size
+# showed (the same values): its picture matches within a few frames.
+declare -A last_pictures
+same_values() {
+  local k=$1 name=$6 key="$1-$4x$5"
+  if [ -n "${last_pictures[$key]:-}" ]; then
+    for _ in $(seq 1 20); do
+      probe changed "$2" "$3" "$4" "$5" "${last_pictures[$key]}" >/dev/null
+      [ $? = 3 ] && break
+      sleep 0.25
+    done
+    probe changed "$2" "$3" "$4" "$5" "${last_pictures[$key]}" >"$home/values.txt"
+    [ $? = 3 ] || fail "the new view ($name) does not show what the last one showed: $(cat "$home/values.txt") differs"
+  fi
+  last_pictures[$key]=$home/$name.png
 }
 # The view in the window TITLE is within the rule, fills it and shows the
 # panel, the window raised above the other plug-in's.
