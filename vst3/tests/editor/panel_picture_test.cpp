@@ -504,11 +504,13 @@ TEST_F(PanelTest, TheEditorsOwnMenuOpensInTheFrameAfterTheTick) {
     }
 }
 
-// The edits the host heard (begin, perform, end), as "kind id" words.
-std::string editsOf(const RecordingHandler& handler) {
+// Every call the host's handler took, as words: "b", "p" or "e" with the
+// parameter's id for an edit, "r" with the flags for restartComponent.
+std::string callsOf(const RecordingHandler& handler) {
     std::string out;
     for (const HandlerCall& c : handler.calls)
-        if (c.kind != 'r') out += std::string(out.empty() ? "" : " ") + c.kind + std::to_string(c.id);
+        out += std::string(out.empty() ? "" : " ") + c.kind +
+               std::to_string(c.kind == 'r' ? uint32_t(c.value) : c.id);
     return out;
 }
 
@@ -516,7 +518,8 @@ std::string editsOf(const RecordingHandler& handler) {
 // and nothing of it comes back to the host as an edit (a host marks its
 // preset modified on the first one), whether the editor is open when the
 // host chooses or opens afterwards, and whichever way the host chooses.
-// Every factory program is chosen in turn.
+// All the host hears of it is one restartComponent (kParamValuesChanged),
+// to read the values again. Every factory program is chosen in turn.
 TEST_F(PanelTest, AProgramTheHostChoseComesBackAsNoEdit) {
     struct Case {
         const char* name;
@@ -555,7 +558,8 @@ TEST_F(PanelTest, AProgramTheHostChoseComesBackAsNoEdit) {
             ASSERT_TRUE(loop.runUntil([&] { return probe.turns() > 30; })) << "the UI thread does not run";
             loop.run(100);
             probe.stop();
-            EXPECT_EQ(editsOf(handler), "") << "edits the host heard after its own program change";
+            EXPECT_EQ(callsOf(handler), "r" + std::to_string(kParamValuesChanged))
+                << "what the host heard after its own program change";
         }
         close(i);
     }

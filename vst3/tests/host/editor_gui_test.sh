@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
 # The plug-in's editor in a real host's GUI. The Debian ardour package's GUI
 # program runs under its own Xvfb and opens a session, made by its Lua
-# session tool on the "None (Dummy)" back end, with KM-Ostrel on a MIDI track
-# and the plug-in's window marked open. In that window:
-#   - our editor's child window is there, at a size within the aspect rule,
-#     and shows the panel (the probe colours of the panel's art);
+# session tool on the "None (Dummy)" back end, with KM-Ostrel on two MIDI
+# tracks and the first plug-in's window marked open. In that window:
+#   - our editor's child window is there, fills the host's window at a size
+#     within the aspect rule in the screen's pixels, and shows the panel
+#     (the probe colours of the panel's art);
 #   - a fader dragged on the panel is the value the host saves for its
 #     parameter;
 #   - the view follows the host's window when that is resized, and the panel
-#     keeps its aspect in it (this host does not ask checkSizeConstraint).
+#     keeps its aspect in it (this host does not ask checkSizeConstraint);
+#   - a factory program chosen in the host's preset box reaches the editor,
+#     and the plug-in tells the host nothing of it but restartComponent;
+#   - views destroyed and made again from the host's mixer, of one
+#     instance and of two, alone and side by side, each show the panel;
+#   - the editor's own menu at the screen's scale.
+# KMO_HOST_DPI sets the screen's Xft.dpi (96 by default), as a desktop's
+# scale does.
 # Everything happens in a temporary HOME. A failed run prints the host's
 # last lines and every thread's stack of a host that is still running or
 # ended by a signal, and keeps its pictures and the host's log in
-# ARTEFACTS/editor-gui.
+# ARTEFACTS/editor-gui (editor-gui-DPI at another Xft.dpi).
 #   editor_gui_test.sh BUNDLE INSTALLER [ARTEFACTS]
 set -uo pipefail
 bundle=$1 installer=$2 artefacts=${3:-}
+dpi=${KMO_HOST_DPI:-96}
+# A failed run keeps its pictures in ARTEFACTS/editor-gui, editor-gui-144
+# for a run at Xft.dpi 144.
+kept_name=editor-gui
+[ "$dpi" = 96 ] || kept_name+="-$dpi"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/host_lib.sh"
 probe() { python3 "$here/xprobe.py" "$@"; }
@@ -35,7 +48,11 @@ data_dir=$(ls -d /usr/share/ardour[0-9]* 2>/dev/null | head -n1)
 [ -n "$data_dir" ] || skip "no ardour data folder"
 config_name=$(basename "$data_dir")
 
-kScreenW=2560 kScreenH=1600
+# The screen, larger at a larger scale: the host's windows of the editor
+# grow with it.
+kScreenW=$((2560 * dpi / 96)) kScreenH=$((1600 * dpi / 96))
+# The host's windows of the two tracks' plug-ins, by their titles.
+declare -a kTitles=([1]="Synth: KM-Ostrel" [2]="Second: KM-Ostrel")
 home=$(mktemp -d)
 xvfb_pid=''
 gui_pid=''
@@ -48,6 +65,7 @@ stop() {
   wait "$pid" 2>/dev/null
 }
 cleanup() {
+  stop "${gdb_pid:-}"
   stop "$gui_pid"
   stop "$xvfb_pid"
   [ -n "${KMO_KEEP_HOME:-}" ] || rm -rf "$home"
@@ -66,11 +84,13 @@ gui_stacks() {
 }
 fail() {
   echo "FAILED: $*"
+  [ -z "${gdb_pid:-}" ] || unwatch_handler
   if [ -n "$artefacts" ]; then
-    mkdir -p "$artefacts/editor-gui"
-    cp "$home"/*.png "$home/gui.log" "$artefacts/editor-gui/" 2>/dev/null
-    [ -n "$xvfb_pid" ] && probe shot 0 0 $kScreenW $kScreenH "$artefacts/editor-gui/screen.png" >/dev/null 2>&1
-    echo "pictures and the host's log are in $artefacts/editor-gui"
+    local kept=$artefacts/$kept_name
+    mkdir -p "$kept"
+    cp "$home"/*.png "$home/gui.log" "$kept/" 2>/dev/null
+    [ -n "$xvfb_pid" ] && probe shot 0 0 $kScreenW $kScreenH "$kept/screen.png" >/dev/null 2>&1
+    echo "pictures and the host's log are in $kept"
   fi
   echo "--- the host's last 30 lines"
   tail -n 30 "$home/gui.log" 2>/dev/null
@@ -138,6 +158,8 @@ done
 [ -s "$home/display" ] || skip "Xvfb did not start: $(tail -n 3 "$home/xvfb.log")"
 DISPLAY=:$(head -n1 "$home/display")
 export DISPLAY
+# The desktop's scale, as a desktop sets it: the screen's Xft.dpi.
+[ "$dpi" = 96 ] || probe resources $'Xft.dpi:\t'"$dpi" || fail "cannot set the screen's Xft.dpi"
 
 (cd "$home" && ulimit -c unlimited && ARDOUR_TRY_AUTOSTART_ENGINE=1 exec "$gui" -n "$session/kmo.ardour" >"$home/gui.log" 2>&1) &
 gui_pid=$!
@@ -161,9 +183,9 @@ done
 # read before that is not the one the editor keeps. Prints the last one
 # seen when it keeps changing for SECONDS.
 settled_editor() {
-  local seconds=$1 last='' now='' same=0
+  local seconds=$1 title=${2:-${kTitles[1]}} last='' now='' same=0
   for _ in $(seq 1 $((seconds * 4))); do
-    now=$(probe child "KM-Ostrel") || now=''
+    now=$(probe child "$title") || now=''
     if [ -n "$now" ] && [ "$now" = "$last" ]; then
       same=$((same + 1))
       [ $same -ge 8 ] && break
@@ -177,24 +199,39 @@ settled_editor() {
 }
 editor=
 for _ in $(seq 1 30); do
-  probe child "KM-Ostrel" >/dev/null && { editor=$(settled_editor 15); break; }
+  probe child "${kTitles[1]}" >/dev/null && { editor=$(settled_editor 15); break; }
   sleep 1
 done
 if [ -z "$editor" ]; then
-  probe title "KM-Ostrel" >/dev/null || fail "the host did not open the plug-in's window"
+  probe title "${kTitles[1]}" >/dev/null || fail "the host did not open the plug-in's window"
   fail "the plug-in's window holds no window of our editor"
 fi
 read -r _ x y w h <<<"$editor"
 echo "the editor's window: $w x $h at $x, $y"
-python3 -c "import sys; w, h = map(int, sys.argv[1:]); sys.exit(0 if 900 <= w <= 3999 and abs(h - w * 840.5176 / 2618) <= 1.5 else 1)" \
-  "$w" "$h" || fail "$w x $h is not within the editor's aspect rule"
+# The editor fills the host's window below the host's bar, in the host's
+# pixels: as wide as that window and down to its bottom.
+fills_window() {
+  local wx wy ww wh
+  read -r _ wx wy ww wh < <(probe title "${5:-${kTitles[1]}}") || return 1
+  echo "the host's window: $ww x $wh at $wx, $wy"
+  [ "$1" = "$wx" ] && [ "$3" = "$ww" ] && [ $(($2 + $4)) = $((wy + wh)) ]
+}
+fills_window "$x" "$y" "$w" "$h" || fail "the editor's $w x $h at $x, $y does not fill the host's window"
+# The rule's sizes are the desktop's pixels: at Xft.dpi 144 the smallest
+# is 1.5 times the 900 x 289 at 96.
+scale=$(python3 -c "import sys; print(int(sys.argv[1]) / 96)" "$dpi")
+within_rule() {
+  python3 -c "import sys; w, h, s = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]); \
+sys.exit(0 if 900 * s - 1 <= w <= 3999 * s and abs(h - w * 840.5176 / 2618) <= 1.5 else 1)" "$1" "$2" "$scale"
+}
+within_rule "$w" "$h" || fail "$w x $h is not within the editor's aspect rule at scale $scale"
 
 # Whether the editor at X Y W H shows the panel within a few frames; its
-# picture goes to PICTURE.
+# picture goes to PICTURE. A sixth word "any": of whatever program.
 shows_panel() {
   local k
   for k in $(seq 1 20); do
-    probe panel "$1" "$2" "$3" "$4" "$probes" "$5" >"$home/panel.txt" && { cat "$home/panel.txt"; return 0; }
+    probe panel "$1" "$2" "$3" "$4" "$probes" "$5" ${6:-} >"$home/panel.txt" && { cat "$home/panel.txt"; return 0; }
     [ "$k" = 20 ] || sleep 0.5
   done
   cat "$home/panel.txt"
@@ -202,8 +239,9 @@ shows_panel() {
 }
 if ! shows_panel "$x" "$y" "$w" "$h" "$home/panel.png"; then
   # A panel laid out for a smaller window than the one it is in.
-  probe panel "$x" "$y" 900 289 "$probes" "$home/smallest.png" >/dev/null &&
-    fail "the editor draws the panel at its smallest size, 900 x 289, in its $w x $h window"
+  read -r sw sh < <(python3 -c "import sys; s = float(sys.argv[1]); print(round(900 * s), round(289 * s))" "$scale")
+  probe panel "$x" "$y" "$sw" "$sh" "$probes" "$home/smallest.png" >/dev/null &&
+    fail "the editor draws the panel at its smallest size, $sw x $sh, in its $w x $h window"
   fail "the editor does not show the panel"
 fi
 
@@ -214,17 +252,20 @@ before=$(volume)
 [ -n "$before" ] || fail "the saved session holds no volume parameter"
 read -r tx ty < <(probe point "$x" "$y" "$w" "$h" 2425 595)
 probe drag "$tx" "$ty" "$tx" $((ty + h / 8))
-# Saves the session through the host's shortcut and prints the volume
-# saved; prints nothing when the host did not save within 10 s.
-save_and_read() {
+# The volume saved, or nothing when the host did not save.
+# Saves the session through the host's shortcut; status 1 when the host
+# did not save within 10 s.
+save_session() {
   local stamp
   stamp=$(stat -c %y "$session/kmo.ardour")
-  probe key "kmo - " Control_L s || return 0
+  probe key "kmo - " Control_L s || return 1
   for _ in $(seq 1 50); do
-    [ "$(stat -c %y "$session/kmo.ardour")" != "$stamp" ] && { sleep 0.3; volume; return 0; }
+    [ "$(stat -c %y "$session/kmo.ardour")" != "$stamp" ] && { sleep 0.3; return 0; }
     sleep 0.2
   done
+  return 1
 }
+save_and_read() { save_session && volume; }
 lower() { python3 -c "import sys; b, a = map(float, sys.argv[1:]); sys.exit(0 if a < b - 0.05 else 1)" "$1" "$2"; }
 # The edit reaches the host on the editor's next ticks: a save that comes
 # first is taken again.
@@ -240,12 +281,12 @@ lower "$before" "$after" || fail "the dragged fader is not the value the host ho
 
 # The host's window made larger, as a window manager would.
 # It stays on the screen, where pictures can be taken.
-read -r _ tx ty tw th < <(probe title "KM-Ostrel")
-probe resize "KM-Ostrel" $((tw + 500 < kScreenW - tx ? tw + 500 : kScreenW - tx)) \
+read -r _ tx ty tw th < <(probe title "${kTitles[1]}")
+probe resize "${kTitles[1]}" $((tw + 500 < kScreenW - tx ? tw + 500 : kScreenW - tx)) \
   $((th + 200 < kScreenH - ty ? th + 200 : kScreenH - ty))
 resized=
 for _ in $(seq 1 50); do
-  editor=$(probe child "KM-Ostrel") || fail "the editor's window went when the host's window was resized"
+  editor=$(probe child "${kTitles[1]}") || fail "the editor's window went when the host's window was resized"
   read -r _ x y w2 h2 <<<"$editor"
   [ "$w2" -gt "$w" ] && [ "$h2" -gt "$h" ] && { resized=1; break; }
   sleep 0.2
@@ -257,3 +298,279 @@ read -r _ x y w2 h2 <<<"$editor"
 echo "the editor's window after the host's resize: $w2 x $h2"
 shows_panel "$x" "$y" "$w2" "$h2" "$home/resized.png" || fail "the resized editor does not show the panel in its aspect"
 echo "the host's GUI showed KM-Ostrel's editor, took its edit and resized it"
+
+# Opens a menu of the host by a click of BUTTON at X Y in the host's window
+# TITLE and chooses its item ROW with the pointer; status 1 when no menu
+# came. The window is raised first: another may cover what is clicked.
+host_menu_choose() {
+  probe raise "$5"
+  probe click "$1" "$2" "$3" 1
+  for _ in $(seq 1 25); do
+    probe menu "kmo - " >/dev/null && { probe choose "kmo - " "$4" >/dev/null; return; }
+    sleep 0.2
+  done
+  return 1
+}
+# Whether the saved session holds the host's preset LABEL with the
+# program's index P in the plug-in's state.
+preset_state() { grep -o '<vst3 [^>]*>' "$session/kmo.ardour" | head -n1; }
+holds_program() {
+  preset_state | grep -qF "last-preset-label=\"$1\"" &&
+    python3 "$here/session_check.py" "$session/kmo.ardour" | grep -qx "program $2"
+}
+# gdb on the host counts the calls the plug-in makes on the host's component
+# handler (edits, setDirty, restartComponent) while it watches.
+gdb_pid=''
+watch_handler() {
+  local f
+  command -v gdb >/dev/null || return 1
+  {
+    echo 'set pagination off'
+    for f in performEdit beginEdit endEdit setDirty restartComponent; do
+      printf 'break Steinberg::VST3PI::%s\ncommands\nsilent\nprintf "CALL %s\\n"\ncontinue\nend\n' "$f" "$f"
+    done
+    echo continue
+  } >"$home/watch.gdb"
+  gdb -nx -batch -iex 'set auto-load off' -p "$gui_pid" -x "$home/watch.gdb" >"$home/watch.log" 2>&1 &
+  gdb_pid=$!
+  for _ in $(seq 1 150); do
+    [ "$(grep -c '^Breakpoint [0-9]* at' "$home/watch.log")" -ge 5 ] && return 0
+    kill -0 "$gdb_pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+unwatch_handler() {
+  [ -n "$gdb_pid" ] || return 0
+  kill -INT "$gdb_pid" 2>/dev/null
+  for _ in $(seq 1 50); do kill -0 "$gdb_pid" 2>/dev/null || break; sleep 0.2; done
+  stop "$gdb_pid"
+  gdb_pid=''
+}
+calls_of() { grep -c "^CALL $1\$" "$home/watch.log"; }
+
+# A factory program from the host's preset box: the widest button of the
+# host's bar above the editor (its fill #4c4a4a in the host's theme), whose
+# menu lists the programs by name, "11 Strings" the eleventh. The host
+# holds the program once its saved state has it; the editor has taken it
+# once its picture changed. Then the host's saved state tells whether it
+# marks the program modified. The plug-in answers a program the host chose
+# with restartComponent (kParamValuesChanged) alone, no edit and no
+# setDirty: gdb counts its calls on the host's handler meanwhile. This host
+# (Ardour 7.3) marks its preset modified after that restartComponent alone,
+# when it reads the values again: that mark is the host's, and is
+# reported, not failed, when no edit of ours came. Where gdb cannot attach
+# to the host, nothing tells whose a mark is: it is reported too (the mini
+# host's test records the plug-in's calls in any case).
+kProgramLabel="11 Strings (Скрипки)" kProgramRow=10 kProgram=11
+read -r _ wx wy _ _ < <(probe title "${kTitles[1]}")
+read -r _ x y w h < <(probe child "${kTitles[1]}")
+box=$(probe find "${kTitles[1]}" 4c4a4a 50 $((y - wy))) || fail "no preset box in the host's bar"
+read -r bx by bw bh <<<"$box"
+probe shot "$x" "$y" "$w" "$h" "$home/before-program.png" >/dev/null
+watched=
+watch_handler && watched=1 || echo "no gdb on the host: the plug-in's calls on the host are not counted"
+host_menu_choose $((bx + bw / 2)) $((by + bh / 2)) 1 $kProgramRow "${kTitles[1]}" || fail "the host's preset box opens no menu"
+held=
+for _ in $(seq 1 10); do
+  save_session || fail "the host did not save the session"
+  holds_program "$kProgramLabel" $kProgram && { held=1; break; }
+  sleep 0.5
+done
+[ -n "$held" ] || { unwatch_handler; fail "the host did not load $kProgramLabel: $(preset_state)"; }
+drawn=
+for _ in $(seq 1 40); do
+  probe changed "$x" "$y" "$w" "$h" "$home/before-program.png" >/dev/null && { drawn=1; break; }
+  sleep 0.25
+done
+[ -n "$drawn" ] || { unwatch_handler; fail "the editor does not show the program the host chose"; }
+save_session || fail "the host did not save the session"
+unwatch_handler
+probe shot "$wx" "$wy" "$w" $((y - wy)) "$home/host-bar.png" >/dev/null
+state=$(preset_state)
+echo "the host's preset after its own program change: $state"
+if [ -n "$watched" ]; then
+  echo "the plug-in's calls on the host meanwhile: restartComponent $(calls_of restartComponent)," \
+    "performEdit $(calls_of performEdit), beginEdit $(calls_of beginEdit), endEdit $(calls_of endEdit)," \
+    "setDirty $(calls_of setDirty)"
+  for f in performEdit beginEdit endEdit setDirty; do
+    [ "$(calls_of $f)" = 0 ] || fail "the plug-in called $f on the host after the host's own program change"
+  done
+  [ "$(calls_of restartComponent)" -ge 1 ] || fail "the plug-in did not tell the host to re-read its values"
+fi
+if grep -q 'parameter-changed-since-last-preset="0"' <<<"$state"; then
+  echo "the host holds $kProgramLabel unmodified"
+elif [ -n "$watched" ]; then
+  echo "the host marks $kProgramLabel modified on restartComponent alone (its own re-read of the values)"
+else
+  echo "the host marks $kProgramLabel modified; without gdb on the host, by what is not told"
+fi
+
+# Views destroyed and made again while the instances live. The host's
+# mixer (its shortcut Alt+M) shows each track's plug-in in its strip, in the
+# host's colour of a plug-in before the fader (#7c3a3a, shaded), the first
+# track's on the left. In its context menu "Edit with generic controls..."
+# (the third item) puts the host's generic controls in the plug-in's
+# window, and the host closes and releases our view; "Edit..." (the
+# second) shows a new view of ours there.
+probe key "kmo - " Alt_L m
+strips=
+for _ in $(seq 1 50); do
+  strips=$(probe find-all "kmo - " 7c3a3a 40) && [ "$(wc -l <<<"$strips")" -ge 2 ] && break
+  strips=
+  sleep 0.2
+done
+[ -n "$strips" ] || fail "the host's mixer does not show the plug-in in both tracks' strips"
+read -r ex ey ew eh < <(sed -n 1p <<<"$strips")
+entry_1="$((ex + ew / 2)) $((ey + eh / 2))"
+read -r ex ey ew eh < <(sed -n 2p <<<"$strips")
+entry_2="$((ex + ew / 2)) $((ey + eh / 2))"
+# The plug-in of track K (1 or 2) to the host's generic controls: our view
+# goes, the host's window stays with no window of ours in it.
+to_generic() {
+  local k=$1
+  local title=${kTitles[$k]} entry="entry_$k"
+  host_menu_choose ${!entry} 3 2 "kmo - " || fail "the plug-in's menu in strip $k did not open"
+  for _ in $(seq 1 50); do
+    probe child "$title" >/dev/null
+    [ $? = 3 ] && return 0
+    sleep 0.2
+  done
+  fail "the host's generic controls did not take the place of our view in \"$title\""
+}
+# A new view of the plug-in of track K: its window is a new window of ours
+# (not VIEWS[K]), within the size rule, fills the host's window and shows
+# the panel; its picture goes to NAME.png.
+declare -A views
+to_editor() {
+  local k=$1 name=$2
+  local title=${kTitles[$k]} entry="entry_$k" editor='' now x y w h
+  host_menu_choose ${!entry} 3 1 "kmo - " || fail "the plug-in's menu in strip $k did not open"
+  for _ in $(seq 1 50); do
+    probe child "$title" >/dev/null && { editor=$(settled_editor 15 "$title"); break; }
+    sleep 0.2
+  done
+  [ -n "$editor" ] || fail "\"$title\" holds no window of our editor ($name)"
+  read -r now x y w h <<<"$editor"
+  echo "$name: the new view's window $now, $w x $h at $x, $y"
+  [ "$now" != "${views[$k]:-}" ] || fail "the host kept the old view's window $now ($name)"
+  views[$k]=$now
+  check_view "$title" "$name"
+  same_values "$k" "$x" "$y" "$w" "$h" "$name"
+}
+# The new view of track K at X Y W H shows what the last one at that size
+# showed (the same values): its picture matches within a few frames.
+declare -A last_pictures
+same_values() {
+  local k=$1 name=$6 key="$1-$4x$5"
+  if [ -n "${last_pictures[$key]:-}" ]; then
+    for _ in $(seq 1 20); do
+      probe changed "$2" "$3" "$4" "$5" "${last_pictures[$key]}" >/dev/null
+      [ $? = 3 ] && break
+      sleep 0.25
+    done
+    probe changed "$2" "$3" "$4" "$5" "${last_pictures[$key]}" >"$home/values.txt"
+    [ $? = 3 ] || fail "the new view ($name) does not show what the last one showed: $(cat "$home/values.txt") differs"
+  fi
+  last_pictures[$key]=$home/$name.png
+}
+# The view in the window TITLE is within the rule, fills it and shows the
+# panel, the window raised above the other plug-in's.
+check_view() {
+  local now x y w h
+  probe raise "$1"
+  read -r now x y w h < <(probe child "$1") || fail "\"$1\" holds no window of our editor ($2)"
+  within_rule "$w" "$h" || fail "$w x $h is not within the editor's aspect rule ($2)"
+  fills_window "$x" "$y" "$w" "$h" "$1" || fail "the view does not fill the host's window ($2)"
+  shows_panel "$x" "$y" "$w" "$h" "$home/$2.png" any >/dev/null || fail "the view does not show the panel ($2)"
+}
+views[1]=$(probe child "${kTitles[1]}" | cut -d' ' -f1)
+# One instance's view, the process's only one, three times.
+for cycle in 1 2 3; do
+  to_generic 1
+  to_editor 1 "cycle-$cycle"
+done
+echo "three views of one instance came and went, each showing the panel"
+# The other instance's first view after the last view of the process went,
+# then both open, then both gone and made again.
+to_generic 1
+to_editor 2 "second-first"
+to_editor 1 "first-beside-second"
+check_view "${kTitles[2]}" "second-beside-first"
+to_generic 1
+to_generic 2
+to_editor 2 "second-again"
+to_editor 1 "first-again"
+check_view "${kTitles[2]}" "second-again-beside-first"
+echo "views of two instances came and went, alone and side by side, each showing the panel"
+
+# Waits until the picture of the rectangle X Y W H has stayed the same
+# for two looks a quarter of a second apart (the editor's frames drawn);
+# the picture goes to PICTURE. Status 1 when it still changes after 10 s.
+steady() {
+  local same=0
+  probe shot "$1" "$2" "$3" "$4" "$5" >/dev/null
+  for _ in $(seq 1 40); do
+    sleep 0.25
+    if probe changed "$1" "$2" "$3" "$4" "$5" >/dev/null; then
+      same=0
+      probe shot "$1" "$2" "$3" "$4" "$5" >/dev/null
+    else
+      same=$((same + 1))
+      [ $same -ge 2 ] && return 0
+    fi
+  done
+  return 1
+}
+# The editor's own menu at the desktop's scale. This host has no
+# IComponentHandler3, so a right-click on a control opens the editor's
+# own menu, drawn in the editor. menu_size prints the menu's size (what
+# changed in the editor's steady picture, the same twice) and closes it
+# with a click on the panel's wooden side; it prints why and answers 1
+# when no menu opened or it did not close.
+menu_size() {
+  local x y w h tx ty box='' last='' closed='' k
+  probe raise "${kTitles[1]}"
+  read -r _ x y w h < <(probe child "${kTitles[1]}") || { echo "no editor"; return 1; }
+  steady "$x" "$y" "$w" "$h" "$home/before-menu.png" || { echo "the editor's picture does not settle"; return 1; }
+  read -r tx ty < <(probe point "$x" "$y" "$w" "$h" 2425 595)
+  probe click "$tx" "$ty" 3 1
+  for k in $(seq 1 40); do
+    box=$(probe changed "$x" "$y" "$w" "$h" "$home/before-menu.png") && [ "$box" = "$last" ] && break
+    last=$box
+    box=''
+    sleep 0.25
+  done
+  probe shot "$x" "$y" "$w" "$h" "$home/menu-$dpi.png" >/dev/null
+  read -r tx ty < <(probe point "$x" "$y" "$w" "$h" 40 420)
+  probe click "$tx" "$ty" 1 1
+  for k in $(seq 1 40); do
+    probe changed "$x" "$y" "$w" "$h" "$home/before-menu.png" >/dev/null || { closed=1; break; }
+    sleep 0.25
+  done
+  [ -n "$box" ] || { echo "a right-click on the volume fader opens no menu of the editor"; return 1; }
+  [ -n "$closed" ] || { echo "a click on the panel's side does not close the editor's menu"; return 1; }
+  read -r _ _ w h <<<"$box"
+  echo "$w $h"
+}
+size=$(menu_size) || fail "at Xft.dpi $dpi: $size"
+echo "the editor's own menu at Xft.dpi $dpi: $size"
+if [ "$dpi" != 96 ]; then
+  # The same menu at 96: the screen's Xft.dpi set back while the editor is
+  # open (the editor follows the desktop; the host keeps its window's
+  # size), the menu opened again once the editor's picture, drawn anew
+  # at the new scale, is steady.
+  read -r _ x y w h < <(probe child "${kTitles[1]}")
+  probe shot "$x" "$y" "$w" "$h" "$home/before-dpi.png" >/dev/null
+  probe resources $'Xft.dpi:\t96' || fail "cannot set the screen's Xft.dpi"
+  for _ in $(seq 1 40); do
+    probe changed "$x" "$y" "$w" "$h" "$home/before-dpi.png" >/dev/null && break
+    sleep 0.25
+  done
+  dpi=96
+  base=$(menu_size) || fail "at Xft.dpi 96 again: $base"
+  echo "the editor's own menu at Xft.dpi 96: $base"
+  python3 -c "import sys; a, b, c, d = map(int, sys.argv[1:]); \
+sys.exit(0 if abs(a / c - 1.5) <= 0.15 and abs(b / d - 1.5) <= 0.15 else 1)" $size $base ||
+    fail "the editor's own menu at $scale times is $size, at 96 $base: not 1.5 times"
+fi

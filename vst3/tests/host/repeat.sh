@@ -6,12 +6,13 @@
 #   repeat.sh [BUILD] [N] [TESTS] [LOGS]
 # BUILD: a tree built without sanitizers, with the bundle, bin/ostrel_render
 # and the panel's art (build/release); N: runs per test (20); TESTS: some of
-# "scanner session editor_gui control" ("control": the session's host steps
-# with the host's own instrument), all but control by default; LOGS: a
+# "scanner session editor_gui editor_gui_144 control" ("control": the
+# session's host steps with the host's own instrument; editor_gui_144: the
+# GUI test at Xft.dpi 144), all but control by default; LOGS: a
 # folder (a new temporary one). The tests run from this script's folder, so
 # a copy of it keeps a long run apart from edits. Exits 1 when a run failed.
 set -uo pipefail
-build=$(cd "${1:-build/release}" && pwd) runs=${2:-20} tests=${3:-scanner session editor_gui} logs=${4:-}
+build=$(cd "${1:-build/release}" && pwd) runs=${2:-20} tests=${3:-scanner session editor_gui editor_gui_144} logs=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 installer=$here/../../module/install_bundle.cmake
 [ -f "$installer" ] || installer=$here/install_bundle.cmake
@@ -24,6 +25,7 @@ command_of() {
   session) echo bash "$here/session_test.sh" "$bundle" "$installer" "$render" ;;
   control) echo bash "$here/session_test.sh" "$bundle" "$installer" "$render" control ;;
   editor_gui) echo bash "$here/editor_gui_test.sh" "$bundle" "$installer" "$logs/artefacts" ;;
+  editor_gui_144) echo env KMO_HOST_DPI=144 bash "$here/editor_gui_test.sh" "$bundle" "$installer" "$logs/artefacts" ;;
   *) return 1 ;;
   esac
 }

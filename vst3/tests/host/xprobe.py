@@ -12,11 +12,12 @@
                                    made (a plug-in's editor); status 2 when
                                    there is no such top-level, 3 when it has
                                    no such child
-  xprobe.py panel X Y W H PROBES OUT.png
+  xprobe.py panel X Y W H PROBES OUT.png [any]
                                    grabs the editor's rectangle, writes it
                                    and checks the probe colours of PROBES (a
                                    panel-probes.txt) in it; status 1 when the
-                                   panel is not there
+                                   panel is not there; with a last word
+                                   "any", whatever program it shows
   xprobe.py point X Y W H UX UY    prints where drawing unit UX UY of the
                                    panel shows in the editor at X Y W H
   xprobe.py drag X0 Y0 X1 Y1       presses the left button at X0 Y0, moves
@@ -26,6 +27,43 @@
                                    together (e.g. Control_L s)
   xprobe.py resize TEXT W H        resizes that top-level as a window
                                    manager would
+  xprobe.py raise TEXT             raises that top-level above the others
+  xprobe.py click X Y BUTTON COUNT moves the pointer from where it is to
+                                   X Y in steps and clicks BUTTON COUNT
+                                   times there (2: a double-click)
+  xprobe.py find TEXT RRGGBB MINW [ROWS]
+                                   prints "X Y W H" of the largest patch of
+                                   the top-level whose name holds TEXT (in
+                                   its first ROWS rows) drawn in RRGGBB, at
+                                   least MINW pixels wide, where no other
+                                   top-level covers it; a colour, not a
+                                   grey, matches in its shades too (a
+                                   gradient of it); status 3 when none
+  xprobe.py find-all TEXT RRGGBB MINW [ROWS]
+                                   the same for every such patch, one a
+                                   line, left to right
+  xprobe.py menu TEXT              prints "ID X Y W H" of the largest mapped
+                                   pop-up (override-redirect) top-level
+                                   of the client of the top-level whose
+                                   name holds TEXT (the host's menu);
+                                   status 2 when there is none
+  xprobe.py choose TEXT K          in that menu: the pointer enters its
+                                   first item, the item's height is read
+                                   from its highlight, and the pointer
+                                   moves to item K (0 the first; items
+                                   before a separator) and clicks it;
+                                   prints "ROW_HEIGHT"
+  xprobe.py popup ID               prints "ID X Y W H" of the largest mapped
+                                   top-level of the client of window ID
+                                   (the editor's own menu); status 2 if
+                                   none
+  xprobe.py changed X Y W H BEFORE.png
+                                   prints "X Y W H" of what differs in the
+                                   rectangle from BEFORE (a picture of it
+                                   this tool wrote); status 3 when nothing
+  xprobe.py resources TEXT         sets the screen's resources (the root's
+                                   RESOURCE_MANAGER) to TEXT, as a
+                                   desktop does for its Xft.dpi
 
 Coordinates are the root window's. DISPLAY names the server, which must run
 with -maxclients 256: a window's client is then its id's bits above 21.
@@ -82,9 +120,15 @@ for name, res, args in [
                                     ctypes.POINTER(Ulong)]),
     ("XSetInputFocus", Int, [Ptr, Ulong, Int, Ulong]),
     ("XResizeWindow", Int, [Ptr, Ulong, ctypes.c_uint, ctypes.c_uint]),
+    ("XRaiseWindow", Int, [Ptr, Ulong]),
     ("XStringToKeysym", Ulong, [ctypes.c_char_p]),
     ("XKeysymToKeycode", ctypes.c_ubyte, [Ptr, Ulong]),
     ("XSetErrorHandler", Ptr, [Ptr]),
+    ("XInternAtom", Ulong, [Ptr, ctypes.c_char_p, Int]),
+    ("XChangeProperty", Int, [Ptr, Ulong, Ulong, Ulong, Int, Int, ctypes.c_char_p, Int]),
+    ("XQueryPointer", Int, [Ptr, Ulong, ctypes.POINTER(Ulong), ctypes.POINTER(Ulong), ctypes.POINTER(Int),
+                            ctypes.POINTER(Int), ctypes.POINTER(Int), ctypes.POINTER(Int),
+                            ctypes.POINTER(ctypes.c_uint)]),
 ]:
     getattr(x11, name).restype = res
     getattr(x11, name).argtypes = args
@@ -92,6 +136,7 @@ xtst.XTestFakeMotionEvent.argtypes = [Ptr, Int, Int, Int, Ulong]
 xtst.XTestFakeButtonEvent.argtypes = [Ptr, ctypes.c_uint, Int, Ulong]
 xtst.XTestFakeKeyEvent.argtypes = [Ptr, ctypes.c_uint, Int, Ulong]
 kZPixmap, kAllPlanes, kIsViewable, kRevertToParent = 2, 0xFFFFFFFF, 2, 2
+kXaString, kPropModeReplace = 31, 0
 kClientShift = 21
 # Windows may go while they are walked: their errors are ignored.
 ErrorHandler = ctypes.CFUNCTYPE(Int, Ptr, Ptr)
@@ -200,6 +245,13 @@ def grab(x, y, w, h):
     order = "<" if im.byte_order == 0 else ">"
     rows = []
     for row in range(im.height):
+        if order == "<" and shifts == [16, 8, 0]:
+            # B, G, R, X bytes: taken by slices.
+            line = raw[row * im.bytes_per_line:row * im.bytes_per_line + 4 * im.width]
+            rgb = bytearray(3 * im.width)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+            rows.append(bytes(rgb))
+            continue
         words = struct.unpack_from(order + "%dI" % im.width, raw, row * im.bytes_per_line)
         rows.append(bytes(b for p in words for b in ((p >> shifts[0]) & 255, (p >> shifts[1]) & 255,
                                                         (p >> shifts[2]) & 255)))
@@ -253,9 +305,11 @@ def pixel(rows, x, y):
     return tuple(rows[y][3 * x:3 * x + 3])
 
 
-def share(rows, colour):
-    hits = sum(1 for r in rows for i in range(0, len(r), 3) if near(r[i:i + 3], colour, 24))
-    return hits / float(sum(len(r) // 3 for r in rows))
+def share(rows, colour, step=3):
+    """The share of the pixels near colour, read in every STEP-th row and
+    column."""
+    sample = [r[i:i + 3] for r in rows[::step] for i in range(0, len(r), 3 * step)]
+    return sum(1 for p in sample if near(p, colour, 24)) / float(len(sample) or 1)
 
 
 def found_near(rows, cx, cy, colour, radius):
@@ -297,7 +351,10 @@ def panel(args):
     for name, least in [("plate-voices", 0.05), ("plate-mixer", 0.005), ("plate-output", 0.005)]:
         if name in probes and share(rows, probes[name][2]) < least:
             faults.append("%s covers %.2f%% of the picture" % (name, 100 * share(rows, probes[name][2])))
-    for name in ["voice-1-on-lit", "voice-2-on-dark", "white-key", "black-key"]:
+    # The voices' switches show the default program; "any" leaves them out.
+    marks = ["white-key", "black-key"] if args[6:] == ["any"] else ["voice-1-on-lit", "voice-2-on-dark", "white-key",
+                                                                    "black-key"]
+    for name in marks:
         if name in probes:
             px, py, colour = probes[name]
             if not found_near(rows, int(ox + (px - 17) * scale), int(oy + (py - 5) * scale), colour, 4):
@@ -357,11 +414,263 @@ def resize(args):
     x11.XCloseDisplay(display)
 
 
+def raise_top(args):
+    display, top = open_top_level(args[0])
+    x11.XRaiseWindow(display, top)
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
+def pointer(display):
+    root, kid, rx, ry, wx, wy, mask = Ulong(), Ulong(), Int(), Int(), Int(), Int(), ctypes.c_uint()
+    x11.XQueryPointer(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(kid),
+                      ctypes.byref(rx), ctypes.byref(ry), ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
+    return rx.value, ry.value
+
+
+def glide(display, x1, y1):
+    """The pointer from where it is to x1 y1 in steps of about 25 pixels."""
+    x0, y0 = pointer(display)
+    steps = max(8, min(40, max(abs(x1 - x0), abs(y1 - y0)) // 25))
+    for i in range(1, steps + 1):
+        move(display, x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+
+
+def click(args):
+    x, y, which, count = map(int, args[:4])
+    display = open_display()
+    glide(display, x, y)
+    time.sleep(0.1)
+    for _ in range(count):
+        xtst.XTestFakeButtonEvent(display, which, 1, 0)
+        x11.XSync(display, 0)
+        time.sleep(0.04)
+        xtst.XTestFakeButtonEvent(display, which, 0, 0)
+        x11.XSync(display, 0)
+        time.sleep(0.06)
+    x11.XCloseDisplay(display)
+
+
+def mapped_tops(display):
+    """The mapped top-levels, bottom first: (window, box, override-redirect)."""
+    tops = []
+    for window in children(display, x11.XDefaultRootWindow(display)):
+        a = XWindowAttributes()
+        box = geometry(display, window)
+        if box and x11.XGetWindowAttributes(display, window, ctypes.byref(a)):
+            tops.append((window, box, bool(a.override_redirect)))
+    return tops
+
+
+def shade_of(p, colour, tolerance=6):
+    """Whether pixel p is colour made darker or a little lighter; for a
+    grey, every grey would be: it is then that grey."""
+    if max(colour) - min(colour) < 24:
+        return near(p, colour, tolerance)
+    k = sum(a * b for a, b in zip(p, colour)) / float(sum(b * b for b in colour) or 1)
+    return 0.6 <= k <= 1.15 and max(abs(a - k * b) for a, b in zip(p, colour)) <= tolerance
+
+
+def runs_in_row(rows, y, inside, minw):
+    """The runs of pixels of row y inside the colour, at least minw long,
+    as (start, end) pairs."""
+    runs, start = [], None
+    for x in range(len(rows[y]) // 3 + 1):
+        hit = x < len(rows[y]) // 3 and inside(x, y)
+        if hit and start is None:
+            start = x
+        if not hit and start is not None:
+            if x - start >= minw:
+                runs.append((start, x))
+            start = None
+    return runs
+
+
+def patches_of(args):
+    """The patches of find, as (x, y, w, h) on the root window."""
+    display, top = open_top_level(args[0])
+    c = int(args[1].lstrip("#"), 16)
+    colour, minw = (c >> 16, (c >> 8) & 255, c & 255), int(args[2])
+    tops = mapped_tops(display)
+    x11.XCloseDisplay(display)
+    order = [t[0] for t in tops]
+    tx, ty, tw, th = next(t[1] for t in tops if t[0] == top)
+    if len(args) > 3:
+        th = max(1, min(th, int(args[3])))
+    above = [t[1] for t in tops[order.index(top) + 1:]]
+    rows = grab(tx, ty, tw, th)
+
+    shades = {}  # pixel -> whether it is a shade of the colour
+
+    def inside(x, y):
+        gx, gy = tx + x, ty + y
+        if any(bx <= gx < bx + bw and by <= gy < by + bh for bx, by, bw, bh in above):
+            return False
+        p = rows[y][3 * x:3 * x + 3]
+        if p not in shades:
+            shades[p] = shade_of(tuple(p), colour)
+        return shades[p]
+    # Rows of a patch may lack a long run where text crosses it: a patch
+    # spans gaps of up to 12 rows between runs that overlap.
+    patches = []
+    for y in range(th):
+        for run in runs_in_row(rows, y, inside, minw):
+            p = next((p for p in reversed(patches) if y - p[3] <= 12 and run[0] < p[2] and p[0] < run[1]), None)
+            if p:
+                p[0], p[2], p[3] = min(p[0], run[0]), max(p[2], run[1]), y
+            else:
+                patches.append([run[0], y, run[1], y])
+    return [(tx + p[0], ty + p[1], p[2] - p[0], p[3] - p[1] + 1) for p in patches]
+
+
+def find(args):
+    patches = patches_of(args)
+    if not patches:
+        sys.exit(3)
+    print(*max(patches, key=lambda p: p[2] * p[3]))
+
+
+def find_all(args):
+    patches = patches_of(args)
+    if not patches:
+        sys.exit(3)
+    for p in sorted(patches, key=lambda p: (p[0], p[1])):
+        print(*p)
+
+
+def client_of(window):
+    return window >> kClientShift
+
+
+def largest(tops):
+    return max(tops, key=lambda t: t[1][2] * t[1][3]) if tops else None
+
+
+def host_menu(display, text):
+    top = top_level(display, text)
+    if top is None:
+        return None
+    # A menu has rows; a tooltip is one line.
+    return largest([t for t in mapped_tops(display)
+                    if t[2] and t[1][3] >= 48 and client_of(t[0]) == client_of(top)])
+
+
+def menu(args):
+    display = open_display()
+    found = host_menu(display, args[0])
+    if found is None:
+        sys.exit(2)
+    print_window(found[0], found[1])
+
+
+def popup(args):
+    display = open_display()
+    found = largest([t for t in mapped_tops(display) if client_of(t[0]) == client_of(int(args[0], 0))])
+    if found is None:
+        sys.exit(2)
+    print_window(found[0], found[1])
+
+
+def highlight(column, y, background):
+    """The run of rows around y that differ from the menu's background."""
+    def lit(k):
+        return 0 <= k < len(column) and max(abs(a - b) for a, b in zip(pixel(column, 0, k), background)) > 24
+    if not lit(y):
+        return None
+    top, bottom = y, y
+    while lit(top - 1):
+        top -= 1
+    while lit(bottom + 1):
+        bottom += 1
+    return top, bottom - top + 1
+
+
+def wait_lit(x, y, h, at, background, seconds=3.0):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        band = highlight(grab(x, y, 1, h), at, background)
+        if band and band[1] >= 8:
+            return band
+        time.sleep(0.05)
+    return None
+
+
+def choose(args):
+    display = open_display()
+    found = host_menu(display, args[0])
+    if found is None:
+        sys.exit(2)
+    k = int(args[1])
+    mx, my, mw, mh = found[1]
+    column = mx + 4
+    background = pixel(grab(column, my + mh - 3, 1, 1), 0, 0)
+    glide(display, mx + mw // 3, my + 6)
+    band = wait_lit(column, my, mh, 6, background)
+    if band is None:
+        sys.exit("the menu's first item does not light under the pointer")
+    top, height = band
+    target = top + k * height + height // 2
+    glide(display, mx + mw // 3, my + target)
+    if wait_lit(column, my, mh, target, background) is None:
+        sys.exit("item %d of the menu does not light under the pointer" % k)
+    button(display, True)
+    button(display, False)
+    x11.XCloseDisplay(display)
+    print(height)
+
+
+def read_png(path):
+    """The rows of a PNG that write_png wrote (8-bit RGB, no filters)."""
+    data = open(path, "rb").read()
+    pos, idat, w, h = 8, b"", 0, 0
+    while pos < len(data):
+        size, kind = struct.unpack_from(">I4s", data, pos)
+        body = data[pos + 8:pos + 8 + size]
+        if kind == b"IHDR":
+            w, h = struct.unpack_from(">II", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + size
+    raw = zlib.decompress(idat)
+    return [raw[r * (3 * w + 1) + 1:(r + 1) * (3 * w + 1)] for r in range(h)]
+
+
+def changed(args):
+    x, y, w, h = map(int, args[:4])
+    before, now = read_png(args[4]), grab(x, y, w, h)
+    box = None
+    for row in range(min(h, len(before))):
+        a, b = before[row], now[row]
+        if a == b[:len(a)]:
+            continue
+        for col in range(min(w, len(a) // 3)):
+            if max(abs(p - q) for p, q in zip(a[3 * col:3 * col + 3], b[3 * col:3 * col + 3])) > 48:
+                box = [col, row, col, row] if box is None else [min(box[0], col), box[1], max(box[2], col), row]
+    if box is None:
+        sys.exit(3)
+    print(x + box[0], y + box[1], box[2] - box[0] + 1, box[3] - box[1] + 1)
+
+
+def resources(args):
+    display = open_display()
+    text = args[0].encode("utf-8")
+    x11.XChangeProperty(display, x11.XDefaultRootWindow(display), x11.XInternAtom(display, b"RESOURCE_MANAGER", 0),
+                        kXaString, 8, kPropModeReplace, text, len(text))
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
 if __name__ == "__main__":
     commands = {"shot": (shot, 5), "title": (title, 1), "child": (child, 1), "panel": (panel, 6), "point": (point, 6),
-                "drag": (drag, 4), "resize": (resize, 3)}
+                "drag": (drag, 4), "resize": (resize, 3), "raise": (raise_top, 1), "click": (click, 4), "find": (find, 3), "menu": (menu, 1),
+                "find-all": (find_all, 3), "choose": (choose, 2), "popup": (popup, 1), "resources": (resources, 1),
+                "changed": (changed, 5)}
     if len(sys.argv) >= 4 and sys.argv[1] == "key":
         key(sys.argv[2:])
+    elif len(sys.argv) == 9 and sys.argv[1] == "panel":
+        panel(sys.argv[2:])
+    elif len(sys.argv) == 6 and sys.argv[1] in ("find", "find-all"):
+        (find if sys.argv[1] == "find" else find_all)(sys.argv[2:])
     elif len(sys.argv) < 2 or sys.argv[1] not in commands or len(sys.argv) - 2 != commands[sys.argv[1]][1]:
         sys.exit(__doc__)
     else:
