@@ -523,7 +523,9 @@ TEST_F(SaveDialogTest, TheBoxFitsTheDialogWithTheTreeAtEverySize) {
                 EXPECT_LE(r.y + r.height, bottom) << show(r);
             }
             for (QVWidget* w : d.fieldEditors)
-                if (w->getVisibility() == 0) EXPECT_LE(w->getRect().y + w->getRect().height, bottom);
+                if (w->getVisibility() == 0) {
+                    EXPECT_LE(w->getRect().y + w->getRect().height, bottom);
+                }
             return shown;
         };
         // Every row comes into sight at some scroll position.
@@ -533,7 +535,9 @@ TEST_F(SaveDialogTest, TheBoxFitsTheDialogWithTheTreeAtEverySize) {
             rows.push_back(w);
         std::vector<bool> seen(rows.size(), false);
         // A remembered tree opens in sight.
-        if (c.height >= 289 * c.scale) EXPECT_EQ(d.bankTree.getVisibility(), 0);
+        if (c.height >= 289 * c.scale) {
+            EXPECT_EQ(d.bankTree.getVisibility(), 0);
+        }
         d.scrollBand(-1000);
         for (;;) {
             bandInSight();
@@ -542,8 +546,9 @@ TEST_F(SaveDialogTest, TheBoxFitsTheDialogWithTheTreeAtEverySize) {
             d.scrollBand(1);
             if (d.bandOffset() == before) break;
         }
-        if (c.height >= 289 * c.scale)
+        if (c.height >= 289 * c.scale) {
             for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(seen[i]) << "row " << i << " never in sight";
+        }
         // Scrolled to the end, the tree is in sight, at least three rows tall.
         d.scrollBand(1000);
         if (c.height >= 289 * c.scale) {
@@ -551,7 +556,9 @@ TEST_F(SaveDialogTest, TheBoxFitsTheDialogWithTheTreeAtEverySize) {
             EXPECT_GE(d.bankTree.getRect().height, int32_t(std::lround(72 * c.scale)));
             EXPECT_EQ(d.chooseButton.getVisibility(), 0) << "the tree's button beside it";
         }
-        if (c.extraTags == 0 && c.height >= 449 * c.scale) EXPECT_EQ(d.bandScrollMax(), 0);
+        if (c.extraTags == 0 && c.height >= 449 * c.scale) {
+            EXPECT_EQ(d.bandScrollMax(), 0);
+        }
         d.close();
         dialog->treeShown = false;
     }
@@ -696,7 +703,9 @@ TEST_F(SaveDialogTest, WhileOpenTheFieldsKeepTheKeyboardAndNothingPlays) {
         else
             clickOn(s.clicked ? s.clicked : d.fieldEditors[ratingIndex]);
         EXPECT_EQ(QVWidget::getFocusedWidget(), &d.nameField);
-        if (s.clicked == &d.chooseButton) EXPECT_TRUE(d.treeShown);
+        if (s.clicked == &d.chooseButton) {
+            EXPECT_TRUE(d.treeShown);
+        }
         key(kA, true);
         EXPECT_EQ(editor->keyboard.heldCount(), 0);
         key(kA, false);
