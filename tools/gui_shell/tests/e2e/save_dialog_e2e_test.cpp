@@ -40,7 +40,9 @@ protected:
         ASSERT_TRUE(pointer->focus("KM-Ostrel"));
     }
     void TearDown() override {
-        if (client.pid() > 0) EXPECT_EQ(client.quit(30000), 0);
+        if (client.pid() > 0) {
+            EXPECT_EQ(client.quit(30000), 0);
+        }
     }
     // Moves there in small steps, then presses and releases with frames
     // drawn between.

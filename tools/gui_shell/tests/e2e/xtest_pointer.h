@@ -93,13 +93,15 @@ public:
         XSync(d_, False);
         return true;
     }
-    // Waits (at most about five seconds) for that window to be on the screen.
+    // Waits for that window to be on the screen, for at most 30 s of wall
+    // time (a loaded machine maps a debug build's window late).
     bool waitForWindow(const char* title, int& x, int& y) {
-        for (int i = 0; i < 100; ++i) {
-            if (windowOrigin(title, x, y)) return true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!windowOrigin(title, x, y)) {
+            if (std::chrono::steady_clock::now() >= until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return false;
+        return true;
     }
 
 private:
