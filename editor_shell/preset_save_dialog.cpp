@@ -628,6 +628,17 @@ void PresetSaveDialog::onResized(WidgetSize oldSize) {
 // scrolls under the wheel in whole rows (a row not wholly inside its band is
 // hidden). The title, the name and the SAVE row stay in sight.
 void PresetSaveDialog::layoutDialog() {
+    // The box's rows are placed by hand, but a new box size moves and
+    // stretches them by their gravity (the tree, which stretches, would
+    // grow past the SAVE row and the window): once the box has its size,
+    // the rows are placed again.
+    const jx::Rect before = box.getRect();
+    placeRows();
+    const jx::Rect after = box.getRect();
+    if (after.width != before.width || after.height != before.height) placeRows();
+}
+
+void PresetSaveDialog::placeRows() {
     const double s = layoutScale();
     const auto R = [s](double v) { return int32_t(std::lround(v * s)); };
     const int32_t pad = R(14), row = R(24), gap = R(8), L = R(84), margin = R(12);

@@ -113,6 +113,8 @@ private:
     // The Toggle, Rating and text field rows from y on; compact gives the
     // long text fields one row and halves the gaps.
     void layoutFields(int32_t& y, int32_t fieldWidth, bool compact);
+    // One pass of layoutDialog: the box's rows, then the box around them.
+    void placeRows();
     // Places the rows between the name and the SAVE row (tags, fields, bank,
     // tree) from y on, unscrolled; answers where they end.
     int32_t layoutBand(int32_t y, int32_t fieldWidth, bool compact, int32_t treeHeight);

@@ -546,8 +546,9 @@ TEST_F(SaveDialogTest, TheBoxFitsTheDialogWithTheTreeAtEverySize) {
             d.scrollBand(1);
             if (d.bandOffset() == before) break;
         }
-        if (c.height >= 289 * c.scale)
+        if (c.height >= 289 * c.scale) {
             for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(seen[i]) << "row " << i << " never in sight";
+        }
         // Scrolled to the end, the tree is in sight, at least three rows tall.
         d.scrollBand(1000);
         if (c.height >= 289 * c.scale) {
@@ -562,6 +563,56 @@ TEST_F(SaveDialogTest, TheBoxFitsTheDialogWithTheTreeAtEverySize) {
         dialog->treeShown = false;
     }
     dialog->setScale(1, true);
+}
+
+// CHOOSE... on the open dialog shows the tree in the room the rows leave,
+// (brought in by the wheel where the rows do not fit), and hides it again:
+// the box grows and shrinks around it, and at every
+// size and scale the tree lies between the name and the SAVE row, at least
+// three rows tall, and the box inside the window.
+TEST_F(SaveDialogTest, ChooseShowsTheTreeInTheRoomTheRowsLeave) {
+    struct Case {
+        int32_t width, height;
+        float scale;
+    };
+    const Case cases[] = {{1400, 449, 1},    {900, 289, 1},  {2100, 674, 1.5f},
+                          {1350, 434, 1.5f}, {2800, 898, 2}, {1800, 578, 2}};
+    buildEditor({0, 0, 1400, 449}, {0, 385, 1400, 64});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                     std::to_string(c.scale));
+        presets_test::writeFile(home.root + "/.savedialog", "tree=0\n");
+        const jx::Rect whole{0, 0, c.width, c.height};
+        panel->setRect(whole);
+        editor->setRect(whole);
+        panel->setScale(c.scale, true);
+        editor->openSaveDialog();
+        PresetSaveDialog& d = *editor->saveDialog;
+        ASSERT_TRUE(d.isShown());
+        ASSERT_FALSE(d.treeShown);
+        for (int press = 1; press <= 3; ++press) {
+            SCOPED_TRACE("press " + std::to_string(press));
+            // Where the rows do not fit, the wheel brings CHOOSE... in.
+            if (d.chooseButton.getVisibility() != 0) d.scrollBand(1000);
+            ASSERT_EQ(d.chooseButton.getVisibility(), 0);
+            clickOn(&d.chooseButton);
+            const bool shown = press % 2 == 1;
+            ASSERT_EQ(d.treeShown, shown);
+            EXPECT_TRUE(within(d.box.getRect(), whole)) << show(d.box.getRect());
+            if (!shown) {
+                EXPECT_NE(d.bankTree.getVisibility(), 0);
+                continue;
+            }
+            const jx::Rect tree = d.bankTree.getRect();
+            EXPECT_EQ(d.bankTree.getVisibility(), 0);
+            EXPECT_GE(tree.y, d.nameField.getRect().y + d.nameField.getRect().height) << show(tree);
+            EXPECT_LE(tree.y + tree.height, d.saveButton.getRect().y)
+                << show(tree) << " runs under the SAVE row at " << d.saveButton.getRect().y;
+            EXPECT_GE(tree.height, int32_t(std::lround(72 * c.scale))) << show(tree);
+        }
+        d.close();
+    }
+    panel->setScale(1, true);
 }
 
 // Where the rows do not fit, the long comment takes one row and the gaps

@@ -43,23 +43,11 @@ protected:
                    client, [&] { return pickedBox(client, by, val, b, nth); }, 10000) &&
                clickPicked(by, val, nth, button);
     }
-    // The nth widget PICK finds, null for none.
     nlohmann::json pickNth(const std::string& by, const std::string& val, int nth) {
-        const std::string reply =
-            ask(client, "PICK by=" + by + " val=\"" + val + "\" nth=" + std::to_string(nth));
-        return reply.rfind("OK {", 0) == 0 ? jsonOf(reply) : nlohmann::json();
+        return e2e::pickNth(client, by, val, nth);
     }
     nlohmann::json find(const std::string& by, const std::string& val) { return pickNth(by, val, 0); }
-    // The first shown widget whose text is exactly this (PICK matches any
-    // text that holds it, in any case), null for none.
-    nlohmann::json exact(const std::string& text) {
-        for (int nth = 0; nth < 64; ++nth) {
-            const nlohmann::json w = pickNth("text", text, nth);
-            if (w.is_null()) break;
-            if (w["text"].get<std::string>() == text && w["visible"].get<bool>() && boxOf(w).w > 0) return w;
-        }
-        return nlohmann::json();
-    }
+    nlohmann::json exact(const std::string& text) { return shownWithText(client, text); }
     bool clickExact(const std::string& text, unsigned button = 1) {
         nlohmann::json w;
         if (!waitUntil(
@@ -68,10 +56,7 @@ protected:
         click(boxOf(w), button);
         return true;
     }
-    std::string status() {
-        const nlohmann::json s = find("class", "pm-status");
-        return s.is_null() ? std::string() : s["text"].get<std::string>();
-    }
+    std::string status() { return managerStatus(client); }
     bool statusReads(const std::string& text) {
         return waitUntil(client, [&] { return status() == text; });
     }
@@ -91,17 +76,7 @@ protected:
         ASSERT_TRUE(clickBank("User", 3));
         ASSERT_TRUE(waitUntil(client, [&] { return status().rfind("User: ", 0) == 0; })) << status();
     }
-    // The details pane's chip whose text passes, null for none.
-    template <class Text> nlohmann::json detailsChip(Text text) {
-        const Box pane = boxOf(find("class", "pm-details"));
-        for (int nth = 0; nth < 64; ++nth) {
-            const nlohmann::json b = pickNth("class", "pm-chip", nth);
-            if (b.is_null()) break;
-            const Box at = boxOf(b);
-            if (at.x >= pane.x && at.x < pane.x + pane.w && text(b["text"].get<std::string>())) return b;
-        }
-        return nlohmann::json();
-    }
+    template <class Text> nlohmann::json detailsChip(Text text) { return e2e::detailsChip(client, text); }
     // The preset buttons' DELETE.
     Box presetDelete() {
         for (int nth = 0; nth < 8; ++nth) {

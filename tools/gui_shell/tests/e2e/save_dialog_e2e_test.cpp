@@ -6,17 +6,13 @@
 // on CHOOSE... or on a tag chip reach the name field and play no note.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tools/gui_shell/tests/e2e/save_dialog_probe.h"
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
 #include "tools/gui_shell/tests/e2e/xtest_pointer.h"
 
@@ -24,45 +20,7 @@
 namespace qv {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace e2e;
-
-// The keyboard and the program's top-level window on a connection of the
-// test's own.
-class Keyboard {
-public:
-    Keyboard() : d_(XOpenDisplay(nullptr)) {}
-    ~Keyboard() {
-        if (d_) XCloseDisplay(d_);
-    }
-    Keyboard(const Keyboard&) = delete;
-    Keyboard& operator=(const Keyboard&) = delete;
-
-    void key(KeySym sym, bool down) {
-        XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, sym), down ? True : False, CurrentTime);
-        XSync(d_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    // Types lower-case letters and spaces.
-    void type(const std::string& text) {
-        for (char c : text) {
-            const KeySym sym = c == ' ' ? XK_space : KeySym(XK_a + (c - 'a'));
-            key(sym, true);
-            key(sym, false);
-        }
-    }
-    // Sizes the program's window as a window manager would.
-    bool resize(const char* title, int width, int height) {
-        const Window w = platform::x11::xtest::topLevelTitled(d_, title);
-        if (!w) return false;
-        XResizeWindow(d_, w, unsigned(width), unsigned(height));
-        XSync(d_, False);
-        return true;
-    }
-
-private:
-    Display* d_ = nullptr;
-};
 
 class SaveDialogE2E : public ::testing::Test {
 protected:
@@ -72,7 +30,6 @@ protected:
                                               "XDG_CONFIG_HOME=" + config.path,
                                               "QV2_GUI_DRIVER_REAL_FRAMES=1"};
         pointer = std::make_unique<Pointer>();
-        keyboard = std::make_unique<Keyboard>();
         ASSERT_TRUE(pointer->open());
         ASSERT_TRUE(client.openFolder(dir.path));
         ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"}, env, 30000));
@@ -97,116 +54,18 @@ protected:
         pointer->press(1, false);
         ask(client, "WAIT 2");
     }
-    // The settled box of the dialog's shown widget (the preset manager's
-    // widgets of the same class lie outside the dialog's box).
-    bool shown(const std::string& by, const std::string& val, Box& out) {
-        const auto find = [&](Box& b) {
-            Box box;
-            if (!dialogBox(box)) return false;
-            for (int nth = 0; nth < 40; ++nth) {
-                const std::string reply =
-                    ask(client, "PICK by=" + by + " val=\"" + val + "\" nth=" + std::to_string(nth));
-                if (reply.rfind("OK {", 0) != 0) return false;
-                const nlohmann::json w = jsonOf(reply);
-                b = boxOf(w);
-                if (w["visible"].get<bool>() && b.w > 0 && b.h > 0 && inside(b, box)) return true;
-            }
-            return false;
-        };
-        Box last;
-        if (!waitUntil(client, [&] { return find(last); })) return false;
-        // Settled: the same box twice a fifth of a second apart.
-        for (int i = 0; i < 50; ++i) {
-            ask(client, "WAIT 3");
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            Box now;
-            if (!find(now)) return false;
-            if (now.x == last.x && now.y == last.y && now.w == last.w && now.h == last.h) break;
-            last = now;
-        }
-        out = last;
-        return true;
-    }
-    bool dialogBox(Box& out) {
-        const std::string dialog = ask(client, "PICK by=type val=PresetSaveDialog");
-        if (dialog.rfind("OK {", 0) != 0 || !jsonOf(dialog)["visible"].get<bool>()) return false;
-        return pickedBox(client, "class", "pm-dialog", out);
-    }
-    bool hidden() {
-        return waitUntil(client, [&] {
-            const std::string reply = ask(client, "PICK by=type val=PresetSaveDialog");
-            return reply.rfind("OK {", 0) != 0 || !jsonOf(reply)["visible"].get<bool>();
-        });
-    }
-    Box window() {
-        const nlohmann::json root = jsonOf(ask(client, "PICK by=type val=OstRoot"));
-        return boxOf(root);
-    }
-    // The text of the dialog's first field (the name), top to bottom.
-    std::string nameText() {
-        Box box;
-        if (!pickedBox(client, "class", "pm-dialog", box)) return "(no dialog)";
-        std::string text = "(no name field)";
-        int top = box.y + box.h;
-        for (int nth = 0; nth < 16; ++nth) {
-            const std::string reply = ask(client, "PICK by=class val=pm-field nth=" + std::to_string(nth));
-            if (reply.rfind("OK {", 0) != 0) break;
-            const nlohmann::json w = jsonOf(reply);
-            const Box b = boxOf(w);
-            if (w["visible"].get<bool>() && b.w > 0 && inside(b, box) && b.y < top) {
-                top = b.y;
-                text = w.value("text", std::string());
-            }
-        }
-        return text;
-    }
-    // The dialog's status line, empty when it is not shown.
-    std::string status() {
-        Box box;
-        if (!dialogBox(box)) return std::string();
-        for (int nth = 0; nth < 8; ++nth) {
-            const std::string reply = ask(client, "PICK by=class val=pm-status nth=" + std::to_string(nth));
-            if (reply.rfind("OK {", 0) != 0) break;
-            const nlohmann::json w = jsonOf(reply);
-            if (inside(boxOf(w), box)) return w.value("text", std::string());
-        }
-        return std::string();
-    }
-    bool savedAs(const std::string& name) {
-        const fs::path folder = fs::path(config.path) / "KM-Ostrel";
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(folder, error))
-            if (entry.path().filename() == name + ".ostrelpreset") return true;
-        return false;
-    }
+    bool savedAs(const std::string& name) { return presetSaved(config, name); }
     // Opens the dialog from the strip's SAVE.
     void openDialog() {
         Box save;
         ASSERT_TRUE(pickedBox(client, "text", "SAVE", save));
         click(save);
         Box dialogSave;
-        ASSERT_TRUE(shown("class", "pm-save", dialogSave)) << "the dialog did not open";
+        ASSERT_TRUE(shownInDialog(client, "class", "pm-save", dialogSave)) << "the dialog did not open";
     }
-    // SAVE, CANCEL and the status line lie inside the window and their
-    // lettering is drawn there.
-    void expectTheFooterInSight(const std::string& where) {
-        SCOPED_TRACE(where);
-        const Box win = window();
-        Box save, cancel, status;
-        ASSERT_TRUE(shown("class", "pm-save", save));
-        ASSERT_TRUE(shown("text", "CANCEL", cancel));
-        ASSERT_TRUE(shown("class", "pm-status", status));
-        for (const auto& [name, box] : {std::pair{"SAVE", save}, {"CANCEL", cancel}, {"status", status}})
-            EXPECT_TRUE(inside(box, win)) << name << " at " << show(box) << " outside " << show(win);
-        const test::Picture shot = screenshot(client);
-        EXPECT_GT(markedShare(shot, save), 0.05) << "SAVE not drawn at " << show(save);
-        EXPECT_GT(markedShare(shot, cancel), 0.05) << "CANCEL not drawn at " << show(cancel);
-    }
-
     TempFolder dir, config;
     GUIClient client;
     std::unique_ptr<Pointer> pointer;
-    std::unique_ptr<Keyboard> keyboard;
     int originX = 0, originY = 0;
 };
 
@@ -218,33 +77,33 @@ TEST_F(SaveDialogE2E, TheDialogWithItsTreeFitsTheWindowAtEverySize) {
     start();
     openDialog();
     Box choose;
-    ASSERT_TRUE(shown("text", "CHOOSE...", choose));
+    ASSERT_TRUE(shownInDialog(client, "text", "CHOOSE...", choose));
     click(choose);
     Box tree;
-    ASSERT_TRUE(shown("class", "pm-banks", tree)) << "the tree did not show";
-    expectTheFooterInSight("1400x449 with the tree");
-    EXPECT_TRUE(inside(tree, window())) << show(tree);
+    ASSERT_TRUE(shownInDialog(client, "class", "pm-banks", tree)) << "the tree did not show";
+    expectTheFooterInSight(client, "1400x449 with the tree");
+    EXPECT_TRUE(inside(tree, windowBox(client))) << show(tree);
     Box save;
-    ASSERT_TRUE(shown("class", "pm-save", save));
-    const std::string name = nameText();
+    ASSERT_TRUE(shownInDialog(client, "class", "pm-save", save));
+    const std::string name = dialogNameText(client);
     ASSERT_FALSE(name.empty());
     click(save);
-    ASSERT_TRUE(hidden()) << "SAVE did not save: " << status();
+    ASSERT_TRUE(saveDialogHidden(client)) << "SAVE did not save: " << dialogStatus(client);
     EXPECT_TRUE(waitUntil(client, [&] { return savedAs(name); })) << name;
 
     // The smallest window the program allows.
-    ASSERT_TRUE(keyboard->resize("KM-Ostrel", 900, 289));
+    ASSERT_TRUE(pointer->resize("KM-Ostrel", 900, 289));
     ASSERT_TRUE(waitUntil(client, [&] {
-        const Box w = window();
+        const Box w = windowBox(client);
         return w.w == 900 && w.h == 289;
-    })) << show(window());
+    })) << show(windowBox(client));
     openDialog();
-    ASSERT_TRUE(shown("class", "pm-banks", tree)) << "the remembered tree did not show";
-    expectTheFooterInSight("900x289 with the tree");
+    ASSERT_TRUE(shownInDialog(client, "class", "pm-banks", tree)) << "the remembered tree did not show";
+    expectTheFooterInSight(client, "900x289 with the tree");
     Box cancel;
-    ASSERT_TRUE(shown("text", "CANCEL", cancel));
+    ASSERT_TRUE(shownInDialog(client, "text", "CANCEL", cancel));
     click(cancel);
-    EXPECT_TRUE(hidden()) << "CANCEL did not close";
+    EXPECT_TRUE(saveDialogHidden(client)) << "CANCEL did not close";
 }
 
 // After a click on CHOOSE... and on a tag chip, which take no focus, the
@@ -254,43 +113,44 @@ TEST_F(SaveDialogE2E, TheDialogWithItsTreeFitsTheWindowAtEverySize) {
 TEST_F(SaveDialogE2E, LettersTypedAfterChooseOrAChipReachTheName) {
     start();
     openDialog();
-    keyboard->type("in");
-    ASSERT_TRUE(waitUntil(client, [&] { return nameText() == "in"; })) << nameText();
+    pointer->type("in");
+    ASSERT_TRUE(waitUntil(client, [&] { return dialogNameText(client) == "in"; })) << dialogNameText(client);
     Box choose;
-    ASSERT_TRUE(shown("text", "CHOOSE...", choose));
+    ASSERT_TRUE(shownInDialog(client, "text", "CHOOSE...", choose));
     click(choose);
     Box tree;
-    ASSERT_TRUE(shown("class", "pm-banks", tree));
-    keyboard->type(" lea");
-    EXPECT_TRUE(waitUntil(client, [&] { return nameText() == "in lea"; })) << nameText();
+    ASSERT_TRUE(shownInDialog(client, "class", "pm-banks", tree));
+    pointer->type(" lea");
+    EXPECT_TRUE(waitUntil(client, [&] { return dialogNameText(client) == "in lea"; }))
+        << dialogNameText(client);
     Box chip;
-    ASSERT_TRUE(shown("class", "pm-chip", chip)) << "no tag chip";
+    ASSERT_TRUE(shownInDialog(client, "class", "pm-chip", chip)) << "no tag chip";
     click(chip);
     // The panel's keys right of the dialog's box: "l" is the D above the
     // C an octave over middle C.
-    Box keys, box;
-    ASSERT_TRUE(pickedBox(client, "type", "OstKeys", keys));
-    ASSERT_TRUE(pickedBox(client, "class", "pm-dialog", box));
-    const Box beside{box.x + box.w + 4, keys.y, keys.x + keys.w - (box.x + box.w + 4), keys.h};
-    ASSERT_GT(beside.w, 0) << show(keys) << " " << show(box);
+    Box beside;
+    ASSERT_TRUE(keysBesideTheDialog(client, beside)) << "no keys right of the dialog";
     ask(client, "WAIT 5");
     const test::Picture before = screenshot(client);
-    keyboard->key(XK_d, true);
-    EXPECT_TRUE(waitUntil(client, [&] { return nameText() == "in lead"; })) << nameText();
-    keyboard->key(XK_l, true);
-    EXPECT_TRUE(waitUntil(client, [&] { return nameText() == "in leadl"; })) << nameText();
+    pointer->key(XK_d, true);
+    EXPECT_TRUE(waitUntil(client, [&] { return dialogNameText(client) == "in lead"; }))
+        << dialogNameText(client);
+    pointer->key(XK_l, true);
+    EXPECT_TRUE(waitUntil(client, [&] { return dialogNameText(client) == "in leadl"; }))
+        << dialogNameText(client);
     ask(client, "WAIT 10");
     const test::Picture held = screenshot(client);
-    keyboard->key(XK_l, false);
-    keyboard->key(XK_d, false);
+    pointer->key(XK_l, false);
+    pointer->key(XK_d, false);
     EXPECT_LT(differingShare(before, held, beside), 0.001) << "a held letter lit the panel's keys";
-    keyboard->key(XK_BackSpace, true);
-    keyboard->key(XK_BackSpace, false);
-    keyboard->type("s");
-    ASSERT_TRUE(waitUntil(client, [&] { return nameText() == "in leads"; })) << nameText();
-    keyboard->key(XK_Return, true);
-    keyboard->key(XK_Return, false);
-    ASSERT_TRUE(hidden()) << "Enter did not save: " << status();
+    pointer->key(XK_BackSpace, true);
+    pointer->key(XK_BackSpace, false);
+    pointer->type("s");
+    ASSERT_TRUE(waitUntil(client, [&] { return dialogNameText(client) == "in leads"; }))
+        << dialogNameText(client);
+    pointer->key(XK_Return, true);
+    pointer->key(XK_Return, false);
+    ASSERT_TRUE(saveDialogHidden(client)) << "Enter did not save: " << dialogStatus(client);
     EXPECT_TRUE(waitUntil(client, [&] { return savedAs("in leads"); }));
     EXPECT_FALSE(savedAs("User 1")) << "saved under the old name";
 }

@@ -83,6 +83,42 @@ inline bool pickedBox(GUIClient& client, const std::string& by, const std::strin
     return out.w > 0 && out.h > 0;
 }
 
+// The nth widget PICK finds, null for none.
+inline nlohmann::json pickNth(GUIClient& client, const std::string& by, const std::string& val, int nth = 0) {
+    const std::string reply =
+        ask(client, "PICK by=" + by + " val=\"" + val + "\" nth=" + std::to_string(nth));
+    return reply.rfind("OK {", 0) == 0 ? jsonOf(reply) : nlohmann::json();
+}
+
+// The first shown widget whose text is exactly this (PICK matches any
+// text that holds it, in any case), null for none.
+inline nlohmann::json shownWithText(GUIClient& client, const std::string& text) {
+    for (int nth = 0; nth < 64; ++nth) {
+        const nlohmann::json w = pickNth(client, "text", text, nth);
+        if (w.is_null()) break;
+        if (w["text"].get<std::string>() == text && w["visible"].get<bool>() && boxOf(w).w > 0) return w;
+    }
+    return nlohmann::json();
+}
+
+// The preset manager's status line, empty when there is none.
+inline std::string managerStatus(GUIClient& client) {
+    const nlohmann::json s = pickNth(client, "class", "pm-status");
+    return s.is_null() ? std::string() : s["text"].get<std::string>();
+}
+
+// The preset manager's details-pane chip whose text passes, null for none.
+template <class Text> nlohmann::json detailsChip(GUIClient& client, Text text) {
+    const Box pane = boxOf(pickNth(client, "class", "pm-details"));
+    for (int nth = 0; nth < 64; ++nth) {
+        const nlohmann::json b = pickNth(client, "class", "pm-chip", nth);
+        if (b.is_null()) break;
+        const Box at = boxOf(b);
+        if (at.x >= pane.x && at.x < pane.x + pane.w && text(b["text"].get<std::string>())) return b;
+    }
+    return nlohmann::json();
+}
+
 // The preset manager's search field as PICK describes it, or an empty
 // object.
 inline nlohmann::json searchField(GUIClient& client) {

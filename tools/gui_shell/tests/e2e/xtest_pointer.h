@@ -1,9 +1,11 @@
 #pragma once
 // The real pointer on an X server (XTest), moved as a hand moves it: in
 // small steps with a pause after each, pressed and released with a pause
-// between, and the screen position of the program's top-level window.
+// between; the real keyboard's keys; and the screen position and size of
+// the program's top-level window.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +52,20 @@ public:
         XTestFakeButtonEvent(d_, button, False, CurrentTime);
         XSync(d_, False);
     }
+    // A key of the keyboard, down or up, with a pause after.
+    void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, sym), down ? True : False, CurrentTime);
+        XSync(d_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    // Types lower-case letters and spaces.
+    void type(const std::string& text) {
+        for (char c : text) {
+            const KeySym sym = c == ' ' ? XK_space : KeySym(XK_a + (c - 'a'));
+            key(sym, true);
+            key(sym, false);
+        }
+    }
     int screenWidth() const { return DisplayWidth(d_, DefaultScreen(d_)); }
     int screenHeight() const { return DisplayHeight(d_, DefaultScreen(d_)); }
     // The program's viewable top-level window with that title, 0 for none.
@@ -69,13 +85,23 @@ public:
         XSync(d_, False);
         return true;
     }
-    // Waits (at most about five seconds) for that window to be on the screen.
+    // Sizes that window as a window manager would.
+    bool resize(const char* title, int width, int height) {
+        const Window w = window(title);
+        if (!w) return false;
+        XResizeWindow(d_, w, unsigned(width), unsigned(height));
+        XSync(d_, False);
+        return true;
+    }
+    // Waits for that window to be on the screen, for at most 30 s of wall
+    // time (a loaded machine maps a debug build's window late).
     bool waitForWindow(const char* title, int& x, int& y) {
-        for (int i = 0; i < 100; ++i) {
-            if (windowOrigin(title, x, y)) return true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!windowOrigin(title, x, y)) {
+            if (std::chrono::steady_clock::now() >= until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return false;
+        return true;
     }
 
 private:
