@@ -34,7 +34,9 @@ protected:
         ask(client, "WAIT 10");
     }
     void TearDown() override {
-        if (client.pid() > 0) EXPECT_EQ(client.quit(30000), 0);
+        if (client.pid() > 0) {
+            EXPECT_EQ(client.quit(30000), 0);
+        }
     }
     // Moves there in small steps, then presses and releases, a frame
     // drawn between.

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/gui_shell/tests/e2e/preset_program.h"
+#include "tools/gui_shell/tests/e2e/managed_presets.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv {
@@ -23,105 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace e2e;
 
-class PresetTrash : public PresetProgram {
-protected:
-    void SetUp() override {
-        folder = config.path + "/KM-Ostrel/presets";
-        trash = home.path + "/data/Trash";
-        // A saved state that sets nothing: tag, version 1, state version 1,
-        // no parameters, no processor section.
-        const std::string state("SAVQ\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0", 20);
-        for (const char* name : {"Bright Lead", "Pad", "Keys One", "Pads/Warm"})
-            ASSERT_TRUE(writeFile(folder + "/" + name + ".ostrelpreset", state));
-        ASSERT_TRUE(writeFile(folder + "/.library", std::string(kLeadSection)));
-        launch(KMO_STANDALONE_PROGRAM);
-    }
-    // Waits for the widget, then clicks it.
-    bool clickWhenThere(const std::string& by, const std::string& val, int nth = 0, unsigned button = 1) {
-        Box b;
-        return waitUntil(
-                   client, [&] { return pickedBox(client, by, val, b, nth); }, 10000) &&
-               clickPicked(by, val, nth, button);
-    }
-    // The nth widget PICK finds, null for none.
-    nlohmann::json pickNth(const std::string& by, const std::string& val, int nth) {
-        const std::string reply =
-            ask(client, "PICK by=" + by + " val=\"" + val + "\" nth=" + std::to_string(nth));
-        return reply.rfind("OK {", 0) == 0 ? jsonOf(reply) : nlohmann::json();
-    }
-    nlohmann::json find(const std::string& by, const std::string& val) { return pickNth(by, val, 0); }
-    // The first shown widget whose text is exactly this (PICK matches any
-    // text that holds it, in any case), null for none.
-    nlohmann::json exact(const std::string& text) {
-        for (int nth = 0; nth < 64; ++nth) {
-            const nlohmann::json w = pickNth("text", text, nth);
-            if (w.is_null()) break;
-            if (w["text"].get<std::string>() == text && w["visible"].get<bool>() && boxOf(w).w > 0) return w;
-        }
-        return nlohmann::json();
-    }
-    bool clickExact(const std::string& text, unsigned button = 1) {
-        nlohmann::json w;
-        if (!waitUntil(
-                client, [&] { return !(w = exact(text)).is_null(); }, 10000))
-            return false;
-        click(boxOf(w), button);
-        return true;
-    }
-    std::string status() {
-        const nlohmann::json s = find("class", "pm-status");
-        return s.is_null() ? std::string() : s["text"].get<std::string>();
-    }
-    bool statusReads(const std::string& text) {
-        return waitUntil(client, [&] { return status() == text; });
-    }
-    void openManager() {
-        ASSERT_TRUE(clickWhenThere("class", "qva-library"));
-        ASSERT_TRUE(waitUntil(client, [&] {
-            const nlohmann::json d = find("class", "pm-root");
-            return !d.is_null() && d["visible"].get<bool>() && !find("text", "EXPORT").is_null();
-        }));
-        ask(client, "WAIT 10");
-    }
-    // A bank's row by its name and count ("User  3"), or its name alone.
-    bool clickBank(const std::string& name, int count) {
-        return clickExact(name + "  " + std::to_string(count));
-    }
-    void showUser() {
-        ASSERT_TRUE(clickBank("User", 3));
-        ASSERT_TRUE(waitUntil(client, [&] { return status().rfind("User: ", 0) == 0; })) << status();
-    }
-    // The details pane's chip whose text passes, null for none.
-    template <class Text> nlohmann::json detailsChip(Text text) {
-        const Box pane = boxOf(find("class", "pm-details"));
-        for (int nth = 0; nth < 64; ++nth) {
-            const nlohmann::json b = pickNth("class", "pm-chip", nth);
-            if (b.is_null()) break;
-            const Box at = boxOf(b);
-            if (at.x >= pane.x && at.x < pane.x + pane.w && text(b["text"].get<std::string>())) return b;
-        }
-        return nlohmann::json();
-    }
-    // The preset buttons' DELETE.
-    Box presetDelete() {
-        for (int nth = 0; nth < 8; ++nth) {
-            const nlohmann::json b = pickNth("class", "pm-presetbtn", nth);
-            if (b.is_null()) break;
-            if (b["text"].get<std::string>() == "DELETE" || b["text"].get<std::string>() == "SURE?")
-                return boxOf(b);
-        }
-        return {};
-    }
-    // What a file manager's Restore does.
-    void restore(const std::string& file) {
-        fs::rename(trash + "/files/" + file, folder + "/" + file);
-        fs::remove(trash + "/info/" + file + ".trashinfo");
-    }
-
-    static constexpr const char* kLeadSection = "[Bright Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\n"
-                                                "comment=warm\nrating=4\n";
-    std::string folder, trash;
-};
+class PresetTrash : public ManagedPresets {};
 
 // Ctrl+A, Delete; the list's right-click Delete; DELETE twice: each moves
 // the presets to the Trash (file and record as a file manager writes

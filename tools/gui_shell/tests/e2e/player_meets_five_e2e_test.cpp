@@ -1,0 +1,360 @@
+// The standalone KMOstrel as a new player meets it under Xvfb at 96 DPI,
+// with the real pointer (XTest motion in small steps) and the real
+// keyboard, each case checked in the screenshots' pixels: a delete that
+// the desktop's Trash cannot take asks once more and then deletes for
+// good; the details pane draws no preset once its selection went (hidden
+// by a search, deleted) and its presses write nothing; the status line
+// draws whole what a redirected paste, a refused drop and a refused bank
+// name say; and a typed note ends with its key whichever way the keyboard
+// went elsewhere and came back.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/gui_shell/tests/e2e/managed_presets.h"
+#include "tools/gui_shell/tests/e2e/window_pixels.h"
+
+#ifdef KMO_STANDALONE_PROGRAM
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+// The box less a few pixels all round: what a field draws inside its
+// border.
+Box innerOf(const Box& b, int by = 4) {
+    return {b.x + by, b.y + by, std::max(0, b.w - 2 * by), std::max(0, b.h - 2 * by)};
+}
+
+// The first and last columns of the box where something other than its
+// most common colour is drawn; -1, -1 for none.
+std::pair<int, int> inkColumns(const test::Picture& p, const Box& b) {
+    std::map<uint32_t, int> counts;
+    for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, p.height); ++y)
+        for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, p.width); ++x) ++counts[p.at(x, y) & 0xFFFFFF];
+    uint32_t ground = 0;
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most) most = n, ground = colour;
+    int first = -1, last = -1;
+    for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, p.height); ++y)
+        for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, p.width); ++x) {
+            const uint32_t c = p.at(x, y) & 0xFFFFFF;
+            int off = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                off = std::max(off, std::abs(int((c >> shift) & 0xFF) - int((ground >> shift) & 0xFF)));
+            if (off <= 40) continue;
+            first = first < 0 ? x : std::min(first, x);
+            last = std::max(last, x);
+        }
+    return {first, last};
+}
+
+class PlayerMeetsFive : public ManagedPresets {
+protected:
+    // The manager's status line reads the text and draws it whole: its ink
+    // spans some five pixels a letter of the 12 px monospace font or more.
+    void expectStatusDrawn(const std::string& text) {
+        ASSERT_TRUE(statusReads(text)) << status();
+        const Box line = boxOf(find("class", "pm-status"));
+        std::pair<int, int> ink{-1, -1};
+        const int wanted = std::min(line.w - 8, int(text.size()) * 5);
+        EXPECT_TRUE(waitUntil(
+            client,
+            [&] {
+                ink = inkColumns(screenshot(client), line);
+                return ink.first >= 0 && ink.second - ink.first >= wanted;
+            },
+            20000))
+            << "\"" << text << "\" drawn over columns " << ink.first << ".." << ink.second << " of "
+            << show(line);
+    }
+    // The button of that class (pm-presetbtn, pm-bankbtn) reading DELETE
+    // or SURE?.
+    Box deleteOf(const char* cls) {
+        for (int nth = 0; nth < 8; ++nth) {
+            const nlohmann::json b = pickNth("class", cls, nth);
+            if (b.is_null()) break;
+            const std::string text = b["text"].get<std::string>();
+            if (text == "DELETE" || text == "SURE?") return boxOf(b);
+        }
+        return {};
+    }
+    std::string textOfBox(const char* cls, const Box& at) {
+        for (int nth = 0; nth < 8; ++nth) {
+            const nlohmann::json b = pickNth("class", cls, nth);
+            if (b.is_null()) break;
+            const Box bb = boxOf(b);
+            if (bb.x == at.x && bb.y == at.y) return b["text"].get<std::string>();
+        }
+        return {};
+    }
+    // Waits for the list to draw its rows (share) above or below the share
+    // it drew with the three user presets.
+    bool rowsDrawn(const Box& list, double share, bool more) {
+        return waitUntil(
+            client,
+            [&] {
+                const double now = markedShare(screenshot(client), list);
+                return more ? now > share : now < share;
+            },
+            20000);
+    }
+    nlohmann::json nameField() { return find("class", "pm-field"); }
+    bool nameFieldReads(const std::string& text) {
+        return waitUntil(client, [&] {
+            const nlohmann::json f = nameField();
+            return !f.is_null() && f["text"].get<std::string>() == text;
+        });
+    }
+
+    static constexpr const char* kPresets[] = {"Bright Lead.ostrelpreset", "Pad.ostrelpreset",
+                                               "Keys One.ostrelpreset"};
+};
+
+// The Trash cannot be made (a plain file holds its place): Ctrl+A, Delete
+// moves nothing and asks, with the preset DELETE reading SURE?; a second
+// Delete deletes the presets for good. The bank's menu Delete Bank asks the
+// same, and the bank DELETE's press then deletes the bank for good.
+TEST_F(PlayerMeetsFive, ADeleteTheTrashCannotTakeAsksOnceMoreThenDeletesForGood) {
+    ASSERT_TRUE(writeFile(trash, "not a folder"));
+    openManager();
+    showUser();
+    ASSERT_TRUE(clickExact("Pad"));
+    const Box list = boxOf(find("class", "pm-list"));
+    const Box del = deleteOf("pm-presetbtn");
+    ASSERT_GT(del.w, 0);
+    const test::Picture before = screenshot(client);
+    const double rows = markedShare(before, list);
+    ASSERT_TRUE(pointer.focus("KM-Ostrel"));
+    typeKey(XK_a, XK_Control_L);
+    typeKey(XK_Delete);
+    expectStatusDrawn(
+        "the trash cannot take 3 presets (no trash folder can be made): delete again within 5 s "
+        "to delete them for good");
+    EXPECT_EQ(textOfBox("pm-presetbtn", del), "SURE?");
+    const test::Picture armed = screenshot(client);
+    EXPECT_GT(differingShare(before, armed, del), 0.02) << "SURE? is not drawn";
+    EXPECT_GT(markedShare(armed, list), rows / 2) << "the rows are not drawn";
+    for (const char* f : kPresets) EXPECT_TRUE(fs::exists(folder + "/" + f)) << f;
+
+    typeKey(XK_Delete);
+    expectStatusDrawn("3 deleted");
+    for (const char* f : kPresets) EXPECT_FALSE(fs::exists(folder + "/" + f)) << f;
+    EXPECT_TRUE(rowsDrawn(list, rows / 2, false)) << "the deleted rows are still drawn";
+    EXPECT_EQ(textOfBox("pm-presetbtn", del), "DELETE");
+
+    // The bank by its menu, then by its DELETE.
+    ASSERT_TRUE(clickBank("Pads", 1));
+    ASSERT_TRUE(clickExact("Pads  1", 3));
+    ASSERT_TRUE(clickExact("Delete Bank"));
+    expectStatusDrawn("the trash cannot take Pads (no trash folder can be made): delete again within 5 s to "
+                      "delete it for good");
+    EXPECT_TRUE(fs::exists(folder + "/Pads/Warm.ostrelpreset"));
+    const Box bankDel = deleteOf("pm-bankbtn");
+    ASSERT_GT(bankDel.w, 0);
+    EXPECT_EQ(textOfBox("pm-bankbtn", bankDel), "SURE?");
+    click(bankDel);
+    expectStatusDrawn("deleted Pads");
+    EXPECT_FALSE(fs::exists(folder + "/Pads"));
+    EXPECT_TRUE(waitUntil(client, [&] { return exact("Pads  1").is_null(); }));
+}
+
+// A user preset with tags, author, comment and rating selected, then
+// hidden by a search: the pane draws an empty name and author and its tags
+// unchecked and dimmed, and reads no comment and no stars; a press on its
+// tag or favourite toggle and a name typed into it write nothing, and once
+// the search is cleared the preset shows what it always had. Deleted by
+// its key, it leaves the pane empty too.
+TEST_F(PlayerMeetsFive, TheDetailsPaneDrawsNoPresetOnceItsSelectionGoes) {
+    openManager();
+    showUser();
+    ASSERT_TRUE(clickExact("Bright Lead"));
+    ASSERT_TRUE(nameFieldReads("Bright Lead"));
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("****").is_null() && !exact("Ann").is_null(); }));
+    const Box pane = boxOf(find("class", "pm-details"));
+    const Box name = boxOf(nameField());
+    const Box author = boxOf(exact("Ann"));
+    const nlohmann::json bass = detailsChip([](const std::string& t) { return t == "Bass"; });
+    const nlohmann::json favourite = detailsChip([](const std::string& t) { return t == "ON"; });
+    ASSERT_FALSE(bass.is_null());
+    ASSERT_FALSE(favourite.is_null());
+    const Box chip = boxOf(bass), toggle = boxOf(favourite);
+    for (const Box& b : {name, author, chip, toggle})
+        ASSERT_TRUE(inside(b, pane)) << show(b) << " " << show(pane);
+    const test::Picture shown = screenshot(client);
+    ASSERT_GT(markedShare(shown, innerOf(name)), 0.03) << "the name is not drawn";
+    ASSERT_GT(markedShare(shown, innerOf(author)), 0.03) << "the author is not drawn";
+    const std::string meta = readFile(folder + "/.library");
+
+    ASSERT_TRUE(clickWhenThere("class", "pm-search"));
+    ask(client, "TYPE zzz");
+    ASSERT_TRUE(statusReads("0 presets")) << status();
+    ASSERT_TRUE(nameFieldReads("")) << "the name field still shows the hidden preset";
+    test::Picture hidden;
+    EXPECT_TRUE(waitUntil(
+        client,
+        [&] {
+            hidden = screenshot(client);
+            return markedShare(hidden, innerOf(name)) < 0.005 && markedShare(hidden, innerOf(author)) < 0.005;
+        },
+        20000))
+        << "the hidden preset's name or author is still drawn";
+    EXPECT_GT(differingShare(shown, hidden, chip), 0.05) << "the tag is still drawn checked";
+    EXPECT_GT(differingShare(shown, hidden, toggle), 0.05) << "the favourite toggle is drawn as it was";
+    EXPECT_TRUE(exact("****").is_null()) << "the stars are still there";
+    EXPECT_TRUE(exact("warm").is_null()) << "the comment is still there";
+    EXPECT_FALSE(detailsChip([](const std::string& t) { return t == "Bass"; })["enabled"].get<bool>());
+
+    // Presses on the pane and a name typed into it: nothing is written.
+    click(chip);
+    click(toggle);
+    click(name);
+    ASSERT_TRUE(pointer.focus("KM-Ostrel"));
+    typeKey(XK_x);
+    typeKey(XK_Return);
+    EXPECT_TRUE(nameFieldReads(""));
+    EXPECT_EQ(status(), "0 presets");
+    EXPECT_EQ(readFile(folder + "/.library"), meta);
+    const test::Picture pressed = screenshot(client);
+    EXPECT_LT(differingShare(hidden, pressed, chip), 0.01) << "the pressed tag is drawn changed";
+    EXPECT_LT(markedShare(pressed, innerOf(name, 6)), 0.01) << "a typed name is drawn";
+
+    // The search cleared: the preset is listed, unselected; selected again,
+    // it shows what it had.
+    ASSERT_TRUE(clickWhenThere("class", "pm-search"));
+    typeKey(XK_Escape);
+    ASSERT_TRUE(statusReads("User: 3 presets")) << status();
+    EXPECT_TRUE(nameFieldReads(""));
+    ASSERT_TRUE(clickExact("Bright Lead"));
+    ASSERT_TRUE(nameFieldReads("Bright Lead"));
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("****").is_null(); })) << "the rating changed";
+    EXPECT_EQ(detailsChip([](const std::string& t) { return t == "Bass"; })["value"].get<int>(), 1);
+    EXPECT_TRUE(waitUntil(
+        client, [&] { return differingShare(shown, screenshot(client), chip) < 0.01; }, 20000))
+        << "the tag is drawn otherwise";
+
+    // Deleted by its key: into the Trash, and the pane empty.
+    typeKey(XK_Delete);
+    ASSERT_TRUE(statusReads("1 moved to the trash")) << status();
+    EXPECT_TRUE(nameFieldReads(""));
+    EXPECT_TRUE(waitUntil(
+        client, [&] { return markedShare(screenshot(client), innerOf(name)) < 0.005; }, 20000))
+        << "the deleted preset's name is still drawn";
+}
+
+// A paste redirected from Factory, a drop on Factory and a bank renamed
+// after the tree's own Favourites row: each message is drawn whole in the
+// status line.
+TEST_F(PlayerMeetsFive, RedirectsAndRefusalsAreDrawnWholeInTheStatusLine) {
+    openManager();
+    ASSERT_TRUE(clickBank("Pads", 1));
+    ASSERT_TRUE(clickExact("Warm"));
+    ASSERT_TRUE(clickExact("COPY"));
+    ASSERT_TRUE(clickBank("Factory", 16));
+    ASSERT_TRUE(clickExact("PASTE"));
+    expectStatusDrawn("1 pasted into User (Factory is read-only)");
+    EXPECT_TRUE(fs::exists(folder + "/Warm.ostrelpreset"));
+
+    // A drag from the list onto Factory, in small steps, released there.
+    ASSERT_TRUE(clickBank("User", 4));
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("Keys One").is_null(); }));
+    const Box from = boxOf(exact("Keys One"));
+    const nlohmann::json factory = exact("Factory  16");
+    ASSERT_FALSE(factory.is_null());
+    const Box to = boxOf(factory);
+    pointer.moveTo(ox + from.x + from.w / 2, oy + from.y + from.h / 2);
+    ask(client, "WAIT 2");
+    pointer.press(1, true);
+    ask(client, "WAIT 2");
+    pointer.moveTo(ox + from.x + from.w / 2 + 20, oy + from.y + from.h / 2 + 10);
+    ask(client, "WAIT 2");
+    pointer.moveTo(ox + to.x + to.w / 2, oy + to.y + to.h / 2);
+    ask(client, "WAIT 2");
+    pointer.press(1, false);
+    expectStatusDrawn("Factory is read-only: nothing can be dropped into it");
+    EXPECT_TRUE(fs::exists(folder + "/Keys One.ostrelpreset"));
+
+    // The other name the tree keeps, in other letters.
+    ASSERT_TRUE(clickBank("Pads", 1));
+    ASSERT_TRUE(clickExact("RENAME"));
+    ask(client, "WAIT 5");
+    ask(client, "KEY_PRESS ctrl+a");
+    ask(client, "TYPE favourites");
+    ask(client, "KEY_PRESS enter");
+    expectStatusDrawn("not renamed: the bank tree keeps the name favourites for a row of its own");
+    EXPECT_TRUE(fs::is_directory(folder + "/Pads"));
+    EXPECT_FALSE(fs::exists(folder + "/favourites"));
+}
+
+// The keyboard went elsewhere while "a" was held and came back after its
+// release: the focus given to another program's window under the pointer
+// (a window manager whose focus follows the mouse), and the focus given
+// back to the pointer's root as the pointer leaves (so that it returns
+// through the pointer alone). Either way the panel's key is dark again
+// once the pointer is back.
+TEST(PlayerMeetsFiveKeys, ATypedNoteEndsWithItsKeyWhereverTheKeyboardWent) {
+    TempFolder dir, config;
+    GUIClient client;
+    Pointer pointer;
+    ASSERT_TRUE(pointer.open());
+    ASSERT_TRUE(launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config));
+    WindowPixels pixels;
+    int ox = 0, oy = 0;
+    ASSERT_TRUE(pointer.waitForWindow("KM-Ostrel", ox, oy));
+    ASSERT_TRUE(pixels.find("KM-Ostrel"));
+    Box keys, root;
+    ASSERT_TRUE(pickedBox(client, "type", "OstKeys", keys));
+    ASSERT_TRUE(pickedBox(client, "type", "OstRoot", root));
+    const int belowY = oy + root.h + 8;
+    ASSERT_LT(belowY + 60, pointer.screenHeight()) << "no room below the window";
+    const Window other = pixels.otherWindow(ox + keys.x, belowY, 200, 60);
+    ASSERT_NE(other, 0u);
+    const int insideX = ox + keys.x + keys.w / 2, insideY = oy + keys.y - 200;
+    pointer.moveTo(insideX, insideY);
+    ask(client, "WAIT 10");
+    waitForTheDrawingToStop(client, 20000);
+    const std::vector<uint32_t> idle = pixels.of(keys);
+    ASSERT_EQ(idle.size(), size_t(keys.w) * size_t(keys.h));
+
+    struct Way {
+        const char* name;
+        bool toOther; // the focus follows to the other window, else to the pointer's root
+    };
+    for (const Way way :
+         {Way{"to the window under the pointer", true}, Way{"to the pointer's root", false}}) {
+        SCOPED_TRACE(way.name);
+        pixels.focusOn();
+        std::vector<uint32_t> seen;
+        pixels.key(XK_a, true);
+        secondsUntil(
+            pixels, keys, [&](const std::vector<uint32_t>& p) { return p != idle; }, 10.0, seen);
+        ASSERT_NE(seen, idle) << "the typed key never lit";
+        // Out over the other window, the focus gone, released there.
+        pointer.moveTo(ox + keys.x + 100, belowY + 30);
+        if (way.toOther)
+            pixels.focusOn(other);
+        else
+            pixels.focusFollowsPointer();
+        pixels.key(XK_a, false);
+        pointer.moveTo(insideX, insideY);
+        if (way.toOther) pixels.focusOn();
+        secondsUntil(
+            pixels, keys, [&](const std::vector<uint32_t>& p) { return p == idle; }, 10.0, seen);
+        EXPECT_EQ(seen, idle) << "the note outlived its key";
+    }
+    EXPECT_EQ(client.quit(30000), 0);
+}
+
+} // namespace
+} // namespace qv
+#endif
