@@ -110,6 +110,48 @@ protected:
             20000);
     }
     nlohmann::json nameField() { return find("class", "pm-field"); }
+    // The save dialog's box, false while it is not shown.
+    bool dialogBox(Box& out) {
+        const nlohmann::json d = find("type", "PresetSaveDialog");
+        return !d.is_null() && d["visible"].get<bool>() && pickedBox(client, "class", "pm-dialog", out);
+    }
+    // The shown widget inside the dialog whose text is exactly this (of
+    // that class, when one is given).
+    bool inDialog(const std::string& text, const Box& dialog, Box& out, const char* cls = nullptr) {
+        for (int nth = 0; nth < 64; ++nth) {
+            const nlohmann::json w = cls ? pickNth("class", cls, nth) : pickNth("text", text, nth);
+            if (w.is_null()) return false;
+            out = boxOf(w);
+            const std::string t = w["text"].get<std::string>();
+            if ((cls ? t.rfind(text, 0) == 0 : t == text) && w["visible"].get<bool>() && out.w > 0 &&
+                inside(out, dialog))
+                return true;
+        }
+        return false;
+    }
+    // The dialog's name field: its topmost field.
+    nlohmann::json dialogNameField() {
+        Box dialog;
+        nlohmann::json top;
+        if (!dialogBox(dialog)) return top;
+        for (int nth = 0; nth < 16; ++nth) {
+            const nlohmann::json w = pickNth("class", "pm-field", nth);
+            if (w.is_null()) break;
+            const Box b = boxOf(w);
+            if (w["visible"].get<bool>() && b.w > 0 && inside(b, dialog) &&
+                (top.is_null() || b.y < boxOf(top).y))
+                top = w;
+        }
+        return top;
+    }
+    std::string dialogName() {
+        const nlohmann::json f = dialogNameField();
+        return f.is_null() ? std::string("(no name field)") : f["text"].get<std::string>();
+    }
+    Box dialogNameBox() {
+        const nlohmann::json f = dialogNameField();
+        return f.is_null() ? Box{} : boxOf(f);
+    }
     bool nameFieldReads(const std::string& text) {
         return waitUntil(client, [&] {
             const nlohmann::json f = nameField();
@@ -250,6 +292,48 @@ TEST_F(PlayerMeetsFive, TheDetailsPaneDrawsNoPresetOnceItsSelectionGoes) {
     EXPECT_TRUE(waitUntil(
         client, [&] { return markedShare(screenshot(client), innerOf(name)) < 0.005; }, 20000))
         << "the deleted preset's name is still drawn";
+}
+
+// The save dialog's bank tree: after a bank is chosen there with a click,
+// the letters typed go on into the name field (the panel's keys play
+// nothing), and Enter saves under the name typed into the bank chosen.
+TEST_F(PlayerMeetsFive, LettersTypedAfterABankIsChosenInTheTreeReachTheName) {
+    ASSERT_TRUE(clickExact("SAVE"));
+    Box dialog;
+    ASSERT_TRUE(waitUntil(client, [&] { return dialogBox(dialog); })) << "the dialog did not open";
+    ask(client, "WAIT 5");
+    ASSERT_TRUE(pointer.focus("KM-Ostrel"));
+    typeKey(XK_i);
+    typeKey(XK_n);
+    ASSERT_TRUE(waitUntil(client, [&] { return dialogName() == "in"; })) << dialogName();
+    ASSERT_TRUE(clickExact("CHOOSE..."));
+    Box row;
+    ASSERT_TRUE(waitUntil(client, [&] { return dialogBox(dialog) && inDialog("Pads  1", dialog, row); }))
+        << "no Pads row in the dialog's tree";
+    ask(client, "WAIT 10");
+    ASSERT_TRUE(inDialog("Pads  1", dialog, row));
+    click(row);
+    ASSERT_TRUE(waitUntil(client, [&] {
+        Box where;
+        return inDialog("Pads", dialog, where, "pm-where");
+    })) << "Pads was not chosen";
+    Box keys;
+    ASSERT_TRUE(pickedBox(client, "type", "OstKeys", keys));
+    const Box beside{dialog.x + dialog.w + 4, keys.y, keys.x + keys.w - (dialog.x + dialog.w + 4), keys.h};
+    ASSERT_GT(beside.w, 0) << show(keys) << " " << show(dialog);
+    const test::Picture before = screenshot(client);
+    typeKey(XK_space);
+    typeKey(XK_l);
+    typeKey(XK_e);
+    typeKey(XK_a);
+    typeKey(XK_d);
+    EXPECT_TRUE(waitUntil(client, [&] { return dialogName() == "in lead"; })) << dialogName();
+    const test::Picture typed = screenshot(client);
+    EXPECT_LT(differingShare(before, typed, beside), 0.001) << "the letters played the panel's keys";
+    EXPECT_GT(differingShare(before, typed, dialogNameBox()), 0.01) << "the name field does not draw them";
+    typeKey(XK_Return);
+    EXPECT_TRUE(waitUntil(client, [&] { return fs::exists(folder + "/Pads/in lead.ostrelpreset"); }))
+        << "not saved under the name typed in Pads";
 }
 
 // A paste redirected from Factory, a drop on Factory and a bank renamed
