@@ -40,6 +40,13 @@ void tellConnectionLoss(const char* displayName) {
     std::fprintf(stderr, "The connection to the X display \"%s\" was lost.\n", name.c_str());
 }
 
+bool connectionLossTold(const char* displayName) {
+    const char* resolved = XDisplayName(displayName && *displayName ? displayName : nullptr);
+    const std::string name = resolved ? resolved : "";
+    std::lock_guard<std::mutex> lock(gToldMutex);
+    return gToldLosses.count(name) != 0;
+}
+
 namespace {
 
 // The connection this thread is opening, while XOpenDisplay runs: a loss

@@ -48,6 +48,9 @@ _XDisplay* openWatchedDisplay(const char* name, ConnectionWatch& watch, std::fun
 // Tells the loss of the display on stderr, as a watch does: one line, the
 // first time for the name.
 void tellConnectionLoss(const char* displayName);
+// Whether the loss of that display (null or empty: the one DISPLAY names)
+// was told already.
+bool connectionLossTold(const char* displayName);
 
 // Sends what is buffered before the owner waits on the connection's
 // descriptor. Xlib reads what the server has sent while it flushes, so

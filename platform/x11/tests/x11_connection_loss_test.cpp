@@ -218,6 +218,10 @@ TEST(ConnectionWatch, AServerGoneWhileTheConnectionOpensIsToldAndEndsNothing) {
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_EQ(d, nullptr);
     EXPECT_EQ(told, "The connection to the X display \"" + vanishing.name() + "\" was lost.\n");
+    // Told once for its name: the other connections to it, refused as it
+    // goes, know it was told.
+    EXPECT_TRUE(connectionLossTold(vanishing.name().c_str()));
+    EXPECT_FALSE(connectionLossTold((vanishing.name() + "9").c_str()));
     // The next connection to a live server opens and is watched.
     ConnectionWatch live;
     _XDisplay* real = openWatchedDisplay(XvfbServer::instance().display().c_str(), live);

@@ -54,9 +54,12 @@ using qv::platform::x11::xtest::X11LayerTest;
 using qv::platform::x11::xtest::XvfbServer;
 
 // Fontconfig keeps its configuration for the life of the process; that is
-// not a leak of ours.
+// not a leak of ours. A connection whose server went away inside
+// XOpenDisplay is kept half made (openWatchedDisplay): the screen's GC that
+// XOpenDisplay made before the loss is held by that abandoned call alone.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:XCreateGC\n";
 }
 
 namespace {
