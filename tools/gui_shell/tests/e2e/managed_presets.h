@@ -104,6 +104,20 @@ protected:
         }
         return {};
     }
+    // A drag with the real pointer: pressed on `from`, moved in small steps
+    // out of it and on to `to`, released there, frames drawn between.
+    void drag(const Box& from, const Box& to) {
+        pointer.moveTo(ox + from.x + from.w / 2, oy + from.y + from.h / 2);
+        ask(client, "WAIT 2");
+        pointer.press(1, true);
+        ask(client, "WAIT 2");
+        pointer.moveTo(ox + from.x + from.w / 2 + 20, oy + from.y + from.h / 2 + 10);
+        ask(client, "WAIT 2");
+        pointer.moveTo(ox + to.x + to.w / 2, oy + to.y + to.h / 2);
+        ask(client, "WAIT 5");
+        pointer.press(1, false);
+        ask(client, "WAIT 5");
+    }
     // What a file manager's Restore does.
     void restore(const std::string& file) {
         std::filesystem::rename(trash + "/files/" + file, folder + "/" + file);

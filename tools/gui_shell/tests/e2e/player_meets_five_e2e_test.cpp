@@ -356,15 +356,7 @@ TEST_F(PlayerMeetsFive, RedirectsAndRefusalsAreDrawnWholeInTheStatusLine) {
     const nlohmann::json factory = exact("Factory  16");
     ASSERT_FALSE(factory.is_null());
     const Box to = boxOf(factory);
-    pointer.moveTo(ox + from.x + from.w / 2, oy + from.y + from.h / 2);
-    ask(client, "WAIT 2");
-    pointer.press(1, true);
-    ask(client, "WAIT 2");
-    pointer.moveTo(ox + from.x + from.w / 2 + 20, oy + from.y + from.h / 2 + 10);
-    ask(client, "WAIT 2");
-    pointer.moveTo(ox + to.x + to.w / 2, oy + to.y + to.h / 2);
-    ask(client, "WAIT 2");
-    pointer.press(1, false);
+    drag(from, to);
     expectStatusDrawn("Factory is read-only: nothing can be dropped into it");
     EXPECT_TRUE(fs::exists(folder + "/Keys One.ostrelpreset"));
 
@@ -387,27 +379,15 @@ TEST_F(PlayerMeetsFive, RedirectsAndRefusalsAreDrawnWholeInTheStatusLine) {
 // through the pointer alone). Either way the panel's key is dark again
 // once the pointer is back.
 TEST(PlayerMeetsFiveKeys, ATypedNoteEndsWithItsKeyWhereverTheKeyboardWent) {
-    TempFolder dir, config;
-    GUIClient client;
-    Pointer pointer;
-    ASSERT_TRUE(pointer.open());
-    ASSERT_TRUE(launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config));
-    WindowPixels pixels;
-    int ox = 0, oy = 0;
-    ASSERT_TRUE(pointer.waitForWindow("KM-Ostrel", ox, oy));
-    ASSERT_TRUE(pixels.find("KM-Ostrel"));
-    Box keys, root;
-    ASSERT_TRUE(pickedBox(client, "type", "OstKeys", keys));
-    ASSERT_TRUE(pickedBox(client, "type", "OstRoot", root));
+    TypedKeysProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.start());
+    auto& [dir, config, client, pointer, pixels, ox, oy, keys, root] = program;
     const int belowY = oy + root.h + 8;
     ASSERT_LT(belowY + 60, pointer.screenHeight()) << "no room below the window";
     const Window other = pixels.otherWindow(ox + keys.x, belowY, 200, 60);
     ASSERT_NE(other, 0u);
     const int insideX = ox + keys.x + keys.w / 2, insideY = oy + keys.y - 200;
-    pointer.moveTo(insideX, insideY);
-    ask(client, "WAIT 10");
-    waitForTheDrawingToStop(client, 20000);
-    const std::vector<uint32_t> idle = pixels.of(keys);
+    const std::vector<uint32_t> idle = program.idleKeys();
     ASSERT_EQ(idle.size(), size_t(keys.w) * size_t(keys.h));
 
     struct Way {

@@ -189,16 +189,7 @@ TEST_F(PresetTrash, RedirectsAndRefusalsSayWhy) {
     const nlohmann::json factory = exact("Factory  16");
     ASSERT_FALSE(factory.is_null());
     const Box to = boxOf(factory);
-    pointer.moveTo(ox + from.x + from.w / 2, oy + from.y + from.h / 2);
-    ask(client, "WAIT 2");
-    pointer.press(1, true);
-    ask(client, "WAIT 2");
-    pointer.moveTo(ox + from.x + from.w / 2 + 20, oy + from.y + from.h / 2 + 10);
-    ask(client, "WAIT 2");
-    pointer.moveTo(ox + to.x + to.w / 2, oy + to.y + to.h / 2);
-    ask(client, "WAIT 5");
-    pointer.press(1, false);
-    ask(client, "WAIT 5");
+    drag(from, to);
     EXPECT_TRUE(statusReads("Factory is read-only: nothing can be dropped into it")) << status();
     EXPECT_TRUE(fs::exists(folder + "/Keys One.ostrelpreset"));
 

@@ -101,24 +101,12 @@ TEST(TypedKeysE2E, AKeyTypedLightsItsPanelKeyAndClearsItAgain) {
 // leaves the window and released outside it ends its note: the panel's key
 // is dark again once the pointer is back, as it was before the press.
 TEST(TypedKeysE2E, AKeyReleasedWithThePointerOutsideEndsItsNote) {
-    TempFolder dir, config;
-    GUIClient client;
-    Pointer pointer;
-    ASSERT_TRUE(pointer.open());
-    ASSERT_TRUE(launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config));
-    WindowPixels pixels;
-    int ox = 0, oy = 0;
-    ASSERT_TRUE(pointer.waitForWindow("KM-Ostrel", ox, oy));
-    ASSERT_TRUE(pixels.find("KM-Ostrel"));
-    Box keys, root;
-    ASSERT_TRUE(pickedBox(client, "type", "OstKeys", keys));
-    ASSERT_TRUE(pickedBox(client, "type", "OstRoot", root));
+    TypedKeysProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.start());
+    auto& [dir, config, client, pointer, pixels, ox, oy, keys, root] = program;
     pixels.focusFollowsPointer();
     // Inside the window, away from the keyboard.
-    pointer.moveTo(ox + keys.x + keys.w / 2, oy + keys.y - 200);
-    ask(client, "WAIT 10");
-    waitForTheDrawingToStop(client, 20000);
-    const std::vector<uint32_t> idle = pixels.of(keys);
+    const std::vector<uint32_t> idle = program.idleKeys();
     ASSERT_EQ(idle.size(), size_t(keys.w) * size_t(keys.h));
     std::vector<uint32_t> seen;
     pixels.key(XK_a, true);

@@ -14,6 +14,7 @@
 
 #include "platform/x11/tests/other_program_drag.h"
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
+#include "tools/gui_shell/tests/e2e/xtest_pointer.h"
 
 namespace qv::e2e {
 
@@ -91,5 +92,36 @@ double secondsUntil(WindowPixels& pixels, const Box& box, Check ok, double limit
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+#ifdef KMO_STANDALONE_PROGRAM
+// The standalone program with real frames, the real pointer, its window's
+// pixels and the boxes of its panel keyboard and its root.
+struct TypedKeysProgram {
+    // Call through ASSERT_NO_FATAL_FAILURE.
+    void start() {
+        ASSERT_TRUE(pointer.open());
+        ASSERT_TRUE(launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config));
+        ASSERT_TRUE(pointer.waitForWindow("KM-Ostrel", ox, oy));
+        ASSERT_TRUE(pixels.find("KM-Ostrel"));
+        ASSERT_TRUE(pickedBox(client, "type", "OstKeys", keys));
+        ASSERT_TRUE(pickedBox(client, "type", "OstRoot", root));
+    }
+    // The keyboard's pixels with the pointer inside the window above it and
+    // what its motion set moving at rest.
+    std::vector<uint32_t> idleKeys() {
+        pointer.moveTo(ox + keys.x + keys.w / 2, oy + keys.y - 200);
+        ask(client, "WAIT 10");
+        waitForTheDrawingToStop(client, 20000);
+        return pixels.of(keys);
+    }
+
+    TempFolder dir, config;
+    GUIClient client;
+    Pointer pointer;
+    WindowPixels pixels;
+    int ox = 0, oy = 0;
+    Box keys, root;
+};
+#endif
 
 } // namespace qv::e2e
