@@ -6,14 +6,41 @@
 // line, the details pane's chips, and a file manager's Restore.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "tools/gui_shell/tests/e2e/preset_program.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv::e2e {
+
+// The first and last columns of the box where something other than its
+// most common colour is drawn; -1, -1 for none.
+inline std::pair<int, int> inkColumns(const test::Picture& p, const Box& b) {
+    std::map<uint32_t, int> counts;
+    for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, p.height); ++y)
+        for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, p.width); ++x) ++counts[p.at(x, y) & 0xFFFFFF];
+    uint32_t ground = 0;
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most) most = n, ground = colour;
+    int first = -1, last = -1;
+    for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, p.height); ++y)
+        for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, p.width); ++x) {
+            const uint32_t c = p.at(x, y) & 0xFFFFFF;
+            int off = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                off = std::max(off, std::abs(int((c >> shift) & 0xFF) - int((ground >> shift) & 0xFF)));
+            if (off <= 40) continue;
+            first = first < 0 ? x : std::min(first, x);
+            last = std::max(last, x);
+        }
+    return {first, last};
+}
 
 class ManagedPresets : public PresetProgram {
 protected:
@@ -66,6 +93,23 @@ protected:
     }
     bool statusReads(const std::string& text) {
         return waitUntil(client, [&] { return status() == text; });
+    }
+    // The manager's status line reads the text and draws it whole: its ink
+    // spans some five pixels a letter of the 12 px monospace font or more.
+    void expectStatusDrawn(const std::string& text) {
+        ASSERT_TRUE(statusReads(text)) << status();
+        const Box line = boxOf(find("class", "pm-status"));
+        std::pair<int, int> ink{-1, -1};
+        const int wanted = std::min(line.w - 8, int(text.size()) * 5);
+        EXPECT_TRUE(waitUntil(
+            client,
+            [&] {
+                ink = inkColumns(screenshot(client), line);
+                return ink.first >= 0 && ink.second - ink.first >= wanted;
+            },
+            20000))
+            << "\"" << text << "\" drawn over columns " << ink.first << ".." << ink.second << " of "
+            << show(line);
     }
     void openManager() {
         ASSERT_TRUE(clickWhenThere("class", "qva-library"));

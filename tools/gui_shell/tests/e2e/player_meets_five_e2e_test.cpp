@@ -3,10 +3,10 @@
 // keyboard, each case checked in the screenshots' pixels: a delete that
 // the desktop's Trash cannot take asks once more and then deletes for
 // good; the details pane draws no preset once its selection went (hidden
-// by a search, deleted) and its presses write nothing; the status line
-// draws whole what a redirected paste, a refused drop and a refused bank
-// name say; and a typed note ends with its key whichever way the keyboard
-// went elsewhere and came back.
+// by a search, deleted) and its presses write nothing; letters typed after
+// a bank is chosen in the save dialog's tree reach its name; and a typed
+// note ends with its key whichever way the keyboard went elsewhere and
+// came back.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -35,49 +35,8 @@ Box innerOf(const Box& b, int by = 4) {
     return {b.x + by, b.y + by, std::max(0, b.w - 2 * by), std::max(0, b.h - 2 * by)};
 }
 
-// The first and last columns of the box where something other than its
-// most common colour is drawn; -1, -1 for none.
-std::pair<int, int> inkColumns(const test::Picture& p, const Box& b) {
-    std::map<uint32_t, int> counts;
-    for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, p.height); ++y)
-        for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, p.width); ++x) ++counts[p.at(x, y) & 0xFFFFFF];
-    uint32_t ground = 0;
-    int most = 0;
-    for (const auto& [colour, n] : counts)
-        if (n > most) most = n, ground = colour;
-    int first = -1, last = -1;
-    for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, p.height); ++y)
-        for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, p.width); ++x) {
-            const uint32_t c = p.at(x, y) & 0xFFFFFF;
-            int off = 0;
-            for (int shift = 0; shift < 24; shift += 8)
-                off = std::max(off, std::abs(int((c >> shift) & 0xFF) - int((ground >> shift) & 0xFF)));
-            if (off <= 40) continue;
-            first = first < 0 ? x : std::min(first, x);
-            last = std::max(last, x);
-        }
-    return {first, last};
-}
-
 class PlayerMeetsFive : public ManagedPresets {
 protected:
-    // The manager's status line reads the text and draws it whole: its ink
-    // spans some five pixels a letter of the 12 px monospace font or more.
-    void expectStatusDrawn(const std::string& text) {
-        ASSERT_TRUE(statusReads(text)) << status();
-        const Box line = boxOf(find("class", "pm-status"));
-        std::pair<int, int> ink{-1, -1};
-        const int wanted = std::min(line.w - 8, int(text.size()) * 5);
-        EXPECT_TRUE(waitUntil(
-            client,
-            [&] {
-                ink = inkColumns(screenshot(client), line);
-                return ink.first >= 0 && ink.second - ink.first >= wanted;
-            },
-            20000))
-            << "\"" << text << "\" drawn over columns " << ink.first << ".." << ink.second << " of "
-            << show(line);
-    }
     // The button of that class (pm-presetbtn, pm-bankbtn) reading DELETE
     // or SURE?.
     Box deleteOf(const char* cls) {
@@ -334,42 +293,6 @@ TEST_F(PlayerMeetsFive, LettersTypedAfterABankIsChosenInTheTreeReachTheName) {
     typeKey(XK_Return);
     EXPECT_TRUE(waitUntil(client, [&] { return fs::exists(folder + "/Pads/in lead.ostrelpreset"); }))
         << "not saved under the name typed in Pads";
-}
-
-// A paste redirected from Factory, a drop on Factory and a bank renamed
-// after the tree's own Favourites row: each message is drawn whole in the
-// status line.
-TEST_F(PlayerMeetsFive, RedirectsAndRefusalsAreDrawnWholeInTheStatusLine) {
-    openManager();
-    ASSERT_TRUE(clickBank("Pads", 1));
-    ASSERT_TRUE(clickExact("Warm"));
-    ASSERT_TRUE(clickExact("COPY"));
-    ASSERT_TRUE(clickBank("Factory", 16));
-    ASSERT_TRUE(clickExact("PASTE"));
-    expectStatusDrawn("1 pasted into User (Factory is read-only)");
-    EXPECT_TRUE(fs::exists(folder + "/Warm.ostrelpreset"));
-
-    // A drag from the list onto Factory, in small steps, released there.
-    ASSERT_TRUE(clickBank("User", 4));
-    ASSERT_TRUE(waitUntil(client, [&] { return !exact("Keys One").is_null(); }));
-    const Box from = boxOf(exact("Keys One"));
-    const nlohmann::json factory = exact("Factory  16");
-    ASSERT_FALSE(factory.is_null());
-    const Box to = boxOf(factory);
-    drag(from, to);
-    expectStatusDrawn("Factory is read-only: nothing can be dropped into it");
-    EXPECT_TRUE(fs::exists(folder + "/Keys One.ostrelpreset"));
-
-    // The other name the tree keeps, in other letters.
-    ASSERT_TRUE(clickBank("Pads", 1));
-    ASSERT_TRUE(clickExact("RENAME"));
-    ask(client, "WAIT 5");
-    ask(client, "KEY_PRESS ctrl+a");
-    ask(client, "TYPE favourites");
-    ask(client, "KEY_PRESS enter");
-    expectStatusDrawn("not renamed: the bank tree keeps the name favourites for a row of its own");
-    EXPECT_TRUE(fs::is_directory(folder + "/Pads"));
-    EXPECT_FALSE(fs::exists(folder + "/favourites"));
 }
 
 // The keyboard went elsewhere while "a" was held and came back after its

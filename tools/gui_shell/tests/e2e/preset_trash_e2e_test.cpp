@@ -171,9 +171,10 @@ TEST_F(PresetTrash, TheDetailsFollowTheSelectionAndScrollToEveryField) {
 }
 
 // PASTE with Factory selected says the copy went to User; a preset dropped
-// on Factory says why nothing happened; a name over 200 bytes in the save
-// dialog is refused with its length; a bank named "All Presets" is
-// refused with the reason.
+// on Factory says why nothing happened; a bank named "All Presets" or
+// "favourites" is refused with the reason, each message drawn whole in the
+// status line; a name over 200 bytes in the save dialog is refused with
+// its length.
 TEST_F(PresetTrash, RedirectsAndRefusalsSayWhy) {
     openManager();
     ASSERT_TRUE(clickBank("Pads", 1));
@@ -181,7 +182,7 @@ TEST_F(PresetTrash, RedirectsAndRefusalsSayWhy) {
     ASSERT_TRUE(clickExact("COPY"));
     ASSERT_TRUE(clickBank("Factory", 16));
     ASSERT_TRUE(clickExact("PASTE"));
-    ASSERT_TRUE(statusReads("1 pasted into User (Factory is read-only)")) << status();
+    expectStatusDrawn("1 pasted into User (Factory is read-only)");
 
     // A drag from the list onto Factory with the real pointer.
     ASSERT_TRUE(waitUntil(client, [&] { return !exact("Keys One").is_null(); }));
@@ -190,19 +191,22 @@ TEST_F(PresetTrash, RedirectsAndRefusalsSayWhy) {
     ASSERT_FALSE(factory.is_null());
     const Box to = boxOf(factory);
     drag(from, to);
-    EXPECT_TRUE(statusReads("Factory is read-only: nothing can be dropped into it")) << status();
+    expectStatusDrawn("Factory is read-only: nothing can be dropped into it");
     EXPECT_TRUE(fs::exists(folder + "/Keys One.ostrelpreset"));
 
-    // A bank renamed after the tree's own row.
-    ASSERT_TRUE(clickBank("Pads", 1));
-    ASSERT_TRUE(clickExact("RENAME"));
-    ask(client, "WAIT 5");
-    ask(client, "KEY_PRESS ctrl+a");
-    ask(client, "TYPE All Presets");
-    ask(client, "KEY_PRESS enter");
-    ASSERT_TRUE(statusReads("not renamed: the bank tree keeps the name All Presets for a row of its own"))
-        << status();
-    EXPECT_TRUE(fs::is_directory(folder + "/Pads"));
+    // A bank renamed after the tree's own rows, in their letters or others.
+    for (const std::string name : {"All Presets", "favourites"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(clickBank("Pads", 1));
+        ASSERT_TRUE(clickExact("RENAME"));
+        ask(client, "WAIT 5");
+        ask(client, "KEY_PRESS ctrl+a");
+        ask(client, "TYPE " + name);
+        ask(client, "KEY_PRESS enter");
+        expectStatusDrawn("not renamed: the bank tree keeps the name " + name + " for a row of its own");
+        EXPECT_TRUE(fs::is_directory(folder + "/Pads"));
+        EXPECT_FALSE(fs::exists(folder + "/" + name));
+    }
 
     // The save dialog: 280 letters typed, SAVE.
     typeKey(XK_Escape);
