@@ -12,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -259,18 +260,32 @@ TEST_F(PlayerMeetsFive, TheDetailsPaneDrawsNoPresetOnceItsSelectionGoes) {
 TEST_F(PlayerMeetsFive, LettersTypedAfterABankIsChosenInTheTreeReachTheName) {
     ASSERT_TRUE(clickExact("SAVE"));
     Box dialog;
-    ASSERT_TRUE(waitUntil(client, [&] { return dialogBox(dialog); })) << "the dialog did not open";
-    ask(client, "WAIT 5");
+    ASSERT_TRUE(waitUntil(client, [&] {
+        const nlohmann::json f = dialogNameField();
+        if (f.is_null()) return false;
+        for (const nlohmann::json& state : f["state"])
+            if (state == "focus" || state == "child-focused") return true;
+        return false;
+    })) << "the dialog did not open with its name field focused";
+    ASSERT_TRUE(dialogBox(dialog));
     ASSERT_TRUE(pointer.focus("KM-Ostrel"));
     typeKey(XK_i);
     typeKey(XK_n);
     ASSERT_TRUE(waitUntil(client, [&] { return dialogName() == "in"; })) << dialogName();
     ASSERT_TRUE(clickExact("CHOOSE..."));
-    Box row;
-    ASSERT_TRUE(waitUntil(client, [&] { return dialogBox(dialog) && inDialog("Pads  1", dialog, row); }))
-        << "no Pads row in the dialog's tree";
-    ask(client, "WAIT 10");
-    ASSERT_TRUE(inDialog("Pads  1", dialog, row));
+    // The tree opens with an animation: its row is taken where it stopped.
+    Box row, last{-1, -1, 0, 0};
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil(client, [&] {
+        if (!dialogBox(dialog) || !inDialog("Pads  1", dialog, row)) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (row.x != last.x || row.y != last.y || row.w != last.w || row.h != last.h) {
+            last = row;
+            since = now;
+            return false;
+        }
+        return now - since >= std::chrono::milliseconds(200);
+    })) << "no Pads row at rest in the dialog's tree";
     click(row);
     ASSERT_TRUE(waitUntil(client, [&] {
         Box where;

@@ -199,7 +199,10 @@ TEST_F(PresetTrash, RedirectsAndRefusalsSayWhy) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(clickBank("Pads", 1));
         ASSERT_TRUE(clickExact("RENAME"));
-        ask(client, "WAIT 5");
+        ASSERT_TRUE(waitUntil(client, [&] {
+            const nlohmann::json e = find("class", "inline-editor");
+            return !e.is_null() && e["visible"].get<bool>();
+        })) << "no rename field";
         ask(client, "KEY_PRESS ctrl+a");
         ask(client, "TYPE " + name);
         ask(client, "KEY_PRESS enter");
