@@ -2,6 +2,7 @@
 
 #include "base/logger.h"
 #include "base/startup_log.h"
+#include "platform/x11/x11_connection_loss.h"
 #include "platform/x11/x11_surfaces.h"
 #include "platform/x11/x11_window_layer.h"
 #include "render/gl/renderer_gl.h"
@@ -39,6 +40,23 @@ bool peerClosed(int fd) {
     char c;
     const ssize_t n = recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// Whether a connection to the window's display was refused because the
+// server is going: the loss told on another connection, the window's own
+// connection lost, or its socket closed by the server within a moment (a
+// server that ends closes its clients' sockets as it goes; one that only
+// refuses a connection keeps them open).
+bool serverGoing(platform::x11::X11WindowLayer& layer, const std::string& name) {
+    const int fd = layer.connectionFd();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    for (;;) {
+        if (layer.connectionLost() || platform::x11::connectionLossTold(name.c_str()) ||
+            (fd >= 0 && peerClosed(fd)))
+            return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 // Devices given up on with their lost display, and their connections: kept
@@ -204,8 +222,7 @@ RendererViewportI* X11GLRendererMaker::open(platform::x11::X11WindowLayer& layer
     displayName_ = name;
     if (!display_) {
         // Refused as the server goes: its loss is all there is to tell.
-        const int windowSocket = layer.connectionFd();
-        if (layer.connectionLost() || (windowSocket >= 0 && peerClosed(windowSocket))) return nullptr;
+        if (serverGoing(layer, name)) return nullptr;
         jx::reportError("GL: the display \"%s\" cannot be opened for drawing; the window stays black\n",
                         name.c_str());
         return nullptr;

@@ -177,6 +177,10 @@ PresetSaveDialog::PresetSaveDialog() {
     bankTree.setSingleClickExpand(true);
     bankTree.setExpandAnim(true);
     bankTree.setSource(&bankSource);
+    // A bank is chosen with a click, and the name field keeps the keyboard:
+    // the letters typed after the click go on into the name, and Enter
+    // saves under it.
+    bankTree.flags &= ~kFocusable;
     for (QVWidget* w : std::initializer_list<QVWidget*>{
              &titleLabel, &closeButton, &nameCaption, &nameField, &tagsCaption, &tagField, &saveToCaption,
              &whereLabel, &chooseButton, &bankTree, &statusLabel, &cancelButton, &saveButton})

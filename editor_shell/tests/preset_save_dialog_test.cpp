@@ -547,7 +547,9 @@ TEST_F(SaveDialogTest, TheBoxFitsTheDialogWithTheTreeAtEverySize) {
             if (d.bandOffset() == before) break;
         }
         if (c.height >= 289 * c.scale) {
-            for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(seen[i]) << "row " << i << " never in sight";
+            for (size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_TRUE(seen[i]) << "row " << i << " never in sight";
+            }
         }
         // Scrolled to the end, the tree is in sight, at least three rows tall.
         d.scrollBand(1000);
@@ -656,9 +658,9 @@ TEST_F(SaveDialogTest, RowsThatDoNotFitScrollUnderTheWheel) {
 }
 
 // While the dialog is open its name field keeps the keyboard: a click on
-// CHOOSE..., a chip, a rating or the dimmed editor leaves the focus where
-// it was, letters typed then go on into the field, and the typing keyboard
-// plays nothing, also when the bank tree has the focus.
+// CHOOSE..., a bank of the tree, a chip, a rating or the dimmed editor
+// leaves the focus where it was, letters typed then go on into the field,
+// and the typing keyboard plays nothing.
 TEST_F(SaveDialogTest, WhileOpenTheFieldsKeepTheKeyboardAndNothingPlays) {
     panel->setRect({0, 0, 1400, 449});
     buildEditor({0, 0, 1400, 449}, {0, 385, 1400, 64});
@@ -692,16 +694,22 @@ TEST_F(SaveDialogTest, WhileOpenTheFieldsKeepTheKeyboardAndNothingPlays) {
         QVWidget* clicked;
     };
     const Step steps[] = {{"CHOOSE...", &d.chooseButton},
+                          {"a bank of the tree", &d.bankTree},
                           {"a tag chip", d.tagChips[0]},
                           {"the rating", nullptr},
                           {"the dimmed editor", &d}};
     std::string typed;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        if (s.clicked == &d)
+        if (s.clicked == &d) {
             clickAt({40, 200});
-        else
+        } else if (s.clicked == &d.bankTree) {
+            // Its first row.
+            const jx::Rect r = d.bankTree.getRectInRoot();
+            clickAt({r.x + 24, r.y + 10});
+        } else {
             clickOn(s.clicked ? s.clicked : d.fieldEditors[ratingIndex]);
+        }
         EXPECT_EQ(QVWidget::getFocusedWidget(), &d.nameField);
         if (s.clicked == &d.chooseButton) {
             EXPECT_TRUE(d.treeShown);
@@ -718,9 +726,10 @@ TEST_F(SaveDialogTest, WhileOpenTheFieldsKeepTheKeyboardAndNothingPlays) {
     QVWidget::setFocusedWidget(author, 2);
     clickOn(d.tagChips[0]);
     EXPECT_EQ(QVWidget::getFocusedWidget(), author);
-    // The tree takes the focus, and still nothing plays.
+    // The tree takes no keyboard, and still nothing plays.
     ASSERT_EQ(d.bankTree.getVisibility(), 0);
-    QVWidget::setFocusedWidget(&d.bankTree, 2);
+    EXPECT_FALSE(QVWidget::setFocusedWidget(&d.bankTree, 2));
+    EXPECT_EQ(QVWidget::getFocusedWidget(), author);
     key(kA, true);
     EXPECT_EQ(editor->keyboard.heldCount(), 0);
     key(kA, false);

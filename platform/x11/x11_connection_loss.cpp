@@ -40,10 +40,18 @@ void tellConnectionLoss(const char* displayName) {
     std::fprintf(stderr, "The connection to the X display \"%s\" was lost.\n", name.c_str());
 }
 
+bool connectionLossTold(const char* displayName) {
+    const char* resolved = XDisplayName(displayName && *displayName ? displayName : nullptr);
+    const std::string name = resolved ? resolved : "";
+    std::lock_guard<std::mutex> lock(gToldMutex);
+    return gToldLosses.count(name) != 0;
+}
+
 namespace {
 
-// The connection this thread is opening, while XOpenDisplay runs: a loss
-// there comes back to openWatchedDisplay instead of ending the process.
+// The connection this thread is opening, while XOpenDisplay runs (or
+// asking under callUntilLost): a loss there comes back to the caller
+// instead of ending the process or going on in Xlib.
 struct OpeningGuard {
     sigjmp_buf back;
     Display* lost = nullptr;
@@ -95,13 +103,16 @@ void ConnectionWatch::watch(_XDisplay* display, std::function<void()> onLost) {
     XSetIOErrorExitHandler(display, &ConnectionWatch::exitHandler, this);
 }
 
-void ConnectionWatch::exitHandler(_XDisplay* display, void* self) {
-    auto* watch = static_cast<ConnectionWatch*>(self);
-    // Every later request on the connection meets the loss again.
-    if (!watch->lost_.exchange(true, std::memory_order_acq_rel)) {
+void ConnectionWatch::noteLoss(_XDisplay* display) {
+    if (!lost_.exchange(true, std::memory_order_acq_rel)) {
         tellConnectionLoss(DisplayString(display));
-        if (watch->onLost_) watch->onLost_();
+        if (onLost_) onLost_();
     }
+}
+
+void ConnectionWatch::exitHandler(_XDisplay* display, void* self) {
+    // Every later request on the connection meets the loss again.
+    static_cast<ConnectionWatch*>(self)->noteLoss(display);
     settleAfterLoss(display);
 }
 
@@ -137,6 +148,18 @@ _XDisplay* openWatchedDisplay(const char* name, ConnectionWatch& watch, std::fun
     }
     if (display) watch.watch(display, std::move(onLost));
     return display;
+}
+
+bool callUntilLost(ConnectionWatch& watch, void (*call)(void*), void* context) {
+    if (watch.lost()) return false;
+    OpeningGuard guard;
+    if (sigsetjmp(guard.back, 0) == 0) {
+        tOpening = &guard;
+        call(context);
+    }
+    tOpening = nullptr;
+    if (guard.lost) watch.noteLoss(guard.lost);
+    return !watch.lost();
 }
 
 void installIOErrorHandler(bool chained) {

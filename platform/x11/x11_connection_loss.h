@@ -22,6 +22,9 @@ public:
     // inside Xlib: it may only set flags and wake the owner.
     void watch(_XDisplay* display, std::function<void()> onLost = {});
     bool lost() const { return lost_.load(std::memory_order_acquire); }
+    // Marks the loss of the watched display met elsewhere than in Xlib's
+    // exit path: told once, onLost run once.
+    void noteLoss(_XDisplay* display);
 
 private:
     static void exitHandler(_XDisplay* display, void* self);
@@ -45,9 +48,26 @@ void keepLostDisplay(_XDisplay* display);
 // I/O error handler of installIOErrorHandler in place).
 _XDisplay* openWatchedDisplay(const char* name, ConnectionWatch& watch, std::function<void()> onLost = {});
 
+// Runs call(context), requests on the watched display alone, so that a
+// loss met inside comes back here instead of going on in the extension
+// libraries, some of which then read a reply the lost connection never
+// gave (libXi's version query falls back on XGetExtensionVersion's null
+// answer). False when the connection is lost, before or inside: a loss met
+// inside is noted on the watch, and the connection is left as the failed
+// request left it (its locks held), to be kept and never used again
+// (closeWatchedDisplay). The installed I/O error handler must be ours.
+bool callUntilLost(ConnectionWatch& watch, void (*call)(void*), void* context);
+template <class Call> bool callUntilLost(ConnectionWatch& watch, Call& call) {
+    return callUntilLost(
+        watch, [](void* c) { (*static_cast<Call*>(c))(); }, &call);
+}
+
 // Tells the loss of the display on stderr, as a watch does: one line, the
 // first time for the name.
 void tellConnectionLoss(const char* displayName);
+// Whether the loss of that display (null or empty: the one DISPLAY names)
+// was told already.
+bool connectionLossTold(const char* displayName);
 
 // Sends what is buffered before the owner waits on the connection's
 // descriptor. Xlib reads what the server has sent while it flushes, so

@@ -240,6 +240,21 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
     hosted_ = chainErrorHandler;
     screen_ = DefaultScreen(display_);
     root_ = RootWindow(display_, screen_);
+    // The extension libraries fail badly on a connection that broke under
+    // their first request: none is asked once the loss is known, and a loss
+    // met inside one comes back here.
+    auto ask = [this] { askServer(); };
+    if (!callUntilLost(connection_, ask)) {
+        lostWhileOpening(error);
+        return false;
+    }
+    services_.open(this, display_, screenDpi_, [this] { return platform(); });
+    return !lostWhileOpening(error);
+}
+
+// What the layer reads of the server as it opens; it stops where the
+// connection is found lost.
+void X11WindowLayer::askServer() {
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display_, True, &supported);
     XrmInitialize();
@@ -251,13 +266,11 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
     // it before it takes the display lock: two threads making their first
     // image cursors at once would each fill it and one list would be lost.
     // It is filled here, before another thread uses the connection.
-    // The extension libraries fail badly on a connection that broke under
-    // their first request: none is asked once the loss is known.
-    if (lostWhileOpening(error)) return false;
+    if (connection_.lost()) return;
     if (XRenderQueryExtension(display_, &event, &errorBase)) XRenderQueryFormats(display_);
-    if (lostWhileOpening(error)) return false;
-    if (XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &errorBase) &&
-        !lostWhileOpening(error)) {
+    if (connection_.lost()) return;
+    xiOpcode_ = -1;
+    if (XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &errorBase) && !connection_.lost()) {
         int major = 2, minor = 4; // 2.4 brings the touch-pad gestures
         if (XIQueryVersion(display_, &major, &minor) != Success || major < 2)
             xiOpcode_ = -1;
@@ -266,13 +279,10 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
     } else {
         xiOpcode_ = -1;
     }
-    if (lostWhileOpening(error)) return false;
+    if (connection_.lost()) return;
     chooseVisuals();
     wmDelete_ = atom("WM_DELETE_WINDOW");
     wmProtocols_ = atom("WM_PROTOCOLS");
-    if (lostWhileOpening(error)) return false;
-    services_.open(this, display_, screenDpi_, [this] { return platform(); });
-    return !lostWhileOpening(error);
 }
 
 // A server gone while the layer opens fails the open: the services' own

@@ -280,6 +280,7 @@ private:
     bool applyScroll(const void* deviceEvent);
     void applyDecorations(XId window, bool decorated);
     bool lostWhileOpening(std::string& error);
+    void askServer();
     void chooseVisuals();
     void handleConfigure(_XEvent& ev, X11Window& w);
     // The root's resources changed: a new Xft.dpi moves the windows to it.

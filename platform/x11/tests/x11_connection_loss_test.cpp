@@ -2,6 +2,7 @@
 // returns, the connection is marked lost, its owner is told once, and the
 // connection still closes (from another thread too); a host's own
 // connections keep the host's handler.
+#include <X11/extensions/XInput2.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -51,6 +52,45 @@ TEST(ConnectionWatch, MarksTheLossTellsOnceAndTheDisplayClosesFromAnotherThread)
     unregisterOwnDisplay(d);
     std::thread closer([d] { XCloseDisplay(d); });
     closer.join();
+}
+
+// A loss met inside an extension library's first request comes back to
+// the caller, told once: libXi's version query, asked on a connection lost
+// before it, would go on to read the reply that never came.
+TEST(ConnectionWatch, ALossInsideAnExtensionsFirstRequestComesBackToTheCaller) {
+    ASSERT_TRUE(XvfbServer::instance().running()) << XvfbServer::instance().reason();
+    installIOErrorHandler(false);
+    Display* d = openTestDisplay();
+    ASSERT_NE(d, nullptr);
+    ConnectionWatch watch;
+    int told = 0;
+    watch.watch(d, [&] { ++told; });
+    registerOwnDisplay(d);
+    bool asked = false;
+    auto live = [&] {
+        XSync(d, False);
+        asked = true;
+    };
+    EXPECT_TRUE(callUntilLost(watch, live));
+    EXPECT_TRUE(asked);
+    loseConnection(d);
+    bool returned = false;
+    auto version = [&] {
+        int major = 2, minor = 4;
+        XIQueryVersion(d, &major, &minor);
+        returned = true;
+    };
+    EXPECT_FALSE(callUntilLost(watch, version));
+    EXPECT_FALSE(returned) << "the loss went on inside libXi";
+    EXPECT_TRUE(watch.lost());
+    EXPECT_EQ(told, 1);
+    // Known lost: nothing more is asked.
+    asked = false;
+    EXPECT_FALSE(callUntilLost(watch, live));
+    EXPECT_FALSE(asked);
+    // Its locks as the failed request left them: kept, never closed.
+    unregisterOwnDisplay(d);
+    closeWatchedDisplay(d, watch);
 }
 
 int gHostCalls = 0;
@@ -237,6 +277,10 @@ TEST(ConnectionWatch, AServerGoneWhileTheConnectionOpensIsToldAndEndsNothing) {
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_EQ(d, nullptr);
     EXPECT_EQ(told, "The connection to the X display \"" + vanishing.name() + "\" was lost.\n");
+    // Told once for its name: the other connections to it, refused as it
+    // goes, know it was told.
+    EXPECT_TRUE(connectionLossTold(vanishing.name().c_str()));
+    EXPECT_FALSE(connectionLossTold((vanishing.name() + "9").c_str()));
     // The next connection to a live server opens and is watched.
     ConnectionWatch live;
     _XDisplay* real = openWatchedDisplay(XvfbServer::instance().display().c_str(), live);

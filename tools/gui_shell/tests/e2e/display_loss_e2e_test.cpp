@@ -24,6 +24,17 @@ using e2e::ask;
 using e2e::TempFolder;
 using e2e::WideScreen;
 
+// The leak checker's suppressions for a start that loses its display, in
+// a file of the folder: what libXrandr keeps, and what the GL driver made
+// on a connection lost early (libXext's records, its presentation GC): the
+// display is kept, never closed, and the driver that held them is
+// unloaded. Any start may lose its display that early on a loaded machine.
+std::string lostDisplaySuppressions(const TempFolder& dir) {
+    const std::string path = dir.path + "/lsan.supp";
+    std::ofstream(path) << "leak:libXrandr.so\nleak:libXext.so\nleak:XCreateGC\n";
+    return path;
+}
+
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -143,8 +154,7 @@ private:
 TEST(DisplayLossE2E, AServerGoneDuringTheStartEndsTheProgramAsALaterLossDoes) {
     const int delaysMs[] = {0, 30, 45, 60, 80, 100, 130, 160, 200};
     TempFolder dir;
-    const std::string suppressions = dir.path + "/lsan.supp";
-    std::ofstream(suppressions) << "leak:libXrandr.so\n";
+    const std::string suppressions = lostDisplaySuppressions(dir);
     for (const int delay : delaysMs) {
         SCOPED_TRACE("the server ended " + std::to_string(delay) +
                      " ms after the program's first connection");
@@ -181,11 +191,7 @@ TEST(DisplayLossE2E, AServerGoneDuringTheStartEndsTheProgramAsALaterLossDoes) {
 // before is as it was.
 TEST(DisplayLossE2E, AServerGoneTenMsAfterTheStartEndsWithTheLineAndKeepsTheState) {
     TempFolder dir;
-    const std::string suppressions = dir.path + "/lsan.supp";
-    // What the GL driver made on a connection lost early (libXext's
-    // records, its presentation GC): the display is kept, never closed,
-    // and the driver that held them is unloaded.
-    std::ofstream(suppressions) << "leak:libXrandr.so\nleak:libXext.so\nleak:XCreateGC\n";
+    const std::string suppressions = lostDisplaySuppressions(dir);
     // A saved state: what a start that lost its display later wrote.
     std::string saved;
     {

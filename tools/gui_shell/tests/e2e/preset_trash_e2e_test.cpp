@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/gui_shell/tests/e2e/preset_program.h"
+#include "tools/gui_shell/tests/e2e/managed_presets.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv {
@@ -23,80 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace e2e;
 
-class PresetTrash : public PresetProgram {
-protected:
-    void SetUp() override {
-        folder = config.path + "/KM-Ostrel/presets";
-        trash = home.path + "/data/Trash";
-        // A saved state that sets nothing: tag, version 1, state version 1,
-        // no parameters, no processor section.
-        const std::string state("SAVQ\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0", 20);
-        for (const char* name : {"Bright Lead", "Pad", "Keys One", "Pads/Warm"})
-            ASSERT_TRUE(writeFile(folder + "/" + name + ".ostrelpreset", state));
-        ASSERT_TRUE(writeFile(folder + "/.library", std::string(kLeadSection)));
-        launch(KMO_STANDALONE_PROGRAM);
-    }
-    // Waits for the widget, then clicks it.
-    bool clickWhenThere(const std::string& by, const std::string& val, int nth = 0, unsigned button = 1) {
-        Box b;
-        return waitUntil(
-                   client, [&] { return pickedBox(client, by, val, b, nth); }, 10000) &&
-               clickPicked(by, val, nth, button);
-    }
-    nlohmann::json pickNth(const std::string& by, const std::string& val, int nth) {
-        return e2e::pickNth(client, by, val, nth);
-    }
-    nlohmann::json find(const std::string& by, const std::string& val) { return pickNth(by, val, 0); }
-    nlohmann::json exact(const std::string& text) { return shownWithText(client, text); }
-    bool clickExact(const std::string& text, unsigned button = 1) {
-        nlohmann::json w;
-        if (!waitUntil(
-                client, [&] { return !(w = exact(text)).is_null(); }, 10000))
-            return false;
-        click(boxOf(w), button);
-        return true;
-    }
-    std::string status() { return managerStatus(client); }
-    bool statusReads(const std::string& text) {
-        return waitUntil(client, [&] { return status() == text; });
-    }
-    void openManager() {
-        ASSERT_TRUE(clickWhenThere("class", "qva-library"));
-        ASSERT_TRUE(waitUntil(client, [&] {
-            const nlohmann::json d = find("class", "pm-root");
-            return !d.is_null() && d["visible"].get<bool>() && !find("text", "EXPORT").is_null();
-        }));
-        ask(client, "WAIT 10");
-    }
-    // A bank's row by its name and count ("User  3"), or its name alone.
-    bool clickBank(const std::string& name, int count) {
-        return clickExact(name + "  " + std::to_string(count));
-    }
-    void showUser() {
-        ASSERT_TRUE(clickBank("User", 3));
-        ASSERT_TRUE(waitUntil(client, [&] { return status().rfind("User: ", 0) == 0; })) << status();
-    }
-    template <class Text> nlohmann::json detailsChip(Text text) { return e2e::detailsChip(client, text); }
-    // The preset buttons' DELETE.
-    Box presetDelete() {
-        for (int nth = 0; nth < 8; ++nth) {
-            const nlohmann::json b = pickNth("class", "pm-presetbtn", nth);
-            if (b.is_null()) break;
-            if (b["text"].get<std::string>() == "DELETE" || b["text"].get<std::string>() == "SURE?")
-                return boxOf(b);
-        }
-        return {};
-    }
-    // What a file manager's Restore does.
-    void restore(const std::string& file) {
-        fs::rename(trash + "/files/" + file, folder + "/" + file);
-        fs::remove(trash + "/info/" + file + ".trashinfo");
-    }
-
-    static constexpr const char* kLeadSection = "[Bright Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\n"
-                                                "comment=warm\nrating=4\n";
-    std::string folder, trash;
-};
+class PresetTrash : public ManagedPresets {};
 
 // Ctrl+A, Delete; the list's right-click Delete; DELETE twice: each moves
 // the presets to the Trash (file and record as a file manager writes
@@ -244,9 +171,10 @@ TEST_F(PresetTrash, TheDetailsFollowTheSelectionAndScrollToEveryField) {
 }
 
 // PASTE with Factory selected says the copy went to User; a preset dropped
-// on Factory says why nothing happened; a name over 200 bytes in the save
-// dialog is refused with its length; a bank named "All Presets" is
-// refused with the reason.
+// on Factory says why nothing happened; a bank named "All Presets" or
+// "favourites" is refused with the reason, each message drawn whole in the
+// status line; a name over 200 bytes in the save dialog is refused with
+// its length.
 TEST_F(PresetTrash, RedirectsAndRefusalsSayWhy) {
     openManager();
     ASSERT_TRUE(clickBank("Pads", 1));
@@ -254,7 +182,7 @@ TEST_F(PresetTrash, RedirectsAndRefusalsSayWhy) {
     ASSERT_TRUE(clickExact("COPY"));
     ASSERT_TRUE(clickBank("Factory", 16));
     ASSERT_TRUE(clickExact("PASTE"));
-    ASSERT_TRUE(statusReads("1 pasted into User (Factory is read-only)")) << status();
+    expectStatusDrawn("1 pasted into User (Factory is read-only)");
 
     // A drag from the list onto Factory with the real pointer.
     ASSERT_TRUE(waitUntil(client, [&] { return !exact("Keys One").is_null(); }));
@@ -262,29 +190,26 @@ TEST_F(PresetTrash, RedirectsAndRefusalsSayWhy) {
     const nlohmann::json factory = exact("Factory  16");
     ASSERT_FALSE(factory.is_null());
     const Box to = boxOf(factory);
-    pointer.moveTo(ox + from.x + from.w / 2, oy + from.y + from.h / 2);
-    ask(client, "WAIT 2");
-    pointer.press(1, true);
-    ask(client, "WAIT 2");
-    pointer.moveTo(ox + from.x + from.w / 2 + 20, oy + from.y + from.h / 2 + 10);
-    ask(client, "WAIT 2");
-    pointer.moveTo(ox + to.x + to.w / 2, oy + to.y + to.h / 2);
-    ask(client, "WAIT 5");
-    pointer.press(1, false);
-    ask(client, "WAIT 5");
-    EXPECT_TRUE(statusReads("Factory is read-only: nothing can be dropped into it")) << status();
+    drag(from, to);
+    expectStatusDrawn("Factory is read-only: nothing can be dropped into it");
     EXPECT_TRUE(fs::exists(folder + "/Keys One.ostrelpreset"));
 
-    // A bank renamed after the tree's own row.
-    ASSERT_TRUE(clickBank("Pads", 1));
-    ASSERT_TRUE(clickExact("RENAME"));
-    ask(client, "WAIT 5");
-    ask(client, "KEY_PRESS ctrl+a");
-    ask(client, "TYPE All Presets");
-    ask(client, "KEY_PRESS enter");
-    ASSERT_TRUE(statusReads("not renamed: the bank tree keeps the name All Presets for a row of its own"))
-        << status();
-    EXPECT_TRUE(fs::is_directory(folder + "/Pads"));
+    // A bank renamed after the tree's own rows, in their letters or others.
+    for (const std::string name : {"All Presets", "favourites"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(clickBank("Pads", 1));
+        ASSERT_TRUE(clickExact("RENAME"));
+        ASSERT_TRUE(waitUntil(client, [&] {
+            const nlohmann::json e = find("class", "inline-editor");
+            return !e.is_null() && e["visible"].get<bool>();
+        })) << "no rename field";
+        ask(client, "KEY_PRESS ctrl+a");
+        ask(client, "TYPE " + name);
+        ask(client, "KEY_PRESS enter");
+        expectStatusDrawn("not renamed: the bank tree keeps the name " + name + " for a row of its own");
+        EXPECT_TRUE(fs::is_directory(folder + "/Pads"));
+        EXPECT_FALSE(fs::exists(folder + "/" + name));
+    }
 
     // The save dialog: 280 letters typed, SAVE.
     typeKey(XK_Escape);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/gui_shell/tests/e2e/standalone_support.h"
+#include "tools/gui_shell/tests/e2e/window_pixels.h"
 #include "tools/gui_shell/tests/e2e/xtest_pointer.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
@@ -28,62 +29,6 @@ namespace {
 
 using namespace e2e;
 using Clock = std::chrono::steady_clock;
-
-// The pixels of a box of the program's window as the X server holds them.
-class WindowPixels {
-public:
-    WindowPixels() : d_(XOpenDisplay(nullptr)) {}
-    ~WindowPixels() {
-        if (d_) XCloseDisplay(d_);
-    }
-    WindowPixels(const WindowPixels&) = delete;
-    WindowPixels& operator=(const WindowPixels&) = delete;
-
-    bool find(const char* title) {
-        window_ = d_ ? platform::x11::xtest::topLevelTitled(d_, title) : 0;
-        return window_ != 0;
-    }
-    std::vector<uint32_t> of(const Box& b) {
-        std::vector<uint32_t> out;
-        XImage* image = XGetImage(d_, window_, b.x, b.y, unsigned(b.w), unsigned(b.h), AllPlanes, ZPixmap);
-        if (!image) return out;
-        out.reserve(size_t(b.w) * size_t(b.h));
-        for (int y = 0; y < b.h; ++y)
-            for (int x = 0; x < b.w; ++x) out.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu);
-        XDestroyImage(image);
-        return out;
-    }
-    // Types a key of the keyboard (its keysym) down or up.
-    void key(KeySym sym, bool down) {
-        XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, sym), down ? True : False, CurrentTime);
-        XSync(d_, False);
-    }
-
-    // The keyboard follows the pointer (no window manager, or one whose
-    // focus follows the mouse).
-    void focusFollowsPointer() {
-        XSetInputFocus(d_, PointerRoot, RevertToPointerRoot, CurrentTime);
-        XSync(d_, False);
-    }
-
-private:
-    Display* d_ = nullptr;
-    Window window_ = 0;
-};
-
-// Polls the box's pixels until they pass the check, at most `limit`;
-// answers how long that took (the limit when they never did).
-template <typename Check>
-double secondsUntil(WindowPixels& pixels, const Box& box, Check ok, double limit,
-                    std::vector<uint32_t>& seen) {
-    const Clock::time_point start = Clock::now();
-    for (;;) {
-        seen = pixels.of(box);
-        const double s = std::chrono::duration<double>(Clock::now() - start).count();
-        if (ok(seen) || s >= limit) return s;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 // The columns of the box where two pictures of it differ: the first and
 // the last, -1 for none.
@@ -156,24 +101,12 @@ TEST(TypedKeysE2E, AKeyTypedLightsItsPanelKeyAndClearsItAgain) {
 // leaves the window and released outside it ends its note: the panel's key
 // is dark again once the pointer is back, as it was before the press.
 TEST(TypedKeysE2E, AKeyReleasedWithThePointerOutsideEndsItsNote) {
-    TempFolder dir, config;
-    GUIClient client;
-    Pointer pointer;
-    ASSERT_TRUE(pointer.open());
-    ASSERT_TRUE(launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config));
-    WindowPixels pixels;
-    int ox = 0, oy = 0;
-    ASSERT_TRUE(pointer.waitForWindow("KM-Ostrel", ox, oy));
-    ASSERT_TRUE(pixels.find("KM-Ostrel"));
-    Box keys, root;
-    ASSERT_TRUE(pickedBox(client, "type", "OstKeys", keys));
-    ASSERT_TRUE(pickedBox(client, "type", "OstRoot", root));
+    TypedKeysProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.start());
+    auto& [dir, config, client, pointer, pixels, ox, oy, keys, root] = program;
     pixels.focusFollowsPointer();
     // Inside the window, away from the keyboard.
-    pointer.moveTo(ox + keys.x + keys.w / 2, oy + keys.y - 200);
-    ask(client, "WAIT 10");
-    waitForTheDrawingToStop(client, 20000);
-    const std::vector<uint32_t> idle = pixels.of(keys);
+    const std::vector<uint32_t> idle = program.idleKeys();
     ASSERT_EQ(idle.size(), size_t(keys.w) * size_t(keys.h));
     std::vector<uint32_t> seen;
     pixels.key(XK_a, true);
