@@ -2,6 +2,8 @@
 // returns, the connection is marked lost, its owner is told once, and the
 // connection still closes (from another thread too); a host's own
 // connections keep the host's handler.
+#include <gtest/gtest.h>
+// After GoogleTest: X's headers define None.
 #include <X11/extensions/XInput2.h>
 #include <sys/socket.h>
 #include <sys/un.h>
