@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "menu_fixture.h"
 #include "render/draw_list.h"
@@ -49,7 +50,8 @@ MenuItem* item(const char* text, uint32_t flags = 0, MenuItemSource* submenu = n
 
 // The program's menus: a fader's, also while it learns a controller; the
 // preset browser's, with a group's submenu, the loaded preset and the
-// library's row under a rule; the strip word's choices.
+// library's row under a rule; the strip word's choices; and one with the
+// shortcut chips of the framework's editors.
 struct ProgramMenu {
     const char* name;
     std::function<void(MenuItemSource& top, MenuItemSource& group)> fill;
@@ -75,10 +77,25 @@ const ProgramMenu kProgramMenus[] = {
          top.appendItem(MenuItem::createSeparator());
          top.appendItem(item("Browse...", kItemCheckBox | kItemRadio));
      }},
+    {"shortcut-chips",
+     [](MenuItemSource& top, MenuItemSource&) {
+         // A grid's edit menu: Ctrl+X, Ctrl+Shift+V and Del in chips.
+         const std::pair<const char*, uint64_t> rows[] = {
+             {"Cut", 92 | uint64_t(kModCtrl) << 32},
+             {"Paste Over", 90 | uint64_t(kModCtrl | kModShift) << 32},
+             {"Delete", 20}};
+         for (const auto& [text, key] : rows) {
+             auto* i = new MenuItem;
+             i->initWithData(jx::ImmutableString(text), QVID(text), key, 0);
+             top.appendItem(i);
+         }
+     }},
     {"strip-word",
      [](MenuItemSource& top, MenuItemSource&) {
-         for (const char* choice : {"1x", "2x", "4x"})
-             top.appendItem(item(choice, kItemCheckBox | kItemRadio | (choice[0] == '2' ? kItemChecked : 0)));
+         for (const char* choice : {"1x", "2x", "4x"}) {
+             const uint32_t checked = choice[0] == '2' ? uint32_t(kItemChecked) : 0u;
+             top.appendItem(item(choice, kItemCheckBox | kItemRadio | checked));
+         }
      }},
 };
 
@@ -123,23 +140,38 @@ protected:
         PaintProps props;
         root()->paintRoot(list, props);
     }
-    // The width the menu covers at the window's scale s, its border
-    // included; 0 when no menu opened.
-    int32_t widthAt(float s) {
+    // Opens the menu by a right click on the fader at the window's scale s.
+    QVMenuWindow* openAt(float s) {
         root()->setScale(s, false);
         settle();
         press(320, 260, 3);
         release(320, 260, 3);
         for (int frame = 0; frame < 3; ++frame) settle();
-        QVMenuWindow* m = topMenu();
+        return topMenu();
+    }
+    // The width the menu covers, its border included.
+    static int32_t widthOf(QVMenuWindow& m) {
+        const jx::EdgeInset around = m.getStyleInsets();
+        return m.getRect().width + around.left + around.right;
+    }
+    void close(QVMenuWindow& m) {
+        InstantAnimationScope instant;
+        m.close();
+        settle();
+    }
+    // The menu's width when opened at the window's scale s; 0 when none opened.
+    int32_t widthAt(float s) {
+        QVMenuWindow* m = openAt(s);
         if (!m) return 0;
         EXPECT_EQ(m->getScale(), s) << "drawn at the window's scale";
-        const jx::EdgeInset around = m->getStyleInsets();
-        const int32_t width = m->getRect().width + around.left + around.right;
-        InstantAnimationScope instant;
-        m->close();
-        settle();
+        const int32_t width = widthOf(*m);
+        close(*m);
         return width;
+    }
+    void fill(const ProgramMenu& menu) {
+        items.clearItems();
+        group.clearItems();
+        menu.fill(items, group);
     }
     css::StyleContextHolder holder;
     MenuItemSource items, group;
@@ -159,9 +191,7 @@ TEST_P(MenuAtScale, IsAsWideAsAtOneTimesTheScale) {
     const double slack = (s == std::floor(s) ? 0.0 : 0.5 * kRoundedLengths) + 2.0;
     for (const ProgramMenu& menu : kProgramMenus) {
         SCOPED_TRACE(menu.name);
-        items.clearItems();
-        group.clearItems();
-        menu.fill(items, group);
+        fill(menu);
         const int32_t at1 = widthAt(1.0f), now = widthAt(s);
         ASSERT_GT(at1, 0) << "no menu at 1";
         ASSERT_GT(now, 0) << "no menu at " << s;
