@@ -13,11 +13,9 @@
 #include <utility>
 
 #include "menu_fixture.h"
-#include "render/draw_list.h"
 #include "ui/core/item_flags.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_loading.h"
-#include "ui/style/paint_props.h"
 
 namespace qv::test {
 namespace {
@@ -132,13 +130,6 @@ protected:
         if (fader) fader->removeEventHandlers(this);
         MenuTest::TearDown();
         if (holder.context) holder.detach(*panel);
-    }
-    void settle() {
-        root()->resolveStyle();
-        layout();
-        DrawList list;
-        PaintProps props;
-        root()->paintRoot(list, props);
     }
     // Opens the menu by a right click on the fader at the window's scale s.
     QVMenuWindow* openAt(float s) {
