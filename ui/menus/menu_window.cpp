@@ -95,6 +95,9 @@ void QVMenuWindow::setSource(ItemSource* source, const ItemIndex& root) {
 bool QVMenuWindow::showMenu(const MenuShowRequest& request) {
     if (request.passInputThrough) setOptions(getOptions() | kPassInputThrough);
     ++busy_;
+    // The rows are made and the maximum width converted at the scale the
+    // menu is shown at, not at that of the widget whose event opened it.
+    takeHostScale();
     resolveFont();
     QVWidget* anchor = getTarget();
     {

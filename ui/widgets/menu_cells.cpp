@@ -65,6 +65,24 @@ std::string keyName(uint32_t code, bool glyphs) {
     return {};
 }
 
+// The shortcut cell's chips in a row, 2 design pixels apart at whatever
+// scale the row is drawn at (the cell is made before its row is in the
+// menu, and the menu's scale may change while it is open).
+class ShortcutChips : public QVBoxLayout {
+public:
+    ShortcutChips() : QVBoxLayout(kAxisX) {
+        addClass(kShortcutChips);
+        followScale();
+    }
+    void onScaleChanged(float oldScale) override {
+        QVBoxLayout::onScaleChanged(oldScale);
+        followScale();
+    }
+
+private:
+    void followScale() { setSpacing(getDpi().scaleLength(2)); }
+};
+
 template <class T> T* reuseOr(QVWidget* reuse) {
     if (auto* w = jx::typedObjectCast<T>(reuse)) return w;
     return new T;
@@ -138,10 +156,7 @@ QVWidget* makeMenuShortcutCell(const MenuItem& item, QVWidget* reuse) {
         return label;
     }
     QVBoxLayout* chips = jx::typedObjectCast<QVBoxLayout>(reuse);
-    if (!chips) {
-        chips = new QVBoxLayout(QVBoxLayout::kAxisX);
-        chips->addClass(kShortcutChips);
-    }
+    if (!chips) chips = new ShortcutChips;
     chips->setSpacing(chips->getDpi().scaleLength(2));
     std::vector<jx::ImmutableString> parts;
     formatShortcutLabel(item.userValue, parts, false);

@@ -50,13 +50,6 @@ protected:
         MenuTest::TearDown();
         if (GetParam() && holder.context) holder.detach(*panel);
     }
-    void settle() {
-        root()->resolveStyle();
-        layout();
-        DrawList list;
-        PaintProps props;
-        root()->paintRoot(list, props);
-    }
     std::vector<const WidgetEvent*> changed(const QVWidget* w) {
         std::vector<const WidgetEvent*> out;
         for (const auto& e : panel->events)

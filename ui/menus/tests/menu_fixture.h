@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "render/draw_list.h"
 #include "ui/core/item_widget.h"
 #include "ui/lists/lists_library.h"
 #include "ui/menus/menu_button.h"
 #include "ui/menus/menu_window.h"
 #include "ui/menus/menus_library.h"
+#include "ui/style/paint_props.h"
 #include "ui/text/tests/label_test_support.h"
 #include "ui/text/text_library.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
@@ -71,6 +73,14 @@ protected:
         return n;
     }
     void layout() { root()->layoutWindowTree(); }
+    // One frame: styles, layout and a paint of the whole window.
+    void settle() {
+        root()->resolveStyle();
+        layout();
+        DrawList list;
+        PaintProps props;
+        root()->paintRoot(list, props);
+    }
     // The centre of a menu's row in root coordinates.
     WidgetPoint rowCentre(QVMenuWindow* m, int32_t row) {
         m->list.syncRows();

@@ -32,13 +32,6 @@ protected:
         MenuTest::TearDown();
         if (holder.context) holder.detach(*panel);
     }
-    void settle() {
-        root()->resolveStyle();
-        layout();
-        DrawList list;
-        PaintProps props;
-        root()->paintRoot(list, props);
-    }
     css::StyleContextHolder holder;
     MenuItemSource items;
     QVWidget* anchor = nullptr;

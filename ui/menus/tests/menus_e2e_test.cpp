@@ -70,13 +70,6 @@ protected:
     static bool fromMenu(const WidgetEvent& e) {
         return jx::typedObjectCast<QVMenuWindow>(e.target) != nullptr;
     }
-    void settle() {
-        root()->resolveStyle();
-        layout();
-        DrawList list;
-        PaintProps props;
-        root()->paintRoot(list, props);
-    }
     WidgetPoint centre(QVWidget* w) {
         const jx::Rect r = w->getRectInRoot();
         return {r.x + r.width / 2, r.y + r.height / 2};

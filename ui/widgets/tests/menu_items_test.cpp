@@ -194,6 +194,12 @@ TEST_F(MenuItemsTest, RowCells) {
     ASSERT_NE(chips, nullptr);
     EXPECT_TRUE(chips->hasClass(QVID("shortcut-chips")));
     EXPECT_EQ(chips->getSpacing(), 2);
+    // 2 design pixels apart at the scale the row is drawn at, also when
+    // that changes after the cell was made.
+    chips->setScale(2.0f, false);
+    EXPECT_EQ(chips->getSpacing(), 4);
+    chips->setScale(1.5f, false);
+    EXPECT_EQ(chips->getSpacing(), 3);
     ASSERT_EQ(chips->childCount(), 2);
     EXPECT_EQ(chips->firstChild()->getText().sv(), "Ctrl");
     EXPECT_EQ(chips->lastChild()->getText().sv(), "X");

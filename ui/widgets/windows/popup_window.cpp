@@ -91,6 +91,21 @@ void QVPopupWindow::adoptStyleContextOf(QVWidget* widget) {
     }
 }
 
+QVWidget* QVPopupWindow::hostWidget() const {
+    QVWidget* target = target_.get();
+    if (!target) return nullptr;
+    QVWidget* R = target->getRoot();
+    if (QVWidget* o = parentOverride.get(); o && isAncestorOf(R, o)) {
+        const jx::Rect at = o->getRectInRoot();
+        if (at.x == 0 && at.y == 0) return o;
+    }
+    return R;
+}
+
+void QVPopupWindow::takeHostScale() {
+    if (QVWidget* host = hostWidget()) setScale(host->getScale(), false);
+}
+
 QVWidget* QVPopupWindow::getFocusReturnWidget() const {
     QVWidget* previous = previousFocus_.get();
     if (previous && previous != this && !isAncestorOf(this, previous)) return previous;
@@ -225,6 +240,8 @@ bool QVPopupWindow::show(const PopupPlacement& request) {
     else
         previousFocus_.set(nullptr);
 
+    // Lengths below are the host's device pixels, the popup's own from here.
+    takeHostScale();
     placement_ = request;
     if (placement_.distance == 0 && defaultDistance != 0)
         placement_.distance = getDpi().scaleLength(defaultDistance);
@@ -242,13 +259,7 @@ bool QVPopupWindow::show(const PopupPlacement& request) {
     {
         InstantAnimationScope instant;
         placing_ = 1;
-        QVWidget* host = R;
-        // The parent override hosts the popup when it sits at the root's origin.
-        if (QVWidget* o = parentOverride.get(); o && isAncestorOf(R, o)) {
-            const jx::Rect at = o->getRectInRoot();
-            if (at.x == 0 && at.y == 0) host = o;
-        }
-        host->insertChild(this, 0, nullptr, 0);
+        hostWidget()->insertChild(this, 0, nullptr, 0);
         for (int pass = 0; pass < 4; ++pass) {
             setRectInMargins(r);
             resolveFont();

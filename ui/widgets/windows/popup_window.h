@@ -103,6 +103,13 @@ public:
     // The previous focus when it lies outside the popup, else the target.
     QVWidget* getFocusReturnWidget() const;
     void adoptStyleContextOf(QVWidget* widget);
+    // The widget a shown popup is added to: the root of its target's tree,
+    // or the parent override where that lies at the root's origin.
+    QVWidget* hostWidget() const;
+    // Takes the scale of the tree the popup is shown in, so that it is
+    // built and measured at that tree's scale even when it was made under
+    // a widget of another scale (a zoomed panel's, whose event made it).
+    void takeHostScale();
     void disconnectSignals();
     bool isShowing() const { return shown_; }
     int32_t getOptions() const { return options_; }
