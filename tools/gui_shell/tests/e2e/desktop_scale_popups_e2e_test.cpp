@@ -340,10 +340,9 @@ protected:
 };
 
 // At 96 and at the scale: the tooltip and the menu are 1.5 or 2 times as
-// large (the menu as high, its rows' lettering as wide, and it no
-// narrower), their 1-px border as many pixels wide and no wider smear, and
-// their lettering at least as full as at 96 (drawn at the scale, not a
-// 1x picture enlarged).
+// large (the menu as wide and high, its rows' lettering as wide), their 1-px border as many pixels wide and
+// no wider smear, and their lettering at least as full as at 96 (drawn at the scale, not a 1x picture
+// enlarged).
 TEST_P(PopupsAtScale, ATooltipAndAMenuAreDrawnAtTheScale) {
     PopupLook tip[2], menu[2];
     const int dpis[2] = {96, GetParam()};
@@ -359,12 +358,11 @@ TEST_P(PopupsAtScale, ATooltipAndAMenuAreDrawnAtTheScale) {
     for (const auto& [name, at96, now] :
          {std::tuple{"tooltip", tip[0], tip[1]}, {"menu", menu[0], menu[1]}}) {
         SCOPED_TRACE(std::string(name) + " at 96: " + show(at96) + "; at the scale: " + show(now));
-        // At least as wide as the scale makes it, as high, and its rows'
-        // lettering as wide.
-        EXPECT_GE(now.box.w, at96.box.w * s - 2);
-        if (now.rowText.w == 0) {
-            EXPECT_NEAR(now.box.w, at96.box.w * s, 2);
-        } else {
+        // As wide as the scale makes it (a menu measured while a scroll bar
+        // it no longer shows still took room came out wider), as high, and
+        // its rows' lettering as wide.
+        EXPECT_NEAR(now.box.w, at96.box.w * s, 3);
+        if (now.rowText.w != 0) {
             EXPECT_NEAR(now.rowText.w, at96.rowText.w * s, 2);
             EXPECT_NEAR(now.rowText.h, at96.rowText.h * s, 2);
         }
