@@ -153,24 +153,9 @@ Look lookNow() {
     return look;
 }
 
-// Asks the UI thread and waits for its answer while the host's loop runs.
+// What the UI thread holds now; false without an editor.
 bool readLook(RunLoop& loop, Look& out) {
-    struct Answer {
-        std::mutex mutex;
-        Look look;
-        std::atomic<bool> done{false};
-    };
-    auto answer = std::make_shared<Answer>();
-    qv::async::postToUIThread([answer] {
-        Look l = lookNow();
-        std::lock_guard<std::mutex> lock(answer->mutex);
-        answer->look = l;
-        answer->done = true;
-    });
-    if (!loop.runUntil([&] { return answer->done.load(); })) return false;
-    std::lock_guard<std::mutex> lock(answer->mutex);
-    out = answer->look;
-    return out.found;
+    return askUIThread(loop, &lookNow, out) && out.found;
 }
 
 // Reads the editor until `done` holds of what it shows.
