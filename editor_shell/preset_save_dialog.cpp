@@ -553,7 +553,7 @@ bool PresetSaveDialog::onEvent(WidgetEvent& event) {
     // (the tree, a long text field) scrolled itself.
     if (event.type == kEventWheel && isShown() && bandScrollMax_ > 0 && event.wheelY != 0 &&
         !(event.modifiers & (kModCtrl | kModAlt))) {
-        scrollBand(event.wheelY > 0 ? -1 : 1);
+        scrollBand(event.wheelY > 0 ? 1 : -1);
         return true;
     }
     // The typing keyboard plays nothing while the dialog is open: keys no

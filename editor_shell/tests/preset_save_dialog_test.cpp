@@ -642,10 +642,12 @@ TEST_F(SaveDialogTest, RowsThatDoNotFitScrollUnderTheWheel) {
     EXPECT_EQ(dialog->bandOffset(), 0);
     EXPECT_NE(dialog->fieldEditors.back()->getVisibility(), 0) << "the last row is out of sight";
     const jx::Rect at = dialog->tagsCaption.getRectInRoot();
-    core.postWheel(main, at.x + 4, at.y + 4, 0, -1, 0);
+    // A positive step (the X server's button 5, the wheel turned down)
+    // scrolls towards the end, as in every scroll container.
+    core.postWheel(main, at.x + 4, at.y + 4, 0, 1, 0);
     core.drainInputQueue();
     EXPECT_EQ(dialog->bandOffset(), 32);
-    core.postWheel(main, at.x + 4, at.y + 4, 0, 1, 0);
+    core.postWheel(main, at.x + 4, at.y + 4, 0, -1, 0);
     core.drainInputQueue();
     EXPECT_EQ(dialog->bandOffset(), 0);
     dialog->scrollBand(1000);

@@ -3,6 +3,11 @@
 // handler, and helpers that open views as hosts do.
 #include <dirent.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "base/run_loop.h"
 #include "platform/detached_platform.h"
 #include "vst3/vst3_plugin.h"
 #include "vst3/vst3_view.h"
@@ -35,6 +40,27 @@ inline XErrorHandler currentErrorHandler() {
     XErrorHandler h = XSetErrorHandler(nullptr);
     XSetErrorHandler(h);
     return h;
+}
+
+// Runs read() on the framework's UI thread and waits for its answer while
+// the host's loop runs; false when none came in time.
+template <typename T, typename Read> bool askUIThread(RunLoop& loop, Read read, T& out) {
+    struct Answer {
+        std::mutex mutex;
+        T value{};
+        std::atomic<bool> done{false};
+    };
+    auto answer = std::make_shared<Answer>();
+    qv::async::postToUIThread([answer, read] {
+        T v = read();
+        std::lock_guard<std::mutex> lock(answer->mutex);
+        answer->value = std::move(v);
+        answer->done = true;
+    });
+    if (!loop.runUntil([&] { return answer->done.load(); })) return false;
+    std::lock_guard<std::mutex> lock(answer->mutex);
+    out = answer->value;
+    return true;
 }
 
 class EditorTest : public ::testing::Test {
