@@ -147,6 +147,31 @@ private:
     std::string text_;
 };
 
+// Ends the program's X server `delay` ms after its first connection and
+// checks what every such end must be: a quit's status within a minute,
+// the loss told in its one line, none of a start gone wrong's reports.
+// Answers the program's standard error.
+std::string endTheServerUnderIt(StartedProgram& program, WideScreen& screen, int delay) {
+    const auto minute = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(60); };
+    // Generous bounds: they only turn a hang into a failure.
+    EXPECT_TRUE(program.readUntil("display opened", minute())) << program.errors();
+    poll(nullptr, 0, delay);
+    screen.stop();
+    const int status = program.waitForExit(minute());
+    const std::string& text = program.errors();
+    EXPECT_NE(status, -1) << "still running a minute after its display went:\n" << text;
+    EXPECT_EQ(status, 0) << text;
+    const std::string loss = "The connection to the X display \"" + screen.display() + "\" was lost.\n";
+    const size_t told = text.find(loss);
+    EXPECT_NE(told, std::string::npos) << text;
+    if (told != std::string::npos) {
+        EXPECT_EQ(text.find(loss, told + 1), std::string::npos) << "told twice:\n" << text;
+    }
+    for (const char* report : {"Sanitizer", "runtime error", "running headless", "cannot be opened"})
+        EXPECT_EQ(text.find(report), std::string::npos) << report << " in:\n" << text;
+    return text;
+}
+
 // The server goes at any moment of the start-up (its first connection
 // made; the window's connection, the window, the GL device opening ahead,
 // the UI thread, the first frame): the program ends as a later loss ends
@@ -162,26 +187,9 @@ TEST(DisplayLossE2E, AServerGoneDuringTheStartEndsTheProgramAsALaterLossDoes) {
         ASSERT_TRUE(screen.ready());
         TempFolder config;
         StartedProgram program(screen.display(), config.path, suppressions);
-        // Generous bounds: they only turn a hang into a failure.
-        const auto started = std::chrono::steady_clock::now();
-        ASSERT_TRUE(program.readUntil("display opened", started + std::chrono::seconds(60)))
-            << program.errors();
-        poll(nullptr, 0, delay);
-        screen.stop();
-        const int status = program.waitForExit(std::chrono::steady_clock::now() + std::chrono::seconds(60));
-        const std::string& text = program.errors();
-        ASSERT_NE(status, -1) << "still running a minute after its display went:\n" << text;
-        EXPECT_EQ(status, 0) << text;
+        const std::string text = endTheServerUnderIt(program, screen, delay);
         const std::string state = config.path + "/KM-Ostrel/state.qva";
         EXPECT_GT(std::filesystem::exists(state) ? std::filesystem::file_size(state) : 0u, 0u) << text;
-        const std::string loss = "The connection to the X display \"" + screen.display() + "\" was lost.\n";
-        const size_t told = text.find(loss);
-        EXPECT_NE(told, std::string::npos) << text;
-        if (told != std::string::npos) {
-            EXPECT_EQ(text.find(loss, told + 1), std::string::npos) << "told twice:\n" << text;
-        }
-        for (const char* report : {"Sanitizer", "runtime error", "running headless", "cannot be opened"})
-            EXPECT_EQ(text.find(report), std::string::npos) << report << " in:\n" << text;
     }
 }
 
@@ -218,25 +226,9 @@ TEST(DisplayLossE2E, AServerGoneTenMsAfterTheStartEndsWithTheLineAndKeepsTheStat
         std::filesystem::create_directories(config.path + "/KM-Ostrel");
         std::ofstream(config.path + "/KM-Ostrel/state.qva", std::ios::binary) << saved;
         StartedProgram program(screen.display(), config.path, suppressions);
-        ASSERT_TRUE(
-            program.readUntil("display opened", std::chrono::steady_clock::now() + std::chrono::seconds(60)))
-            << program.errors();
-        poll(nullptr, 0, delay);
-        screen.stop();
-        const int status = program.waitForExit(std::chrono::steady_clock::now() + std::chrono::seconds(60));
-        const std::string& text = program.errors();
-        ASSERT_NE(status, -1) << "still running a minute after its display went:\n" << text;
-        EXPECT_EQ(status, 0) << text;
-        const std::string loss = "The connection to the X display \"" + screen.display() + "\" was lost.\n";
-        const size_t told = text.find(loss);
-        EXPECT_NE(told, std::string::npos) << text;
-        if (told != std::string::npos) {
-            EXPECT_EQ(text.find(loss, told + 1), std::string::npos) << text;
-        }
+        const std::string text = endTheServerUnderIt(program, screen, delay);
         EXPECT_EQ(readText(config.path + "/KM-Ostrel/state.qva"), saved) << "the saved state changed:\n"
                                                                          << text;
-        for (const char* report : {"Sanitizer", "runtime error", "running headless", "cannot be opened"})
-            EXPECT_EQ(text.find(report), std::string::npos) << report << " in:\n" << text;
     }
 }
 
