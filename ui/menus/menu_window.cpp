@@ -491,6 +491,11 @@ void QVMenuWindow::fitWidth() {
     // Rows realised by the list's last pass may be wider than the cached size.
     flags &= ~kSizeCacheValid;
     list.flags &= ~kSizeCacheValid;
+    // After a change of scale the list still lies in the rectangle placed
+    // at the old one: a bar shown because that is too small for the rows
+    // at the new scale is not the menu's. The list decides again once laid
+    // out in its new rectangle.
+    if (rescaled_ && list.vBarBox.getVisibility() == kVisible) list.vBarBox.setVisibility(kInvisible);
     PreferredSize ps;
     calculateLayoutConstraints(ps, AvailableSize{});
     if (ps.prefWidth <= widestWidth_) return;
@@ -520,6 +525,7 @@ void QVMenuWindow::fitWidth() {
 }
 
 void QVMenuWindow::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
+    const bool rescaled = rescaled_;
     fitWidth();
     if (replacePending_ && !(flags & kDying)) {
         replacePending_ = false;
@@ -529,6 +535,7 @@ void QVMenuWindow::layoutChildren(LayoutPassContext& context, bool force, bool u
         updatePlacement(true);
     }
     QVPopupWindow::layoutChildren(context, force, underTransform);
+    if (rescaled) rescaled_ = false;
     if (keepCurrentShown_ && isShowing() && !(flags & kDying)) showCurrentRow();
     if (getParentMenuWindow() && !(flags & kDying) && !(settings & kHostedByRoot) &&
         submenuRowOffset() != placedRowOffset_)
@@ -538,6 +545,22 @@ void QVMenuWindow::layoutChildren(LayoutPassContext& context, bool force, bool u
 int32_t QVMenuWindow::onLayoutInvalidated(int32_t level) {
     if (level > 2 && parent && !(flags & kDying) && !placingMenu_ && isShowing()) replacePending_ = true;
     return QVPopupWindow::onLayoutInvalidated(level);
+}
+
+// A menu whose scale changes while open fits its width again from the new
+// scale, as a menu opened at it does: the widest width and the minimum
+// width it set were measured at the old one.
+void QVMenuWindow::onScaleChanged(float oldScale) {
+    QVPopupWindow::onScaleChanged(oldScale);
+    if (!fitContent_ || !isShowing() || (flags & kDying) || getScale() == oldScale) return;
+    widestWidth_ = 0;
+    if (const LayoutParams* current = getLayoutParams(); current && current->minWidth != kUnsetLength) {
+        LayoutParams lp = *current;
+        lp.minWidth = kUnsetLength;
+        setLayoutParams(lp);
+    }
+    rescaled_ = true;
+    replacePending_ = true;
 }
 
 // ---- end of life ----

@@ -80,6 +80,7 @@ public:
     void onRemovedFromParent(InvokeInfo info) override;
     void onDie() override;
     int32_t onLayoutInvalidated(int32_t level) override;
+    void onScaleChanged(float oldScale) override;
     void setValue(int32_t value) override { list.setValue(value); }
     int32_t getValue() const override { return list.getValue(); }
     void updateRect(bool animate) override { updatePlacement(animate); }
@@ -173,6 +174,9 @@ private:
     bool pointerDrivenMove_ = false;
     bool keepShortcuts_ = false;
     bool replacePending_ = false;
+    // Set by a change of scale while open, until the menu has been placed
+    // and laid out at the new scale.
+    bool rescaled_ = false;
     bool placingMenu_ = false;
     // The current row, scrolled to, stays shown until the player moves in the menu.
     bool keepCurrentShown_ = false;

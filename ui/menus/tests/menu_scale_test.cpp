@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "menu_fixture.h"
 #include "ui/core/item_flags.h"
@@ -187,6 +188,45 @@ TEST_P(MenuAtScale, IsAsWideAsAtOneTimesTheScale) {
         ASSERT_GT(at1, 0) << "no menu at 1";
         ASSERT_GT(now, 0) << "no menu at " << s;
         EXPECT_NEAR(now, at1 * s, slack) << "at 1: " << at1;
+    }
+}
+
+// A menu open while the window's scale changes (the desktop's Xft.dpi
+// changed, or the window moved to a screen of another scale) ends as wide
+// as one opened at the new scale: neither the width fitted at the old
+// scale nor a scroll bar shown while its rectangle was still the old one
+// stays in it. Opened at 1, the menu goes to the scale, and from 1.5 on
+// to 2 as well.
+TEST_P(MenuAtScale, IsAsWideAsOpenedAtTheScaleAfterAScaleChange) {
+    std::vector<float> scales{GetParam()};
+    if (GetParam() < 2.0f) scales.push_back(2.0f);
+    for (const ProgramMenu& menu : kProgramMenus) {
+        SCOPED_TRACE(menu.name);
+        fill(menu);
+        std::vector<std::pair<float, int32_t>> steps;
+        for (float s : scales) steps.emplace_back(s, widthAt(s));
+        QVMenuWindow* m = openAt(1.0f);
+        ASSERT_NE(m, nullptr) << "no menu at 1";
+        WidgetSafePtrT<QVMenuWindow> alive(m);
+        for (const auto& [s, opened] : steps) {
+            ASSERT_GT(opened, 0) << "no menu at " << s;
+            // As the program passes the viewport's new scale to its root.
+            root()->setScale(s, false);
+            // Frames until the menu is drawn at the scale and its
+            // rectangle stays put from one frame to the next.
+            jx::Rect was{};
+            bool settled = false;
+            for (int frame = 0; frame < 50 && alive && !settled; ++frame) {
+                settle();
+                const jx::Rect now = m->getRect();
+                settled = m->getScale() == s && now == was;
+                was = now;
+            }
+            ASSERT_TRUE(alive) << "the menu closed on the change to " << s;
+            EXPECT_TRUE(settled) << "the menu kept moving at " << s;
+            EXPECT_NEAR(widthOf(*m), opened, 1.0) << "at " << s << ", opened there: " << opened;
+        }
+        close(*m);
     }
 }
 
