@@ -554,6 +554,12 @@ void QVMenuWindow::onScaleChanged(float oldScale) {
     QVPopupWindow::onScaleChanged(oldScale);
     if (!fitContent_ || !isShowing() || (flags & kDying) || getScale() == oldScale) return;
     widestWidth_ = 0;
+    // The list's columns only grow as rows are measured: taken again from
+    // the source, they are measured at the new scale, as at opening.
+    if (ItemSource* source = list.source()) {
+        list.clearColumns();
+        list.takeColumnsFrom(*source);
+    }
     if (const LayoutParams* current = getLayoutParams(); current && current->minWidth != kUnsetLength) {
         LayoutParams lp = *current;
         lp.minWidth = kUnsetLength;

@@ -195,11 +195,10 @@ TEST_P(MenuAtScale, IsAsWideAsAtOneTimesTheScale) {
 // changed, or the window moved to a screen of another scale) ends as wide
 // as one opened at the new scale: neither the width fitted at the old
 // scale nor a scroll bar shown while its rectangle was still the old one
-// stays in it. Opened at 1, the menu goes to the scale, and from 1.5 on
-// to 2 as well.
+// stays in it. Opened at 1, the menu goes to the scale and then to the
+// other one (up from 1.5 to 2, down from 2 to 1.5).
 TEST_P(MenuAtScale, IsAsWideAsOpenedAtTheScaleAfterAScaleChange) {
-    std::vector<float> scales{GetParam()};
-    if (GetParam() < 2.0f) scales.push_back(2.0f);
+    const std::vector<float> scales{GetParam(), GetParam() < 2.0f ? 2.0f : 1.5f};
     for (const ProgramMenu& menu : kProgramMenus) {
         SCOPED_TRACE(menu.name);
         fill(menu);
