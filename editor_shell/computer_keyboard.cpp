@@ -6,6 +6,7 @@
 
 #include "app/process_env.h"
 #include "audio/plugin_runtime.h"
+#include "base/text_functions.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
@@ -39,23 +40,8 @@ std::string keyLetter(int32_t key, char fallback) {
     if (c == 0) return std::string(1, fallback);
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return out;
+    char bytes[4];
+    return std::string(bytes, size_t(jx::utf8Encode(c, bytes)));
 }
 
 } // namespace
