@@ -12,7 +12,7 @@ namespace qv {
 
 namespace {
 
-constexpr uint32_t kRoundStroke = 25, kConcaveFill = 5, kPlainFill = 0;
+constexpr uint32_t kRoundStroke = 25, kConcaveFill = 5, kPlainFill = 0, kAntialiasedFill = 4;
 constexpr int32_t kCurvePieces = 18;
 constexpr int32_t kLabelCentreTop = 18, kLabelLeftTop = 17;
 
@@ -316,7 +316,9 @@ void QVEnvGraph::paintGrid(DrawList& d, const EnvGeometry& g) {
     float previousRight = -1e9f;
     for (float t = step; t < span; t += step) {
         const float x = g.graph.x + t * g.pixelsPerMs;
-        d.fillRect(x, g.graph.y, 1, g.graph.height, gridColour);
+        d.beginPath();
+        d.rect(x, g.graph.y, 1, g.graph.height);
+        d.fillColor(gridColour, kAntialiasedFill);
         if (!font) continue;
         char label[24];
         const jx::StringView view(label, size_t(formatEnvGridLabel(t, beat, label)));

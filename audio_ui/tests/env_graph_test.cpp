@@ -49,12 +49,27 @@ protected:
         PaintProps props;
         graph->onPaint(rec.list, props);
     }
-    int countRects(const TraceRecording& rec, uint32_t colour) {
-        int n = 0;
+    // The x of every grid line: a one-pixel rectangle path filled
+    // antialiased (flags 4) in the grid colour, the graph's full height.
+    std::vector<float> gridLines(const TraceRecording& rec) {
+        std::vector<float> xs;
+        float x = 0, h = 0;
+        bool rect = false;
         rec.each([&](uint32_t op, const uint8_t* p) {
-            if (op == kOpFillRect && readField<uint32_t>(p, 16) == colour) ++n;
+            if (op == kOpBeginPath) rect = false;
+            if (op == kOpRect) {
+                rect = readField<float>(p, 8) == 1.0f;
+                x = readField<float>(p, 0), h = readField<float>(p, 12);
+            }
+            if (op == kOpFillColor && rect && readField<uint32_t>(p, 4) == graph->gridColour) {
+                EXPECT_EQ(readField<uint32_t>(p, 0), 4u) << "antialiased fill";
+                EXPECT_EQ(h, 100.0f);
+                xs.push_back(x);
+            }
+            EXPECT_FALSE(op == kOpFillRect && readField<uint32_t>(p, 16) == graph->gridColour)
+                << "grid lines are filled paths";
         });
-        return n;
+        return xs;
     }
     int countGlyphRuns(const TraceRecording& rec) {
         int n = 0;
@@ -102,7 +117,12 @@ TEST(EnvGraphLabels, TimeSecondsAndBeats) {
 TEST_F(EnvGraphTest, GridLinesWithoutAFont) {
     TraceRecording rec;
     paint(rec);
-    EXPECT_EQ(countRects(rec, graph->gridColour), 4) << "50, 100, 150 and 200 ms";
+    // 50, 100, 150 and 200 ms, evenly spaced from the graph's left at 6.
+    const std::vector<float> xs = gridLines(rec);
+    ASSERT_EQ(xs.size(), 4u);
+    for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], 6 + (xs[0] - 6) * float(i + 1), 1e-3f) << i;
+    EXPECT_GT(xs[0], 6.0f);
+    EXPECT_LT(xs[3], 256.0f);
     EXPECT_EQ(countGlyphRuns(rec), 0) << "no font, no labels";
 }
 
@@ -128,7 +148,7 @@ TEST_F(EnvGraphTest, SmallGraphDrawsNothingAndHitTest) {
     graph->setRect({20, 150, 16, 30}); // graph 4 x 8
     paint(rec);
     EXPECT_TRUE(rec.pathPoints().empty());
-    EXPECT_EQ(countRects(rec, graph->gridColour), 0);
+    EXPECT_TRUE(gridLines(rec).empty());
     graph->setRect({20, 150, 262, 122});
     EXPECT_EQ(graph->hitTest({0, 0}, false), 2);
     EXPECT_EQ(graph->hitTest({261, 121}, false), 2);
