@@ -147,9 +147,6 @@ void QVSelector::onHoverChanged(bool hovered, bool byTouch) {
         hoveredIndex_ = -1;
         invalidate();
     }
-    // The pointer left: as a move outside the rectangle would.
-    if (!hovered && changeOnHover_ && allowNoSelection_ && getCapturedWidget() != this)
-        selectIndex(-1, pointerPending_);
 }
 
 bool QVSelector::onPointer(WidgetEvent& event) {

@@ -161,7 +161,28 @@ TEST_F(SelectorBoxTest, PressAndReleaseKeepsThePopupOpen) {
     EXPECT_EQ(changes(), 0);
 }
 
-TEST_F(SelectorBoxTest, MovingOffTheOptionsShowsTheOpenedChoice) {
+// Press on the box and drag into the list: the selector holds the pointer,
+// so a drag off the options tells it, and the box shows the opened choice.
+TEST_F(SelectorBoxTest, DraggingOffTheOptionsShowsTheOpenedChoice) {
+    box->setSelectedIndex(1);
+    press(150, 115);
+    QVSelector* s = box->popupSelector();
+    ASSERT_NE(s, nullptr);
+    s->setRect({0, 0, 300, 40});
+    const WidgetPoint over = optionCentre(s, 2);
+    move(over.x, over.y);
+    EXPECT_EQ(QVWidget::getCapturedWidget(), s);
+    EXPECT_EQ(box->selectedIndex, 2) << "dragging previews";
+    const WidgetPoint off = s->convertToRoot({150, 80});
+    move(off.x, off.y);
+    EXPECT_EQ(s->getSelectedIndex(), -1);
+    EXPECT_EQ(box->selectedIndex, 1) << "at once";
+    EXPECT_EQ(box->text.sv(), "Square");
+}
+
+// Hovering without a held button previews an option; the pointer leaving
+// the list keeps the preview until the popup closes.
+TEST_F(SelectorBoxTest, TheHoversEndKeepsThePreview) {
     box->setSelectedIndex(1);
     QVSelector* s = open();
     ASSERT_NE(s, nullptr);
@@ -170,9 +191,9 @@ TEST_F(SelectorBoxTest, MovingOffTheOptionsShowsTheOpenedChoice) {
     EXPECT_EQ(box->selectedIndex, 2) << "hovering previews";
     const WidgetPoint off = s->convertToRoot({150, 80});
     move(off.x, off.y);
-    EXPECT_EQ(s->getSelectedIndex(), -1);
-    EXPECT_EQ(box->selectedIndex, 1) << "at once";
-    EXPECT_EQ(box->text.sv(), "Square");
+    EXPECT_EQ(s->getSelectedIndex(), 2);
+    EXPECT_EQ(box->selectedIndex, 2);
+    EXPECT_EQ(box->text.sv(), "Triangle");
 }
 
 TEST_F(SelectorBoxTest, EscapeRestoresTheEarlierChoice) {

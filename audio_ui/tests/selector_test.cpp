@@ -145,6 +145,14 @@ TEST_F(SelectorTest, HoverFollowsThePointer) {
     EXPECT_EQ(selector->getSelectedIndex(), 1);
     move(700, 500);
     EXPECT_EQ(selector->getHoveredIndex(), -1);
+    EXPECT_EQ(selector->getSelectedIndex(), 1) << "the hover's end keeps what it chose";
+    // Even where no selection is allowed: only a move the selector receives
+    // outside its rectangle (a drag it holds) clears it.
+    selector->setAllowNoSelection(true);
+    move(one.x, one.y);
+    move(700, 500);
+    EXPECT_EQ(selector->getHoveredIndex(), -1);
+    EXPECT_EQ(selector->getSelectedIndex(), 1);
 }
 
 TEST_F(SelectorTest, ResourceTextAndRegistration) {
