@@ -538,10 +538,11 @@ bool PresetSaveDialog::onEvent(WidgetEvent& event) {
         return true;
     }
     // The chips and buttons take no keyboard focus, so after a click on one
-    // the dialog holds it; an Enter no field took saves, as the SAVE button
-    // promises.
+    // the dialog holds it; an Enter there saves, as the SAVE button promises.
+    // The fields answer Enter themselves: the name and one-line fields save,
+    // the tag field adds its tag, and the comment breaks its line.
     if (event.type == kEventKeyDown && event.key == key::kEnter && !event.repeat &&
-        !(event.modifiers & (kModCtrl | kModAlt)) && isShown()) {
+        !(event.modifiers & (kModCtrl | kModAlt)) && isShown() && !(t && t->isOfType<qva::PmField>())) {
         save();
         return true;
     }

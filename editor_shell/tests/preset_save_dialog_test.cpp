@@ -421,6 +421,31 @@ TEST_F(SaveDialogTest, EnterSavesAfterAChipOrAButtonEditorWasClicked) {
     EXPECT_EQ(status(), "tag Fresh tag made");
 }
 
+// Enter in the comment breaks its line and saves nothing; the name field's
+// Enter then saves the comment with both lines.
+TEST_F(SaveDialogTest, EnterInTheCommentBreaksTheLineAndSavesNothing) {
+    open();
+    typeInto(dialog->nameField, "Commented");
+    auto& comment = static_cast<qva::PmField&>(editorFor("comment"));
+    typeInto(comment, "one");
+    tap(key::kEnter);
+    for (unsigned char c : std::string("two")) {
+        core.postChar(main, c, 0, 0);
+        core.drainInputQueue();
+    }
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_FALSE(fs::exists(home.root + "/Commented.ostrelpreset"));
+    const std::string typed(comment.getText().sv());
+    EXPECT_EQ(typed.substr(0, 3), "one");
+    EXPECT_NE(typed.find("two"), std::string::npos);
+    EXPECT_LT(typed.find('\n'), typed.find("two")) << "two on a line of its own";
+    QVWidget::setFocusedWidget(&dialog->nameField, 2);
+    tap(key::kEnter);
+    EXPECT_FALSE(dialog->isShown());
+    ASSERT_TRUE(fs::exists(home.root + "/Commented.ostrelpreset"));
+    EXPECT_EQ(presetAt("Commented").meta.fields.at("comment"), typed);
+}
+
 TEST_F(SaveDialogTest, EscapeClosesFromTheFields) {
     open();
     tap(key::kEsc);
