@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/case_fold.h"
 #include "editor_shell/preset_manager.h"
 #include "presets/preset_library.h"
 #include "presets/strip_caps.h"
@@ -39,9 +40,7 @@ void banksInSearchOrder(const qva::LibraryData& data, int32_t bank, std::vector<
 namespace {
 
 void splitWords(const std::string& text, std::vector<std::string>& words) {
-    std::string lower = text;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    const std::string lower = jx::caseFoldUtf8(text);
     size_t i = 0;
     while (i < lower.size()) {
         while (i < lower.size() && lower[i] == ' ') ++i;

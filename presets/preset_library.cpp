@@ -4,6 +4,7 @@
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
+#include "base/case_fold.h"
 #include "presets/preset_files.h"
 
 namespace qva {
@@ -189,8 +190,9 @@ void LibraryData::buildSearchText(int32_t preset) {
         const auto it = p.meta.fields.find(f.key);
         if (it != p.meta.fields.end() && !it->second.empty()) text += "\n" + it->second;
     }
-    for (char& c : text) c = foldAscii(c);
-    p.searchText = std::move(text);
+    // Searched as the user reads it: every letter's case folds, Cyrillic and
+    // Greek names included.
+    p.searchText = jx::caseFoldUtf8(text);
 }
 
 void LibraryData::rebuildSearchTexts() {

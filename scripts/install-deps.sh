@@ -28,6 +28,8 @@ packages=(
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
   # the developer tools' icon font, built from our SVG icons at build time
   python3-fonttools
+  # Unicode's case folding data, the source of the search's folding table
+  unicode-data
   # programming fonts whose contextual alternates the text tests and
   # benchmarks hold against HarfBuzz (references only, never shipped)
   fonts-firacode fonts-jetbrains-mono

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/animation_manager.h"
+#include "base/case_fold.h"
 #include "editor_shell/ost_root.h"
 #include "editor_shell/preset_manager.h"
 #include "editor_shell/tests/preset_manager_fixture.h"
@@ -34,7 +35,7 @@ struct SearchFixture {
         p.name = name;
         p.bank = bank;
         p.slot = slot;
-        p.searchText = text;
+        p.searchText = jx::caseFoldUtf8(text); // as the library keeps it
         data.presets.push_back(p);
         const int32_t i = int32_t(data.presets.size()) - 1;
         data.banks[size_t(bank)].presets.push_back(i);
@@ -71,8 +72,8 @@ TEST(PresetSearch, WordsTagsAndFieldsNarrowTheResult) {
     };
     const Case cases[] = {
         {"lead pad", {}, "", {lead}},    {"  PAD  ", {}, "", {lead, pad}},
-        {"pad lead", {}, "", {lead}},    {"\xC3\xA9t", {}, "", {}}, // lower-case accented letter: no folding
-        {"\xC3\x89t", {}, "", {accent}}, {"", {0, 1}, "", {lead}},
+        {"pad lead", {}, "", {lead}},    {"\xC3\xA9t", {}, "", {accent}}, // every letter's case folds
+        {"\xC3\x89T", {}, "", {accent}}, {"", {0, 1}, "", {lead}},
         {"", {0}, "", {lead, pad}},      {"", {}, "favorite", {pad}}, // "0" is not set
     };
     for (const Case& c : cases) {
@@ -83,6 +84,33 @@ TEST(PresetSearch, WordsTagsAndFieldsNarrowTheResult) {
         std::vector<int32_t> out;
         searchPresets(f.data, q, out);
         EXPECT_EQ(out, c.expected) << c.text;
+    }
+}
+
+// The factory programs carry Cyrillic names: the search folds the case of
+// every letter in the library's search text and in the typed words.
+TEST(PresetSearch, CyrillicNamesAreFoundInEitherCase) {
+    SearchFixture f;
+    const int32_t bank = f.addBank("Factory", -1);
+    const int32_t trumpet = f.addPreset(bank, "04 Trumpet (\u0422\u0440\u0443\u0431\u0430)", "");
+    const int32_t strings = f.addPreset(bank, "11 Strings (\u0421\u043a\u0440\u0438\u043f\u043a\u0438)", "");
+    f.data.rebuildSearchTexts();
+    const std::pair<const char*, std::vector<int32_t>> cases[] = {
+        {"trum", {trumpet}},
+        {"\u0422\u0440\u0443\u0431", {trumpet}},       // as written
+        {"\u0442\u0440\u0443\u0431", {trumpet}},       // all lower case
+        {"\u0422\u0420\u0423\u0411", {trumpet}},       // all upper case
+        {"\u0441\u043a\u0440\u0438\u043f", {strings}}, // lower case
+        {"\u0421\u041a\u0420\u0418\u041f", {strings}}, // upper case
+        {"FACTORY \u0441\u043a\u0440\u0438\u043f", {strings}},
+        {"\u0442\u0440\u0443\u0431 \u0441\u043a\u0440\u0438\u043f", {}},
+    };
+    for (const auto& [text, expected] : cases) {
+        PresetQuery q;
+        q.text = text;
+        std::vector<int32_t> out;
+        searchPresets(f.data, q, out);
+        EXPECT_EQ(out, expected) << text;
     }
 }
 
