@@ -77,6 +77,17 @@ PropertyTable* QVShape::getProperties() {
     return propertyTable();
 }
 
+// Style sheets select the class by its own name.
+QVID QVShape::getCssTypeId(QVID& out) {
+    out = QVID("QVShape");
+    return out;
+}
+
+jx::ImmutableString& QVShape::getCssTypeName(jx::ImmutableString& out) {
+    out = jx::ImmutableString("QVShape");
+    return out;
+}
+
 void QVShape::setFillImage(const jx::FilePath& path) {
     fillImage = findOrLoadPicture(path.text(), getDpi().to);
     invalidate();

@@ -32,6 +32,8 @@ public:
     QVShape();
 
     static PropertyTable* propertyTable();
+    QVID getCssTypeId(QVID& out) override;
+    jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     PropertyTable* getProperties() override;
     void onPaint(DrawList& painter, PaintProps& props) override;
     void onPaintChildren(DrawList& painter, PaintProps& props) override;

@@ -177,6 +177,17 @@ PropertyTable* QVSVGWidget::getProperties() {
     return propertyTable();
 }
 
+// Style sheets select the class by its own name.
+QVID QVSVGWidget::getCssTypeId(QVID& out) {
+    out = QVID("QVSVGWidget");
+    return out;
+}
+
+jx::ImmutableString& QVSVGWidget::getCssTypeName(jx::ImmutableString& out) {
+    out = jx::ImmutableString("QVSVGWidget");
+    return out;
+}
+
 bool QVSVGWidget::hiddenByClasses(std::string_view classes, std::string_view hidden) {
     auto isWordAt = [&](size_t at, size_t n) {
         return (at == 0 || classes[at - 1] == ' ') && (at + n == classes.size() || classes[at + n] == ' ');

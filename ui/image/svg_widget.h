@@ -43,6 +43,8 @@ public:
 
     QVSVGWidget() = default;
     ~QVSVGWidget() override;
+    QVID getCssTypeId(QVID& out) override;
+    jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     QVSVGWidget(const QVSVGWidget&) = delete;
     QVSVGWidget& operator=(const QVSVGWidget&) = delete;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/image/shape_widget.h"
+#include "ui/image/svg_widget.h"
 #include "ui/image/tests/picture_test_support.h"
 #include "ui/style/paint_props.h"
 
@@ -42,6 +43,27 @@ struct ShapeFixture : ::testing::Test {
         return points;
     }
 };
+
+// A shape of a class of its own that names no CSS type (as the developer
+// tools' spinning shape).
+class DerivedShape : public QVShape {
+    QVOBJECT(DerivedShape, QVShape)
+};
+
+TEST(PictureWidgetIdentity, StyleSheetsSelectThePictureClassesByTheirOwnNames) {
+    QVShape shape;
+    QVSVGWidget svg;
+    DerivedShape derived;
+    QVWidget plain;
+    const std::pair<QVWidget*, const char*> cases[] = {
+        {&shape, "QVShape"}, {&svg, "QVSVGWidget"}, {&derived, "QVShape"}, {&plain, "QVWidget"}};
+    for (const auto& [widget, name] : cases) {
+        jx::ImmutableString text;
+        QVID id;
+        EXPECT_EQ(widget->getCssTypeName(text).sv(), name);
+        EXPECT_EQ(widget->getCssTypeId(id), QVID(name)) << name;
+    }
+}
 
 TEST_F(ShapeFixture, WithoutChildrenFillAndStrokeArePaintedOnceFillFirstForOrders0And4) {
     const std::vector<uint32_t> fillFirst{F, S}, strokeFirst{S, F};
