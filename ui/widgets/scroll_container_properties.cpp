@@ -41,6 +41,8 @@ PropertyTable* scrollContainerPropertyTable() {
         SCROLL_PROPERTY(axisY, "scroll-axis-y", &Base::setScrollAxisY, &Base::getScrollAxisY);
         axisY.setDisplayName(jx::ImmutableString("Scroll Axis Y"));
         table.addProperty(&axisY);
+        // The one property of the table with a declared default: a delay of
+        // -1 (the global option's) reads as no value.
         FIELD_PROPERTY(delay, "scrollbar-fade-delay", int32_t, fadeDelay);
         delay.setDefaultValue(-1);
         delay.limits().min = -1;
@@ -51,25 +53,19 @@ PropertyTable* scrollContainerPropertyTable() {
                               "Delay (ms) before an auto-hide overlay scrollbar fades out after "
                               "scrolling. -1 uses the global option default."));
         SCROLL_PROPERTY(fade, "overflow-fadeout", &Base::setOverflowFadeout, &Base::getOverflowFadeout);
-        fade.setDefaultValue(true);
         table.addProperty(
             &describeProperty(fade, "Paint Fadeout", "Paint a fadeout when content overflows."));
         SCROLL_PROPERTY(clip, "clip-always", &Base::setClipAlways, &Base::getClipAlways);
-        clip.setDefaultValue(false);
         table.addProperty(&describeProperty(clip, "Always Clip", "Always clip the scroll content."));
         FIELD_PROPERTY(wheel, "wheel-scroll", WheelScrolling, wheelMode);
-        wheel.setDefaultValue(WheelScrolling::On);
         table.addProperty(&describeProperty(wheel, "Wheel Scrolling", "Mouse wheel scroll mode."));
         FIELD_PROPERTY(resize, "resize-scroll", bool, resizeScroll);
-        resize.setDefaultValue(false);
         table.addProperty(
             &describeProperty(resize, "Resize Autoscroll", "Auto-scroll on resize to keep content in view."));
         FIELD_PROPERTY(over, "disable-overscroll", bool, disableOverscroll);
-        over.setDefaultValue(false);
         table.addProperty(&describeProperty(over, "Disable Overscroll",
                                             "Suppress rubber-band overscroll/bounce at the scroll edges."));
         FIELD_PROPERTY(lock, "scroll-predominant-axis", bool, predominantAxis);
-        lock.setDefaultValue(false);
         table.addProperty(
             &describeProperty(lock, "Scroll Axis Lock",
                               "Lock pan/trackpad scrolling to the dominant axis: a vertical drag "

@@ -412,6 +412,17 @@ TEST_F(ScrollContainerTest, ReaderTableAndRegistration) {
         EXPECT_EQ(table->ownProperties().at(first + i)->key().sv(), rows[i][0]);
         EXPECT_EQ(table->ownProperties().at(first + i)->displayName().sv(), rows[i][1]);
     }
+    // Only the fade delay declares a default (-1): the fresh container's
+    // other values read as values, so the inspector and the text output
+    // show them.
+    QVWidget* w = e->create();
+    PropertyContext at;
+    at.initForWidget(w, nullptr, nullptr, 0);
+    for (uint32_t i = 2; i < 9; ++i) {
+        const PropertyBase* p = table->ownProperties().at(first + i);
+        EXPECT_EQ(p->isDefaultValue(at.withProperty(p, 0)), i == 2) << rows[i][0];
+    }
+    delete w;
 }
 
 // Resource text builds a 300 x 200 container around 50 buttons 40 px high
