@@ -44,12 +44,14 @@ void atLeast(QVWidget& w, PreferredSize& out, AvailableSize available, int32_t w
     out.maxHeight = std::max(out.maxHeight, kUnlimitedSize);
 }
 
-// The two white arrows left and right of a strip at height y.
+// The two white arrows on a strip at height y: each r + 1 wide and 2r
+// tall, standing on its vertical side just outside the strip's left and
+// right edges and pointing into it.
 void paintStripMarker(DrawList& p, const jx::Rect& r, float y, float scale) {
     const float rad = std::min(10.0f * scale, std::trunc(0.35f * float(r.width) + scale));
     const float left = float(r.x) - 1.0f, right = float(r.x + r.width) + 1.0f;
-    const jx::Vec2F a[3] = {{left - rad - 1.0f, y - rad}, {left, y}, {left - rad - 1.0f, y + rad}};
-    const jx::Vec2F b[3] = {{right + rad + 1.0f, y - rad}, {right, y}, {right + rad + 1.0f, y + rad}};
+    const jx::Vec2F a[3] = {{left, y - rad}, {left + rad + 1.0f, y}, {left, y + rad}};
+    const jx::Vec2F b[3] = {{right, y - rad}, {right - rad - 1.0f, y}, {right, y + rad}};
     for (const jx::Vec2F* t : {a, b}) {
         p.beginPath();
         p.polygon(t, 3);

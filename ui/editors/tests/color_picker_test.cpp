@@ -157,6 +157,35 @@ TEST_F(ColorPickerTest, HueStripPaintsSixBands) {
     EXPECT_EQ(std::count(ops.begin(), ops.end(), uint32_t(kOpPolygon)), 2) << "the two marker arrows";
 }
 
+// Each strip's marker: two arrows r + 1 wide and 2r tall standing on their
+// vertical sides just outside the strip's edges (x - 1 and x + w + 1) and
+// pointing into it, at the marker's height.
+TEST_F(ColorPickerTest, StripMarkersStandOnTheStripsEdgesAndPointInward) {
+    struct Case {
+        float scale;
+        float r; // min(10 scale, trunc(0.35 w + scale)) for the 20-px strip
+    };
+    for (const Case c : {Case{1.0f, 8.0f}, Case{2.0f, 9.0f}}) {
+        SCOPED_TRACE(c.scale);
+        auto* hue = place<QVColorHueSlider>(panel, {0, 0, 20, 120});
+        hue->scale = c.scale;
+        PaintRecording rec;
+        PaintProps props;
+        hue->onPaint(rec.list, props);
+        const auto arrows = rec.polygons();
+        ASSERT_EQ(arrows.size(), 2u);
+        const float y = arrows[0][1].y;
+        const jx::Vec2F left[3] = {{-1, y - c.r}, {c.r, y}, {-1, y + c.r}};
+        const jx::Vec2F right[3] = {{21, y - c.r}, {20 - c.r, y}, {21, y + c.r}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(arrows[0][size_t(i)], left[i]) << i;
+            EXPECT_EQ(arrows[1][size_t(i)], right[i]) << i;
+        }
+        panel->removeChild(hue, 0);
+        delete hue;
+    }
+}
+
 TEST_F(ColorPickerTest, SquarePaintsTwoFillsAndItsMarker) {
     auto* sq = place<QVColorSaturationValueSelector>(panel, {0, 0, 100, 100});
     sq->setColorHSVA(ColorHSVA{1.0f / 3.0f, 0.25f, 0.5f, 0.5f}, false);

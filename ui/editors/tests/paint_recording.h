@@ -37,6 +37,17 @@ struct PaintRecording : RecordingList {
         });
         return out;
     }
+    // The points of every polygon, in drawing order.
+    std::vector<std::vector<jx::Vec2F>> polygons() const {
+        std::vector<std::vector<jx::Vec2F>> out;
+        each([&](uint32_t op, const uint8_t* p, const DrawListRecord&) {
+            if (op != kOpPolygon) return;
+            std::vector<jx::Vec2F> points(readField<uint32_t>(p, 0));
+            std::memcpy(points.data(), p + 4, 8ull * points.size());
+            out.push_back(std::move(points));
+        });
+        return out;
+    }
     std::vector<uint32_t> fillColours() const {
         std::vector<uint32_t> out;
         each([&](uint32_t op, const uint8_t* p, const DrawListRecord&) {
