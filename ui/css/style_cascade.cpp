@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "base/logger.h"
 #include "base/process_services.h"
@@ -267,15 +269,17 @@ StyleValue EngineStyleContext::evaluateCalc(uint16_t id, const StyleSheet* sheet
         float n;
         uint8_t unit;
     };
-    Entry stack[32];
+    // The postfix list can hold no more operands than nodes: min() and
+    // max() take up to 255 arguments, a long sum as many as it has terms.
+    const std::span<const CalcNode> nodes = sheet->calcNodes(id);
+    std::vector<Entry> stack(nodes.size());
     int depth = 0;
     auto toPx = [this](Entry e) {
         if (e.unit != kUnitNone && e.unit != kUnitPercent) e = {convertLength(e.n, e.unit), kUnitPx};
         return e;
     };
-    for (const CalcNode& node : sheet->calcNodes(id)) {
+    for (const CalcNode& node : nodes) {
         if (node.op == kCalcOperand) {
-            if (depth >= 32) return StyleValue::none();
             Entry e{0, node.unit};
             if (node.operandType == kCalcInteger)
                 e.n = float(node.asInt());
@@ -314,7 +318,7 @@ StyleValue EngineStyleContext::evaluateCalc(uint16_t id, const StyleSheet* sheet
         }
         const int k = node.op == kCalcClamp ? 3 : node.argCount;
         if (node.op < kCalcMin || node.op > kCalcClamp || k < 1 || k > depth) return StyleValue::none();
-        const Entry* args = stack + depth - k;
+        const Entry* args = stack.data() + depth - k;
         for (int i = 1; i < k; ++i)
             if (args[i].unit != args[0].unit) return StyleValue::none();
         Entry r = args[0];

@@ -102,6 +102,27 @@ TEST(Cascade, VariablesCalcAndUnits) {
     EXPECT_NEAR(gs.paddingBottom, 7.559f, 1e-3);
 }
 
+// min() and max() take 1 to 255 arguments, and a calc() holds as many
+// pending operands as its terms need: none of them runs out of room.
+TEST(Cascade, LongCalcExpressionsEvaluate) {
+    auto args = [](int n, int first) {
+        std::string t;
+        for (int i = 0; i < n; ++i) t += (i ? ", " : "") + std::to_string(first + i) + "px";
+        return t;
+    };
+    // 1 + (2 + (3 + ... (40)...)): every operand waits for the last one.
+    std::string nested = "40px";
+    for (int i = 39; i >= 1; --i) nested = std::to_string(i) + "px + (" + nested + ")";
+    Styled s;
+    s.sheet("a { padding-top: min(" + args(255, 3) + ") } b { padding-top: max(" + args(255, 1) +
+            ") } c { padding-top: max(" + args(33, 1) + ") } d { padding-top: calc(" + nested + ") }");
+    const std::pair<const char*, float> cases[] = {{"a", 3.0f}, {"b", 255.0f}, {"c", 33.0f}, {"d", 820.0f}};
+    for (const auto& [type, expected] : cases) {
+        CssNode& n = s.add(nullptr, type);
+        EXPECT_EQ(s.style(n).paddingTop, expected) << type;
+    }
+}
+
 // Fallbacks of undefined variables are followed for at most eight steps.
 TEST(Cascade, AVarFallbackChainEndsAfterEightSteps) {
     auto chain = [](int n) {
