@@ -136,8 +136,15 @@ bool CSSParser::parseNotArgument() {
             valid = false;
         break;
     case CSSTokenType::Colon: {
-        const CSSToken name = consume();
-        const uint32_t bits = name.type == CSSTokenType::Ident ? findPseudoClass(name.view()) : 0;
+        // A ")" where the name should be still closes the argument, so only
+        // this selector's rule is dropped.
+        if (!peekIs(CSSTokenType::Ident)) {
+            selectorError("Expected pseudo-class name after ':'");
+            if (!peekIs(CSSTokenType::RightParen)) consume();
+            valid = false;
+            break;
+        }
+        const uint32_t bits = findPseudoClass(consume().view());
         if (bits & kStructuralPseudoMask) {
             flags |= bits;
         } else {
@@ -247,12 +254,10 @@ bool CSSParser::parseCompoundSelector() {
                     selectorError("Expected pseudo-element name after '::'");
                     return false;
                 }
-                if (equalsLower(name.view(), "before") || equalsLower(name.view(), "after")) {
+                if (equalsLower(name.view(), "before") || equalsLower(name.view(), "after"))
                     pseudoElement = equalsLower(name.view(), "before") ? 1 : 2;
-                } else {
-                    selectorError("Unknown pseudo-element");
-                    return false;
-                }
+                else
+                    selectorError("Unknown pseudo-element"); // and the check below still runs
                 if (!stored) stored = true, ok = storeSimple(0, 0);
                 const CSSTokenType next = peek().type;
                 if (next != CSSTokenType::Comma && next != CSSTokenType::LeftBrace &&

@@ -142,6 +142,13 @@ StyleValue CSSParser::readRotate() {
 StyleValue CSSParser::readVarReference() {
     uint32_t id = 0;
     const CSSTokenType first = peek().type;
+    // var() names nothing: said as an unterminated reference, but its ")"
+    // still closes it, so the rest of the declaration is read as it stands.
+    if (first == CSSTokenType::RightParen) {
+        consume();
+        reportError("unterminated var(): expected ')'");
+        return StyleValue::none();
+    }
     if (first != CSSTokenType::RightParen && first != CSSTokenType::Semicolon &&
         first != CSSTokenType::LeftBrace && first != CSSTokenType::RightBrace && first != CSSTokenType::Eof) {
         const CSSToken name = consume();

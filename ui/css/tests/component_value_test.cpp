@@ -107,4 +107,11 @@ TEST(Variables, ReferenceForms) {
     EXPECT_EQ(vp.value("var(--w junk)").type, kValueVarRef);
     EXPECT_EQ(vp.value("var(--w; x"), StyleValue::none());
     EXPECT_EQ(vp.lastMessage(), "unterminated var(): expected ')'");
+    // A var() that names nothing is said so too; its ")" closes it, so what
+    // follows is read on.
+    ValueParser empty;
+    CSSParser& p = empty.on("var() 4px");
+    EXPECT_EQ(p.parseComponentValue(), StyleValue::none());
+    EXPECT_EQ(empty.lastMessage(), "unterminated var(): expected ')'");
+    EXPECT_EQ(p.parseComponentValue(), StyleValue::integer(4, kUnitPx));
 }

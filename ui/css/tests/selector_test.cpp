@@ -159,6 +159,18 @@ TEST(Selectors, MessagesDropTheRule) {
         EXPECT_FALSE(o.stored()) << c.selector;
         EXPECT_FALSE(o.p.ok);
     }
+    // A name missing inside :not() drops that rule alone: its ")" still
+    // closes the argument, and the rules after it are read.
+    SheetParse missing;
+    missing.parse("a:not(:) {} b { color: red } c { color: red }");
+    EXPECT_TRUE(missing.reported("Expected pseudo-class name after ':'")) << missing.messages();
+    EXPECT_EQ(missing.sheet.rules.size(), 2u);
+    // An unknown pseudo-element that more selector follows gives both words.
+    One marker("a::marker b");
+    EXPECT_TRUE(marker.p.reported("Unknown pseudo-element"));
+    EXPECT_TRUE(marker.p.reported("Unsupported: selector continues after a pseudo-element"))
+        << marker.p.messages();
+    EXPECT_FALSE(marker.stored());
     One drop("a:drop(active)");
     ASSERT_TRUE(drop.stored());
     EXPECT_EQ(drop.simple(0, 0).flags & kPseudoDropActive, kPseudoDropActive);
