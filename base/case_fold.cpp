@@ -11,8 +11,8 @@ uint32_t simpleCaseFold(uint32_t cp) noexcept {
     const detail::CaseFoldRun* begin = detail::kCaseFoldRuns;
     const detail::CaseFoldRun* end = begin + detail::kCaseFoldRunCount;
     // The last run that starts at or before cp.
-    const detail::CaseFoldRun* run =
-        std::upper_bound(begin, end, cp, [](uint32_t c, const detail::CaseFoldRun& r) { return c < r.first; });
+    const detail::CaseFoldRun* run = std::upper_bound(
+        begin, end, cp, [](uint32_t c, const detail::CaseFoldRun& r) { return c < r.first; });
     if (run == begin) return cp;
     --run;
     const uint32_t offset = cp - run->first;
