@@ -287,14 +287,13 @@ void QVDragHandlerWidget::onDie() {
 }
 
 namespace {
-// The handler's fade: a smooth-step opacity animation of 0.2 s, from the
-// first frame after it starts, on the context's
-// manager, none while the context suppresses animations.
+// The handler's fade: an opacity animation of 0.2 s on the context's
+// manager, started now with the step curve (1): the ghost shows, or goes,
+// halfway through. None while the context suppresses animations.
 bool fadeHandler(QVWidget* handler, float from, float to, bool deleteAfter) {
     AnimationManager* m = animationManagerIfAny();
     if (!m || m->instantDepth() > 0) return false;
-    m->startAnimation(new WidgetAnimationOpacity(handler, from, to, deleteAfter), 3, 0.2,
-                      AnimationManager::kStartOnFirstUpdate);
+    m->startAnimation(new WidgetAnimationOpacity(handler, from, to, deleteAfter), 1, 0.2);
     return true;
 }
 } // namespace

@@ -381,12 +381,14 @@ TEST_F(DragTest, TheHandlerFadesInOverAFifthOfASecondUnlessAnimationsAreSuppress
     QVDragHandlerWidget* h = startFrom(source, 10, 10);
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(manager.hasRunning());
+    // The step curve: the ghost shows once half the fade has passed,
+    // counted from the start, not from the first frame after it.
+    clock = 0.09;
     manager.update();
     EXPECT_LT(h->opacity, 0.01f);
     clock = 0.1;
     manager.update();
-    EXPECT_GT(h->opacity, 0.01f);
-    EXPECT_LT(h->opacity, 1.0f);
+    EXPECT_FLOAT_EQ(h->opacity, 1.0f);
     clock = 0.2;
     manager.update();
     EXPECT_FLOAT_EQ(h->opacity, 1.0f);
