@@ -261,6 +261,11 @@ void layoutGlyphRun(GlyphRun& run, const TextDrawParams& p, float startX, jx::St
     p.font->growGlyphs();
 }
 
+void orderShapingRanges(std::vector<std::pair<int32_t, int32_t>>& ranges) {
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
 void layoutShapedRuns(GlyphRun& run, const TextDrawParams& p, float startX, jx::StringView text,
                       int32_t* caretMap, const std::vector<int32_t>& stops) {
     const int32_t n = lengthOf(text);
@@ -287,7 +292,7 @@ void layoutShapedRuns(GlyphRun& run, const TextDrawParams& p, float startX, jx::
         layoutGlyphRun(run, p, startX, text, caretMap);
         return;
     }
-    std::stable_sort(ranges.begin(), ranges.end());
+    orderShapingRanges(ranges);
     TextDrawParams q = p;
     q.flags |= kTextNoCulling;
     const size_t first = run.glyphs.size();

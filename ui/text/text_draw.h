@@ -119,6 +119,10 @@ struct TextRow {
 // was emitted).
 void layoutGlyphRun(GlyphRun& run, const TextDrawParams& p, float startX, jx::StringView text,
                     int32_t* caretMap = nullptr, int32_t* byteRange = nullptr);
+// Puts the ranges a line shapes in the order it takes them: by start only,
+// so of two ranges at one byte the first collected (a contextual
+// alternates run before a cluster inside it) is the one shaped.
+void orderShapingRanges(std::vector<std::pair<int32_t, int32_t>>& ranges);
 // The layout with shaped ranges; no shaped range holds a stop offset.
 void layoutShapedRuns(GlyphRun& run, const TextDrawParams& p, float startX, jx::StringView text,
                       int32_t* caretMap, const std::vector<int32_t>& stopOffsets);

@@ -236,6 +236,15 @@ TEST_F(TextLayout16, RowsReadNoFurtherThanTheRowsTheyReturn) {
     EXPECT_EQ(breakTextRows(params(), jx::StringView(zero + 5, 7), 1000, rows, 4), 0);
 }
 
+// Ranges are taken by their start alone: of two at one byte the first
+// collected wins, so a contextual alternates run keeps the glyphs past a
+// shorter cluster at its start.
+TEST(ShapingRanges, TheFirstCollectedOfOneStartIsTaken) {
+    std::vector<std::pair<int32_t, int32_t>> r{{4, 9}, {0, 6}, {4, 5}, {0, 2}, {2, 3}};
+    orderShapingRanges(r);
+    EXPECT_EQ(r, (std::vector<std::pair<int32_t, int32_t>>{{0, 6}, {0, 2}, {2, 3}, {4, 9}, {4, 5}}));
+}
+
 TEST_F(TextLayout16, ComplexClustersAndThePlainFallback) {
     std::vector<std::pair<int32_t, int32_t>> r;
     const char flag[] = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"; // two regional indicators
