@@ -382,8 +382,11 @@ public:
     void setMaxCacheExtent(int32_t v) {
         setCacheExtents(minCacheExtent, std::max(v, minCacheExtent));
     }
+    // "cache-extent" shows the minimum: given that, it changes nothing (a
+    // resource text or an inspector that writes back what it read keeps
+    // the maximum).
     void setCacheExtent(int32_t v) {
-        setCacheExtents(v, v);
+        if (v != minCacheExtent) setCacheExtents(v, v);
     }
     int32_t scaledExtent(int32_t v) const;
     // The device-pixel cache extents at the current scale; true when they

@@ -46,6 +46,26 @@ TEST_F(TreeViewSettingsTest, CacheExtentsKeepTheMinimumAtOrBelowTheMaximum) {
     EXPECT_EQ(view->getMinCacheExtent(), 80);
     EXPECT_EQ(view->getMaxCacheExtent(), 80);
     EXPECT_EQ(view->getCacheExtent(), 80);
+    // "cache-extent" shows the minimum: written back unchanged (by the
+    // inspector, or resource text read on top), it keeps the maximum.
+    view->setMaxCacheExtent(120);
+    const PropertyTable* table = treeViewPropertyTable();
+    const PropertyBase* whole = nullptr;
+    for (const auto& e : table->ownProperties())
+        if (e.property->key().sv() == "cache-extent") whole = e.property;
+    ASSERT_NE(whole, nullptr);
+    PropertyContext at;
+    at.initForWidget(view, nullptr, nullptr, 0);
+    jx::Variant shown;
+    whole->getValueVariant(at.withProperty(whole, 0), shown, false);
+    EXPECT_TRUE(whole->setValueVariant(at.withProperty(whole, 0), shown));
+    EXPECT_EQ(view->getMinCacheExtent(), 80);
+    EXPECT_EQ(view->getMaxCacheExtent(), 120);
+    view->setCacheExtent(80);
+    EXPECT_EQ(view->getMaxCacheExtent(), 120);
+    view->setCacheExtent(90);
+    EXPECT_EQ(view->getMinCacheExtent(), 90);
+    EXPECT_EQ(view->getMaxCacheExtent(), 90);
     view->setStickyScrollMaxRows(0);
     EXPECT_EQ(view->getStickyScrollMaxRows(), 1);
     view->setStickyScrollMaxRows(-4);
