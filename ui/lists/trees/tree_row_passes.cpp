@@ -120,7 +120,9 @@ void TreeRowEngine::update() {
             updateScrollExtents(nullptr);
             endPassFlags();
         } else {
-            if (changesApplied || extentsChanged || relayoutRequested)
+            // Changes applied at the start of the pass re-anchor only where
+            // they touched realised rows (which asks for a relayout).
+            if (changesPending || extentsChanged || relayoutRequested)
                 anchorRows(Y, Y - view->lastScrollY, resetWas);
             finishPass();
         }
@@ -167,7 +169,11 @@ bool TreeRowEngine::updateAnimations() {
     const bool rangeMoved = stopRunsWithoutRows();
     if (!view->expandAnimations.empty()) relayoutRequested = 1;
     if (view->rowAnimations.empty()) return rangeMoved;
-    const std::vector<TreeRowAnim*> list = view->rowAnimations;
+    // A pass lays out at most 16 of them; the rest follow in later passes.
+    constexpr size_t kRowAnimationsPerPass = size_t(QVTreeView::kMaxAnimations);
+    const std::vector<TreeRowAnim*> list(view->rowAnimations.begin(),
+                                         view->rowAnimations.begin() +
+                                             std::min(view->rowAnimations.size(), kRowAnimationsPerPass));
     const auto listed = [&](TreeRowAnim* a) {
         return std::find(view->rowAnimations.begin(), view->rowAnimations.end(), a) !=
                view->rowAnimations.end();
@@ -191,7 +197,7 @@ bool TreeRowEngine::updateAnimations() {
     }
     // Rows that only changed height settle at the edges; anything else
     // waits for the pass's own layout.
-    const bool layoutPending = changesApplied || extentsChanged || relayoutRequested;
+    const bool layoutPending = changesPending || extentsChanged || relayoutRequested;
     if (laidOut && !failed && view->expandAnimations.empty() && !layoutPending) fillAndTrim(0);
     return rangeMoved;
 }
