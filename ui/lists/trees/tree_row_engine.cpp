@@ -527,6 +527,10 @@ void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTr
     const int32_t keepLine = band.top - c->origin - passExtentAbove;
     const int32_t createLine = band.top - c->origin - view->minCacheExtentPx;
     const AnimatedWindow window = animatedWindow(c);
+    // An opening container shows rows only up to its animated window's last
+    // index: the fill starts there, and the realised rows after it are
+    // given back as the walk passes them.
+    if (!fromRow && window.hasLast()) item = childAtVisibleIndex(c->parentItem(), window.lastAllowed);
     FillRecord rec;
     while (item.isValid() && y > keepLine &&
            (!window.hasFirst() || subtreeEndIndex(item) >= window.firstAllowed)) {

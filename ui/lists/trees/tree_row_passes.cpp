@@ -169,7 +169,7 @@ bool TreeRowEngine::updateAnimations() {
     const bool rangeMoved = stopRunsWithoutRows();
     if (!view->expandAnimations.empty()) relayoutRequested = 1;
     if (view->rowAnimations.empty()) return rangeMoved;
-    // A pass lays out at most 16 of them; the rest follow in later passes.
+    // A pass lays out at most as many as the view lets run at once.
     constexpr size_t kRowAnimationsPerPass = size_t(QVTreeView::kMaxAnimations);
     const std::vector<TreeRowAnim*> list(view->rowAnimations.begin(),
                                          view->rowAnimations.begin() +

@@ -209,6 +209,24 @@ TEST_F(TreeRevealWindowTest, ACappedDrawerRealisesOnlyTheEndOfItsMovingRows) {
     EXPECT_EQ(viewportY(rowOf(item({3}))), y + 20 + 85);
 }
 
+// Filled upward from its end, a container whose top-first run shows two of
+// its six children starts at the window's last child: the rows the run
+// has not revealed yet are not realised (and those realised are given
+// back).
+TEST_F(TreeRevealWindowTest, AnUpwardFillStartsAtTheWindowsLastRow) {
+    build(6);
+    open(Mode::TopFirst);
+    showRows(2.0f);
+    const AnimatedWindow w = engine().animatedWindow(kids());
+    ASSERT_TRUE(w.hasLast());
+    EXPECT_EQ(w.lastAllowed, 4) << "children 0 and 1 at visible indices 3 and 4";
+    engine().fillUpward({-400, 0}, kids(), nullptr, nullptr);
+    std::vector<int32_t> rows;
+    for (QVWidget* r = kids()->firstChild(); r; r = r->nextSibling())
+        rows.push_back(static_cast<QVVirtualTreeRow*>(r)->item.row);
+    EXPECT_EQ(rows, (std::vector<int32_t>{0, 1}));
+}
+
 // Child 0 of item 2 is open with three children, so the run covers seven
 // rows: 3 (child 0), 4 to 6 (its children), 7 to 9 (children 1 to 3).
 class TreeNestedWindowTest : public TreeRevealWindowTest {
