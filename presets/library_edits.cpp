@@ -63,7 +63,9 @@ std::string cleanWholeName(std::string_view name) {
     if (begin == std::string::npos) return {};
     const size_t end = out.find_last_not_of(' ');
     out = out.substr(begin, end - begin + 1);
-    begin = out.find_first_not_of('.');
+    // No leading dots (a hidden file, or "..") and no blanks they leave in
+    // front: "../up" is saved as "up".
+    begin = out.find_first_not_of(". ");
     if (begin == std::string::npos) return {};
     out.erase(0, begin);
     return out;
@@ -255,7 +257,10 @@ bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::strin
     if (newFolder == oldFolder) return true;
     // As in createBank: a folder named after the user or the factory bank
     // would be merged into that bank by the next scan.
-    if (isFolder(newFolder) || data.bankIndexById(metadataKey(newFolder)) >= 0) {
+    // Names are told apart as the bank tree tells them: "factory" is the
+    // Factory bank's; only the bank itself may change its letters' case.
+    const int32_t twin = data.bankIndexByFoldedId(metadataKey(newFolder));
+    if (isFolder(newFolder) || (twin >= 0 && twin != bank)) {
         error = "a bank of that name is there already";
         return false;
     }
@@ -436,7 +441,7 @@ int32_t PresetLibrary::createBank(int32_t parent, const std::string& name, std::
     // into that bank by the next scan.
     // The bank tree's own rows are taken too.
     const auto taken = [&](const std::string& candidate) {
-        return isFolder(candidate) || data.bankIndexById(metadataKey(candidate)) >= 0 ||
+        return isFolder(candidate) || data.bankIndexByFoldedId(metadataKey(candidate)) >= 0 ||
                isReservedBankName(fileNameOf(candidate));
     };
     std::string path = base + "/" + cleaned;

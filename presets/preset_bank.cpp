@@ -66,7 +66,9 @@ void PresetBank::addFolderPresets(const std::string& folder, const std::string& 
     for (std::string& p : found) keyed.emplace_back(presetSortKey ? presetSortKey(p) : 0, std::move(p));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
-        return naturalLess(fileNameOf(a.second), fileNameOf(b.second));
+        // By the names the menu shows, as the manager orders them: the
+        // extension would put "Name (2)" before "Name".
+        return naturalLess(baseNameOf(fileNameOf(a.second)), baseNameOf(fileNameOf(b.second)));
     });
     for (auto& [key, path] : keyed) {
         std::string file = fileNameOf(path);

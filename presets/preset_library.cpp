@@ -93,6 +93,12 @@ int32_t LibraryData::bankIndexById(std::string_view id) const {
     return -1;
 }
 
+int32_t LibraryData::bankIndexByFoldedId(std::string_view id) const {
+    for (size_t i = 0; i < banks.size(); ++i)
+        if (equalsNoCase(banks[i].id, id)) return static_cast<int32_t>(i);
+    return -1;
+}
+
 int32_t LibraryData::ensureBank(const std::string& id) {
     if (const int32_t found = bankIndexById(id); found >= 0) return found;
     const size_t slash = id.rfind('/');

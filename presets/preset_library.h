@@ -83,6 +83,9 @@ struct LibraryData {
 
     int32_t ensureBank(const std::string& id);
     int32_t bankIndexById(std::string_view id) const;
+    // A bank whose id differs only in the case of its ASCII letters, as the
+    // bank tree tells names apart ("factory" names the Factory bank's row).
+    int32_t bankIndexByFoldedId(std::string_view id) const;
     int32_t presetAtSlot(int32_t bank, int32_t slot) const;
     int32_t firstFreeSlot(int32_t bank, int32_t start) const;
     // The index of the cleaned tag (letters compared without case); with

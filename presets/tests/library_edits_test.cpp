@@ -9,11 +9,13 @@ TEST(CleanFileName, ReplacesMarksTrimsAndDropsLeadingDots) {
         {"My: Pad?", "My  Pad"},
         {"...", ""},
         {" .. ", ""},
-        {". .", " ."},
+        {". .", ""}, // dots and blanks alone name nothing
         {"a/b\\c|d", "a b c d"},
         {"\tx\n", "x"},
         {"Кларнет", "Кларнет"},
         {"..a.b", "a.b"},
+        {"../up", "up"}, // no blank left where the dots were
+        {". . .hidden", "hidden"},
         // Bytes outside well-formed UTF-8: stray, cut short, overlong, a
         // surrogate, beyond U+10FFFF.
         {"\xff\xfe bad utf8", "bad utf8"},
@@ -212,16 +214,19 @@ TEST_F(LibraryTest, DeletingPresetsAndMakingBanks) {
     EXPECT_EQ(error, "no bank");
 }
 
-// A bank named after the user bank or the factory bank gets the next free
-// name as a clash with any bank does; a bank below the deepest folder the
-// scan takes is refused with its reason and makes no folder.
+// A bank named after the user bank or the factory bank, in any case of its
+// letters (the tree tells names apart so), gets the next free name as a
+// clash with any bank does; a bank below the deepest folder the scan takes
+// is refused with its reason and makes no folder.
 TEST_F(LibraryTest, NewBanksNeverShareAnIdAndStayWithinTheScannedDepth) {
     lib.rescan();
     std::string error;
-    for (const char* name : {"User", "Factory", "user"}) {
+    // "user (2)" is "User (2)" to the tree: the next free name is (3).
+    const std::pair<const char*, const char*> names[] = {
+        {"User", "User (2)"}, {"Factory", "Factory (2)"}, {"user", "user (3)"}, {"FACTORY", "FACTORY (3)"}};
+    for (const auto& [name, expected] : names) {
         const int32_t b = lib.createBank(-1, name, error);
         ASSERT_GE(b, 0) << name << ": " << error;
-        const std::string expected = name == std::string("user") ? "user" : std::string(name) + " (2)";
         EXPECT_EQ(lib.data.banks[size_t(b)].id, expected);
         EXPECT_EQ(lib.data.banks[size_t(b)].folder, root + "/" + expected);
         EXPECT_FALSE(lib.data.banks[size_t(b)].readOnly) << name;
@@ -235,10 +240,13 @@ TEST_F(LibraryTest, NewBanksNeverShareAnIdAndStayWithinTheScannedDepth) {
     }
     // Nor does a rename take the name of the user or the factory bank.
     const int32_t top = bank("D");
-    for (const char* name : {"User", "Factory"}) {
+    for (const char* name : {"User", "Factory", "factory", "USER"}) {
         EXPECT_FALSE(lib.renameBank(top, name, error)) << name;
         EXPECT_EQ(error, "a bank of that name is there already");
     }
+    // Its own name in other letters is the bank's to take.
+    EXPECT_TRUE(lib.renameBank(top, "d", error)) << error;
+    EXPECT_TRUE(lib.renameBank(bank("d"), "D", error)) << error;
     EXPECT_TRUE(fs::exists(root + "/D"));
     const std::string deepest = lib.data.banks[size_t(parent)].folder;
     error.clear();

@@ -85,6 +85,24 @@ TEST_F(PresetBankTest, ListOrderGroupsAndHiddenFolders) {
     EXPECT_EQ(bank.presetGroup(-1), "User");
 }
 
+// The strip's menu orders a bank's presets as the manager lists them: a
+// name before its numbered twin, whatever the file extension sorts.
+TEST_F(PresetBankTest, TheMenuOrdersNamesAsTheManagerDoes) {
+    for (const char* n : {"05 Trombone (\u0422\u0440\u043e\u043c\u0431\u043e\u043d) (2)",
+                          "05 Trombone (\u0422\u0440\u043e\u043c\u0431\u043e\u043d)", "Pad-2", "Pad"})
+        savePresetFile(n);
+    bank.scanUserPresets();
+    lib.rescan();
+    const std::vector<std::string> menu = bank.userPresetNames;
+    std::vector<std::string> manager;
+    for (int32_t p : lib.data.banks[size_t(lib.userBankIndex())].presets)
+        manager.push_back(lib.data.presets[size_t(p)].name);
+    EXPECT_EQ(menu, manager);
+    EXPECT_EQ(menu, (std::vector<std::string>{"05 Trombone (\u0422\u0440\u043e\u043c\u0431\u043e\u043d)",
+                                              "05 Trombone (\u0422\u0440\u043e\u043c\u0431\u043e\u043d) (2)",
+                                              "Pad", "Pad-2"}));
+}
+
 TEST_F(PresetBankTest, AFailedLoadKeepsTheLoadedEntryAndRescans) {
     savePresetFile("Good");
     const std::string bad = savePresetFile("Later");
