@@ -181,6 +181,9 @@ PresetSaveDialog::PresetSaveDialog() {
     // the letters typed after the click go on into the name, and Enter
     // saves under it.
     bankTree.flags &= ~kFocusable;
+    // The dialog holds the keyboard after a click on a chip, but Tab walks
+    // its fields only: past the last one it comes back to the name.
+    flags2 |= kSkipInNavigation;
     for (QVWidget* w : std::initializer_list<QVWidget*>{
              &titleLabel, &closeButton, &nameCaption, &nameField, &tagsCaption, &tagField, &saveToCaption,
              &whereLabel, &chooseButton, &bankTree, &statusLabel, &cancelButton, &saveButton})

@@ -11,6 +11,12 @@ bool PmField::onEvent(WidgetEvent& event) {
         onEscape(event);
         return true;
     }
+    // A form's field: Tab and Shift+Tab move on from a multi-line one too
+    // (the focus keys answer them), and no tab character is typed.
+    if (getMultiline() && !(event.modifiers & (kModCtrl | kModAlt))) {
+        if (event.type == kEventKeyDown && event.key == key::kTab) return false;
+        if (event.type == kEventKeyChar && event.codePoint == '\t') return true;
+    }
     if (event.type == kEventKeyDown && event.key == key::kEnter) {
         if (!getMultiline()) {
             if (onCommit) onCommit();

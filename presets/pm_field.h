@@ -3,6 +3,7 @@
 // of the keyboard focus into its owner's callbacks: a single-line field
 // never passes Enter on, a multi-line one with a commit callback commits on
 // Enter instead of breaking the line (Ctrl+Enter stays with the document).
+// Tab and Shift+Tab leave a multi-line field as they leave any field.
 #include <functional>
 
 #include "ui/text/edit_field.h"

@@ -446,6 +446,25 @@ TEST_F(SaveDialogTest, EnterInTheCommentBreaksTheLineAndSavesNothing) {
     EXPECT_EQ(presetAt("Commented").meta.fields.at("comment"), typed);
 }
 
+// Tab and Shift+Tab leave the comment as they leave every field, and type
+// no tab into it (a keyboard sends the tab character after the key).
+TEST_F(SaveDialogTest, TabAndShiftTabLeaveTheComment) {
+    open();
+    auto& comment = static_cast<qva::PmField&>(editorFor("comment"));
+    typeInto(comment, "warm");
+    for (const int32_t mods : {0, int32_t(kModShift)}) {
+        SCOPED_TRACE(mods);
+        QVWidget::setFocusedWidget(&comment, 2);
+        tap(key::kTab, mods);
+        core.postChar(main, '\t', mods, 0);
+        core.drainInputQueue();
+        EXPECT_EQ(QVWidget::getFocusedWidget(), mods ? &editorFor("author") : &dialog->nameField)
+            << "Tab comes back to the name, Shift+Tab goes back to the author";
+        EXPECT_EQ(std::string(comment.getText().sv()).find('\t'), std::string::npos);
+    }
+    EXPECT_EQ(std::string(comment.getText().sv()).substr(0, 4), "warm");
+}
+
 TEST_F(SaveDialogTest, EscapeClosesFromTheFields) {
     open();
     tap(key::kEsc);
