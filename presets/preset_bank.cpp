@@ -100,6 +100,13 @@ bool PresetBank::selectPreset(int32_t row) {
     currentRow = loadedRow = row;
     settleCountdown = settleFrames;
     takeSnapshot();
+    // A preset chosen: the word on the host's state has had its time, in
+    // every editor of the instance.
+    if (!stateNotice.empty()) {
+        stateNotice.clear();
+        runtime->noteStateReading(std::string());
+        seenStateNotices = runtime->stateNoticeCount();
+    }
     updateWell();
     if (onDisplayChanged) onDisplayChanged(row);
     return true;

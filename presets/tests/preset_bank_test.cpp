@@ -1,6 +1,7 @@
 #include "presets/preset_bank.h"
 
 #include "audio/instrument/instrument_parameters.h"
+#include "presets/preset_field.h"
 #include "presets/tests/library_fixture.h"
 
 namespace {
@@ -213,6 +214,39 @@ TEST_F(PresetBankStripTest, NamesOfRows) {
     EXPECT_EQ(bank.presetName(-1), "--");
     bank.programName = [](uint32_t row) { return "P" + std::to_string(row); };
     EXPECT_EQ(bank.presetName(3), "P3");
+}
+
+// The host's state refused (or taken clamped): the runtime's word shows in
+// the well in place of the name, whole in its tooltip, until a preset is
+// chosen, which takes it back for every editor of the instance.
+TEST_F(PresetBankStripTest, TheWordOnARefusedHostStateShowsInTheWell) {
+    qva::PresetField well;
+    bank.well = &well;
+    bank.scanUserPresets();
+    ASSERT_TRUE(bank.selectPreset(3));
+    const std::string name(well.text.sv());
+    const std::string word = "project state not loaded: it is cut short; the sound is kept";
+    runtime.noteStateReading(word);
+    bank.checkModified();
+    EXPECT_EQ(std::string(well.text.sv()), word);
+    EXPECT_EQ(std::string(qv::QVWidget::getTooltip(&well).sv()), word);
+    EXPECT_FALSE(well.modified);
+    // A second editor of the same instance says it too.
+    qva::PresetBank other;
+    qva::PresetField otherWell;
+    other.presetExtension = ".ostrelpreset";
+    other.runtime = &runtime;
+    other.well = &otherWell;
+    other.scanUserPresets();
+    other.checkModified();
+    EXPECT_EQ(std::string(otherWell.text.sv()), word);
+    // A preset chosen takes it back.
+    ASSERT_TRUE(bank.selectPreset(4));
+    EXPECT_NE(std::string(well.text.sv()), word);
+    EXPECT_EQ(std::string(qv::QVWidget::getTooltip(&well).sv()), "");
+    other.checkModified();
+    EXPECT_NE(std::string(otherWell.text.sv()), word);
+    EXPECT_NE(name, "");
 }
 
 } // namespace
