@@ -251,6 +251,28 @@ TEST_F(SaveDialogTest, AFailedWriteSaysWhyWithTheWholeTextInTheTooltip) {
     }
 }
 
+// A folder or a link to nothing of the preset's name: the refusal names
+// what is there, and leaves it.
+TEST_F(SaveDialogTest, SavingOverAFolderOrALinkNamesWhatIsThere) {
+    fs::create_directories(home.root + "/Lead.ostrelpreset");
+    fs::create_symlink(home.root + "/nowhere", home.root + "/Gone.ostrelpreset");
+    lib().rescan();
+    const std::pair<const char*, std::string> cases[] = {
+        {"Lead", "not saved: occupied by a folder of that name, Lead.ostrelpreset"},
+        {"Gone", "not saved: occupied by a link to nothing of that name, Gone.ostrelpreset"},
+    };
+    for (const auto& [name, said] : cases) {
+        open();
+        typeInto(dialog->nameField, name);
+        clickOn(dialog->saveButton);
+        EXPECT_TRUE(dialog->isShown()) << name;
+        EXPECT_EQ(status(), said);
+        dialog->close();
+    }
+    EXPECT_TRUE(fs::is_directory(home.root + "/Lead.ostrelpreset"));
+    EXPECT_TRUE(fs::is_symlink(home.root + "/Gone.ostrelpreset"));
+}
+
 TEST_F(SaveDialogTest, RefusalsLeaveTheDialogOpen) {
     open();
     typeInto(dialog->nameField, " ..  ");
