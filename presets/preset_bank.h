@@ -155,6 +155,7 @@ private:
                                     std::vector<int32_t>& path);
     void showMenu(PresetField* from, qv::MenuItemSource& top, const std::vector<int32_t>& openPath);
     bool loadUserRow(int32_t row);
+    std::string readPresetState(const std::string& path);
     void closeShownMenu();
 
     qv::WidgetSafePtrT<qv::QVMenuWindow> shownMenu_;

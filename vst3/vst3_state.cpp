@@ -93,7 +93,7 @@ tresult Vst3Plugin::setState(IBStream* stream) {
     // The host answers a refusal with a word of its own at most: the
     // editor says why, and that the sound it has is kept.
     const auto refuse = [this](const std::string& why) {
-        runtime_.noteStateReading("project state not loaded: " + why + "; the sound is kept");
+        runtime_.noteStateReading("state not loaded: " + why + "; the sound is kept");
         return kResultFalse;
     };
     Buffer buffer;
@@ -123,7 +123,7 @@ tresult Vst3Plugin::setState(IBStream* stream) {
     PluginRuntime::StateReading reading;
     const bool taken = runtime_.readState(buffer.get(), static_cast<uint64_t>(total), &reading);
     if (!reading.refused.empty()) return refuse("it " + reading.refused);
-    runtime_.noteStateReading(reading.note.empty() ? std::string() : "project state: " + reading.note);
+    runtime_.noteStateReading(reading.note.empty() ? std::string() : "state loaded, " + reading.note);
     return taken ? kResultOk : kResultFalse;
 }
 

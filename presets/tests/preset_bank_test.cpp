@@ -1,5 +1,8 @@
 #include "presets/preset_bank.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "audio/instrument/instrument_parameters.h"
 #include "presets/preset_field.h"
 #include "presets/tests/library_fixture.h"
@@ -99,6 +102,26 @@ TEST_F(PresetBankTest, AFailedLoadKeepsTheLoadedEntryAndRescans) {
     bank.selectPreset(17); // gone: the rescan drops it
     EXPECT_EQ(bank.presetCount(), 17);
     EXPECT_EQ(runtime.currentProgram(), 16);
+}
+
+// A preset file whose state the runtime refuses says why it did not load,
+// and the sound stays as it was.
+TEST_F(PresetBankTest, ADamagedPresetSaysWhyItDidNotLoad) {
+    runtime.setParameter(ostrel::kVolume, 0.3f);
+    const std::string path = savePresetFile("Broken");
+    std::string bytes = readFile(path);
+    const float nan = NAN;
+    std::memcpy(&bytes[20 + 8 * size_t(ostrel::kVolume)], &nan, 4);
+    writeFile(path, bytes);
+    runtime.setParameter(ostrel::kVolume, 0.6f);
+    bank.scanUserPresets();
+    EXPECT_FALSE(bank.selectPresetPath(path));
+    EXPECT_EQ(bank.loadError, "holds a value that is not a number for Volume");
+    EXPECT_EQ(runtime.parameters().plain(ostrel::kVolume), 0.6f);
+    writeFile(path, "damaged");
+    bank.scanUserPresets();
+    EXPECT_FALSE(bank.selectPresetPath(path));
+    EXPECT_EQ(bank.loadError, "is no state of this instrument");
 }
 
 TEST_F(PresetBankTest, TheLoadedEntryMapsBackToTheLibrary) {
@@ -225,7 +248,7 @@ TEST_F(PresetBankStripTest, TheWordOnARefusedHostStateShowsInTheWell) {
     bank.scanUserPresets();
     ASSERT_TRUE(bank.selectPreset(3));
     const std::string name(well.text.sv());
-    const std::string word = "project state not loaded: it is cut short; the sound is kept";
+    const std::string word = "state not loaded: it is cut short; the sound is kept";
     runtime.noteStateReading(word);
     bank.checkModified();
     EXPECT_EQ(std::string(well.text.sv()), word);

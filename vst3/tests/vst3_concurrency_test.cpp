@@ -89,7 +89,7 @@ TEST(Vst3Concurrency, TheWordOnAStateIsReadWholeWhileTheHostGivesStates) {
     const float nan = NAN;
     std::memcpy(&damaged[20 + 8 * size_t(ostrel::kVolume)], &nan, 4);
     const std::string word =
-        "project state not loaded: it holds a value that is not a number for Volume; the sound is kept";
+        "state not loaded: it holds a value that is not a number for Volume; the sound is kept";
     std::atomic<bool> done{false};
     std::thread editor([&] {
         for (uint32_t seen = 0; !done.load() || seen != i.runtime().stateNoticeCount();) {

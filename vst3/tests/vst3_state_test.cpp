@@ -268,14 +268,13 @@ TEST_F(Vst3State, ARefusedStateKeepsTheSoundAndLeavesTheReasonForTheEditor) {
         EXPECT_EQ(instance.component()->setState(&in), kResultFalse) << why;
         EXPECT_EQ(state(), before) << why;
         EXPECT_GT(instance.runtime().stateNoticeCount(), notices) << why;
-        EXPECT_EQ(instance.runtime().stateNotice(),
-                  "project state not loaded: " + why + "; the sound is kept");
+        EXPECT_EQ(instance.runtime().stateNotice(), "state not loaded: " + why + "; the sound is kept");
     }
     MemoryStream high(with(volumeAt, &huge));
     EXPECT_EQ(instance.component()->setState(&high), kResultOk);
     EXPECT_EQ(instance.runtime().parameters().plain(ostrel::kVolume), 1.0f);
     EXPECT_EQ(instance.runtime().stateNotice(),
-              "project state: 1 value was out of range and set to the nearest it can take: Volume");
+              "state loaded, 1 value was out of range and set to the nearest it can take: Volume");
     // A clean state takes the word back.
     MemoryStream clean(saved);
     EXPECT_EQ(instance.component()->setState(&clean), kResultOk);
