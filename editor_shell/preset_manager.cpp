@@ -389,7 +389,8 @@ bool PresetManager::refuseMetadataEdit(const std::string& lead) {
 void PresetManager::writeSummary(bool searchView, int32_t bank) {
     // A metadata file left as it is takes no edits: the summary says so.
     const std::string blocked = library && library->metadataBlocked()
-                                    ? " - tags and fields read-only: " + library->metadataBlockedReason()
+                                    ? " - tags and fields read-only (" + library->metadataFileName + " " +
+                                          library->metadataBlockedCause() + ")"
                                     : std::string();
     if (searchView || bank < 0) {
         const size_t n = matchedPresets.size();

@@ -200,6 +200,8 @@ public:
     // Why, for the user ("the metadata file .library is larger than 4 MiB;
     // it is left as it is"); empty when it is not blocked.
     std::string metadataBlockedReason() const;
+    // The same in short ("is larger than 4 MiB"), after the file's name.
+    const std::string& metadataBlockedCause() const { return metadataBlockedWhy_; }
 
     // --- edits ------------------------------------------------------------
     // The files and folders the last edit moved, (from, to), a folder's

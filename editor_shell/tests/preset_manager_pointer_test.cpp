@@ -288,7 +288,7 @@ TEST_F(PresetManagerPointer, AMetadataFileLeftAsItIsRefusesEveryEditWithTheReaso
     selectScope(lib().data.bankIndexById("User"));
     settle();
     const std::string why = "the metadata file .library is larger than 4 MiB; it is left as it is";
-    EXPECT_EQ(status(), "User: 3 presets - tags and fields read-only: " + why);
+    EXPECT_EQ(status(), "User: 3 presets - tags and fields read-only (.library is larger than 4 MiB)");
     c = userPreset("C");
     selectRows({c});
     settle();
