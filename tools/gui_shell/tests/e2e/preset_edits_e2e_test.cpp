@@ -147,6 +147,37 @@ TEST_F(Presets, TheSaveDialogsStatusSaysWhyAWriteFailedAndShowsWhole) {
     EXPECT_EQ(tip["text"].get<std::string>(), said);
 }
 
+// SAVE under a name a folder holds: the status names what is there, drawn
+// whole in the tooltip under the pointer, and the folder stays.
+TEST_F(Presets, SavingOverAFolderNamesWhatIsThere) {
+    fs::create_directory(folder + "/Organ.ostrelpreset");
+    ASSERT_TRUE(clickPicked("text", "SAVE"));
+    ASSERT_TRUE(waitUntil(client, [&] { return !pick("class", "pm-save").is_null(); })) << "no dialog";
+    ask(client, "WAIT 5");
+    ask(client, "TYPE Organ");
+    ask(client, "WAIT 2");
+    ASSERT_TRUE(clickPicked("class", "pm-save"));
+    const std::string said = "not saved: occupied by a folder of that name, Organ.ostrelpreset";
+    nlohmann::json status;
+    ASSERT_TRUE(waitUntil(client, [&] {
+        for (int nth = 0; nth < 4; ++nth) {
+            status = jsonOf(ask(client, "PICK by=class val=\"pm-status\" nth=" + std::to_string(nth)));
+            if (status.is_null()) return false;
+            if (status["text"].get<std::string>() == said) return true;
+        }
+        return false;
+    })) << status.dump();
+    const Box line = boxOf(status);
+    pointer.moveTo(ox + line.x + 12, oy + line.y + line.h / 2);
+    nlohmann::json tip;
+    ASSERT_TRUE(waitUntil(client, [&] {
+        tip = jsonOf(ask(client, "PICK by=type val=QVTooltip"));
+        return !tip.is_null() && tip["visible"].get<bool>();
+    })) << "no tooltip over the status line";
+    EXPECT_EQ(tip["text"].get<std::string>(), said);
+    EXPECT_TRUE(fs::is_directory(folder + "/Organ.ostrelpreset"));
+}
+
 // All Presets searched for "bright" lists a user preset; with none
 // selected, two presses of the preset DELETE say "nothing selected",
 // the button never reads SURE?, and the preset stays.
