@@ -359,26 +359,18 @@ class MetadataLock {
 public:
     explicit MetadataLock(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        // A lock file made by another user of a shared folder may be
-        // read-only; a lock needs no writing.
-        if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd_ < 0) {
             why_ = systemReason(errno);
             return;
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        int code = 0;
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            code = errno;
-            if (code != EWOULDBLOCK && code != EINTR) break;
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
             if (std::chrono::steady_clock::now() >= until) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-        if (!held_) {
-            code = errno;
-            why_ = code == EWOULDBLOCK ? "another program holds its lock" : systemReason(code);
-        }
+        if (!held_) why_ = errno == EWOULDBLOCK ? "another program holds its lock" : systemReason(errno);
     }
     ~MetadataLock() {
         if (fd_ >= 0) ::close(fd_); // closing gives the lock up
