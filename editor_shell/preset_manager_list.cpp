@@ -440,7 +440,8 @@ void PresetManager::toggleTagOnSelection(int32_t tag) {
     if (!library || tag < 0 || size_t(tag) >= library->data.tagNames.size()) return;
     std::vector<int32_t> sel;
     selectedPresets(sel);
-    if (sel.empty() || refuseMetadataEdit("not tagged with " + library->data.tagNames[size_t(tag)])) return;
+    if (sel.empty() || refuseMetadataEdit("tag " + library->data.tagNames[size_t(tag)] + " not changed"))
+        return;
     qva::LibraryData& data = library->data;
     const auto carries = [&](int32_t p) {
         const auto& tags = data.presets[size_t(p)].meta.tags;

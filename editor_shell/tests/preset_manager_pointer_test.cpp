@@ -293,7 +293,7 @@ TEST_F(PresetManagerPointer, AMetadataFileLeftAsItIsRefusesEveryEditWithTheReaso
     selectRows({c});
     settle();
     clickOn(m.tagButtons[size_t(lead)]);
-    EXPECT_EQ(status(), "not tagged with Lead: " + why);
+    EXPECT_EQ(status(), "tag Lead not changed: " + why);
     EXPECT_TRUE(lib().data.presets[size_t(c)].meta.tags.empty());
     m.markFavourites();
     EXPECT_EQ(status(), "favourites not changed: " + why);

@@ -84,7 +84,7 @@ TEST_F(PresetMetadata, AMetadataFileOverItsCapIsSaidAndATagRefused) {
         "Factory: 16 presets, read-only - tags and fields read-only (.library is larger than 4 MiB)");
     keepShot("over-cap-summary");
     tagInitWithLead();
-    expectStatusDrawn("not tagged with Lead: " + why);
+    expectStatusDrawn("tag Lead not changed: " + why);
     keepShot("over-cap-refused");
     const nlohmann::json lead = detailsChip([](const std::string& t) { return t == "Lead"; });
     ASSERT_FALSE(lead.is_null());
