@@ -181,9 +181,30 @@ public:
     uint64_t writeState(uint8_t* buffer, uint64_t capacity);
     // Validates the whole blob first: a rejected blob changes nothing.
     bool readState(const uint8_t* bytes, uint64_t size);
+    // What a read found, for the user: why the blob was refused, changing
+    // nothing (empty when it was read), and what was changed to take it
+    // (values out of range clamped, a processor section not taken), empty
+    // when nothing was.
+    struct StateReading {
+        std::string refused;
+        std::string note;
+    };
+    bool readState(const uint8_t* bytes, uint64_t size, StateReading* reading);
     // The whole-blob check of readState alone: true when readState would
-    // take the blob's layout and size; changes nothing.
+    // take the blob; changes nothing.
     bool checkState(const uint8_t* bytes, uint64_t size) const;
+    // Why readState refuses the blob ("is cut short", "holds a value that
+    // is not a number for Cutoff", "was saved by a newer version ..."),
+    // empty when it takes it; the rows whose values it would clamp go to
+    // clamped when given.
+    std::string stateRefusal(const uint8_t* bytes, uint64_t size,
+                             std::vector<uint32_t>* clamped = nullptr) const;
+    // The last word on a state a host gave (refused, or taken with a
+    // change), for the editor to show; an empty text takes it back. The
+    // count grows with each word.
+    void noteStateReading(const std::string& text);
+    std::string stateNotice() const;
+    uint32_t stateNoticeCount() const { return stateNotices_.load(std::memory_order_acquire); }
     // The largest blob written with a processor section and extra data of
     // these sizes: its bound against kMaxStateBytes.
     uint64_t stateBound(uint64_t sectionSize, uint64_t extraSize) const;
@@ -239,6 +260,8 @@ public:
     void setHostContextMenu(bool on) { hostContextMenu_ = on; }
 
 private:
+    // The word on values out of range that a read clamped; empty for none.
+    std::string clampedNote(const std::vector<uint32_t>& rows) const;
     int64_t now() const;
     bool hostValueAccepted(uint32_t index, float normalized);
     template <typename T> void silenceOutputs(T* const* outputs, uint32_t frames) const;
@@ -367,6 +390,8 @@ private:
     mutable std::mutex extraMutex_;
     std::vector<uint8_t> extraData_;
     std::atomic<uint32_t> extraChanges_{0};
+    std::string stateNotice_; // under extraMutex_
+    std::atomic<uint32_t> stateNotices_{0};
 
     std::atomic<bool> metering_{false};
     std::atomic<float> meterPeak_{0.0f};

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
@@ -59,18 +60,21 @@ struct ParsedState {
     uint64_t extraSize = 0;
 };
 
-bool parseState(const uint8_t* b, uint64_t size, ParsedState& s) {
-    if (b == nullptr || size < 20) return false;
-    if (readU32(b) != kTag || readU32(b + 4) != kFormatVersion) return false;
+// Takes the blob apart; why it cannot (for the user), empty when it can.
+std::string parseState(const uint8_t* b, uint64_t size, ParsedState& s) {
+    if (b != nullptr && size >= 4 && readU32(b) != kTag) return "is no state of this instrument";
+    if (b == nullptr || size < 20) return "is cut short";
+    if (readU32(b + 4) != kFormatVersion)
+        return "is in another format (version " + std::to_string(readU32(b + 4)) + ")";
     s.stateVersion = readU32(b + 8);
     const uint64_t n = readU32(b + 12);
-    if (n > (size - 20) / 8) return false;
+    if (n > (size - 20) / 8) return "is cut short";
     s.entries = b + 16;
     s.entryCount = static_cast<uint32_t>(n);
     uint64_t pos = 16 + 8 * n;
     const uint64_t sectionSize = readU32(b + pos);
     pos += 4;
-    if (sectionSize > size - pos) return false;
+    if (sectionSize > size - pos) return "is cut short";
     s.section = b + pos;
     s.sectionSize = static_cast<uint32_t>(sectionSize);
     pos += sectionSize;
@@ -78,7 +82,7 @@ bool parseState(const uint8_t* b, uint64_t size, ParsedState& s) {
     if (size - pos >= 4) {
         s.hasGain = true;
         s.gainDb = readF32(b + pos);
-        if (!std::isfinite(s.gainDb)) return false;
+        if (!std::isfinite(s.gainDb)) return "holds an output gain that is not a number";
         pos += 4;
     }
     if (size - pos >= 4) {
@@ -102,7 +106,7 @@ bool parseState(const uint8_t* b, uint64_t size, ParsedState& s) {
             s.extraSize = e;
         }
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -192,17 +196,40 @@ uint64_t PluginRuntime::writeState(uint8_t* buffer, uint64_t capacity) {
     return used;
 }
 
-bool PluginRuntime::checkState(const uint8_t* bytes, uint64_t size) const {
-    if (descriptor_ == nullptr || !processor_) return false;
+// The layout, the size bound, the version and every value the blob holds
+// for a parameter it reads: a value that is not a number refuses the whole
+// blob; one out of the parameter's range is taken clamped.
+std::string PluginRuntime::stateRefusal(const uint8_t* bytes, uint64_t size,
+                                        std::vector<uint32_t>* clamped) const {
+    if (clamped != nullptr) clamped->clear();
+    if (descriptor_ == nullptr || !processor_) return "cannot be read before the instrument starts";
+    if (size > kMaxStateBytes) return "is larger than a state can be";
     ParsedState s;
-    return size <= kMaxStateBytes && parseState(bytes, size, s) &&
-           stateBound(s.sectionSize, s.extraSize) <= kMaxStateBytes;
+    if (std::string why = parseState(bytes, size, s); !why.empty()) return why;
+    if (stateBound(s.sectionSize, s.extraSize) > kMaxStateBytes) return "is larger than a state can be";
+    if (s.stateVersion > descriptor_->stateVersion)
+        return "was saved by a newer version (state version " + std::to_string(s.stateVersion) +
+               "; this one reads up to " + std::to_string(descriptor_->stateVersion) + ")";
+    for (uint32_t k = 0; k < s.entryCount; ++k) {
+        const uint8_t* e = s.entries + 8 * size_t(k);
+        const int32_t row = table_.indexOfId(readU32(e));
+        if (row < 0 || (table_.row(uint32_t(row)).flags & kParamNotSaved)) continue;
+        const ParameterRow& r = table_.row(uint32_t(row));
+        const float v = readF32(e + 4);
+        if (!std::isfinite(v)) return std::string("holds a value that is not a number for ") + r.name;
+        if ((v < r.minimum || v > r.maximum) && clamped != nullptr) clamped->push_back(uint32_t(row));
+    }
+    return {};
+}
+
+bool PluginRuntime::checkState(const uint8_t* bytes, uint64_t size) const {
+    return stateRefusal(bytes, size).empty();
 }
 
 bool PluginRuntime::stateValues(const uint8_t* bytes, uint64_t size, std::vector<float>& out) const {
     out.clear();
     ParsedState s;
-    if (descriptor_ == nullptr || !parseState(bytes, size, s)) return false;
+    if (!checkState(bytes, size) || !parseState(bytes, size, s).empty()) return false;
     for (uint32_t i = 0; i < count_; ++i) out.push_back(table_.plain(i));
     for (uint32_t k = 0; k < s.entryCount; ++k) {
         const uint8_t* e = s.entries + 8 * size_t(k);
@@ -214,10 +241,19 @@ bool PluginRuntime::stateValues(const uint8_t* bytes, uint64_t size, std::vector
 }
 
 bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size) {
-    if (descriptor_ == nullptr || !processor_) return false;
+    return readState(bytes, size, nullptr);
+}
+
+bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size, StateReading* reading) {
+    if (reading != nullptr) *reading = StateReading();
+    std::vector<uint32_t> clamped;
+    std::string why = stateRefusal(bytes, size, &clamped);
     ParsedState s;
-    if (size > kMaxStateBytes || !parseState(bytes, size, s)) return false;
-    if (stateBound(s.sectionSize, s.extraSize) > kMaxStateBytes) return false;
+    if (why.empty()) why = parseState(bytes, size, s);
+    if (!why.empty()) {
+        if (reading != nullptr) reading->refused = std::move(why);
+        return false;
+    }
 
     // A processor that refuses its own section does not hold back the rest
     // of the state: the call answers its refusal once everything is applied.
@@ -228,7 +264,7 @@ bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size) {
         const uint32_t i = static_cast<uint32_t>(row);
         if (table_.row(i).flags & kParamNotSaved) continue;
         if (lockSwitch_ != 0 && lockFlags_ && lockFlags_[i] != 0) continue;
-        storeValue(i, readF32(e + 4));
+        storeValue(i, table_.quantize(i, readF32(e + 4)));
     }
     const bool accepted = processor_->readState(s.section, s.sectionSize, s.stateVersion);
     programStateChanges_.fetch_add(1, std::memory_order_relaxed);
@@ -244,7 +280,34 @@ bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size) {
     }
     currentProgram_.store(s.program, std::memory_order_relaxed);
     setExtraData(s.extra, static_cast<size_t>(s.extraSize));
+    if (reading != nullptr) {
+        reading->note = clampedNote(clamped);
+        if (!accepted)
+            reading->note = "the instrument did not take its own section" +
+                            (reading->note.empty() ? std::string() : "; " + reading->note);
+    }
     return accepted;
+}
+
+std::string PluginRuntime::clampedNote(const std::vector<uint32_t>& rows) const {
+    if (rows.empty()) return {};
+    std::string names;
+    for (size_t k = 0; k < rows.size() && k < 3; ++k)
+        names += (k ? ", " : "") + std::string(table_.row(rows[k]).name);
+    if (rows.size() > 3) names += " and " + std::to_string(rows.size() - 3) + " more";
+    return std::to_string(rows.size()) + (rows.size() == 1 ? " value was" : " values were") +
+           " out of range and set to the nearest it can take: " + names;
+}
+
+void PluginRuntime::noteStateReading(const std::string& text) {
+    std::lock_guard<std::mutex> lock(extraMutex_);
+    stateNotice_ = text;
+    stateNotices_.fetch_add(1, std::memory_order_release);
+}
+
+std::string PluginRuntime::stateNotice() const {
+    std::lock_guard<std::mutex> lock(extraMutex_);
+    return stateNotice_;
 }
 
 void PluginRuntime::takeExtraData(std::vector<uint8_t>& out) const {

@@ -379,10 +379,22 @@ void PresetManager::saveMetadataAndReport(const std::string& text) {
         setStatus(text);
 }
 
+bool PresetManager::refuseMetadataEdit(const std::string& lead) {
+    if (!library || !library->metadataBlocked()) return false;
+    refreshDetails(); // the fields show again what the presets hold
+    setStatus(lead + ": " + library->metadataBlockedReason());
+    return true;
+}
+
 void PresetManager::writeSummary(bool searchView, int32_t bank) {
+    // A metadata file left as it is takes no edits: the summary says so.
+    const std::string blocked = library && library->metadataBlocked()
+                                    ? " - tags and fields read-only (" + library->metadataFileName + " " +
+                                          library->metadataBlockedCause() + ")"
+                                    : std::string();
     if (searchView || bank < 0) {
         const size_t n = matchedPresets.size();
-        setStatus(std::to_string(n) + (n == 1 ? " preset" : " presets"));
+        setStatus(std::to_string(n) + (n == 1 ? " preset" : " presets") + blocked);
         return;
     }
     const qva::BankRec& b = library->data.banks[size_t(bank)];
@@ -393,7 +405,7 @@ void PresetManager::writeSummary(bool searchView, int32_t bank) {
     else
         text += n == 1 ? " preset" : " presets";
     if (b.readOnly) text += ", read-only";
-    setStatus(text);
+    setStatus(text + blocked);
 }
 
 void PresetManager::reportNotLoaded(int32_t preset, const std::string& why) {

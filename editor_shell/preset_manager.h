@@ -131,6 +131,10 @@ public:
     // then shows the text, with " - not saved: " and why when the write
     // failed (the edit stays in memory and goes with the next write).
     void saveMetadataAndReport(const std::string& text);
+    // True when the library leaves its metadata file as it is (one that
+    // did not read): the edit is refused before anything changes, and the
+    // status says so after `lead` ("not tagged: the metadata file ...").
+    bool refuseMetadataEdit(const std::string& lead);
     std::string statusText() const { return std::string(statusLabel.getText().sv()); }
     void selectedPresets(std::vector<int32_t>& out);
     std::string bankKeyOf(int32_t scope) const;

@@ -141,8 +141,9 @@ void PresetManager::writeExportedBank(const std::string& chosen, const std::stri
         if (!endsWithFolded(path, extension)) {
             path += extension;
             // The dialog asked about the name without the extension: a file
-            // at the extended name was never offered for replacing.
-            if (qva::pathExists(path)) {
+            // at the extended name (or a link, to nothing too) was never
+            // offered for replacing.
+            if (qva::pathTaken(path)) {
                 setStatus("not written: " + path + " is there already");
                 return;
             }

@@ -34,6 +34,7 @@ void dropBankOnBank(PresetManager& m, int32_t from, int32_t to) {
 // Presets dropped on Favourites are marked, not copied.
 void markFavourite(PresetManager& m, const std::vector<int32_t>& presets) {
     qva::PresetLibrary& library = *m.library;
+    if (m.refuseMetadataEdit("not marked favourite")) return;
     for (int32_t p : presets) {
         library.data.presets[size_t(p)].meta.fields[library.favouriteKey].assign(1, '1');
         library.data.buildSearchText(p);

@@ -401,6 +401,7 @@ void PresetManager::makeTag() {
         setStatus("type the new tag's name in the search field, then press +");
         return;
     }
+    if (refuseMetadataEdit("tag " + name + " not made")) return;
     const int32_t i = library->data.tagIndex(name, true);
     searchField.setText(jx::ImmutableString());
     rebuildChips();
@@ -418,6 +419,7 @@ void PresetManager::markFavourites() {
         setStatus("select presets to mark");
         return;
     }
+    if (refuseMetadataEdit("favourites not changed")) return;
     qva::LibraryData& data = library->data;
     const std::string& key = library->favouriteKey;
     const std::string& first = fieldValue(data.presets[size_t(sel.front())].meta, key);
@@ -438,7 +440,8 @@ void PresetManager::toggleTagOnSelection(int32_t tag) {
     if (!library || tag < 0 || size_t(tag) >= library->data.tagNames.size()) return;
     std::vector<int32_t> sel;
     selectedPresets(sel);
-    if (sel.empty()) return;
+    if (sel.empty() || refuseMetadataEdit("tag " + library->data.tagNames[size_t(tag)] + " not changed"))
+        return;
     qva::LibraryData& data = library->data;
     const auto carries = [&](int32_t p) {
         const auto& tags = data.presets[size_t(p)].meta.tags;
@@ -465,6 +468,7 @@ void PresetManager::applyFieldToSelection(int32_t field) {
     qva::LibraryData& data = library->data;
     if (sel.empty() || field < 0 || size_t(field) >= data.fieldDefs.size()) return;
     const qva::FieldDef def = data.fieldDefs[size_t(field)];
+    if (refuseMetadataEdit(def.label + " not set")) return;
     QVWidget* w = size_t(field) < fieldWidgets.size() ? fieldWidgets[size_t(field)] : nullptr;
     std::string value;
     if (w && !jx::typedObjectCast<qva::PmField>(w))

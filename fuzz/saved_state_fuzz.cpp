@@ -1,7 +1,8 @@
 // The standalone program's start-up state: any bytes as state.qva, read
 // the way the program's start reads it. A state it takes must be one the
-// runtime can write again within the state limit and read back; a state
-// it refuses must be kept aside whole, byte for byte, and reported.
+// runtime can write again within the state limit and read back, reported
+// only for values it clamped; a state it refuses must be kept aside whole,
+// byte for byte, and reported.
 
 #include <unistd.h>
 
@@ -80,7 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (written.size() > qva::PluginRuntime::kMaxStateBytes) fail("the written state is over the limit");
         if (!w.again.readState(written.data(), written.size())) fail("the written state does not read back");
         if (stateOf(w.again) != written) fail("the state read back differs");
-        if (!saved.report.empty()) fail("a taken state was reported");
+        // Taken with values clamped: the line says so, naming the file.
+        if (!saved.report.empty() && (saved.report.find(" out of range ") == std::string::npos ||
+                                      saved.report.find(path) == std::string::npos))
+            fail("a taken state was reported without values out of range");
         break;
     }
     case ostrel::SavedStateResult::KeptAside: {

@@ -168,7 +168,11 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
     const int32_t occupant = data.hasSlots(bank) ? data.presetAtSlot(bank, slot) : findUserPreset(path);
     // A file that appeared since the last scan is an occupant as well.
     if ((occupant >= 0 || pathTaken(path)) && !overwrite) {
-        error = "occupied";
+        // What is there when it is no preset file: a folder, a link.
+        const std::string there = occupant >= 0 ? std::string() : entryWord(path);
+        error = there.empty() || there == "a file"
+                    ? "occupied"
+                    : "occupied by " + there + " of that name, " + fileNameOf(path);
         return -1;
     }
     PresetMeta carried;

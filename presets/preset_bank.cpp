@@ -102,9 +102,26 @@ bool PresetBank::selectPreset(int32_t row) {
     currentRow = loadedRow = row;
     settleCountdown = settleFrames;
     takeSnapshot();
+    // A preset chosen: the word on the host's state has had its time, in
+    // every editor of the instance.
+    if (!stateNotice.empty()) {
+        stateNotice.clear();
+        runtime->noteStateReading(std::string());
+        seenStateNotices = runtime->stateNoticeCount();
+    }
     updateWell();
     if (onDisplayChanged) onDisplayChanged(row);
     return true;
+}
+
+// Reads the preset file into the runtime: why it did not load ("could not
+// be read", or why the runtime refused its state), empty when it did.
+std::string PresetBank::readPresetState(const std::string& path) {
+    std::vector<uint8_t> blob;
+    if (!readFileToVector(path, blob)) return "could not be read";
+    PluginRuntime::StateReading reading;
+    if (runtime->readState(blob.data(), blob.size(), &reading)) return {};
+    return reading.refused.empty() ? "could not be read" : reading.refused;
 }
 
 bool PresetBank::loadUserRow(int32_t row) {
@@ -121,8 +138,8 @@ bool PresetBank::loadUserRow(int32_t row) {
     if (size > int64_t(PluginRuntime::kMaxStateBytes))
         loadError = "is too large (" + std::to_string(size) + " bytes; a state holds at most " +
                     std::to_string(PluginRuntime::kMaxStateBytes >> 20) + " MiB)";
-    else if (at < userPresetPaths.size() && !runtime->loadStateFile(userPresetPaths[at]))
-        loadError = "could not be read";
+    else if (at < userPresetPaths.size())
+        loadError = readPresetState(userPresetPaths[at]);
     if (at >= userPresetPaths.size() || !loadError.empty()) {
         if (at < userPresetPaths.size())
             qv::threadLogger().log(jx::kLogWarning, "preset %s could not be loaded: it %s",

@@ -109,6 +109,13 @@ public:
     bool storedValues(int32_t row, std::vector<float>& out) const;
     void updateWell();
     void updateButtons();
+    // The runtime's word on a state the host gave (refused, or taken with
+    // a change) shows in the well in place of the name, with the whole
+    // text as its tooltip, until a preset is chosen or a state comes
+    // without one.
+    void takeStateNotice();
+    std::string stateNotice;
+    uint32_t seenStateNotices = 0;
     std::string presetName(int32_t row) const;
     void resync();
     void openPresetMenu(PresetField* from);
@@ -148,6 +155,7 @@ private:
                                     std::vector<int32_t>& path);
     void showMenu(PresetField* from, qv::MenuItemSource& top, const std::vector<int32_t>& openPath);
     bool loadUserRow(int32_t row);
+    std::string readPresetState(const std::string& path);
     void closeShownMenu();
 
     qv::WidgetSafePtrT<qv::QVMenuWindow> shownMenu_;

@@ -104,11 +104,22 @@ void PresetBank::takeStoredSnapshot(int32_t row) {
 void PresetBank::updateWell() {
     disarmDelete();
     if (well) {
-        well->text = jx::ImmutableString(jx::StringView(presetName(currentRow)));
-        well->modified = modified;
+        const bool notice = !stateNotice.empty();
+        well->text = jx::ImmutableString(jx::StringView(notice ? stateNotice : presetName(currentRow)));
+        well->modified = modified && !notice;
+        qv::QVWidget::setTooltip(well, notice ? jx::ImmutableString(jx::StringView(stateNotice))
+                                              : jx::ImmutableString());
         well->invalidate();
     }
     updateButtons();
+}
+
+void PresetBank::takeStateNotice() {
+    const uint32_t count = runtime->stateNoticeCount();
+    if (count == seenStateNotices) return;
+    seenStateNotices = count;
+    stateNotice = runtime->stateNotice();
+    updateWell();
 }
 
 void PresetBank::updateButtons() {
@@ -119,6 +130,7 @@ void PresetBank::updateButtons() {
 
 void PresetBank::syncWithRuntime() {
     if (!runtime) return;
+    takeStateNotice();
     const int32_t index = runtime->currentProgram();
     if (index == loadedRow) return;
     loadedRow = index;
@@ -137,7 +149,9 @@ void PresetBank::syncWithRuntime() {
     snapshot.clear();
     disarmDelete();
     if (well) {
-        well->text = jx::ImmutableString("(no preset)");
+        const jx::ImmutableString notice{jx::StringView(stateNotice)};
+        well->text = stateNotice.empty() ? jx::ImmutableString("(no preset)") : notice;
+        qv::QVWidget::setTooltip(well, notice);
         well->modified = false;
         well->invalidate();
     }

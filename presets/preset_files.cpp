@@ -90,6 +90,22 @@ bool isFolder(const std::string& path) {
     return !path.empty() && files().stat(jx::StringView(path)).isDirectory();
 }
 
+std::string entryWord(const std::string& path) {
+    if (path.empty()) return {};
+    switch (files().entryType(jx::StringView(path))) {
+    case jx::EntryType::Directory:
+        return "a folder";
+    case jx::EntryType::File:
+        return "a file";
+    case jx::EntryType::SymbolicLink:
+        return files().exists(jx::StringView(path)) ? "a link" : "a link to nothing";
+    case jx::EntryType::Special:
+        return "a special file";
+    default:
+        return {};
+    }
+}
+
 bool isNonEmptyFile(const std::string& path) {
     const jx::StatInfo st = files().stat(jx::StringView(path));
     return st.isFile() && st.size > 0;

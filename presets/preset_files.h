@@ -30,6 +30,9 @@ bool pathExists(const std::string& path);
 // Anything at the path: a file, folder, link (dangling too) or special file.
 bool pathTaken(const std::string& path);
 bool isFolder(const std::string& path);
+// What is at the path, for the user: "a folder", "a file", "a link to
+// nothing", "a link", "a special file"; empty when nothing is.
+std::string entryWord(const std::string& path);
 // A regular file that holds bytes.
 bool isNonEmptyFile(const std::string& path);
 // The size of a regular file; -1 for anything else.

@@ -200,6 +200,11 @@ public:
     bool metadataUnsaved() const { return metadataUnsaved_; }
     // The file is there but could not be read: it is not written over.
     bool metadataBlocked() const { return metadataBlocked_; }
+    // Why, for the user ("the metadata file .library is larger than 4 MiB;
+    // it is left as it is"); empty when it is not blocked.
+    std::string metadataBlockedReason() const;
+    // The same in short ("is larger than 4 MiB"), after the file's name.
+    const std::string& metadataBlockedCause() const { return metadataBlockedWhy_; }
 
     // --- edits ------------------------------------------------------------
     // The files and folders the last edit moved, (from, to), a folder's
@@ -287,6 +292,7 @@ private:
                       int32_t position, bool move, std::string& error);
 
     bool metadataBlocked_ = false;
+    std::string metadataBlockedWhy_;
     bool metadataUnsaved_ = false;
     // The metadata text as this program last read or wrote it: what it
     // changed since is what a save merges into the file as it is now.

@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <set>
 #include <thread>
@@ -24,6 +26,14 @@ namespace {
 
 constexpr std::string_view kHeader =
     "# preset metadata: tags and fields, by the preset's path under the preset folder\n";
+
+// A text editor may begin the file with UTF-8's byte-order mark: it is no
+// part of the first line.
+std::string_view withoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kMark.size()) == kMark) text.remove_prefix(kMark.size());
+    return text;
+}
 
 std::string_view trimSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -145,6 +155,7 @@ std::string writeMetadataText(const LibraryData& data) {
 }
 
 void LibraryData::readMetadataText(std::string_view text) {
+    text = withoutByteOrderMark(text);
     orphanMeta.clear();
     std::unordered_map<std::string_view, int32_t> byKey;
     for (size_t i = 0; i < presets.size(); ++i) byKey[presets[i].key] = static_cast<int32_t>(i);
@@ -187,6 +198,7 @@ void LibraryData::readMetadataText(std::string_view text) {
 namespace {
 
 size_t metadataSections(std::string_view text) {
+    text = withoutByteOrderMark(text);
     size_t n = text.size() > 0 && text.front() == '[' ? 1 : 0;
     for (size_t at = text.find("\n["); at != std::string_view::npos; at = text.find("\n[", at + 2)) ++n;
     return n;
@@ -219,6 +231,7 @@ std::string PresetLibrary::readMetadataFile() {
     if (blocked && !metadataBlocked_)
         jx::reportError("the preset metadata file %s; it is left as it is\n", why.c_str());
     metadataBlocked_ = blocked;
+    metadataBlockedWhy_ = blocked ? why : std::string();
     return {};
 }
 
@@ -232,6 +245,7 @@ struct MetaSections {
 };
 
 MetaSections splitSections(std::string_view text) {
+    text = withoutByteOrderMark(text);
     MetaSections out;
     std::string* body = nullptr;
     size_t at = 0;
@@ -299,14 +313,56 @@ std::string mergeMetadataText(std::string_view base, std::string_view mine, std:
 
 namespace {
 
+// The system's text for an error number, in the lower case of the
+// library's messages.
+std::string systemReason(int code) {
+    std::string said = std::strerror(code);
+    if (!said.empty() && said[0] >= 'A' && said[0] <= 'Z') said[0] = char(said[0] - 'A' + 'a');
+    return said;
+}
+
+// Makes the folder and every folder above it that is missing, as a write
+// into it would; on failure why names the part that stopped it and the
+// system's reason.
+bool makeFolders(const std::string& folder, std::string& why) {
+    for (size_t i = 1; i <= folder.size(); ++i) {
+        if (i < folder.size() && folder[i] != '/') continue;
+        const std::string part = folder.substr(0, i);
+        struct stat st {};
+        if (::stat(part.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) continue;
+            why = part + " is a file, not a folder";
+            return false;
+        }
+        const int code = errno;
+        if (::lstat(part.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            why = part + " is a link to a place that is not there";
+            return false;
+        }
+        if (code != ENOENT) {
+            why = part + ": " + systemReason(code);
+            return false;
+        }
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            why = "the folder " + part + " cannot be made: " + systemReason(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
 // An exclusive lock on the lock file beside the metadata file, held while
 // the file is read, merged and replaced. A peer that holds it longer than
-// the bound makes the save fail instead of wait.
+// the bound makes the save fail instead of wait; why() says what stopped
+// it otherwise.
 class MetadataLock {
 public:
     explicit MetadataLock(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd_ < 0) return;
+        if (fd_ < 0) {
+            why_ = systemReason(errno);
+            return;
+        }
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) break;
@@ -314,6 +370,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        if (!held_) why_ = errno == EWOULDBLOCK ? "another program holds its lock" : systemReason(errno);
     }
     ~MetadataLock() {
         if (fd_ >= 0) ::close(fd_); // closing gives the lock up
@@ -321,25 +378,43 @@ public:
     MetadataLock(const MetadataLock&) = delete;
     MetadataLock& operator=(const MetadataLock&) = delete;
     bool held() const { return held_; }
+    const std::string& why() const { return why_; }
 
 private:
     int fd_ = -1;
     bool held_ = false;
+    std::string why_;
 };
 
 } // namespace
 
+std::string PresetLibrary::metadataBlockedReason() const {
+    if (!metadataBlocked_) return {};
+    return "the metadata file " + metadataFileName + " " + metadataBlockedWhy_ + "; it is left as it is";
+}
+
 // The file is read again under the lock and this program's changes merged
 // into it, so that another program on the same folder keeps its own; the
 // library then holds what the file holds. Never called on the audio
-// thread (the lock may be waited for).
+// thread (the lock may be waited for). A file left as it is (one that did
+// not read) is never written, and the save says so.
 bool PresetLibrary::saveMetadata(std::string* error) {
-    if (runtime == nullptr || metadataBlocked_) return true;
+    if (runtime == nullptr) return true;
+    if (metadataBlocked_) {
+        if (error != nullptr) *error = metadataBlockedReason();
+        return false;
+    }
     const std::string path = rootFolder() + "/" + metadataFileName;
+    std::string why;
+    if (!makeFolders(rootFolder(), why)) {
+        metadataUnsaved_ = true;
+        if (error != nullptr) *error = "could not write " + path + ": " + why;
+        return false;
+    }
     MetadataLock lock(path + ".lock");
     if (!lock.held()) {
         metadataUnsaved_ = true;
-        if (error != nullptr) *error = "could not write " + path + ": another program holds its lock";
+        if (error != nullptr) *error = "could not write " + path + ": " + lock.why();
         return false;
     }
     const std::string mine = writeMetadataText(data);

@@ -57,10 +57,17 @@ SavedState restoreSavedState(qva::PluginRuntime& runtime, const std::string& pat
     std::vector<uint8_t> blob;
     const bool small = uint64_t(st.size) <= qva::PluginRuntime::kMaxStateBytes;
     if (small && qva::readFileToVector(path, blob)) {
-        if (runtime.readState(blob.data(), blob.size())) return {SavedStateResult::Restored, {}, {}};
+        qva::PluginRuntime::StateReading reading;
+        if (runtime.readState(blob.data(), blob.size(), &reading)) {
+            SavedState out{SavedStateResult::Restored, {}, {}};
+            // Taken with values clamped: the exit writes them so, and says so now.
+            if (!reading.note.empty()) out.report = "KMOstrel: the saved state " + path + ": " + reading.note;
+            return out;
+        }
         // Kept aside before anything writes a new one.
         const std::string aside = keptCopyPath(path, blob);
-        return keptAside(path, "was not accepted", aside,
+        const std::string why = reading.refused.empty() ? "" : " (it " + reading.refused + ")";
+        return keptAside(path, "was not accepted" + why, aside,
                          qva::writeFileCreatingFolders(aside, blob.data(), blob.size()));
     }
     // Never read: moved aside whole, so the state written at exit is a new

@@ -20,7 +20,7 @@ enum class SavedStateResult : uint8_t {
 struct SavedState {
     SavedStateResult result = SavedStateResult::None;
     std::string keptAs; // where it was kept (KeptAside)
-    std::string report; // the line for the user (KeptAside, Refused)
+    std::string report; // the line for the user (KeptAside, Refused; Restored with values clamped)
 };
 
 // Refused state files kept aside: <path>.bad, <path>.bad.1 ... .bad.9.

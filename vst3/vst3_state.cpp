@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "vst3/vst3_plugin.h"
 
@@ -89,6 +90,12 @@ tresult Vst3Plugin::setState(IBStream* stream) {
     payOnHostEntry();
     if (stream == nullptr) return kInvalidArgument;
     if (!initialized_) return kNotInitialized;
+    // The host answers a refusal with a word of its own at most: the
+    // editor says why, and that the sound it has is kept.
+    const auto refuse = [this](const std::string& why) {
+        runtime_.noteStateReading("state not loaded: " + why + "; the sound is kept");
+        return kResultFalse;
+    };
     Buffer buffer;
     int64_t total = 0;
     int64_t length = 0, start = 0;
@@ -97,7 +104,8 @@ tresult Vst3Plugin::setState(IBStream* stream) {
         buffer.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length))));
         if (!buffer) return kOutOfMemory;
         int64_t got = 0;
-        if (!readFully(stream, buffer.get(), length, got) || got != length) return kResultFalse;
+        if (!readFully(stream, buffer.get(), length, got) || got != length)
+            return refuse("the host's stream could not be read");
         total = length;
     } else {
         switch (readChunks(stream, buffer, total)) {
@@ -105,12 +113,18 @@ tresult Vst3Plugin::setState(IBStream* stream) {
             break;
         case ReadResult::NoMemory:
             return kOutOfMemory;
+        case ReadResult::TooLarge:
+            return refuse("it is larger than a state can be");
         default:
-            return kResultFalse;
+            return refuse("the host's stream could not be read");
         }
     }
-    if (total == 0) return kResultFalse;
-    return runtime_.readState(buffer.get(), static_cast<uint64_t>(total)) ? kResultOk : kResultFalse;
+    if (total == 0) return refuse("it is empty");
+    PluginRuntime::StateReading reading;
+    const bool taken = runtime_.readState(buffer.get(), static_cast<uint64_t>(total), &reading);
+    if (!reading.refused.empty()) return refuse("it " + reading.refused);
+    runtime_.noteStateReading(reading.note.empty() ? std::string() : "state loaded, " + reading.note);
+    return taken ? kResultOk : kResultFalse;
 }
 
 } // namespace qva

@@ -331,6 +331,13 @@ TEST_F(PresetBanksTest, ExportNeverReplacesAFileTheDialogDidNotOffer) {
     answer(music() + "/Pads");
     EXPECT_EQ(status(), "not written: " + extended + " is there already");
     EXPECT_EQ(presets_test::readFile(extended), "keep me");
+    // A link to nothing at the extended name was not offered either.
+    const std::string dangling = music() + "/Gone.ostrelbank";
+    fs::create_symlink(music() + "/nowhere", dangling);
+    m().exportBank();
+    answer(music() + "/Gone");
+    EXPECT_EQ(status(), "not written: " + dangling + " is there already");
+    EXPECT_TRUE(fs::is_symlink(dangling));
     // Chosen with the extension: the dialog asked, so it is replaced.
     m().exportBank();
     answer(extended);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,78 @@ TEST_F(PresetManagerPointer, ACommentThatCannotBeWrittenIsReportedAndKept) {
     m.toggleTagOnSelection(lead);
     EXPECT_EQ(status(), "tagged 1 with Lead");
     EXPECT_NE(presets_test::readFile(home.root + "/.library").find("comment=" + typed), std::string::npos);
+}
+
+// A metadata file left as it is (over 4 MiB): the manager says so in its
+// summary, and every edit of tags, favourites and fields is refused with
+// the reason before anything changes; the file keeps its bytes.
+TEST_F(PresetManagerPointer, AMetadataFileLeftAsItIsRefusesEveryEditWithTheReason) {
+    std::string big = "tags=Lead\n[X.ostrelpreset]\ncomment=";
+    big.resize(qva::PresetLibrary::kMaxMetadataBytes + 1, 'c');
+    presets_test::writeFile(home.root + "/.library", big);
+    for (const char* n : {"A", "B", "C"}) home.savePresetFile(n);
+    growWindow(1400, 1000);
+    testing::internal::CaptureStderr();
+    build(1000, 1400);
+    open();
+    testing::internal::GetCapturedStderr();
+    PresetManager& m = *manager();
+    lead = lib().data.tagIndex("Lead", false);
+    ASSERT_GE(lead, 0);
+    selectScope(lib().data.bankIndexById("User"));
+    settle();
+    const std::string why = "the metadata file .library is larger than 4 MiB; it is left as it is";
+    EXPECT_EQ(status(), "User: 3 presets - tags and fields read-only (.library is larger than 4 MiB)");
+    c = userPreset("C");
+    selectRows({c});
+    settle();
+    clickOn(m.tagButtons[size_t(lead)]);
+    EXPECT_EQ(status(), "tag Lead not changed: " + why);
+    EXPECT_TRUE(lib().data.presets[size_t(c)].meta.tags.empty());
+    m.markFavourites();
+    EXPECT_EQ(status(), "favourites not changed: " + why);
+    EXPECT_FALSE(lib().isFavourite(c));
+    std::string label;
+    qva::PmField* field = commentField(label);
+    ASSERT_NE(field, nullptr);
+    clickOn(field);
+    typeInto(field, "mine");
+    tap(key::kEnter);
+    EXPECT_EQ(status(), label + " not set: " + why);
+    EXPECT_EQ(lib().data.presets[size_t(c)].meta.fields.count("comment"), 0u);
+    EXPECT_EQ(text(field), "") << "the field shows what the preset holds";
+    const size_t tags = lib().data.tagNames.size();
+    m.searchField.setText(jx::ImmutableString("Brass2"));
+    m.makeTag();
+    EXPECT_EQ(status(), "tag Brass2 not made: " + why);
+    EXPECT_EQ(lib().data.tagNames.size(), tags);
+    EXPECT_EQ(presets_test::readFile(home.root + "/.library"), big);
+}
+
+// A new HOME, with no presets folder yet: the first tag on a factory
+// program makes the folder and is saved, with no word of a lock.
+TEST_F(PresetManagerPointer, TheFirstTagOnANewHomeIsSaved) {
+    std::filesystem::remove_all(std::filesystem::path(home.root).parent_path().parent_path());
+    growWindow(1400, 1000);
+    build(1000, 1400);
+    open();
+    const int32_t factory = lib().data.bankIndexById("Factory");
+    ASSERT_GE(factory, 0);
+    selectScope(factory);
+    settle();
+    int32_t init = -1;
+    for (int32_t p : lib().data.banks[size_t(factory)].presets)
+        if (lib().data.presets[size_t(p)].name == "Init") init = p;
+    ASSERT_GE(init, 0);
+    selectRows({init});
+    settle();
+    lead = lib().data.tagIndex("Lead", false);
+    ASSERT_GE(lead, 0);
+    PresetManager& m = *manager();
+    ASSERT_LT(size_t(lead), m.tagButtons.size());
+    clickOn(m.tagButtons[size_t(lead)]);
+    EXPECT_EQ(status(), "tagged 1 with Lead");
+    EXPECT_NE(presets_test::readFile(home.root + "/.library").find("tags=Lead"), std::string::npos);
 }
 
 } // namespace

@@ -571,7 +571,7 @@ TEST_F(PresetManagerTest, ADamagedPresetFileIsReportedAndLoadsNothing) {
     EXPECT_EQ(before, good);
     editor->loadLibraryPreset(broken);
     EXPECT_EQ(qva::loadedLibraryPreset(editor->presetBank, lib()), good);
-    EXPECT_EQ(status(), "not loaded: Broken could not be read");
+    EXPECT_EQ(status(), "not loaded: Broken is no state of this instrument");
 }
 
 // A preset larger than a state can be would be saved as a state the next

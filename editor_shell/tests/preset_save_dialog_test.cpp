@@ -251,6 +251,50 @@ TEST_F(SaveDialogTest, AFailedWriteSaysWhyWithTheWholeTextInTheTooltip) {
     }
 }
 
+// A metadata file over its cap: the preset is saved, and the dialog stays
+// to say that its tags and fields are not, and why; the file keeps its
+// bytes.
+TEST_F(SaveDialogTest, AMetadataFileOverItsCapIsNeverReportedAsSaved) {
+    std::string big = "tags=Lead\n[Gone.ostrelpreset]\ncomment=";
+    big.resize(qva::PresetLibrary::kMaxMetadataBytes + 1, 'c');
+    presets_test::writeFile(home.root + "/.library", big);
+    testing::internal::CaptureStderr();
+    lib().rescan();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(lib().metadataBlocked());
+    open();
+    typeInto(dialog->nameField, "Fresh");
+    clickOn(dialog->saveButton);
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(status(),
+              "saved, but not its tags and fields - the metadata file .library is larger than 4 MiB; "
+              "it is left as it is");
+    EXPECT_TRUE(fs::exists(home.root + "/Fresh.ostrelpreset"));
+    EXPECT_EQ(presets_test::readFile(home.root + "/.library"), big);
+}
+
+// A folder or a link to nothing of the preset's name: the refusal names
+// what is there, and leaves it.
+TEST_F(SaveDialogTest, SavingOverAFolderOrALinkNamesWhatIsThere) {
+    fs::create_directories(home.root + "/Lead.ostrelpreset");
+    fs::create_symlink(home.root + "/nowhere", home.root + "/Gone.ostrelpreset");
+    lib().rescan();
+    const std::pair<const char*, std::string> cases[] = {
+        {"Lead", "not saved: occupied by a folder of that name, Lead.ostrelpreset"},
+        {"Gone", "not saved: occupied by a link to nothing of that name, Gone.ostrelpreset"},
+    };
+    for (const auto& [name, said] : cases) {
+        open();
+        typeInto(dialog->nameField, name);
+        clickOn(dialog->saveButton);
+        EXPECT_TRUE(dialog->isShown()) << name;
+        EXPECT_EQ(status(), said);
+        dialog->close();
+    }
+    EXPECT_TRUE(fs::is_directory(home.root + "/Lead.ostrelpreset"));
+    EXPECT_TRUE(fs::is_symlink(home.root + "/Gone.ostrelpreset"));
+}
+
 TEST_F(SaveDialogTest, RefusalsLeaveTheDialogOpen) {
     open();
     typeInto(dialog->nameField, " ..  ");

@@ -2,6 +2,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "presets/tests/library_fixture.h"
 
 namespace {
@@ -220,3 +222,144 @@ TEST_F(LibraryTest, AMetadataLockHeldByAnotherProgramFailsTheSave) {
     EXPECT_TRUE(lib.saveMetadata(&error)) << error;
     EXPECT_FALSE(lib.metadataUnsaved());
 }
+
+namespace {
+
+using namespace presets_test;
+
+int32_t factoryPreset(const qva::PresetLibrary& library, const std::string& name) {
+    const int32_t b = library.data.bankIndexById("Factory");
+    if (b < 0) return -1;
+    for (int32_t p : library.data.banks[size_t(b)].presets)
+        if (library.data.presets[size_t(p)].name == name) return p;
+    return -1;
+}
+
+// A new HOME has no presets folder yet: the first tag makes it, as any
+// write into it would, and the tag is there for the next start.
+TEST_F(LibraryTest, TheFirstTagOnANewHomeMakesTheFolderAndIsKept) {
+    fs::remove_all(home().temp() + "/config");
+    lib.rescan();
+    const int32_t init = factoryPreset(lib, "Init");
+    ASSERT_GE(init, 0);
+    tag(init, "Lead");
+    std::string error;
+    ASSERT_TRUE(lib.saveMetadata(&error)) << error;
+    EXPECT_FALSE(lib.metadataUnsaved());
+    qva::PresetLibrary next;
+    qva::configureLibrary(next);
+    next.runtime = &runtime;
+    next.rescan();
+    const int32_t again = factoryPreset(next, "Init");
+    ASSERT_GE(again, 0);
+    std::vector<std::string> tags;
+    for (uint16_t t : next.data.presets[size_t(again)].meta.tags) tags.push_back(next.data.tagNames[t]);
+    EXPECT_EQ(tags, std::vector<std::string>{"Lead"});
+}
+
+// A place that cannot take the metadata file: the save fails with the
+// part of the path that stops it, never as a peer's lock.
+TEST_F(LibraryTest, AMetadataSaveThatCannotMakeItsPlaceSaysWhy) {
+    const std::string config = home().temp() + "/config";
+    const std::string program = config + "/KM-Ostrel";
+    const std::string path = root + "/.library";
+    struct Case {
+        const char* what;
+        bool presetsFolder; // made before the fault
+        std::function<void()> make;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"the program's folder a link to nothing", false,
+         [&] { fs::create_directory_symlink(home().temp() + "/gone", program); },
+         program + " is a link to a place that is not there"},
+        {"a file where the presets folder goes", false, [&] { writeFile(root, "x"); },
+         root + " is a file, not a folder"},
+        {"the lock file a link", true,
+         [&] { fs::create_symlink(home().temp() + "/elsewhere", path + ".lock"); },
+         "too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(config);
+        fs::create_directories(config);
+        lib.rescan();
+        if (c.presetsFolder) fs::create_directories(root);
+        c.make();
+        tag(0, "Lead");
+        std::string error;
+        EXPECT_FALSE(lib.saveMetadata(&error)) << c.what;
+        EXPECT_EQ(error, "could not write " + path + ": " + c.why) << c.what;
+        EXPECT_TRUE(lib.metadataUnsaved()) << c.what;
+    }
+}
+
+// A metadata file left as it is (over its cap) is never reported as saved:
+// every save says why, and the file keeps its bytes.
+TEST_F(LibraryTest, ASaveOverAMetadataFileLeftAsItIsSaysSo) {
+    savePresetFile("Pads/Warm");
+    std::string big = std::string(kFresh) + "[Pads/Warm.ostrelpreset]\ntags=Pad\ncomment=";
+    big.resize(qva::PresetLibrary::kMaxMetadataBytes + 1, 'c');
+    writeFile(root + "/.library", big);
+    testing::internal::CaptureStderr();
+    lib.rescan();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(lib.metadataBlocked());
+    EXPECT_EQ(lib.metadataBlockedReason(),
+              "the metadata file .library is larger than 4 MiB; it is left as it is");
+    tag(preset("Pads/Warm"), "Lead");
+    std::string error;
+    EXPECT_FALSE(lib.saveMetadata(&error));
+    EXPECT_EQ(error, lib.metadataBlockedReason());
+    EXPECT_EQ(readFile(root + "/.library"), big);
+    // Once it is small again it reads, and saves go through.
+    writeFile(root + "/.library", kFresh);
+    lib.rescan();
+    EXPECT_FALSE(lib.metadataBlocked());
+    EXPECT_EQ(lib.metadataBlockedReason(), "");
+    EXPECT_TRUE(lib.saveMetadata(&error)) << error;
+}
+
+// A text editor's byte-order mark and another system's line ends: the
+// first section is read, kept at the next save, and a merge with a peer's
+// file that has them keeps it too.
+TEST_F(LibraryTest, AMetadataFileWithAByteOrderMarkOrCrlfKeepsItsFirstSection) {
+    const std::string bom = "\xEF\xBB\xBF";
+    savePresetFile("Alpha");
+    savePresetFile("Beta");
+    const std::pair<const char*, std::string> cases[] = {
+        {"mark, section first", bom + "[Alpha.ostrelpreset]\ntags=Pad\n"},
+        {"mark and crlf", bom + "[Alpha.ostrelpreset]\r\ntags=Pad\r\n[Beta.ostrelpreset]\r\nauthor=Me\r\n"},
+        {"mark, vocabulary first", bom + "tags=Pad\r\n[Alpha.ostrelpreset]\r\ntags=Pad\r\n"},
+    };
+    for (const auto& [what, text] : cases) {
+        qva::PresetLibrary fresh;
+        qva::configureLibrary(fresh);
+        fresh.runtime = &runtime;
+        writeFile(root + "/.library", text);
+        fresh.rescan();
+        const auto tagsIn = [&](qva::PresetLibrary& l) {
+            std::vector<std::string> out;
+            const int32_t p = l.findUserPreset(root + "/Alpha.ostrelpreset");
+            if (p >= 0)
+                for (uint16_t t : l.data.presets[size_t(p)].meta.tags) out.push_back(l.data.tagNames[t]);
+            return out;
+        };
+        EXPECT_EQ(tagsIn(fresh), std::vector<std::string>{"Pad"}) << what;
+        ASSERT_TRUE(fresh.saveMetadata()) << what;
+        const std::string written = readFile(root + "/.library");
+        EXPECT_NE(written.find("[Alpha.ostrelpreset]\ntags=Pad\n"), std::string::npos) << what << written;
+        EXPECT_NE(written.rfind(bom, 0), 0u) << what;
+        // A peer writes the file again with the mark; this program's own
+        // change is merged into it.
+        writeFile(root + "/.library", text);
+        const int32_t beta = fresh.findUserPreset(root + "/Beta.ostrelpreset");
+        fresh.data.presets[size_t(beta)].meta.fields["comment"] = "mine";
+        ASSERT_TRUE(fresh.saveMetadata()) << what;
+        const std::string merged = readFile(root + "/.library");
+        EXPECT_NE(merged.find("[Alpha.ostrelpreset]\ntags=Pad\n"), std::string::npos) << what << merged;
+        EXPECT_NE(merged.find("comment=mine"), std::string::npos) << what << merged;
+        EXPECT_EQ(tagsIn(fresh), std::vector<std::string>{"Pad"}) << what;
+    }
+}
+
+} // namespace

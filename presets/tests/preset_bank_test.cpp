@@ -1,6 +1,10 @@
 #include "presets/preset_bank.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "audio/instrument/instrument_parameters.h"
+#include "presets/preset_field.h"
 #include "presets/tests/library_fixture.h"
 
 namespace {
@@ -118,6 +122,26 @@ TEST_F(PresetBankTest, AFailedLoadKeepsTheLoadedEntryAndRescans) {
     EXPECT_EQ(runtime.currentProgram(), 16);
 }
 
+// A preset file whose state the runtime refuses says why it did not load,
+// and the sound stays as it was.
+TEST_F(PresetBankTest, ADamagedPresetSaysWhyItDidNotLoad) {
+    runtime.setParameter(ostrel::kVolume, 0.3f);
+    const std::string path = savePresetFile("Broken");
+    std::string bytes = readFile(path);
+    const float nan = NAN;
+    std::memcpy(&bytes[20 + 8 * size_t(ostrel::kVolume)], &nan, 4);
+    writeFile(path, bytes);
+    runtime.setParameter(ostrel::kVolume, 0.6f);
+    bank.scanUserPresets();
+    EXPECT_FALSE(bank.selectPresetPath(path));
+    EXPECT_EQ(bank.loadError, "holds a value that is not a number for Volume");
+    EXPECT_EQ(runtime.parameters().plain(ostrel::kVolume), 0.6f);
+    writeFile(path, "damaged");
+    bank.scanUserPresets();
+    EXPECT_FALSE(bank.selectPresetPath(path));
+    EXPECT_EQ(bank.loadError, "is no state of this instrument");
+}
+
 TEST_F(PresetBankTest, TheLoadedEntryMapsBackToTheLibrary) {
     savePresetFile("Pads/Warm");
     bank.scanUserPresets();
@@ -231,6 +255,39 @@ TEST_F(PresetBankStripTest, NamesOfRows) {
     EXPECT_EQ(bank.presetName(-1), "--");
     bank.programName = [](uint32_t row) { return "P" + std::to_string(row); };
     EXPECT_EQ(bank.presetName(3), "P3");
+}
+
+// The host's state refused (or taken clamped): the runtime's word shows in
+// the well in place of the name, whole in its tooltip, until a preset is
+// chosen, which takes it back for every editor of the instance.
+TEST_F(PresetBankStripTest, TheWordOnARefusedHostStateShowsInTheWell) {
+    qva::PresetField well;
+    bank.well = &well;
+    bank.scanUserPresets();
+    ASSERT_TRUE(bank.selectPreset(3));
+    const std::string name(well.text.sv());
+    const std::string word = "state not loaded: it is cut short; the sound is kept";
+    runtime.noteStateReading(word);
+    bank.checkModified();
+    EXPECT_EQ(std::string(well.text.sv()), word);
+    EXPECT_EQ(std::string(qv::QVWidget::getTooltip(&well).sv()), word);
+    EXPECT_FALSE(well.modified);
+    // A second editor of the same instance says it too.
+    qva::PresetBank other;
+    qva::PresetField otherWell;
+    other.presetExtension = ".ostrelpreset";
+    other.runtime = &runtime;
+    other.well = &otherWell;
+    other.scanUserPresets();
+    other.checkModified();
+    EXPECT_EQ(std::string(otherWell.text.sv()), word);
+    // A preset chosen takes it back.
+    ASSERT_TRUE(bank.selectPreset(4));
+    EXPECT_NE(std::string(well.text.sv()), word);
+    EXPECT_EQ(std::string(qv::QVWidget::getTooltip(&well).sv()), "");
+    other.checkModified();
+    EXPECT_NE(std::string(otherWell.text.sv()), word);
+    EXPECT_NE(name, "");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "app/process_env.h"
 #include "audio/drivers/null_audio_driver.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/state_files.h"
 #include "base/tests/test_backend.h"
@@ -391,6 +393,67 @@ TEST(StandaloneLifecycle, ASettingsFileRateOrBlockOutOfBoundsStillPlaysAndIsNotW
         EXPECT_NE(rate, v[0]);
         EXPECT_NE(block, v[1]);
     }
+}
+
+// A damaged state file: values that are not numbers, or a state of a newer
+// version, are refused and kept aside with the reason, and the sound
+// starts from the defaults; values out of range are taken clamped, and
+// the start says which.
+TEST(StandaloneLifecycle, ADamagedStateFileSaysWhyAndValuesOutOfRangeAreNamed) {
+    Folder folder;
+    const std::string state = folder.instrument() + "/state.qva";
+    qva::createParentFolders(folder.instrument());
+    runOnce();
+    qva::PluginRuntime source;
+    ASSERT_TRUE(source.initialize(pluginEntryPoints()));
+    source.setParameter(kVolume, 0.5f);
+    std::string good(source.stateSize(), '\0');
+    good.resize(source.writeState(reinterpret_cast<uint8_t*>(good.data()), good.size()));
+    const size_t volumeAt = 20 + 8 * size_t(kVolume);
+    const auto with = [&](size_t at, const void* bytes) {
+        std::string b = good;
+        std::memcpy(&b[at], bytes, 4);
+        return b;
+    };
+    const float nan = NAN, huge = 1e30f;
+    const uint32_t newer = 7;
+    const auto startAndStop = [] {
+        QuietHost run;
+        qva::PluginApp app(&run.host);
+        app.initialize();
+        const float volume = app.runtime ? app.runtime->parameters().plain(kVolume) : -1.0f;
+        app.stop();
+        std::fflush(run.quiet);
+        std::rewind(run.quiet);
+        std::string text;
+        for (int c; (c = std::fgetc(run.quiet)) != EOF;) text.push_back(char(c));
+        return std::make_pair(text, volume);
+    };
+    const std::pair<std::string, std::string> refused[] = {
+        {with(volumeAt, &nan), "(it holds a value that is not a number for Volume)"},
+        {with(8, &newer), "(it was saved by a newer version (state version 7; this one reads up to 1))"},
+    };
+    for (const auto& [bytes, why] : refused) {
+        std::filesystem::remove(state + ".bad");
+        writeFile(state, bytes);
+        const auto [said, volume] = startAndStop();
+        EXPECT_NE(said.find("the saved state " + state + " was not accepted " + why + "; kept as " + state +
+                            ".bad"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(readFile(state + ".bad"), bytes) << why;
+        EXPECT_EQ(volume, 1.0f) << why; // the default, not a damaged value
+        EXPECT_EQ(readFile(state).substr(0, 4), "SAVQ") << why;
+    }
+    std::filesystem::remove(state + ".bad");
+    writeFile(state, with(volumeAt, &huge));
+    const auto [said, volume] = startAndStop();
+    EXPECT_NE(said.find("the saved state " + state +
+                        ": 1 value was out of range and set to the nearest it can take: Volume"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(volume, 1.0f);
+    EXPECT_FALSE(exists(state + ".bad"));
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -331,6 +333,31 @@ TEST(Program, ARejectedStateFileIsKeptAside) {
     EXPECT_EQ(readFile(folder + "/state.qva.bad"), "not a state blob");
     EXPECT_NE(r.output.find("was not accepted"), std::string::npos) << r.output;
     EXPECT_EQ(readFile(folder + "/state.qva").substr(0, 4), "SAVQ");
+}
+
+// A state.qva whose Volume is not a number: the real program keeps it
+// aside whole, says why on its report, and writes a state of its own.
+TEST(Program, AStateFileWithAValueThatIsNotANumberIsKeptAsideWithTheReason) {
+    const std::string config = tempFolder();
+    const std::string folder = config + "/KM-Ostrel";
+    ASSERT_EQ(system(("mkdir -p " + folder).c_str()), 0);
+    qva::PluginRuntime rt;
+    ASSERT_TRUE(rt.initialize(ostrel::pluginEntryPoints()));
+    std::string blob(rt.stateSize(), '\0');
+    blob.resize(rt.writeState(reinterpret_cast<uint8_t*>(blob.data()), blob.size()));
+    const float nan = NAN;
+    std::memcpy(&blob[20 + 8 * 40], &nan, 4); // Volume
+    std::ofstream(folder + "/state.qva", std::ios::binary) << blob;
+    const ProgramRun r = runProgram({"--headless", "--null-audio"}, config, " Hz, ");
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.output;
+    EXPECT_EQ(readFile(folder + "/state.qva.bad"), blob);
+    EXPECT_NE(r.output.find("was not accepted (it holds a value that is not a number for Volume); kept as " +
+                            folder + "/state.qva.bad"),
+              std::string::npos)
+        << r.output;
+    const std::string written = readFile(folder + "/state.qva");
+    ASSERT_EQ(written.size(), blob.size());
+    EXPECT_TRUE(rt.readState(reinterpret_cast<const uint8_t*>(written.data()), written.size()));
 }
 
 } // namespace

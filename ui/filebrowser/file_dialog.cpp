@@ -281,7 +281,11 @@ bool QVFileDialog::accept() {
         tellNoFolder(paths[0]);
         return true;
     }
-    if (options_.kind == 2 && browser_->fileSource().files().stat(paths[0].sv()).exists()) {
+    // Anything of that name is asked about, a link to nothing too: saving
+    // would replace it as it would a file.
+    const jx::EntryType there =
+        options_.kind == 2 ? browser_->fileSource().files().entryType(paths[0].sv()) : jx::EntryType::Missing;
+    if (there != jx::EntryType::Missing && there != jx::EntryType::Unknown) {
         askReplace(paths[0]);
         return true;
     }

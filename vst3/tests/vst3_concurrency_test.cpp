@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "mini_host.h"
@@ -73,6 +76,35 @@ TEST(Vst3Concurrency, ProcessRunsWhileTheMainThreadEditsAndRestores) {
     stop.store(true);
     audio.join();
     EXPECT_GE(blocks.load(), 200);
+}
+
+// The host's thread gives states, damaged and clean, while the editor's
+// thread reads the word left on them: each word read is whole.
+TEST(Vst3Concurrency, TheWordOnAStateIsReadWholeWhileTheHostGivesStates) {
+    Instance i;
+    ASSERT_TRUE(i.start(128, 48000.0));
+    MemoryStream saved;
+    ASSERT_EQ(i.component()->getState(&saved), kResultOk);
+    std::vector<uint8_t> damaged = saved.bytes;
+    const float nan = NAN;
+    std::memcpy(&damaged[20 + 8 * size_t(ostrel::kVolume)], &nan, 4);
+    const std::string word =
+        "state not loaded: it holds a value that is not a number for Volume; the sound is kept";
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        for (uint32_t seen = 0; !done.load() || seen != i.runtime().stateNoticeCount();) {
+            seen = i.runtime().stateNoticeCount();
+            const std::string now = i.runtime().stateNotice();
+            EXPECT_TRUE(now.empty() || now == word) << now;
+        }
+    });
+    for (int n = 0; n < 200; ++n) {
+        MemoryStream in(n % 2 ? saved.bytes : damaged);
+        EXPECT_EQ(i.component()->setState(&in), n % 2 ? kResultOk : kResultFalse);
+    }
+    done.store(true);
+    editor.join();
+    EXPECT_EQ(i.runtime().stateNotice(), "");
 }
 
 } // namespace

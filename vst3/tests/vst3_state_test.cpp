@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "mini_host.h"
 
 namespace {
@@ -236,6 +239,46 @@ TEST_F(Vst3State, BadStreamsAndBadBlobsChangeNothing) {
     }
     EXPECT_EQ(instance.component()->setState(nullptr), kInvalidArgument);
     EXPECT_EQ(instance.component()->getState(nullptr), kInvalidArgument);
+}
+
+// A project's state that is damaged (a value that is not a number) or of
+// a newer version is refused whole, the sound kept, and the editor gets
+// the reason; values out of range are taken clamped, with a word.
+TEST_F(Vst3State, ARefusedStateKeepsTheSoundAndLeavesTheReasonForTheEditor) {
+    changeSomething();
+    const std::vector<uint8_t> saved = state();
+    const size_t volumeAt = 20 + 8 * size_t(ostrel::kVolume);
+    const auto with = [&](size_t at, const void* bytes) {
+        std::vector<uint8_t> b = saved;
+        std::memcpy(&b[at], bytes, 4);
+        return b;
+    };
+    const float nan = NAN, huge = 1e30f;
+    const uint32_t newer = 2;
+    instance.controller()->setParamNormalized(qva::kProgramParamId, 1.0);
+    const std::vector<uint8_t> before = state();
+    const std::pair<std::vector<uint8_t>, std::string> refused[] = {
+        {with(volumeAt, &nan), "it holds a value that is not a number for Volume"},
+        {with(8, &newer), "it was saved by a newer version (state version 2; this one reads up to 1)"},
+        {std::vector<uint8_t>(saved.begin(), saved.begin() + 40), "it is cut short"},
+    };
+    for (const auto& [bytes, why] : refused) {
+        const uint32_t notices = instance.runtime().stateNoticeCount();
+        MemoryStream in(bytes);
+        EXPECT_EQ(instance.component()->setState(&in), kResultFalse) << why;
+        EXPECT_EQ(state(), before) << why;
+        EXPECT_GT(instance.runtime().stateNoticeCount(), notices) << why;
+        EXPECT_EQ(instance.runtime().stateNotice(), "state not loaded: " + why + "; the sound is kept");
+    }
+    MemoryStream high(with(volumeAt, &huge));
+    EXPECT_EQ(instance.component()->setState(&high), kResultOk);
+    EXPECT_EQ(instance.runtime().parameters().plain(ostrel::kVolume), 1.0f);
+    EXPECT_EQ(instance.runtime().stateNotice(),
+              "state loaded, 1 value was out of range and set to the nearest it can take: Volume");
+    // A clean state takes the word back.
+    MemoryStream clean(saved);
+    EXPECT_EQ(instance.component()->setState(&clean), kResultOk);
+    EXPECT_EQ(instance.runtime().stateNotice(), "");
 }
 
 } // namespace

@@ -179,6 +179,14 @@ TEST_F(StateTest, RejectedBlobsChangeNothing) {
         bad.emplace_back("gain", g);
     }
     bad.emplace_back("short", Bytes(good.begin(), good.begin() + 19));
+    Bytes newer = good;
+    newer[8] = 2; // a state version this one does not know
+    bad.emplace_back("newer", newer);
+    for (float value : {NAN, INFINITY, -INFINITY}) {
+        Bytes v = good;
+        std::memcpy(&v[20 + 8 * 40], &value, 4); // Volume
+        bad.emplace_back("value", v);
+    }
 
     for (const auto& [what, blob] : bad) {
         recorder().stateReads = 0;
@@ -270,7 +278,7 @@ TEST_F(StateTest, StoredValuesAreCheckedLikeOutsideInput) {
         .u32(41)
         .f32(7.0f) // volume beyond its range
         .u32(18)
-        .f32(NAN) // register: NaN takes the default
+        .f32(-50.0f) // register below its range
         .u32(999)
         .f32(0.5f) // unknown id
         .u32(19)
@@ -291,7 +299,7 @@ TEST_F(StateTest, StoredValuesAreCheckedLikeOutsideInput) {
         .u32(1); // extra size beyond the blob: empty
     ASSERT_TRUE(rt.readState(blob.b.data(), blob.b.size()));
     EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 1.0f);
-    EXPECT_EQ(rt.parameters().plain(ostrel::kReg1), 2.0f);
+    EXPECT_EQ(rt.parameters().plain(ostrel::kReg1), 0.0f);
     EXPECT_EQ(rt.parameters().plain(ostrel::kWave1), 2.0f);
     EXPECT_EQ(rt.parameters().normalized(ostrel::kWave1), 1.0f);
     EXPECT_EQ(rt.outputGainDb(), PluginRuntime::kMaxOutputGainDb);
@@ -305,6 +313,58 @@ TEST_F(StateTest, StoredValuesAreCheckedLikeOutsideInput) {
     quiet.header(0).u32(0).f32(-1e6f);
     ASSERT_TRUE(rt.readState(quiet.b.data(), quiet.b.size()));
     EXPECT_EQ(rt.outputGainDb(), PluginRuntime::kMinOutputGainDb);
+}
+
+// A damaged state says why it is refused, and one taken with values out
+// of range says which were clamped: the editor and the standalone pass
+// the words on.
+TEST_F(StateTest, ARefusedOrClampedStateSaysWhy) {
+    rt.setParameter(ostrel::kVolume, 0.7f);
+    const Bytes before = save(rt);
+    const Bytes good = save(rt);
+    const auto with = [&](size_t at, float value) {
+        Bytes b = good;
+        std::memcpy(&b[at], &value, 4);
+        return b;
+    };
+    Bytes newer = good;
+    newer[8] = 3;
+    Bytes format = good;
+    format[4] = 2;
+    const std::pair<Bytes, std::string> refused[] = {
+        {with(20 + 8 * 40, NAN), "holds a value that is not a number for Volume"},
+        {with(20 + 8 * 17, INFINITY), "holds a value that is not a number for Reg 1"},
+        {newer, "was saved by a newer version (state version 3; this one reads up to 1)"},
+        {format, "is in another format (version 2)"},
+        {Bytes(good.begin(), good.begin() + 100), "is cut short"},
+        {with(364, NAN), "holds an output gain that is not a number"},
+    };
+    for (const auto& [blob, why] : refused) {
+        PluginRuntime::StateReading reading;
+        EXPECT_FALSE(rt.readState(blob.data(), blob.size(), &reading)) << why;
+        EXPECT_EQ(reading.refused, why);
+        EXPECT_EQ(rt.stateRefusal(blob.data(), blob.size()), why);
+        std::vector<float> values;
+        EXPECT_FALSE(rt.stateValues(blob.data(), blob.size(), values)) << why;
+        EXPECT_EQ(save(rt), before) << why;
+    }
+    // Out of range: taken, clamped, with a word naming them.
+    const Bytes high = with(20 + 8 * 40, 1e30f);
+    PluginRuntime::StateReading reading;
+    ASSERT_TRUE(rt.readState(high.data(), high.size(), &reading));
+    EXPECT_EQ(reading.refused, "");
+    EXPECT_EQ(reading.note, "1 value was out of range and set to the nearest it can take: Volume");
+    EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 1.0f);
+    Bytes many = good;
+    for (uint32_t i = 0; i < 5; ++i) {
+        const float v = -1e30f;
+        std::memcpy(&many[20 + 8 * i], &v, 4);
+    }
+    ASSERT_TRUE(rt.readState(many.data(), many.size(), &reading));
+    EXPECT_NE(reading.note.find("5 values were out of range"), std::string::npos) << reading.note;
+    EXPECT_NE(reading.note.find(" and 2 more"), std::string::npos) << reading.note;
+    ASSERT_TRUE(rt.readState(good.data(), good.size(), &reading));
+    EXPECT_EQ(reading.note, "");
 }
 
 TEST_F(StateTest, LockedParametersKeepTheirValueWhileTheSwitchIsOn) {

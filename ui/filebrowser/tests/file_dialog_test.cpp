@@ -271,6 +271,27 @@ TEST_F(FileDialogTest, SavingJoinsTheFolderAndTheNameAndAsksBeforeReplacing) {
     EXPECT_EQ(top<QVFileDialog>(), nullptr);
 }
 
+// A link of the chosen name is asked about as a file is, a link to
+// nothing too: saving replaces it.
+TEST_F(FileDialogTest, ALinkOfTheNameIsAskedAboutAsAFile) {
+    std::filesystem::create_symlink(path("nowhere/gone.ostrelbank"), path("gone.ostrelbank"));
+    std::filesystem::create_symlink(path("a.png"), path("to-a.png"));
+    for (const char* name : {"gone.ostrelbank", "to-a.png"}) {
+        answer = {};
+        ASSERT_NE(open(options(2)), nullptr);
+        dialog->nameField()->setText(jx::ImmutableString(name));
+        clickWidget(dialog->acceptButton());
+        QVMessageDialog* question = top<QVMessageDialog>();
+        ASSERT_NE(question, nullptr) << name;
+        EXPECT_EQ(question->getWidget(QVID("editfield_message_text"))->getText().sv(),
+                  "'" + std::string(name) + "' already exists. Replace it?");
+        clickWidget(question->getWidget(QVID(MessageDialog::kNoId)));
+        EXPECT_EQ(answer.calls, 0) << name;
+        EXPECT_EQ(top<QVFileDialog>(), dialog) << "No returns to the dialog";
+        closeAll();
+    }
+}
+
 // A name whose folder is not there (typed whole or under the current
 // folder) is refused with a notice naming the folder: no folder chain is
 // made, and the dialog stays for another name.

@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "app/process_env.h"
@@ -21,6 +26,7 @@
 #include "instrument_ui/ostrel_ui.h"
 #include "instrument_ui/plugin_app.h"
 #include "instrument_ui/tests/gl/panel_probes.h"
+#include "presets/preset_field.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/menus/menu_window.h"
@@ -1013,6 +1019,103 @@ TEST_F(PanelTest, ThePluginsStripShowsNoLoadReadout) {
     }
     EXPECT_GT(wordInk, 10) << "the oversampling word is not drawn";
     EXPECT_LE(placeInk, 2) << "something is drawn where the load readout would be";
+    close(i);
+}
+
+// The strip's preset well as the UI thread holds it, in the child
+// window's pixels: its text, tooltip and place.
+struct WellLook {
+    bool found = false;
+    std::string text, tooltip;
+    jx::Rect box{};
+};
+
+WellLook lookAtWell() {
+    WellLook look;
+    qv::ProcessEnv& env = qv::ProcessEnv::instance();
+    for (uint16_t i = 0; i < env.uiContextCount() && !look.found; ++i) {
+        qv::UIContext* c = env.uiContextAt(i);
+        auto* app = c ? dynamic_cast<qva::PluginApp*>(c->application()) : nullptr;
+        auto* ui = app ? dynamic_cast<ostrel::OstrelUI*>(app->editor) : nullptr;
+        qva::PresetField* well = ui && ui->root ? ui->root->presetBank.well : nullptr;
+        if (!well) continue;
+        look.found = true;
+        look.text = std::string(well->text.sv());
+        look.tooltip = std::string(qv::QVWidget::getTooltip(well).sv());
+        look.box = well->getRectInRoot();
+    }
+    return look;
+}
+
+// Reads the well on the UI thread until done says so (bounded).
+bool wellUntil(RunLoop& loop, WellLook& look, const std::function<bool(const WellLook&)>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        if (!askUIThread(loop, lookAtWell, look)) return false;
+        if (done(look)) return true;
+    }
+    return false;
+}
+
+// The columns of the well's box where text is drawn, from the first to
+// the last.
+int32_t inkWidth(const Picture& p, const jx::Rect& b) {
+    int32_t first = -1, last = -1;
+    for (int32_t x = std::max(0, b.x + 4); x < std::min(p.w, b.x + b.width - 4); ++x)
+        for (int32_t y = std::max(0, b.y + 3); y < std::min(p.h, b.y + b.height - 3); ++y) {
+            const uint32_t c = p.rgb[size_t(y) * size_t(p.w) + size_t(x)];
+            if (int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF) > 300) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    return first < 0 ? 0 : last - first;
+}
+
+// A project's state the plug-in refuses (a value that is not a number): the
+// editor's well says why, drawn across it, with the whole text in its
+// tooltip; a state taken again gives the well its preset name back.
+TEST_F(PanelTest, ARefusedProjectStateIsSaidInTheWell) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    MemoryStream saved;
+    ASSERT_EQ(i.component()->getState(&saved), kResultOk);
+    std::vector<uint8_t> damaged = saved.bytes;
+    const float nan = NAN;
+    std::memcpy(&damaged[20 + 8 * size_t(ostrel::kVolume)], &nan, 4);
+    MemoryStream in(damaged);
+    ASSERT_EQ(i.component()->setState(&in), kResultFalse);
+    RecordingHandler3 handler;
+    ASSERT_NO_FATAL_FAILURE(open(i, handler));
+    const std::string word =
+        "state not loaded: it holds a value that is not a number for Volume; the sound is kept";
+    WellLook look;
+    ASSERT_TRUE(wellUntil(loop, look, [&](const WellLook& l) { return l.text == word; }))
+        << "the well reads \"" << look.text << "\"";
+    EXPECT_EQ(look.tooltip, word);
+    Picture picture;
+    int32_t said = 0;
+    loop.runUntil([&] {
+        return takePicture(host.display, window, picture) &&
+               (said = inkWidth(picture, look.box)) > look.box.width / 2;
+    });
+    if (said <= look.box.width / 2) {
+        mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+        picture.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/refused-state-well.ppm");
+    }
+    EXPECT_GT(said, look.box.width / 2) << "the word is not drawn across the well";
+    // A clean state: the name is back, shorter than the word.
+    MemoryStream clean(saved.bytes);
+    ASSERT_EQ(i.component()->setState(&clean), kResultOk);
+    ASSERT_TRUE(wellUntil(loop, look, [&](const WellLook& l) { return l.text != word; }));
+    EXPECT_EQ(look.tooltip, "");
+    int32_t named = 0;
+    EXPECT_TRUE(loop.runUntil([&] {
+        return takePicture(host.display, window, picture) && (named = inkWidth(picture, look.box)) > 0 &&
+               named < said / 2;
+    })) << "the name drawn over "
+        << named << " columns, the word over " << said;
     close(i);
 }
 

@@ -56,6 +56,30 @@ protected:
         return false;
     }
 
+    // Waits until one of the status lines (the dialog's or the manager's)
+    // reads the text; status is the last one looked at.
+    bool statusReads(const std::string& text, nlohmann::json& status) {
+        return waitUntil(client, [&] {
+            for (int nth = 0; nth < 4; ++nth) {
+                status = jsonOf(ask(client, "PICK by=class val=\"pm-status\" nth=" + std::to_string(nth)));
+                if (status.is_null()) return false;
+                if (status["text"].get<std::string>() == text) return true;
+            }
+            return false;
+        });
+    }
+    // The pointer over the line's first letters, still, until the tooltip
+    // comes: its text, empty when none came.
+    std::string tooltipOver(const Box& line) {
+        pointer.moveTo(ox + line.x + 12, oy + line.y + line.h / 2);
+        nlohmann::json tip;
+        const bool shown = waitUntil(client, [&] {
+            tip = jsonOf(ask(client, "PICK by=type val=QVTooltip"));
+            return !tip.is_null() && tip["visible"].get<bool>();
+        });
+        return shown ? tip["text"].get<std::string>() : std::string();
+    }
+
     static constexpr const char* kLeadSection = "[Bright Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\n"
                                                 "comment=warm\nfavorite=1\nrating=4\n";
     std::string folder;
@@ -117,34 +141,34 @@ TEST_F(Presets, TheSaveDialogsStatusSaysWhyAWriteFailedAndShowsWhole) {
     ask(client, "TYPE Pad");
     ask(client, "WAIT 2");
     nlohmann::json status;
-    const auto statusReads = [&](const std::string& text) {
-        return waitUntil(client, [&] {
-            for (int nth = 0; nth < 4; ++nth) {
-                status = jsonOf(ask(client, "PICK by=class val=\"pm-status\" nth=" + std::to_string(nth)));
-                if (status.is_null()) return false;
-                if (status["text"].get<std::string>() == text) return true;
-            }
-            return false;
-        });
-    };
     ASSERT_TRUE(clickPicked("class", "pm-save"));
-    ASSERT_TRUE(statusReads("\"Pad\" is in User already: SAVE again to replace it")) << status.dump();
+    ASSERT_TRUE(statusReads("\"Pad\" is in User already: SAVE again to replace it", status)) << status.dump();
     fs::remove(folder + "/Pad.ostrelpreset");
     fs::create_directory(folder + "/Pad.ostrelpreset");
     ASSERT_TRUE(clickPicked("class", "pm-save"));
     const std::string said =
         "not saved: could not write " + folder + "/Pad.ostrelpreset: it is not a regular file";
-    ASSERT_TRUE(statusReads(said)) << status.dump();
+    ASSERT_TRUE(statusReads(said, status)) << status.dump();
     const Box line = boxOf(status);
     ASSERT_LT(line.w, int(said.size()) * 5) << "the line has room for the whole text";
-    // Over the line's first letters, still, until the tooltip comes.
-    pointer.moveTo(ox + line.x + 12, oy + line.y + line.h / 2);
-    nlohmann::json tip;
-    ASSERT_TRUE(waitUntil(client, [&] {
-        tip = jsonOf(ask(client, "PICK by=type val=QVTooltip"));
-        return !tip.is_null() && tip["visible"].get<bool>();
-    })) << "no tooltip over the status line";
-    EXPECT_EQ(tip["text"].get<std::string>(), said);
+    EXPECT_EQ(tooltipOver(line), said) << "no tooltip over the status line, or another text";
+}
+
+// SAVE under a name a folder holds: the status names what is there, drawn
+// whole in the tooltip under the pointer, and the folder stays.
+TEST_F(Presets, SavingOverAFolderNamesWhatIsThere) {
+    fs::create_directory(folder + "/Organ.ostrelpreset");
+    ASSERT_TRUE(clickPicked("text", "SAVE"));
+    ASSERT_TRUE(waitUntil(client, [&] { return !pick("class", "pm-save").is_null(); })) << "no dialog";
+    ask(client, "WAIT 5");
+    ask(client, "TYPE Organ");
+    ask(client, "WAIT 2");
+    ASSERT_TRUE(clickPicked("class", "pm-save"));
+    const std::string said = "not saved: occupied by a folder of that name, Organ.ostrelpreset";
+    nlohmann::json status;
+    ASSERT_TRUE(statusReads(said, status)) << status.dump();
+    EXPECT_EQ(tooltipOver(boxOf(status)), said) << "no tooltip over the status line, or another text";
+    EXPECT_TRUE(fs::is_directory(folder + "/Organ.ostrelpreset"));
 }
 
 // All Presets searched for "bright" lists a user preset; with none
