@@ -36,6 +36,7 @@
 #include "instrument_ui/param_widgets.h"
 #include "instrument_ui/svg_panel.h"
 #include "presets/preset_field.h"
+#include "testing/process_env/decimal_comma_locale.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
@@ -500,6 +501,40 @@ TEST_F(OstrelEditor, TheCanvasHoldsThePlateUnderThePanelAtTheDesignSize) {
         << canvas.x << " " << canvas.y << " " << canvas.width << " " << view.height;
     EXPECT_EQ(ui->strip->getRect().y + ui->strip->getRect().height, canvas.y + canvas.height);
     EXPECT_FLOAT_EQ(ui->strip->zoomFactor, float(s));
+}
+
+struct FaderTravel {
+    size_t order;
+    double start, end;
+    bool operator==(const FaderTravel&) const = default;
+};
+
+void collectFaders(QVWidget* w, std::vector<FaderTravel>& out) {
+    if (auto* s = dynamic_cast<qv::OstSlider*>(w)) out.push_back({out.size(), s->travelStart, s->travelEnd});
+    for (QVWidget* k = w->firstChild(); k; k = k->nextSibling()) collectFaders(k, out);
+}
+
+// The editor built again in a host whose numeric locale has a decimal comma
+// (as every German user's host sets it for the process) has each fader of
+// the drawing, with the travel the C locale reads from its "travel".
+TEST_F(OstrelEditor, InADecimalCommaHostEveryFaderKeepsItsTravel) {
+    ASSERT_NE(ui, nullptr);
+    std::vector<FaderTravel> plain, german;
+    collectFaders(ui->panel, plain);
+    ASSERT_EQ(plain.size(), 21u) << "the drawing's faders";
+    for (const FaderTravel& f : plain) EXPECT_GT(std::fabs(f.end - f.start), 0.1) << "fader " << f.order;
+    app->stop();
+    delete app;
+    app = nullptr;
+    kmo_test::DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no decimal-comma locale (scripts/install-deps.sh makes one)";
+    app = new OstrelApp(&host);
+    app->initialize();
+    ui = dynamic_cast<OstrelUI*>(app->editor);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(ui->panel, nullptr);
+    collectFaders(ui->panel, german);
+    EXPECT_EQ(german, plain);
 }
 
 TEST_F(OstrelEditor, TheAspectIsPublishedOnceWithBothSizesZero) {
