@@ -249,9 +249,12 @@ QVWidget* openRenderStatsWindow(QVWidget* root) {
 }
 
 void closeRenderStatsWindow(QVWidget* window) {
-    // The setting turned off: the window goes at once, without its fade.
-    InstantAnimationScope instant;
-    if (window) window->removeAndDelete();
+    // The setting turned off: the window closes as its close button closes
+    // it, with its fade (one already closing fades on).
+    if (auto* w = jx::typedObjectCast<QVBaseWindow>(window))
+        w->close();
+    else if (window)
+        window->removeAndDelete();
 }
 
 } // namespace qv
