@@ -464,16 +464,16 @@ void StandaloneHost::frame(qva::PluginApp&) {
     // A frame that finds nothing changed draws nothing.
     core.wakeTimeout = std::min(core.wakeTimeout, kPollWaitMs);
     followWindowSize();
-    saveWindowStateIfChanged();
     if (streamPending_) {
-        // The next frames come soon, to open the stream once it may.
+        // The next frames come soon, to open the stream once it may; the
+        // frame that opens it serves it and keeps its settings at once.
         core.wakeTimeout = std::min(core.wakeTimeout, 16);
         advanceDeferredStream();
-        return;
     }
     host_->service();
     host_->pollDeviceState();
     saveAudioSettingsIfChanged();
+    saveWindowStateIfChanged();
 }
 
 void StandaloneHost::writeAudioSettingsFile() {

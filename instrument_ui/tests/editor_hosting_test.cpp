@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analyzers/spectrum_analyzer.h"
+#include "app/gui_driver_host.h"
 #include "app/process_env.h"
 #include "app/static_registration.h"
 #include "app/tests/process_test_support.h"
@@ -23,6 +26,7 @@
 #include "base/logger.h"
 #include "base/process_services.h"
 #include "base/virtual_file_system.h"
+#include "devtools/gui_driver/gui_driver.h"
 #include "editor_shell/ost_root.h"
 #include "editor_shell/preset_manager.h"
 #include "editor_shell/scale_container.h"
@@ -428,6 +432,47 @@ TEST_F(EditorHosting, TheStartHookDrawsTextInModeOneAtEverySize) {
         for (int32_t size : {12, 96, 143, 144, 288}) EXPECT_EQ(qv::textRenderModeForSize(size), 1) << size;
         app.stop();
     }
+}
+
+// With "--gui-driver" the start hook makes the driver before the host
+// starts the runtime, so a host that fails to start leaves a client its
+// driver all the same.
+TEST_F(EditorHosting, TheStartHookMakesTheGuiDriverBeforeTheRuntimeStarts) {
+    struct WatchingHost : TestHost {
+        using TestHost::TestHost;
+        bool start(qva::PluginApp& app) override {
+            driverAtStart = qv::GUIDriver::instance() && qv::GUIDriver::instance()->isActive();
+            return starts_ && TestHost::start(app);
+        }
+        bool starts_ = true;
+        bool driverAtStart = false;
+    };
+    char folder[] = "/tmp/kmo-driver-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("QV2_GUI_DRIVER_DIR", folder, 1);
+    std::string program = "KMOstrel", flag = "--gui-driver";
+    char* argv[] = {program.data(), flag.data(), nullptr};
+    qv::ProcessEnv::instance().setCommandLine(2, argv);
+    qv::installGUIDriverHost();
+    for (bool starts : {true, false}) {
+        EditorLog log;
+        WatchingHost host(&runtime);
+        host.starts_ = starts;
+        FakeApp app(&host, &log);
+        app.initialize();
+        EXPECT_EQ(app.started(), starts);
+        EXPECT_TRUE(host.driverAtStart) << "the driver is made before the runtime starts (" << starts << ")";
+        ASSERT_NE(qv::GUIDriver::instance(), nullptr);
+        EXPECT_TRUE(qv::GUIDriver::instance()->isActive()) << starts;
+        app.stop();
+        qv::stopGUIDriver();
+    }
+    qv::GUIDriver::destroyInstance();
+    qv::setGUIDriverHost(nullptr);
+    qv::ProcessEnv::instance().setCommandLine(0, nullptr);
+    unsetenv("QV2_GUI_DRIVER_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // The real editor, built by OstrelApp from the embedded resources.

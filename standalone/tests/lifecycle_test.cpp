@@ -217,6 +217,8 @@ TEST(StandaloneLifecycle, ADeferredStreamOpensAfterTheFirstFrameOnceReady) {
         EXPECT_EQ(settlings, step.settlings);
         EXPECT_EQ(host.streamDeferred(), step.deferred);
         EXPECT_EQ(host.audioHost().running(), !step.deferred);
+        EXPECT_EQ(exists(folder.instrument() + "/audio.qva"), !step.deferred)
+            << "the frame that opens the stream keeps its settings";
         EXPECT_LE(core.wakeTimeout, 16) << "the frames go on while the stream waits";
     }
     app.stop();
