@@ -7,6 +7,7 @@
 
 #include "analyzers/graticule.h"
 #include "analyzers/spectrogram_palettes.h"
+#include "base/c_numbers.h"
 #include "base/color.h"
 
 namespace qv {
@@ -44,7 +45,7 @@ constexpr AnalyzerSettingRow held(const char* label, M mode, K kind, uint16_t ke
 }
 
 int printed(char* out, size_t n, const char* format, double v) {
-    return std::snprintf(out, n, format, v);
+    return jx::snprintfC(out, n, format, v);
 }
 
 double roundAwayD(double v) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/c_numbers.h"
 #include "base/color.h"
 #include "base/font_face.h"
 #include "render/draw_list.h"
@@ -15,14 +16,14 @@ namespace qv {
 void formatTimePerDivision(double seconds, char* out, size_t capacity) {
     if (!out || capacity == 0) return;
     if (seconds >= 1.0) {
-        std::snprintf(out, capacity, "%.3g s/div", seconds);
+        jx::snprintfC(out, capacity, "%.3g s/div", seconds);
         return;
     }
     const double ms = seconds * 1000.0;
     if (ms >= 1.0)
-        std::snprintf(out, capacity, "%.3g ms/div", ms);
+        jx::snprintfC(out, capacity, "%.3g ms/div", ms);
     else
-        std::snprintf(out, capacity, "%.3g \xC2\xB5s/div", ms * 1000.0);
+        jx::snprintfC(out, capacity, "%.3g \xC2\xB5s/div", ms * 1000.0);
 }
 
 std::string timePerDivisionText(double seconds) {
@@ -132,7 +133,7 @@ void PlotLayerGraticule::paintGrid(DrawList& list, const jx::Rect& r) {
     }
     if (font.get() && secondsPerDivision > 0 && isVisibleColour(colours.label)) {
         char b[32];
-        std::snprintf(b, sizeof b, "%.3g FS/div", fullScalePerDivision);
+        jx::snprintfC(b, sizeof b, "%.3g FS/div", fullScalePerDivision);
         const std::string a = timePerDivisionText(secondsPerDivision);
         const int32_t d = sc.px(5);
         const float x = float(r.x + d) + labelInset * float(r.width);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analyzers/spectrum_grid.h"
+#include "base/c_numbers.h"
 #include "base/font_face.h"
 #include "render/draw_list.h"
 
@@ -137,7 +138,7 @@ void PlotLayerPeakLabels::drawLabel(DrawList& list, const jx::Rect& box, float p
     if (isVisibleColour(peakBackground)) list.fillColor(peakBackground, 0);
     if (isVisibleColour(peakLineColor)) list.strokeColor(peakLineColor, s, 0);
     char text[48];
-    std::snprintf(text, sizeof text, "%.0f Hz", frequency);
+    jx::snprintfC(text, sizeof text, "%.0f Hz", frequency);
     const int32_t lineHeight = f ? roundAway(f->size()) : 0;
     const float x = float(box.x + sc.px(5)), y = float(box.y + sc.px(3));
     drawLayerText(list, f, peakTextColor, x, y, text);
@@ -180,7 +181,7 @@ void PlotLayerPeakLabels::paintOver(DrawList& list, const jx::Rect& plotRect) {
         const double f = refineFrequency(*root, plotRect, column);
         if (!(f > 0) || !std::isfinite(f)) continue;
         char text[48];
-        std::snprintf(text, sizeof text, "%.0f Hz", f);
+        jx::snprintfC(text, sizeof text, "%.0f Hz", f);
         const std::string note = wholeNoteName(roundAway(12.0 * std::log2(f / 440.0) + 69.0));
         const int32_t textWidth =
             std::max(measureLayerText(font.get(), text).width, measureLayerText(font.get(), note).width);

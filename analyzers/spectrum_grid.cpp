@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/c_numbers.h"
 #include "base/font_face.h"
 #include "render/draw_list.h"
 
@@ -20,13 +21,13 @@ constexpr int32_t kMaxLines = 100000;
 
 std::string printed(const char* format, double v) {
     char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, format, v);
+    const int n = jx::snprintfC(buffer, sizeof buffer, format, v);
     return std::string(buffer, size_t(std::clamp(n, 0, int(sizeof buffer) - 1)));
 }
 
 std::string printedInt(const char* format, int32_t v) {
     char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, format, v);
+    const int n = jx::snprintfC(buffer, sizeof buffer, format, v);
     return std::string(buffer, size_t(std::clamp(n, 0, int(sizeof buffer) - 1)));
 }
 

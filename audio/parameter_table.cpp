@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/c_numbers.h"
+
 namespace qva {
 
 namespace {
@@ -171,9 +173,9 @@ void ParameterTable::formatValue(uint32_t index, float value, char* buffer, size
     } else if ((r.flags & kParamSwitch) || ((r.flags & kParamStepped) && r.steps == 1)) {
         std::snprintf(buffer, size, "%s", value >= (r.minimum + r.maximum) * 0.5f ? "On" : "Off");
     } else if (r.unit != nullptr && r.unit[0] != '\0') {
-        std::snprintf(buffer, size, "%.2f %s", static_cast<double>(value), r.unit);
+        jx::snprintfC(buffer, size, "%.2f %s", static_cast<double>(value), r.unit);
     } else {
-        std::snprintf(buffer, size, "%.2f", static_cast<double>(value));
+        jx::snprintfC(buffer, size, "%.2f", static_cast<double>(value));
     }
 }
 
@@ -232,7 +234,7 @@ bool ParameterTable::parseValue(uint32_t index, const char* text, float& plain) 
         }
     }
     char* end = nullptr;
-    const float number = std::strtof(text, &end);
+    const float number = jx::strtofC(text, &end);
     if (end == text) return false;
     plain = quantize(index, number);
     return true;

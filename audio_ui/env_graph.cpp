@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audio_ui/graph_input.h"
+#include "base/c_numbers.h"
 #include "render/draw_list.h"
 #include "ui/text/text_draw.h"
 
@@ -277,11 +278,11 @@ bool QVEnvGraph::onEvent(WidgetEvent& e) {
 int32_t formatEnvGridLabel(float t, float beat, char (&out)[24]) {
     int n;
     if (beat > 0)
-        n = std::snprintf(out, sizeof out, "%g", double(t / beat));
+        n = jx::snprintfC(out, sizeof out, "%g", double(t / beat));
     else if (t < 1000)
-        n = std::snprintf(out, sizeof out, "%g ms", double(t));
+        n = jx::snprintfC(out, sizeof out, "%g ms", double(t));
     else
-        n = std::snprintf(out, sizeof out, "%g s", double(t / 1000));
+        n = jx::snprintfC(out, sizeof out, "%g s", double(t / 1000));
     return std::clamp(n, 0, int32_t(sizeof out) - 1);
 }
 

@@ -7,6 +7,7 @@
 
 #include "audio_ui/kit_style_image.h"
 #include "audio_ui/knob_tooltip.h"
+#include "base/c_numbers.h"
 #include "base/color.h"
 #include "render/draw_list.h"
 #include "ui/core/core.h"
@@ -126,7 +127,7 @@ void QVKnob::setCallbackFunction(std::unique_ptr<CallbackFunction> function) {
 
 jx::ImmutableString QVKnob::valueText() const {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value_);
+    jx::snprintfC(text, sizeof text, "%.3f", value_);
     return jx::ImmutableString(text);
 }
 
@@ -137,7 +138,7 @@ jx::ImmutableString QVKnob::readoutText() const {
         formatter_(formatterContext_, getValueDouble(), text, int32_t(sizeof text));
         text[sizeof text - 1] = 0;
     } else {
-        std::snprintf(text, sizeof text, "%.3f", getValueDouble());
+        jx::snprintfC(text, sizeof text, "%.3f", getValueDouble());
     }
     return jx::ImmutableString(text);
 }

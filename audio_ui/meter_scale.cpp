@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/c_numbers.h"
 #include "base/node_tree.h"
 #include "base/wake_up.h"
 #include "render/draw_list.h"
@@ -36,7 +37,7 @@ float MeterScale::defaultPosition(const MeterScale& s, float v) {
 
 std::string MeterScale::defaultLabel(float v) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", double(v));
+    jx::snprintfC(text, sizeof text, "%.2f", double(v));
     return text;
 }
 
@@ -147,7 +148,7 @@ std::vector<DialTick> NeedleMeterState::dial() const {
 std::string NeedleMeterState::tickText(float v) {
     char text[64];
     const bool fraction = std::fabs(v) < 10 && v != std::floor(v);
-    std::snprintf(text, sizeof text, fraction ? "%.1f" : "%.0f", double(v));
+    jx::snprintfC(text, sizeof text, fraction ? "%.1f" : "%.0f", double(v));
     return text;
 }
 

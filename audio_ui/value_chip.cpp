@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/c_numbers.h"
 #include "base/color.h"
 #include "render/draw_list.h"
 #include "ui/core/pointer_state.h"
@@ -196,7 +197,7 @@ std::string QVValueChip::formatValue(double v) const {
         labelProvider_(labelContext_, v, text, sizeof text);
         text[sizeof text - 1] = 0;
     } else {
-        std::snprintf(text, sizeof text, "%g", v);
+        jx::snprintfC(text, sizeof text, "%g", v);
     }
     return text;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/c_numbers.h"
 #include "base/text_functions.h"
 
 namespace jx {
@@ -294,7 +295,7 @@ bool ImmutableString::setFormattedV(ImmutableString& target, const char* format,
     char stack[256];
     va_list again;
     va_copy(again, args);
-    int n = std::vsnprintf(stack, sizeof stack, format, args);
+    int n = jx::vsnprintfC(stack, sizeof stack, format, args);
     if (n < 0) {
         va_end(again);
         target.clear();
@@ -311,7 +312,7 @@ bool ImmutableString::setFormattedV(ImmutableString& target, const char* format,
         return true;
     }
     StringBlock* block = allocateStringBlock(static_cast<size_t>(n));
-    int m = std::vsnprintf(block->chars(), static_cast<size_t>(n) + 1, format, again);
+    int m = jx::vsnprintfC(block->chars(), static_cast<size_t>(n) + 1, format, again);
     va_end(again);
     if (m != n) {
         freeStringBlock(block);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/c_numbers.h"
 #include "base/process_services.h"
 #include "base/string_format.h"
 #include "base/string_table.h"
@@ -379,7 +380,7 @@ void appendDoubleText(jx::StringBuilder& out, const jx::ImmutableString& text) {
         return probe.type() == jx::kVariantDouble && probe.getDouble() == v;
     };
     std::string t(text.sv());
-    double v = std::strtod(t.c_str(), nullptr);
+    double v = jx::strtodC(t.c_str(), nullptr);
     if (readsBack(t, v)) {
         out.appendView(t);
         return;
@@ -396,8 +397,8 @@ void appendDoubleText(jx::StringBuilder& out, const jx::ImmutableString& text) {
     const double magnitude = std::fabs(v);
     const int lead = magnitude > 0 && magnitude < 1 ? int(-std::floor(std::log10(magnitude))) : 0;
     for (int precision = std::max(1, lead); precision <= lead + 18; ++precision) {
-        std::snprintf(fixed, sizeof fixed, "%.*f", precision, v);
-        if (std::strtod(fixed, nullptr) == v && readsBack(fixed, v)) {
+        jx::snprintfC(fixed, sizeof fixed, "%.*f", precision, v);
+        if (jx::strtodC(fixed, nullptr) == v && readsBack(fixed, v)) {
             out.appendCString(fixed);
             return;
         }

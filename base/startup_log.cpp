@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "base/c_numbers.h"
 #include "base/thread.h"
 
 namespace jx {
@@ -39,7 +40,7 @@ const char* threadLabel() {
 void printLine(const char* phase, int64_t cpu) {
     char line[256];
     const double wall = double(steadyNanos() - gOrigin.load()) * 1e-9;
-    std::snprintf(line, sizeof line, "startup %7.1f ms wall  %-12s %7.1f ms cpu  %s\n", wall * 1e3,
+    jx::snprintfC(line, sizeof line, "startup %7.1f ms wall  %-12s %7.1f ms cpu  %s\n", wall * 1e3,
                   threadLabel(), double(cpu) * 1e-6, phase);
     const std::lock_guard<std::mutex> lock(gPrintMutex);
     std::fputs(line, stderr);

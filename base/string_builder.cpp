@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/c_numbers.h"
+
 namespace jx {
 
 namespace {
@@ -137,7 +139,7 @@ bool StringBuilder::appendFormattedV(const char* format, va_list args) {
     va_list again;
     va_copy(again, args);
     char stack[256];
-    int n = std::vsnprintf(stack, sizeof stack, format, args);
+    int n = vsnprintfC(stack, sizeof stack, format, args);
     if (n < 0) {
         va_end(again);
         return false;
@@ -151,7 +153,7 @@ bool StringBuilder::appendFormattedV(const char* format, va_list args) {
     // Arguments may point into this builder's text; format into a separate
     // buffer rather than into the (possibly moving) block.
     auto buffer = std::make_unique<char[]>(count + 1);
-    int m = std::vsnprintf(buffer.get(), count + 1, format, again);
+    int m = vsnprintfC(buffer.get(), count + 1, format, again);
     va_end(again);
     if (m != n) return false;
     append(buffer.get(), count);

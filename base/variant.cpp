@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "base/c_numbers.h"
 #include "base/text_functions.h"
 
 namespace jx {
@@ -23,7 +24,7 @@ int32_t textToInt32(const char* text) {
 }
 
 double textToDouble(const char* text) {
-    return std::strtod(text, nullptr);
+    return strtodC(text, nullptr);
 }
 
 bool isDigit(char c) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/c_numbers.h"
 #include "base/node_tree.h"
 #include "base/process_services.h"
 #include "ui/core/box_layout.h"
@@ -32,7 +33,7 @@ jx::ImmutableString valueText(const QVNode& node) {
 
 jx::ImmutableString formatted(const char* format, int32_t a, int32_t b) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, a, b);
+    jx::snprintfC(buffer, sizeof buffer, format, a, b);
     return jx::ImmutableString(buffer);
 }
 

@@ -31,6 +31,10 @@ public:
     static constexpr int32_t kMaxLayoutsSets = 1024;
     // Window type names one document may teach the registry.
     static constexpr int32_t kMaxLearnedNamesPerDocument = 4096;
+    // Nodes the sets of one document that fail to read keep of what was
+    // read (sixteen sets of the most nodes); a failed set past them keeps
+    // its name only.
+    static constexpr int32_t kMaxKeptNodesOfFailedSets = 16384;
 
     // Stands in the docks for a window that is shown elsewhere.
     class PlaceholderWindow : public QVDockWindow {
@@ -160,6 +164,10 @@ private:
     // Applies the document's top-level "window_layout active_layout" when
     // it reads.
     void applyActiveLayout(const QVNode* document);
+    // loadLayouts; with `consume` each stored set's node loses its children
+    // once read, so a document read from a file is not held twice, as
+    // nodes and as sets (the document is changed only then).
+    bool loadLayoutsFrom(QVNode* document, bool applyActive, bool consume);
 
     WindowTypeRegistry registry_;
     Instance instances_[kPoolSize];

@@ -13,6 +13,13 @@
 namespace qv {
 
 namespace {
+void deleteChildren(QVNode* node) {
+    while (QVNode* c = node->firstChild()) {
+        node->removeChild(c);
+        delete c;
+    }
+}
+
 std::unique_ptr<WindowSet> captureNamed(WindowManager& manager, const jx::ImmutableString& name) {
     if (QVDockContainer* main = manager.mainDockContainer()) main->layoutWindowTree();
     auto set = std::make_unique<WindowSet>();
@@ -27,10 +34,7 @@ void WindowManager::saveCurrentWindowSetAs(const jx::ImmutableString& name) {
 }
 
 void WindowManager::saveLayouts(QVNode* document) {
-    while (QVNode* c = document->firstChild()) {
-        document->removeChild(c);
-        delete c;
-    }
+    deleteChildren(document);
     if (const WindowSet* current = findWindowSet(currentSetId_))
         if (QVNode* last = document->addChild("last_layout")) last->value().setString(current->name());
     if (QVNode* layouts = document->addChild("layouts"))
@@ -76,7 +80,10 @@ public:
 
     // A set that fails to read is kept with what was read of it: it cannot
     // be applied (applying validates first), but it can be selected, and
-    // saving the layouts again writes it back as the user left it.
+    // saving the layouts again writes it back as the user left it. What
+    // the failed sets of one document keep is bounded: past it a failed
+    // set keeps its name only, so a document of many broken sets costs
+    // little more than its text.
     std::unique_ptr<WindowSet> read(const QVNode* node) {
         auto set = std::make_unique<WindowSet>();
         jx::Logger& log = threadLogger();
@@ -84,8 +91,17 @@ public:
         if (quiet) setThreadLogger(&quiet_);
         const bool ok = readWindowSet(*set, node, registry_);
         if (quiet) setThreadLogger(&log == &processLogger() ? nullptr : &log);
-        if (!ok) ++failed_;
-        return set;
+        if (ok) return set;
+        ++failed_;
+        const int32_t nodes = set->nodeCount();
+        if (keptNodes_ + nodes <= WindowManager::kMaxKeptNodesOfFailedSets) {
+            keptNodes_ += nodes;
+            return set;
+        }
+        ++keptByName_;
+        auto named = std::make_unique<WindowSet>();
+        named->setName(set->name());
+        return named;
     }
 
     void summarise(int32_t skipped, int32_t namesRefused) const {
@@ -98,20 +114,32 @@ public:
         if (namesRefused > 0)
             log.log(jx::kLogError, "[WindowSet] %d window type names past the first %d not learned",
                     int(namesRefused), int(WindowManager::kMaxLearnedNamesPerDocument));
+        if (keptByName_ > 0)
+            log.log(jx::kLogError,
+                    "[WindowSet] %d layouts not read kept by their names only (failed layouts keep at most "
+                    "%d nodes in all)",
+                    int(keptByName_), int(WindowManager::kMaxKeptNodesOfFailedSets));
     }
 
 private:
     WindowTypeRegistry& registry_;
     jx::Logger quiet_{jx::ImmutableString("window sets"), jx::LogLevel(0)};
     int32_t failed_ = 0;
+    int32_t keptNodes_ = 0;
+    int32_t keptByName_ = 0;
 };
 
 } // namespace
 
 bool WindowManager::loadLayouts(const QVNode* document, bool applyActive) {
-    const QVNode* layouts = nullptr;
+    // Not consumed: the document is only read.
+    return loadLayoutsFrom(const_cast<QVNode*>(document), applyActive, false);
+}
+
+bool WindowManager::loadLayoutsFrom(QVNode* document, bool applyActive, bool consume) {
+    QVNode* layouts = nullptr;
     const QVNode* lastLayout = nullptr;
-    for (const QVNode* n = document->firstChild(); n; n = n->nextSibling()) {
+    for (QVNode* n = document->firstChild(); n; n = n->nextSibling()) {
         if (!layouts && n->nameView() == jx::StringView("layouts")) layouts = n;
         if (!lastLayout && n->nameView() == jx::StringView("last_layout")) lastLayout = n;
     }
@@ -124,12 +152,13 @@ bool WindowManager::loadLayouts(const QVNode* document, bool applyActive) {
     registry_.setLearningBudget(kMaxLearnedNamesPerDocument);
     StoredSetReader reader(registry_);
     int32_t skipped = 0;
-    for (const QVNode* n = layouts->firstChild(); n; n = n->nextSibling()) {
+    for (QVNode* n = layouts->firstChild(); n; n = n->nextSibling()) {
         if (n->nameView() != jx::StringView("window_layout")) continue;
         if (int32_t(windowSets_.size()) >= kMaxLayoutsSets)
             ++skipped;
         else
             windowSets_.push_back(reader.read(n));
+        if (consume) deleteChildren(n);
     }
     if (applyActive) applyActiveLayout(document);
     reader.summarise(skipped, registry_.namesRefused());
@@ -160,7 +189,7 @@ bool WindowManager::loadLayoutsFile(jx::StringView path) {
                            path.data());
         return false;
     }
-    return loadLayouts(document.get(), true);
+    return loadLayoutsFrom(document.get(), true, true);
 }
 
 } // namespace qv

@@ -218,9 +218,8 @@ void mergeAndPlace(WindowManager& manager, WindowSet& current, const WindowSet& 
         result.insertAfter(result.root(), h, last);
     }
     current.removeSubtree(holding);
-    // A window that goes from the docks to float, or the other way, stays
-    // the same object.
-    joinTwinWindows(result, manager.registry());
+    // No window is handed on here: a real window moves to another node
+    // only where the placement's instance limits make it.
     placeWindows(manager, result);
 }
 

@@ -12,10 +12,10 @@ namespace qv {
 
 class WindowManager;
 
-// Merges current (its floating windows set aside) with target into result,
-// adds the target's floating windows as new and the live ones that none
-// of them took as removed, hands the windows of removed nodes on to the
-// new nodes of their types, then places the windows.
+// Merges current (its floating windows set aside) with target into result
+// (twin windows not kept), adds the target's floating windows as new and
+// the live ones that none of them took as removed, then places the
+// windows: a window moves only where an instance limit makes it.
 void mergeAndPlace(WindowManager& manager, WindowSet& current, const WindowSet& target, WindowSet& result);
 
 // One matching pass over the result's floating Window nodes without a

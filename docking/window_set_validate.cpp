@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/c_numbers.h"
 #include "docking/window_set.h"
 #include "ui/properties/enum_text.h"
 
@@ -16,7 +17,7 @@ void logWindowSetProblem(jx::Logger& logger, const WindowSet& set, const char* f
     char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    jx::vsnprintfC(text, sizeof text, format, args);
     va_end(args);
     const jx::ImmutableString& name = set.name();
     logger.log(jx::kLogError, "[WindowSet%s%.*s] %s", name.empty() ? "" : " ", int(name.length()),

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/c_numbers.h"
 #include "base/process_services.h"
 #include "base/text_id.h"
 #include "docking/dock_rebuild.h"
@@ -38,7 +39,7 @@ const char* autoDeleteText(uint32_t mode) {
 
 jx::ImmutableString windowSetNodeRowText(const WindowSetNode& node) {
     char text[256];
-    std::snprintf(text, sizeof text, "%s %s - [%s] (%s) %s  %.2f", WindowSet::kindName(node.kind),
+    jx::snprintfC(text, sizeof text, "%s %s - [%s] (%s) %s  %.2f", WindowSet::kindName(node.kind),
                   node.axis != 0 ? "Y" : "X", node.id != 0 ? "(unavailable)" : "",
                   autoDeleteText(node.autoDelete), gravityLetters(node.gravity).c_str(), node.dragScale);
     return jx::ImmutableString(text);

@@ -6,6 +6,7 @@
 
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_runtime.h"
+#include "base/c_numbers.h"
 #include "editor_shell/ost_root.h"
 #include "instrument_ui/panel_controls.h"
 #include "instrument_ui/svg_group_attribute.h"
@@ -126,8 +127,13 @@ qv::QVWidget* OstrelUI::createControl(const qv::SvgPanelControl& control, int32_
     if (control.role != "slider") return nullptr;
     const bool horizontal = qv::svgGroupAttribute(drawingText, control.id, "orient") == "h";
     double a = 0, b = 0;
-    if (std::sscanf(qv::svgGroupAttribute(drawingText, control.id, "travel").c_str(), "%lf,%lf", &a, &b) != 2)
-        return nullptr;
+    const std::string travel = qv::svgGroupAttribute(drawingText, control.id, "travel");
+    char* end = nullptr;
+    a = jx::strtodC(travel.c_str(), &end);
+    if (end == travel.c_str() || *end != ',') return nullptr;
+    const char* second = end + 1;
+    b = jx::strtodC(second, &end);
+    if (end == second) return nullptr;
     const double offset = horizontal ? control.x : control.y;
     const double length = horizontal ? control.w : control.h;
     if (!(length > 0)) return nullptr;

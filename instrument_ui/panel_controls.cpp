@@ -10,6 +10,7 @@
 #include "audio/plugin_runtime.h"
 #include "audio_ui/kit_style_image.h"
 #include "audio_ui/knob_tooltip.h"
+#include "base/c_numbers.h"
 #include "base/wake_up.h"
 #include "render/draw_list.h"
 #include "ui/core/core.h"
@@ -183,7 +184,7 @@ void OstSlider::updateReadout() {
     if (row->valueText)
         row->valueText(float(value), text, sizeof text);
     else
-        std::snprintf(text, sizeof text, "%.2f", value);
+        jx::snprintfC(text, sizeof text, "%.2f", value);
     if (QVKnobTooltip* open = currentReadout()) {
         open->setText(jx::ImmutableString(text));
         open->updatePlacement();

@@ -1,6 +1,7 @@
 // The parameter binder: slots, gestures, the per-frame exchange and the
 // parameter context menu.
 #include "instrument_ui/param_binder.h"
+#include "base/c_numbers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -50,7 +51,7 @@ void knobFormat(void* context, double value, char* buffer, int32_t size) {
     const auto& slot = *static_cast<ParamBinder::Slot*>(context);
     if (size <= 0) return;
     if (!slot.binder->runtime()) {
-        std::snprintf(buffer, size_t(size), "%.3f", value);
+        jx::snprintfC(buffer, size_t(size), "%.3f", value);
         return;
     }
     tableOf(slot).formatValue(slot.index, float(value), buffer, size_t(size));

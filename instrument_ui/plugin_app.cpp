@@ -56,14 +56,15 @@ bool PluginApp::sharedResourcesLoaded() {
 void PluginApp::initialize() {
     if (started_ || !host_) return;
     qv::registerAudioWidgetClasses();
+    // With "--gui-driver" a client drives this UI context (the plug-in's
+    // command line is its host's), made before the runtime starts: a
+    // client of an instrument that does not start still has its answers.
+    qv::GUIDriver::createIfRequested();
     // Both builds draw text in render mode 1 at every font size (setting 2):
     // glyphs advance by the font's own widths, each origin on a whole pixel.
     if (qv::currentUIContext()) qv::uiConfig().textRenderMode = 2;
     started_ = host_->start(*this);
     if (!started_) return;
-    // With "--gui-driver" a client drives this UI context (the plug-in's
-    // command line is its host's).
-    qv::GUIDriver::createIfRequested();
     if (!gSharedResourcesLoaded.exchange(true, std::memory_order_acq_rel)) loadSharedResources();
     host_->buildEditor(*this);
 }

@@ -1,6 +1,7 @@
 // The tool panel: layout, value formatting, opening, values, applying the
 // tool and closing; the roll's side of opening and closing.
 #include "sequencing/piano_roll_tool_panel.h"
+#include "base/c_numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,7 +123,7 @@ std::string QVPianoRollPanel::formatValue(int32_t row) const {
     switch (r.kind) {
     case kRowSlider:
         if (r.maximum - r.minimum < 40)
-            std::snprintf(text, sizeof text, "%.2f%s", double(v), r.unit);
+            jx::snprintfC(text, sizeof text, "%.2f%s", double(v), r.unit);
         else
             std::snprintf(text, sizeof text, "%d%s", int32_t(std::lround(v)), r.unit);
         break;

@@ -63,6 +63,8 @@ void StandaloneHost::buildEditor(qva::PluginApp& app) {
     if (qv::StyleContext* root = ui ? ui->styleContext() : nullptr)
         qva::loadStyleSheetFile(kAudioSettingsStylePath, root, kStyleSheetOrigin);
     app.buildEditorInActiveViewport();
+    // MIDI and the sound after the editor, as the start's last steps.
+    startAudio();
 }
 
 void StandaloneHost::toggleAudioSettingsWindow(qva::PluginApp&) {
@@ -131,12 +133,17 @@ bool StandaloneHost::start(qva::PluginApp& app) {
     restoreState();
     setupWindow();
     if (options_.program >= 0) runtime_.selectProgram(options_.program);
+    return true;
+}
+
+void StandaloneHost::startAudio() {
+    if (!runtimeReady_ || audioStarted_) return;
+    audioStarted_ = true;
     openMidi();
     if (deferStream_)
         streamPending_ = true;
     else
         openStream();
-    return true;
 }
 
 void StandaloneHost::deferStreamPastFirstFrame(StreamDeferral deferral) {
@@ -464,16 +471,16 @@ void StandaloneHost::frame(qva::PluginApp&) {
     // A frame that finds nothing changed draws nothing.
     core.wakeTimeout = std::min(core.wakeTimeout, kPollWaitMs);
     followWindowSize();
-    saveWindowStateIfChanged();
     if (streamPending_) {
-        // The next frames come soon, to open the stream once it may.
+        // The next frames come soon, to open the stream once it may; the
+        // frame that opens it serves it and keeps its settings at once.
         core.wakeTimeout = std::min(core.wakeTimeout, 16);
         advanceDeferredStream();
-        return;
     }
     host_->service();
     host_->pollDeviceState();
     saveAudioSettingsIfChanged();
+    saveWindowStateIfChanged();
 }
 
 void StandaloneHost::writeAudioSettingsFile() {
@@ -496,7 +503,7 @@ void StandaloneHost::writeStateFile() {
 
 void StandaloneHost::save(qva::PluginApp&) {
     if (!runtimeReady_) return;
-    if (!streamPending_) writeAudioSettingsFile();
+    if (audioStarted_ && !streamPending_) writeAudioSettingsFile();
     writeStateFile();
 }
 
@@ -507,8 +514,9 @@ void StandaloneHost::stop(qva::PluginApp&) {
     // A picker's job still inside the host finishes first; later ones do nothing.
     pickerGate_->closeAndWait();
     // A stream never opened leaves the settings file as it was.
-    if (!streamPending_) writeAudioSettingsFile();
+    if (audioStarted_ && !streamPending_) writeAudioSettingsFile();
     streamPending_ = false;
+    audioStarted_ = false;
     host_->stop();
     writeStateFile();
     if (midi_) midi_->close();

@@ -50,9 +50,13 @@ public:
     void save(qva::PluginApp& app) override;
     void stop(qva::PluginApp& app) override;
     void releaseRuntime(qva::PluginApp& app) override;
-    // The settings window's style sheet after the instrument's, then the
-    // editor in the main window's content root.
+    // The settings window's style sheet after the instrument's, the editor
+    // in the main window's content root, then startAudio.
     void buildEditor(qva::PluginApp& app) override;
+    // The start's last steps, after the editor: MIDI, then the stream (or
+    // its deferral past the first frame). Once per start; nothing before a
+    // start that succeeded.
+    void startAudio();
     bool standaloneBuild() const override { return true; }
     void toggleAudioSettingsWindow(qva::PluginApp& app) override;
 
@@ -167,6 +171,8 @@ private:
     StreamDeferral deferral_;
     bool deferStream_ = false;
     bool streamPending_ = false;
+    // startAudio ran: the audio settings are the stream's to keep.
+    bool audioStarted_ = false;
     uint32_t deferredFrames_ = 0;
     bool windowMaximised_ = false;
     bool windowed_ = false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/c_numbers.h"
 #include "vst3/host_args.h"
 #include "vst3/text16.h"
 #include "vst3/vst3_plugin.h"
@@ -178,17 +179,17 @@ tresult Vst3Plugin::getNoteExpressionStringByValue(int32_t, int16_t, NoteExpress
     case kVolumeTypeID: {
         const float g = static_cast<float>(v) * 4.0f;
         const float db = g <= 0.0f ? -144.0f : 20.0f * std::log10(g);
-        std::snprintf(text, sizeof text, "%.1f", double(db));
+        jx::snprintfC(text, sizeof text, "%.1f", double(db));
         break;
     }
     case kPanTypeID:
-        std::snprintf(text, sizeof text, "%.2f", double(static_cast<float>(v) * 2.0f - 1.0f));
+        jx::snprintfC(text, sizeof text, "%.2f", double(static_cast<float>(v) * 2.0f - 1.0f));
         break;
     case kTuningTypeID:
-        std::snprintf(text, sizeof text, "%+.2f", double((static_cast<float>(v) - 0.5f) * 240.0f));
+        jx::snprintfC(text, sizeof text, "%+.2f", double((static_cast<float>(v) - 0.5f) * 240.0f));
         break;
     case kBrightnessTypeID:
-        std::snprintf(text, sizeof text, "%.2f", double(static_cast<float>(v)));
+        jx::snprintfC(text, sizeof text, "%.2f", double(static_cast<float>(v)));
         break;
     default:
         return kInvalidArgument;
@@ -208,7 +209,7 @@ tresult Vst3Plugin::getNoteExpressionValueByString(int32_t, int16_t, NoteExpress
     }
     text[n] = 0;
     char* end = nullptr;
-    const double x = std::strtod(text, &end);
+    const double x = jx::strtodC(text, &end);
     if (end == text) return kInvalidArgument;
     double r = 0.0;
     switch (id) {

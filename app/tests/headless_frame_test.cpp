@@ -471,11 +471,48 @@ TEST_F(HeadlessFrame, DeveloperOverlaysFollowTheirSettings) {
     EXPECT_STREQ(window->getClassName(), "RenderStatsWindow");
     frame();
     EXPECT_EQ(context->renderStatsWindow(), window) << "one window";
+    // Off: the window closes as its close button closes it, fading out
+    // over the next frames before it goes.
+    const auto windowsShown = [&] {
+        int n = 0;
+        for (QVWidget* c = viewport->root->firstChild(); c; c = c->nextSibling())
+            n += std::strcmp(c->getClassName(), "RenderStatsWindow") == 0;
+        return n;
+    };
+    qv::WidgetSafePtrT<QVWidget> closing(window);
     config.showRenderStats = 0;
     frame();
     EXPECT_EQ(context->renderStatsWindow(), nullptr);
-    for (QVWidget* c = viewport->root->firstChild(); c; c = c->nextSibling())
-        EXPECT_STRNE(c->getClassName(), "RenderStatsWindow");
+    ASSERT_TRUE(closing) << "the window went at once, without its fade";
+    EXPECT_EQ(closing->parent, viewport->root);
+    frame();
+    ASSERT_TRUE(closing);
+    EXPECT_LT(closing->opacity, 1.0f) << "fading";
+    for (int i = 0; i < 600 && closing; ++i) frame();
+    EXPECT_FALSE(closing) << "the fade ends and the window goes";
+    EXPECT_EQ(windowsShown(), 0);
+    // The close button turns the setting off and closes it: the next frame
+    // lets the fade run on.
+    config.showRenderStats = 1;
+    frame();
+    window = context->renderStatsWindow();
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 30; ++i) frame(); // opened and shown in full
+    QVWidget* button = window->getWidget(QVID("close_button"));
+    ASSERT_NE(button, nullptr);
+    qv::WidgetEvent click(qv::kEventClick);
+    click.target = button;
+    closing = window;
+    EXPECT_TRUE(window->onEvent(click));
+    EXPECT_EQ(config.showRenderStats, 0);
+    frame();
+    ASSERT_TRUE(closing) << "the next frame cut the fade short";
+    frame();
+    ASSERT_TRUE(closing);
+    EXPECT_LT(closing->opacity, 1.0f);
+    for (int i = 0; i < 600 && closing; ++i) frame();
+    EXPECT_FALSE(closing);
+    EXPECT_EQ(windowsShown(), 0);
 
     const auto fills = [&] {
         const auto ops = paintedOps();

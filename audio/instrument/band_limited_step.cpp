@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "audio/instrument/band_limited_step_table.h"
+#include "base/c_numbers.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -133,7 +134,7 @@ std::string bandLimitedStepTableSource() {
                       "inline constexpr double kBandLimitedStepTable[] = {\n";
     char buf[64];
     for (double v : t) {
-        std::snprintf(buf, sizeof buf, "    %a,\n", v);
+        jx::snprintfC(buf, sizeof buf, "    %a,\n", v);
         out += buf;
     }
     out += "};\n// clang-format on\n\n} // namespace ostrel\n";

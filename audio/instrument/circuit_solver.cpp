@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/c_numbers.h"
+
 namespace ostrel::circuit::detail {
 // The portable build of the solver kernel (circuit_solver_portable.cpp), the
 // AVX2 build (circuit_solver_avx2.cpp) and the AVX-512 build
@@ -136,7 +138,7 @@ namespace {
 
 template <typename... Args> std::string formatted(const char* fmt, Args... a) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, fmt, a...);
+    jx::snprintfC(buf, sizeof buf, fmt, a...);
     return buf;
 }
 
@@ -598,7 +600,7 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     std::string s;
     char buf[160];
     auto put = [&](const char* fmt, auto... a) {
-        std::snprintf(buf, sizeof buf, fmt, a...);
+        jx::snprintfC(buf, sizeof buf, fmt, a...);
         s += buf;
     };
     s += "// A fragment, not a header: circuit_solver_kernel.h pastes it in its middle\n"

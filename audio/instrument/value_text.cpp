@@ -6,13 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/c_numbers.h"
+
 namespace ostrel {
 
 namespace {
 
 void put(char* buffer, size_t size, const char* format, double x) {
     if (buffer == nullptr || size == 0) return;
-    std::snprintf(buffer, size, format, x);
+    jx::snprintfC(buffer, size, format, x);
 }
 
 void putText(char* buffer, size_t size, const char* text) {
@@ -29,15 +31,15 @@ void formatScaled(double x, const char* unit, const char* bigUnit, char* buffer,
     }
     const double a = std::fabs(x);
     if (a < 9.995)
-        std::snprintf(buffer, size, "%.2f %s", x, unit);
+        jx::snprintfC(buffer, size, "%.2f %s", x, unit);
     else if (a < 99.95)
-        std::snprintf(buffer, size, "%.1f %s", x, unit);
+        jx::snprintfC(buffer, size, "%.1f %s", x, unit);
     else if (a < 999.5)
-        std::snprintf(buffer, size, "%.0f %s", x, unit);
+        jx::snprintfC(buffer, size, "%.0f %s", x, unit);
     else if (a < 9995.0)
-        std::snprintf(buffer, size, "%.2f %s", x * 0.001, bigUnit);
+        jx::snprintfC(buffer, size, "%.2f %s", x * 0.001, bigUnit);
     else
-        std::snprintf(buffer, size, "%.1f %s", x * 0.001, bigUnit);
+        jx::snprintfC(buffer, size, "%.1f %s", x * 0.001, bigUnit);
 }
 
 double octavesPerVolt() {

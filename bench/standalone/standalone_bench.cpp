@@ -43,6 +43,7 @@ void BM_Callback(benchmark::State& state) {
     host.setMidiDriverFactory([&ring] { return std::make_unique<ostrel::test::RingDriver>(&ring); });
     qva::PluginApp app(&host);
     if (!host.start(app)) return;
+    host.startAudio();
     qva::BufferView in, out;
     out.setSize(2, frames);
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/c_numbers.h"
 #include "base/font_face.h"
 #include "render/draw_list.h"
 #include "ui/core/viewport_manager.h"
@@ -14,7 +15,8 @@ namespace qv {
 
 void formatFrameCounter(char (&text)[32], const FrameCounterFigures& figures) {
     if (figures.continuousRepaint)
-        snprintf(text, sizeof text, "fps %.1f\t (%.2f ms)", double(figures.fps), figures.frameDelta * 1000.0);
+        jx::snprintfC(text, sizeof text, "fps %.1f\t (%.2f ms)", double(figures.fps),
+                      figures.frameDelta * 1000.0);
     else
         snprintf(text, sizeof text, "%d", int32_t(figures.frameNumber) % 10);
 }

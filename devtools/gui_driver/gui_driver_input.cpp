@@ -30,12 +30,12 @@ void appendEchoedWord(jx::ByteBuffer& out, const char* prefix, jx::StringView wo
     appendJsonString(out, jx::StringView(word.data(), word.length() < 127 ? word.length() : 127), false);
 }
 
-// The code point of a KEY_CHAR word: a one-byte word below 0x80 is its own
-// value, a word of digits its decimal number, any other word the code point
-// of its first UTF-8 sequence when that sequence is valid. 0 for a word
-// that gives no character.
+// The code point of a KEY_CHAR word: a one-byte word is that byte's value
+// (0x80..0xFF give U+0080..U+00FF), a word of digits its decimal number,
+// any other word the code point of its first UTF-8 sequence when that
+// sequence is valid. 0 for a word that gives no character.
 uint32_t characterOfWord(jx::StringView word) {
-    if (word.length() == 1) return uint8_t(word[0]) < 0x80 ? uint8_t(word[0]) : 0;
+    if (word.length() == 1) return uint8_t(word[0]);
     bool digits = word.length() > 1;
     for (char c : word) digits = digits && c >= '0' && c <= '9';
     if (digits) {
@@ -210,7 +210,7 @@ void GUIDriver::commandKeyChar(jx::StringView args) {
         return;
     }
     // Only a real character reaches the widgets: no surrogate, nothing
-    // above U+10FFFF, no lone byte of a sequence and no invalid sequence.
+    // above U+10FFFF and no invalid sequence of two or more bytes.
     const uint32_t codePoint = characterOfWord(word);
     if (!isCharacter(codePoint)) {
         jx::ByteBuffer text;

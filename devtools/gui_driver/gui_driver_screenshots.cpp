@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/c_numbers.h"
 #include "base/run_loop.h"
 #include "base/thread_pool.h"
 #include "base/wake_up.h"
@@ -33,11 +34,11 @@ std::vector<std::pair<GUIDriver*, int32_t>> gPendingScreenshots;
 std::string formatted(const char* format, const ScreenshotJob& job, const char* path) {
     char text[640];
     if (path)
-        snprintf(text, sizeof text, format, path, job.width, job.height, job.logicalWidth, job.logicalHeight,
-                 job.dpr);
+        jx::snprintfC(text, sizeof text, format, path, job.width, job.height, job.logicalWidth,
+                      job.logicalHeight, job.dpr);
     else
-        snprintf(text, sizeof text, format, job.width, job.height, job.logicalWidth, job.logicalHeight,
-                 job.dpr);
+        jx::snprintfC(text, sizeof text, format, job.width, job.height, job.logicalWidth, job.logicalHeight,
+                      job.dpr);
     return text;
 }
 

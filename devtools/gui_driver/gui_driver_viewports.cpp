@@ -2,6 +2,7 @@
 // and the frame statistics.
 #include <cstdio>
 
+#include "base/c_numbers.h"
 #include "devtools/gui_driver/command_language.h"
 #include "devtools/gui_driver/gui_driver.h"
 #include "devtools/gui_driver/widget_description.h"
@@ -52,14 +53,14 @@ void describeViewportJson(jx::ByteBuffer& out, Viewport* v, ViewportManager& vie
     appendJsonString(out, jx::StringView(title.data(), title.length()));
     const uint16_t dpi = Viewport::effectiveDpi(*v);
     const double dpr = v->width > 0 && v->frameWidth > 0 ? double(v->frameWidth) / v->width : 1.0;
-    snprintf(member, sizeof member,
-             ",\"pos\":{\"x\":%d,\"y\":%d},\"logical_width\":%d,\"logical_height\":%d"
-             ",\"width\":%d,\"height\":%d,\"dpr\":%.3f",
-             v->x, v->y, v->width, v->height, v->frameWidth, v->frameHeight, dpr);
+    jx::snprintfC(member, sizeof member,
+                  ",\"pos\":{\"x\":%d,\"y\":%d},\"logical_width\":%d,\"logical_height\":%d"
+                  ",\"width\":%d,\"height\":%d,\"dpr\":%.3f",
+                  v->x, v->y, v->width, v->height, v->frameWidth, v->frameHeight, dpr);
     appendText(out, member);
-    snprintf(member, sizeof member,
-             ",\"ui_scale\":%.5f,\"ui_scale_steps\":%d,\"os_scale\":%.5f,\"user_scale\":%.5f", dpi / 96.0,
-             int(dpi), double(v->monitorScale), double(v->contentScale));
+    jx::snprintfC(member, sizeof member,
+                  ",\"ui_scale\":%.5f,\"ui_scale_steps\":%d,\"os_scale\":%.5f,\"user_scale\":%.5f",
+                  dpi / 96.0, int(dpi), double(v->monitorScale), double(v->contentScale));
     appendText(out, member);
     snprintf(member, sizeof member,
              ",\"is_main\":%s,\"is_target\":%s,\"owns_window\":%s,\"os_mode\":", boolText(isMain),
@@ -188,7 +189,7 @@ void GUIDriver::commandFrames(jx::StringView args) {
     const double mean = s.frames > 0 ? double(s.totalCpu) * ms / double(s.frames) : 0.0;
     using ull = unsigned long long;
     char text[1400];
-    snprintf(
+    jx::snprintfC(
         text, sizeof text,
         "OK "
         "{\"frames\":%lld,\"cpu_ms_total\":%.3f,\"cpu_ms_mean\":%.3f,\"cpu_ms_max\":%.3f,\"over_2ms\":%lld,"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/c_numbers.h"
 #include "devtools/gui_driver/command_language.h"
 #include "devtools/gui_driver/widget_description.h"
 #include "ui/core/widget.h"
@@ -30,7 +31,7 @@ const char* boolText(bool on) {
 // One number with its short prefix (at most 40 bytes in all).
 void appendNumber(jx::ByteBuffer& out, const char* format, uint32_t value) {
     char text[48];
-    std::snprintf(text, sizeof text, format, value);
+    jx::snprintfC(text, sizeof text, format, value);
     appendText(out, text);
 }
 

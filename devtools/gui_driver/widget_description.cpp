@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/c_numbers.h"
 #include "devtools/gui_driver/command_language.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_event.h"
@@ -46,7 +47,7 @@ template <class F> void forEachClass(const QVWidget& widget, F&& visit) {
 
 void appendFormat(jx::ByteBuffer& out, const char* format, auto... values) {
     char field[192];
-    const int n = snprintf(field, sizeof field, format, values...);
+    const int n = jx::snprintfC(field, sizeof field, format, values...);
     if (n > 0) out.append(field, n < int(sizeof field) ? n : int(sizeof field) - 1);
 }
 

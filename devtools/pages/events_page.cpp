@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/c_numbers.h"
 #include "base/string_builder.h"
 #include "devtools/debug_window/debug_window.h"
 #include "devtools/log_view/log_widget.h"
@@ -128,7 +129,7 @@ jx::ImmutableString PageEventViewer::describeEvent(uint32_t n, const QVWidget* w
         const jx::ImmutableString text = target->getText();
         const int32_t length = int32_t(text.size());
         char value[64];
-        std::snprintf(value, sizeof value, ", value: %.2f ('", target->getValueDouble());
+        jx::snprintfC(value, sizeof value, ", value: %.2f ('", target->getValueDouble());
         line += value;
         line.append(text.data(), size_t(length < kTextShown ? length : kTextShown));
         line += length > kTextShown ? "...')" : "')";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/c_numbers.h"
 #include "base/font_face.h"
 #include "base/font_registry.h"
 #include "ui/core/widget_context.h"
@@ -43,7 +44,7 @@ int32_t sign(double d) {
 
 jx::Variant text(const char* format, double value) {
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, format, value);
+    jx::snprintfC(buffer, sizeof buffer, format, value);
     return jx::Variant::fromString(jx::ImmutableString(buffer));
 }
 

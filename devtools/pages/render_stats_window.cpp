@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/animation_manager.h"
+#include "base/c_numbers.h"
 #include "base/font_registry.h"
 #include "base/ui_config.h"
 #include "devtools/resources/debug_icon_font.h"
@@ -190,9 +191,9 @@ jx::Rect RenderStatsWindow::rectFromUser(const jx::Rect& proposed) {
 
 void RenderStatsWindow::updateLabels(const RenderStats& s, double frameDelta) {
     char text[64];
-    snprintf(text, sizeof text, "%.1f", double(s.fps));
+    jx::snprintfC(text, sizeof text, "%.1f", double(s.fps));
     setLabel(labels[kFps], text);
-    snprintf(text, sizeof text, "%.2f", frameDelta * 1000.0);
+    jx::snprintfC(text, sizeof text, "%.2f", frameDelta * 1000.0);
     setLabel(labels[kFrameTime], text);
     snprintf(text, sizeof text, "%d", int32_t(s.drawCalls));
     setLabel(labels[kDrawCalls], text);
@@ -248,9 +249,12 @@ QVWidget* openRenderStatsWindow(QVWidget* root) {
 }
 
 void closeRenderStatsWindow(QVWidget* window) {
-    // The setting turned off: the window goes at once, without its fade.
-    InstantAnimationScope instant;
-    if (window) window->removeAndDelete();
+    // The setting turned off: the window closes as its close button closes
+    // it, with its fade (one already closing fades on).
+    if (auto* w = jx::typedObjectCast<QVBaseWindow>(window))
+        w->close();
+    else if (window)
+        window->removeAndDelete();
 }
 
 } // namespace qv

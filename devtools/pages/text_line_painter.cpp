@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/c_numbers.h"
 #include "base/font_face.h"
 #include "base/font_registry.h"
 #include "render/draw_list.h"
@@ -93,7 +94,7 @@ void TextLinePainter::print(const char* format, ...) {
     char buffer[1024];
     va_list args;
     va_start(args, format);
-    const int n = vsnprintf(buffer, sizeof buffer, format, args);
+    const int n = jx::vsnprintfC(buffer, sizeof buffer, format, args);
     va_end(args);
     Line line;
     if (n >= 0) line.text.assign(buffer, std::min<size_t>(size_t(n), sizeof buffer - 1));

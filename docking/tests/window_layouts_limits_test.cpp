@@ -67,6 +67,45 @@ TEST_F(WindowLayoutsLimits, AFailedSetKeepsWhatWasReadOfIt) {
     EXPECT_LE(manager.windowSetAt(1)->handleCapacity(), 16u);
 }
 
+TEST_F(WindowLayoutsLimits, WhatFailedSetsKeepIsBoundedAcrossTheDocument) {
+    // The most sets a document keeps, each failing at its end after 126
+    // windows of types of their own: the first ones keep what was read up
+    // to the bound, the rest their names, and every set stays listed.
+    const int32_t limit = WindowManager::kMaxLayoutsSets;
+    std::string text = "layouts\n";
+    for (int s = 0; s < limit; ++s)
+        text += setWithWindows("Broken" + std::to_string(s), "S" + std::to_string(s) + "_", 126) +
+                "\t\t\t\titem NoSuchKind\n";
+    ASSERT_TRUE(load(text));
+    ASSERT_EQ(manager.windowSetCount(), limit);
+    int64_t kept = 0;
+    int32_t whole = 0;
+    for (int32_t i = 0; i < limit; ++i) {
+        const WindowSet* set = manager.windowSetAt(i);
+        EXPECT_EQ(std::string(set->name().sv()), "Broken" + std::to_string(i));
+        ASSERT_TRUE(set->nodeCount() == 129 || set->nodeCount() == 1) << i << ": " << set->nodeCount();
+        if (set->nodeCount() == 129) {
+            EXPECT_EQ(whole, i) << "the first sets keep theirs";
+            ++whole;
+            kept += set->nodeCount();
+        } else {
+            EXPECT_LE(set->handleCapacity(), 16u) << "a name costs a small store";
+        }
+    }
+    EXPECT_EQ(whole, WindowManager::kMaxKeptNodesOfFailedSets / 129);
+    EXPECT_LE(kept, WindowManager::kMaxKeptNodesOfFailedSets);
+    EXPECT_EQ(log.count("[WindowSet] " + std::to_string(limit - whole) +
+                        " layouts not read kept by their names only"),
+              1u);
+    // Saved and loaded again: the same sets, the first ones whole.
+    std::unique_ptr<QVNode> saved(QVNode::create("layouts_document"));
+    manager.saveLayouts(saved.get());
+    ASSERT_TRUE(manager.loadLayouts(saved.get(), false));
+    ASSERT_EQ(manager.windowSetCount(), limit);
+    EXPECT_EQ(manager.windowSetAt(0)->nodeCount(), 129);
+    EXPECT_EQ(manager.windowSetAt(limit - 1)->nodeCount(), 1);
+}
+
 TEST_F(WindowLayoutsLimits, OneDocumentTeachesABoundedNumberOfNames) {
     const int32_t limit = WindowManager::kMaxLearnedNamesPerDocument;
     std::string text = "layouts\n";

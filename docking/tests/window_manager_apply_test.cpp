@@ -136,20 +136,30 @@ TEST_F(ApplyTest, TwoArrangementsApplyBackAndForthOnTheSameWindows) {
     EXPECT_EQ(live(), "WB,D(M(Ly(WA,WD)))");
     EXPECT_EQ(manager.currentSetId(), QVID("second").value);
     EXPECT_EQ(currentChanges, 1);
-    // A changed its split, B left the docks: both are the same objects.
+    // A changed its split and stays the same object (the merge keeps no
+    // twin windows); B left the docks: a window of its own floats at the
+    // stored place and the docked one went with its fade.
     EXPECT_EQ(windowOf("A"), a.get());
-    EXPECT_EQ(windowOf("B"), b.get());
-    ASSERT_TRUE(b);
-    EXPECT_EQ(b->getRect(), (jx::Rect{200, 150, 240, 180}));
+    EXPECT_FALSE(b) << "B's docked window is handed to no other node";
+    QVWidget* floating = windowOf("B");
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(floating->getRect(), (jx::Rect{200, 150, 240, 180}));
+    WidgetSafePtrT<QVWidget> floatingB(floating);
     ASSERT_TRUE(manager.applyWindowSetById(QVID("first").value));
     frames(2.0, 20);
     EXPECT_EQ(live(), first);
     EXPECT_EQ(currentChanges, 2);
     EXPECT_EQ(windowOf("A"), a.get());
-    EXPECT_EQ(windowOf("B"), b.get());
+    EXPECT_FALSE(floatingB);
+    EXPECT_NE(windowOf("B"), nullptr);
+    EXPECT_EQ(manager.usedInstances(), 3u);
 }
 
-TEST_F(ApplyTest, WindowsKeepTheirObjectsWhereverTheyGo) {
+// A window that stays in the docks (or stays floating) keeps its object
+// while it changes its level or its tab group; one that leaves the docks
+// or comes into them is a window of its own there: the placement moves a
+// real window to another node only where an instance limit makes it.
+TEST_F(ApplyTest, WindowsKeepTheirObjectsInTheDocksAndAreNewWhenTheyCrossOut) {
     const Panes panes = dockThree();
     QVDockWindow* d = open("D");
     d->setRect({420, 260, 200, 150});
@@ -157,20 +167,21 @@ TEST_F(ApplyTest, WindowsKeepTheirObjectsWhereverTheyGo) {
     struct Step {
         const char* set;
         const char* live;
+        const char* kept; // the types whose windows stay the same objects
     };
     // Tab pages float, floating windows dock, windows change levels.
     const Step steps[] = {
         // A group opens on its first tab, whatever tab the set stored.
-        {"W{iA,r40:40:200:150},D(M(L{a1,d2}(T{t1,d2}(W{iB},W{iD}),W{iC})))", "WA,D(M(Ly(T0(WB,WD),WC)))"},
-        {"W{iB,r60:60:200:150},W{iD,r300:60:200:150},D(M(L{d2}(W{iA},W{iC})))", "WB,WD,D(M(WA,WC))"},
-        {"D(M(L{a1,d2}(L{d2}(W{iA},W{iB}),L{d2}(W{iC},W{iD}))))", "D(M(Ly(L(WA,WB),L(WC,WD))))"},
-        {"D(M(L{d2}(L{a1,d2}(W{iA},W{iC}),L{a1,d2}(W{iB},W{iD}))))", "D(M(Ly(WA,WC),Ly(WB,WD)))"},
+        {"W{iA,r40:40:200:150},D(M(L{a1,d2}(T{t1,d2}(W{iB},W{iD}),W{iC})))", "WA,D(M(Ly(T0(WB,WD),WC)))",
+         "BC"},
+        {"W{iB,r60:60:200:150},W{iD,r300:60:200:150},D(M(L{d2}(W{iA},W{iC})))", "WB,WD,D(M(WA,WC))", "C"},
+        {"D(M(L{a1,d2}(L{d2}(W{iA},W{iB}),L{d2}(W{iC},W{iD}))))", "D(M(Ly(L(WA,WB),L(WC,WD))))", "AC"},
+        {"D(M(L{d2}(L{a1,d2}(W{iA},W{iC}),L{a1,d2}(W{iB},W{iD}))))", "D(M(Ly(WA,WC),Ly(WB,WD)))", "ABCD"},
     };
-    const std::pair<const char*, WidgetSafePtrT<QVWidget>> windows[] = {
-        {"A", WidgetSafePtrT<QVWidget>(panes.a)},
-        {"B", WidgetSafePtrT<QVWidget>(panes.b)},
-        {"C", WidgetSafePtrT<QVWidget>(panes.c)},
-        {"D", WidgetSafePtrT<QVWidget>(d)}};
+    std::pair<const char*, WidgetSafePtrT<QVWidget>> windows[] = {{"A", WidgetSafePtrT<QVWidget>(panes.a)},
+                                                                  {"B", WidgetSafePtrT<QVWidget>(panes.b)},
+                                                                  {"C", WidgetSafePtrT<QVWidget>(panes.c)},
+                                                                  {"D", WidgetSafePtrT<QVWidget>(d)}};
     int32_t n = 0;
     for (const Step& step : steps) {
         const std::string name = "step" + std::to_string(n++);
@@ -178,12 +189,19 @@ TEST_F(ApplyTest, WindowsKeepTheirObjectsWhereverTheyGo) {
         ASSERT_TRUE(manager.applyWindowSetById(QVID(std::string_view(name)).value));
         frames(2.0, 20);
         EXPECT_EQ(live(), step.live) << step.set;
-        for (const auto& [type, window] : windows) {
-            EXPECT_TRUE(window) << type << " in " << step.set;
-            EXPECT_EQ(windowOf(type), window.get()) << type << " in " << step.set;
+        for (auto& [type, window] : windows) {
+            const bool kept = std::string(step.kept).find(type) != std::string::npos;
+            QVWidget* now = windowOf(type);
+            ASSERT_NE(now, nullptr) << type << " in " << step.set;
+            if (kept) {
+                EXPECT_EQ(now, window.get()) << type << " in " << step.set;
+            } else {
+                EXPECT_FALSE(window) << type << "'s old window in " << step.set;
+            }
+            window = WidgetSafePtrT<QVWidget>(now);
         }
+        EXPECT_EQ(manager.usedInstances(), 4u) << step.set;
     }
-    EXPECT_EQ(manager.usedInstances(), 4u);
 }
 
 TEST_F(ApplyTest, WithoutLayoutTimeDroppedWindowsStillFadeForAFifthOfASecond) {
@@ -400,8 +418,10 @@ TEST_F(ApplyTest, TwoSetsAppliedInTurnLeaveWhatTheySayOnTheSameWindows) {
     ASSERT_NE(firstTab.find("Tt1"), std::string::npos);
     firstTab.replace(firstTab.find("Tt1"), 3, "Tt0");
     ASSERT_EQ(liveEssentials(), firstTab);
+    // A and B stay in the docks; C goes between the docks and floating, a
+    // window of its own each way.
     std::vector<std::pair<const char*, WidgetSafePtrT<QVWidget>>> both;
-    for (const char* t : {"A", "B", "C"}) both.emplace_back(t, WidgetSafePtrT<QVWidget>(windowOf(t)));
+    for (const char* t : {"A", "B"}) both.emplace_back(t, WidgetSafePtrT<QVWidget>(windowOf(t)));
     for (const WindowSet* set : {&b, &a, &b}) {
         ASSERT_TRUE(manager.applyWindowSetById(set->id()));
         frames(2.0, 20);
@@ -413,6 +433,7 @@ TEST_F(ApplyTest, TwoSetsAppliedInTurnLeaveWhatTheySayOnTheSameWindows) {
             EXPECT_TRUE(window) << t;
             EXPECT_EQ(windowOf(t), window.get()) << t << " after " << set->name().sv();
         }
+        EXPECT_NE(windowOf("C"), nullptr) << set->name().sv();
     }
     EXPECT_EQ(manager.usedInstances(), 4u);
 }
@@ -423,25 +444,30 @@ TEST_F(ApplyTest, AWindowTakenBackWhileItFadesOutStays) {
     store("floatB", "W{iB,g5,r100:100:200:150},D(M(L{d2}(W{iA},W{iC})))");
     store("noB", "D(M(L{d2}(W{iA},W{iC})))");
     store("dockB", "D(M(L{d2}(W{iA},W{iB},W{iC})))");
-    WidgetSafePtrT<QVWidget> b(panes.b);
     struct Case {
         const char* back;
         const char* live;
+        bool same; // the fading window itself comes back
     };
     // B floats, is dropped and fades; before the fade ends a set wants it
-    // back, in the docks or floating.
-    for (const Case& c : {Case{"dockB", "D(M(WA,WB,WC))"}, Case{"floatB", "WB,D(M(WA,WC))"}}) {
+    // back floating (the fading window returns) or in the docks (a window
+    // of its own there; the floating one fades on and goes).
+    for (const Case& c : {Case{"dockB", "D(M(WA,WB,WC))", false}, Case{"floatB", "WB,D(M(WA,WC))", true}}) {
         ASSERT_TRUE(manager.applyWindowSetById(QVID("floatB").value));
         frames(2.0, 20);
+        WidgetSafePtrT<QVWidget> b(windowOf("B"));
+        ASSERT_TRUE(b);
         ASSERT_TRUE(manager.applyWindowSetById(QVID("noB").value));
         frames(0.05, 1);
         ASSERT_TRUE(b);
         ASSERT_TRUE(manager.applyWindowSetById(QVID(c.back).value));
         frames(2.0, 20);
-        ASSERT_TRUE(b) << c.back;
         EXPECT_EQ(live(), c.live);
-        EXPECT_EQ(windowOf("B"), b.get()) << c.back;
-        EXPECT_FLOAT_EQ(b->opacity, 1.0f) << c.back;
+        EXPECT_EQ(bool(b), c.same) << c.back;
+        QVWidget* now = windowOf("B");
+        ASSERT_NE(now, nullptr) << c.back;
+        if (c.same) EXPECT_EQ(now, b.get()) << c.back;
+        EXPECT_FLOAT_EQ(now->opacity, 1.0f) << c.back;
     }
 }
 

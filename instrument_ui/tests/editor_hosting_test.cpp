@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analyzers/spectrum_analyzer.h"
+#include "app/gui_driver_host.h"
 #include "app/process_env.h"
 #include "app/static_registration.h"
 #include "app/tests/process_test_support.h"
@@ -23,6 +26,7 @@
 #include "base/logger.h"
 #include "base/process_services.h"
 #include "base/virtual_file_system.h"
+#include "devtools/gui_driver/gui_driver.h"
 #include "editor_shell/ost_root.h"
 #include "editor_shell/preset_manager.h"
 #include "editor_shell/scale_container.h"
@@ -36,6 +40,7 @@
 #include "instrument_ui/param_widgets.h"
 #include "instrument_ui/svg_panel.h"
 #include "presets/preset_field.h"
+#include "testing/process_env/decimal_comma_locale.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
@@ -429,6 +434,47 @@ TEST_F(EditorHosting, TheStartHookDrawsTextInModeOneAtEverySize) {
     }
 }
 
+// With "--gui-driver" the start hook makes the driver before the host
+// starts the runtime, so a host that fails to start leaves a client its
+// driver all the same.
+TEST_F(EditorHosting, TheStartHookMakesTheGuiDriverBeforeTheRuntimeStarts) {
+    struct WatchingHost : TestHost {
+        using TestHost::TestHost;
+        bool start(qva::PluginApp& app) override {
+            driverAtStart = qv::GUIDriver::instance() && qv::GUIDriver::instance()->isActive();
+            return starts_ && TestHost::start(app);
+        }
+        bool starts_ = true;
+        bool driverAtStart = false;
+    };
+    char folder[] = "/tmp/kmo-driver-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("QV2_GUI_DRIVER_DIR", folder, 1);
+    std::string program = "KMOstrel", flag = "--gui-driver";
+    char* argv[] = {program.data(), flag.data(), nullptr};
+    qv::ProcessEnv::instance().setCommandLine(2, argv);
+    qv::installGUIDriverHost();
+    for (bool starts : {true, false}) {
+        EditorLog log;
+        WatchingHost host(&runtime);
+        host.starts_ = starts;
+        FakeApp app(&host, &log);
+        app.initialize();
+        EXPECT_EQ(app.started(), starts);
+        EXPECT_TRUE(host.driverAtStart) << "the driver is made before the runtime starts (" << starts << ")";
+        ASSERT_NE(qv::GUIDriver::instance(), nullptr);
+        EXPECT_TRUE(qv::GUIDriver::instance()->isActive()) << starts;
+        app.stop();
+        qv::stopGUIDriver();
+    }
+    qv::GUIDriver::destroyInstance();
+    qv::setGUIDriverHost(nullptr);
+    qv::ProcessEnv::instance().setCommandLine(0, nullptr);
+    unsetenv("QV2_GUI_DRIVER_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
 // The real editor, built by OstrelApp from the embedded resources.
 class OstrelEditor : public EditorHosting {
 protected:
@@ -500,6 +546,40 @@ TEST_F(OstrelEditor, TheCanvasHoldsThePlateUnderThePanelAtTheDesignSize) {
         << canvas.x << " " << canvas.y << " " << canvas.width << " " << view.height;
     EXPECT_EQ(ui->strip->getRect().y + ui->strip->getRect().height, canvas.y + canvas.height);
     EXPECT_FLOAT_EQ(ui->strip->zoomFactor, float(s));
+}
+
+struct FaderTravel {
+    size_t order;
+    double start, end;
+    bool operator==(const FaderTravel&) const = default;
+};
+
+void collectFaders(QVWidget* w, std::vector<FaderTravel>& out) {
+    if (auto* s = dynamic_cast<qv::OstSlider*>(w)) out.push_back({out.size(), s->travelStart, s->travelEnd});
+    for (QVWidget* k = w->firstChild(); k; k = k->nextSibling()) collectFaders(k, out);
+}
+
+// The editor built again in a host whose numeric locale has a decimal comma
+// (as every German user's host sets it for the process) has each fader of
+// the drawing, with the travel the C locale reads from its "travel".
+TEST_F(OstrelEditor, InADecimalCommaHostEveryFaderKeepsItsTravel) {
+    ASSERT_NE(ui, nullptr);
+    std::vector<FaderTravel> plain, german;
+    collectFaders(ui->panel, plain);
+    ASSERT_EQ(plain.size(), 21u) << "the drawing's faders";
+    for (const FaderTravel& f : plain) EXPECT_GT(std::fabs(f.end - f.start), 0.1) << "fader " << f.order;
+    app->stop();
+    delete app;
+    app = nullptr;
+    kmo_test::DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no decimal-comma locale (scripts/install-deps.sh makes one)";
+    app = new OstrelApp(&host);
+    app->initialize();
+    ui = dynamic_cast<OstrelUI*>(app->editor);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(ui->panel, nullptr);
+    collectFaders(ui->panel, german);
+    EXPECT_EQ(german, plain);
 }
 
 TEST_F(OstrelEditor, TheAspectIsPublishedOnceWithBothSizesZero) {

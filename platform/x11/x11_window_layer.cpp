@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/c_numbers.h"
 #include "platform/x11/x11_connection_loss.h"
 #include "platform/x11/x11_cursor_image.h"
 #include "platform/x11/x11_file_dialog.h"
@@ -188,7 +189,7 @@ int32_t fromScreenPixels(int32_t pixels, int32_t dpi, int32_t screenDpi) {
 int32_t dpiFromResource(const char* value) {
     if (!value || !*value) return 96;
     char* end = nullptr;
-    double d = std::strtod(value, &end);
+    double d = jx::strtodC(value, &end);
     if (end == value || !(d >= 24 && d <= 960)) return 96;
     return int32_t(std::lround(d));
 }

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "render/gl/driver_shader_cache.h"
+
 namespace qv::gl {
 
 namespace {
@@ -98,6 +100,8 @@ bool EglDevice::isContextLost(int32_t error) {
 
 bool EglDevice::open(void* xDisplay, bool only33) {
     if (context_) return true;
+    // Before the driver's first display: it maps its cache file there.
+    prepareDriverShaderCache();
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     EGLDisplay display = EGL_NO_DISPLAY;
     if (xDisplay) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/c_numbers.h"
 #include "render/gl/gl_shaders.h"
 #include "render/gl/renderer_gl.h"
 
@@ -54,7 +55,7 @@ void RendererGL::debugLine(const char* format, ...) {
     char line[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    jx::vsnprintfC(line, sizeof line, format, args);
     va_end(args);
     std::fprintf(stderr, "QV2 GL: %s", line);
 }

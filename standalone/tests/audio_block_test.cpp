@@ -33,6 +33,7 @@ protected:
         host->setMidiDriverFactory([this] { return std::make_unique<ostrel::test::RingDriver>(&ring); });
         app = std::make_unique<qva::PluginApp>(host.get());
         ASSERT_TRUE(host->start(*app));
+        host->startAudio();
     }
     void TearDown() override {
         host->stop(*app);

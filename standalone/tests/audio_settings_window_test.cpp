@@ -249,6 +249,7 @@ TEST(MidiStatus, SaysWhyThereIsNoMidiInputOrWhichPortItIs) {
     if (quiet) host.setReport(quiet);
     qva::PluginApp app(&host);
     ASSERT_TRUE(host.start(app));
+    host.startAudio();
     ASSERT_NE(host.midi(), nullptr);
     EXPECT_EQ(host.midiStatus(), "MIDI input: the ALSA sequencer port \"" + host.midi()->portName() +
                                      "\".\nConnect a keyboard to it, or name one with --midi-in.");

@@ -219,10 +219,41 @@ TEST(StandaloneLifecycle, ADeferredStreamOpensAfterTheFirstFrameOnceReady) {
         EXPECT_EQ(settlings, step.settlings);
         EXPECT_EQ(host.streamDeferred(), step.deferred);
         EXPECT_EQ(host.audioHost().running(), !step.deferred);
+        EXPECT_EQ(exists(folder.instrument() + "/audio.qva"), !step.deferred)
+            << "the frame that opens the stream keeps its settings";
         EXPECT_LE(core.wakeTimeout, 16) << "the frames go on while the stream waits";
     }
     app.stop();
     EXPECT_TRUE(exists(folder.instrument() + "/audio.qva"));
+}
+
+// The start's last steps come after the editor: when the host builds it
+// no stream plays yet, and once it is built the stream plays.
+TEST(StandaloneLifecycle, TheStreamOpensAfterTheEditorIsBuilt) {
+    Folder folder;
+    struct Watching : StandaloneHost {
+        using StandaloneHost::StandaloneHost;
+        void buildEditor(qva::PluginApp& app) override {
+            playingBeforeTheEditor = audioHost().running();
+            ++built;
+            StandaloneHost::buildEditor(app);
+        }
+        bool playingBeforeTheEditor = true;
+        int built = 0;
+    };
+    if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
+    Watching host(pluginEntryPoints(), QuietHost::options(false));
+    std::FILE* quiet = std::tmpfile();
+    if (quiet) host.setReport(quiet);
+    qva::PluginApp app(&host);
+    app.initialize();
+    ASSERT_TRUE(app.started());
+    EXPECT_EQ(host.built, 1);
+    EXPECT_FALSE(host.playingBeforeTheEditor) << "the stream opened before the editor";
+    EXPECT_TRUE(host.audioHost().running());
+    app.stop();
+    EXPECT_TRUE(exists(folder.instrument() + "/audio.qva"));
+    if (quiet) std::fclose(quiet);
 }
 
 // A program closed before its stream opened writes its state but leaves

@@ -31,6 +31,7 @@ TEST(RealTime, TheAudioBlockAllocatesNothingAndTakesNoBlockingLock) {
     StandaloneHost host(pluginEntryPoints(), options, std::move(driver));
     qva::PluginApp app(&host);
     ASSERT_TRUE(host.start(app));
+    host.startAudio();
     ASSERT_TRUE(host.audioHost().running());
     // The driver's and the host's buffers take their largest size first.
     ASSERT_NE(null->renderBlock(513), nullptr);

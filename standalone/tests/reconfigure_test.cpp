@@ -29,6 +29,7 @@ TEST(StandaloneConcurrency, ReconfigurationsWhileBlocksRunAndTheUiTakesTheFlag) 
     if (quiet) host.setReport(quiet);
     qva::PluginApp app(&host);
     ASSERT_TRUE(host.start(app));
+    host.startAudio();
     std::atomic<bool> done{false};
     std::thread reconfigure([&] {
         const uint32_t blocks[] = {64, 256, 128, 512};

@@ -98,6 +98,7 @@ protected:
         if (quiet) host->setReport(quiet);
         app = std::make_unique<qva::PluginApp>(host.get());
         ASSERT_TRUE(host->start(*app));
+        host->startAudio();
     }
     char folder[32] = "/tmp/kmo_stream_XXXXXX";
     std::FILE* quiet = nullptr;

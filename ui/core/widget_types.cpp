@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/c_numbers.h"
 #include "base/variant.h"
 #include "render/draw_list.h"
 
@@ -42,7 +43,7 @@ bool numberPrefix(std::string_view text, char* out, bool& pixels) {
     pixels = text.size() >= 2 && text.substr(text.size() - 2) == "px";
     if (n == 0) return false;
     char* end = nullptr;
-    std::strtod(out, &end);
+    jx::strtodC(out, &end);
     return end != out;
 }
 
@@ -105,7 +106,7 @@ float DpiScale::floatFromText(jx::StringView text, float defaultValue) const {
     char buf[64];
     bool pixels = false;
     if (!numberPrefix(text.sv(), buf, pixels)) return defaultValue;
-    const float v = std::strtof(buf, nullptr);
+    const float v = jx::strtofC(buf, nullptr);
     if (pixels || v <= float(kUnsetLength) || v == 0 || from == 0) return v;
     return v * float(to) / float(from);
 }

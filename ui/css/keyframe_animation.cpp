@@ -1,5 +1,6 @@
 // CSS keyframe animations.
 #include "ui/css/keyframe_animation.h"
+#include "base/c_numbers.h"
 
 #include <algorithm>
 #include <bitset>
@@ -46,7 +47,7 @@ bool hasName(std::span<const AnimationEntry> entries, uint32_t name) {
 
 void warn(const char* format, unsigned a, unsigned b = 0) {
     char text[160];
-    std::snprintf(text, sizeof text, format, a, b);
+    jx::snprintfC(text, sizeof text, format, a, b);
     threadLogger().warning(text);
 }
 

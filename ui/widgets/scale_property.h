@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/c_numbers.h"
 #include "ui/properties/property_detail.h"
 
 namespace qv {
@@ -20,7 +21,7 @@ public:
         const std::optional<double> v = this->getValue(context, display);
         if (!v) return out.clearForReuse();
         char text[32];
-        std::snprintf(text, sizeof text, "%.4g", *v);
+        jx::snprintfC(text, sizeof text, "%.4g", *v);
         out.assign(jx::StringView(text, std::strlen(text)));
     }
     bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const override {

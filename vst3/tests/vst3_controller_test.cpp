@@ -5,6 +5,7 @@
 
 #include "audio/instrument/tests/test_processor.h"
 #include "mini_host.h"
+#include "testing/process_env/decimal_comma_locale.h"
 
 namespace {
 
@@ -133,6 +134,45 @@ TEST_F(Vst3Controller, ValuesAndTextsOfInstrumentParameters) {
     // Proxies keep the last value from either side.
     EXPECT_EQ(c->setParamNormalized(qva::kMidiProxyParamBase + 3, 0.625), kResultOk);
     EXPECT_EQ(c->getParamNormalized(qva::kMidiProxyParamBase + 3), 0.625);
+}
+
+// A host whose process runs in its user's decimal-comma locale shows and
+// types the same texts and exchanges the same states as one in C.
+TEST_F(Vst3Controller, TextsAndStatesInADecimalCommaHostAreThoseOfTheCLocale) {
+    struct Seen {
+        std::u16string text;
+        ParamValue back;
+        bool operator==(const Seen&) const = default;
+    };
+    auto texts = [&] {
+        std::vector<Seen> seen;
+        for (uint32_t i = 0; i < instance.runtime().parameters().count(); ++i)
+            for (double v : {0.0, 0.13, 0.5, 0.77, 1.0}) {
+                String128 text;
+                EXPECT_EQ(c->getParamStringByValue(idOf(i), v, text), kResultOk);
+                Seen s{text, -1.0};
+                EXPECT_EQ(c->getParamValueByString(idOf(i), s.text.data(), s.back), kResultOk) << utf8(text);
+                seen.push_back(s);
+            }
+        return seen;
+    };
+    auto state = [&] {
+        MemoryStream s;
+        EXPECT_EQ(instance.component()->getState(&s), kResultOk);
+        return s.bytes;
+    };
+    c->setParamNormalized(idOf(ostrel::kVolume), 0.123);
+    c->setParamNormalized(idOf(ostrel::kLfoRate), 0.771);
+    const std::vector<Seen> plain = texts();
+    const std::vector<uint8_t> saved = state();
+    c->setParamNormalized(idOf(ostrel::kVolume), 0.9);
+    kmo_test::DecimalCommaLocale german;
+    if (!german.active()) GTEST_SKIP() << "no decimal-comma locale (scripts/install-deps.sh makes one)";
+    EXPECT_EQ(texts(), plain);
+    MemoryStream in(saved);
+    ASSERT_EQ(instance.component()->setState(&in), kResultOk);
+    EXPECT_FLOAT_EQ(float(c->getParamNormalized(idOf(ostrel::kVolume))), 0.123f);
+    EXPECT_EQ(state(), saved);
 }
 
 TEST_F(Vst3Controller, HostTextsAreReadAtMost128Units) {

@@ -6,6 +6,7 @@
 
 #include "audio/instrument/tests/test_processor.h"
 #include "mini_host.h"
+#include "testing/process_env/decimal_comma_locale.h"
 
 namespace {
 
@@ -160,6 +161,17 @@ TEST_F(Vst3NoteExpression, TheFourExpressions) {
     EXPECT_EQ(n->getNoteExpressionInfo(0, 0, 4, info), kInvalidArgument);
     EXPECT_EQ(n->getNoteExpressionInfo(0, 0, -1, info), kInvalidArgument);
     EXPECT_EQ(n->getNoteExpressionInfo(1, 0, 0, info), kInvalidArgument);
+}
+
+TEST_F(Vst3NoteExpression, TextsInADecimalCommaHostKeepTheirPoint) {
+    kmo_test::DecimalCommaLocale german;
+    if (!german.active()) GTEST_SKIP() << "no decimal-comma locale (scripts/install-deps.sh makes one)";
+    EXPECT_EQ(text(kVolumeTypeID, 1.0), "12.0");
+    EXPECT_EQ(text(kTuningTypeID, 0.75), "+60.00");
+    EXPECT_EQ(text(kPanTypeID, 0.25), "-0.50");
+    EXPECT_EQ(text(kBrightnessTypeID, 0.5), "0.50");
+    EXPECT_DOUBLE_EQ(value(kPanTypeID, "-0.5"), 0.25);
+    EXPECT_DOUBLE_EQ(value(kBrightnessTypeID, "0.75"), 0.75);
 }
 
 TEST_F(Vst3NoteExpression, ValuesToTextAndBack) {

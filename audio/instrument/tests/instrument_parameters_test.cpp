@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/value_text.h"
 #include "audio/parameter_table.h"
+#include "testing/process_env/decimal_comma_locale.h"
 
 namespace {
 
@@ -175,6 +177,51 @@ TEST_F(TableTest, FormatValueUsesTheRowsOwnTextOrTheBuiltIns) {
     EXPECT_STREQ(buffer, "12.35 Hz");
     own.formatValue(2, 1.0f, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "On");
+}
+
+// A host types and shows value texts in its own process, whose numeric
+// locale may have a decimal comma: every row's text and its reading back
+// are what they are in the C locale.
+TEST_F(TableTest, ValueTextsDoNotFollowTheProcesssDecimalComma) {
+    struct Seen {
+        std::string text;
+        bool read;
+        float back;
+    };
+    auto seenFor = [&](qva::ParameterTable& t, uint32_t i, float plain) {
+        Seen s;
+        char buffer[64];
+        t.formatValue(i, plain, buffer, sizeof buffer);
+        s.text = buffer;
+        s.back = -1;
+        s.read = t.parseValue(i, buffer, s.back);
+        return s;
+    };
+    qva::ParameterRow rows[1];
+    rows[0].id = 1, rows[0].unit = "Hz", rows[0].maximum = 100;
+    qva::PluginDescriptor d;
+    d.parameters = rows, d.parameterCount = 1;
+    qva::ParameterTable own;
+    ASSERT_TRUE(own.build(d));
+    std::vector<Seen> plainC;
+    auto every = [&](auto&& each) {
+        for (uint32_t i = 0; i < kParameterCount; ++i)
+            for (float n : {0.0f, 0.13f, 0.5f, 0.77f, 1.0f}) each(table, i, table.fromNormalized(i, n));
+        each(own, 0u, 12.345f);
+    };
+    every([&](qva::ParameterTable& t, uint32_t i, float plain) { plainC.push_back(seenFor(t, i, plain)); });
+    ASSERT_EQ(plainC.back().text, "12.35 Hz");
+    ASSERT_TRUE(plainC.back().read);
+    EXPECT_FLOAT_EQ(plainC.back().back, 12.35f);
+    kmo_test::DecimalCommaLocale german;
+    if (!german.active()) GTEST_SKIP() << "no decimal-comma locale (scripts/install-deps.sh makes one)";
+    size_t k = 0;
+    every([&](qva::ParameterTable& t, uint32_t i, float plain) {
+        const Seen s = seenFor(t, i, plain), &c = plainC[k++];
+        EXPECT_EQ(s.text, c.text) << "row " << i;
+        EXPECT_EQ(s.read, c.read) << "row " << i << " \"" << s.text << "\"";
+        EXPECT_EQ(s.back, c.back) << "row " << i << " \"" << s.text << "\"";
+    });
 }
 
 TEST(ValueText, FormatsTheInstrumentsUnits) {

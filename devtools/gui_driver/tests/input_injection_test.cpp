@@ -200,7 +200,11 @@ TEST_F(InputInjectionTest, CharactersAndTyping) {
     const std::vector<std::pair<std::string, int32_t>> chars = {{"KEY_CHAR 65", 'A'},
                                                                 {"KEY_CHAR 5", '5'},
                                                                 {"KEY_CHAR \xc3\xa9", 0xE9},
-                                                                {"KEY_CHAR 1114111", 0x10FFFF}};
+                                                                {"KEY_CHAR 1114111", 0x10FFFF},
+                                                                // One byte is its own value.
+                                                                {"KEY_CHAR \xe9", 0xE9},
+                                                                {"KEY_CHAR \x80", 0x80},
+                                                                {"KEY_CHAR \xff", 0xFF}};
     for (const auto& [line, codePoint] : chars) {
         EXPECT_EQ(ask(line), "OK\n") << line;
         ASSERT_EQ(kinds(), (std::vector<uint32_t>{Core::kChar})) << line;
@@ -209,7 +213,7 @@ TEST_F(InputInjectionTest, CharactersAndTyping) {
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"KEY_CHAR 1114112", "ERROR invalid character: 1114112\n"},
         {"KEY_CHAR 55296", "ERROR invalid character: 55296\n"},
-        {"KEY_CHAR \xe9", "ERROR invalid character: \\ufffd\n"},
+        {"KEY_CHAR \xe9\xe9", "ERROR invalid character: \\ufffd\\ufffd\n"},
         {"KEY_CHAR \xed\xa0\x80", "ERROR invalid character: \\ufffd\\ufffd\\ufffd\n"},
         {"KEY_CHAR 00", "ERROR invalid character: 00\n"},
         {"KEY_CHAR", "ERROR KEY_CHAR requires a character\n"},

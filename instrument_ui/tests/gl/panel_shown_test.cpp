@@ -24,6 +24,7 @@
 #include "editor_shell/status_strip.h"
 #include "instrument_ui/ostrel_ui.h"
 #include "instrument_ui/tests/gl/editor_e2e.h"
+#include "testing/process_env/decimal_comma_locale.h"
 #include "ui/core/widget.h"
 #include "ui/image/stb_codecs.h"
 // Xlib last: its macros clash with other names.
@@ -372,6 +373,54 @@ TEST_F(PanelShown, ThePanelIsShownAndPlayedWithThePointerAndTheTypingKeyboard) {
         << tapAfter;
     EXPECT_FLOAT_EQ(volumeReleased, volumeAfter) << "the release keeps the value";
     EXPECT_GT(host.blocks.load(), 100u) << "the null driver ran the instrument";
+}
+
+// In a process whose numeric locale has a decimal comma (as a German user's
+// host and program start): the faders are drawn on the panel and the
+// volume fader follows the pointer dragged down it in small steps.
+TEST_F(PanelShown, InADecimalCommaLocaleTheFadersAreDrawnAndFollowThePointer) {
+    kmo_test::DecimalCommaLocale german;
+    if (!german.active()) GTEST_SKIP() << "no decimal-comma locale (scripts/install-deps.sh makes one)";
+    Screenshot first, shot;
+    std::string panel = "not watched";
+    std::vector<std::string> failures;
+    double volumeBefore = -1, volumeAfter = -1;
+    const int32_t result = runProgram([&](Display* d) {
+        Layout l;
+        panel = waitForPanel(d, first, l, 40);
+        if (!panel.empty()) return;
+        const ProbePoint& face = probes.at("volume-thumb-face");
+        const uint32_t got = at(first, l, "volume-thumb-face");
+        if (channelDistance(got, face.rgb) > 32) {
+            char what[120];
+            std::snprintf(what, sizeof what, "the volume thumb's face is %06X, not %06X (%s)", got, face.rgb,
+                          keepScreenshot(first, KMO_TEST_ARTEFACT_DIR, "panel_comma_first").c_str());
+            failures.push_back(what);
+        }
+        volumeBefore = host.runtime.parameters().plain(ostrel::kVolume);
+        const ProbePoint& thumb = probes.at("volume-thumb");
+        int32_t x = 0, y = 0;
+        toWindow(l, thumb.x + 0.5, thumb.y + 0.5, x, y);
+        movePointer(d, x - 12, y - 8);
+        for (int k = 1; k <= 4; ++k) movePointer(d, x - 12 + 3 * k, y - 8 + 2 * k);
+        button(d, true);
+        for (int k = 1; k <= 12; ++k) movePointer(d, x, y + 5 * k);
+        waitUntil([&] { return host.runtime.parameters().plain(ostrel::kVolume) != volumeBefore; });
+        waitFrames(2);
+        volumeAfter = host.runtime.parameters().plain(ostrel::kVolume);
+        nextPicture(d, l, shot);
+        button(d, false);
+        if (channelDistance(at(shot, l, "volume-thumb-face"), got) <= 24)
+            failures.push_back("the thumb is still drawn at its old place (" +
+                               keepScreenshot(shot, KMO_TEST_ARTEFACT_DIR, "panel_comma_dragged") + ")");
+    });
+    EXPECT_EQ(result, 0);
+    if (skipWithoutGL())
+        GTEST_SKIP() << "no EGL OpenGL context on Xvfb (Mesa's libegl-mesa0 and libgl1-mesa-dri)";
+    ASSERT_EQ(panel, "") << keepScreenshot(first, KMO_TEST_ARTEFACT_DIR, "panel_comma_first");
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+    EXPECT_FLOAT_EQ(volumeBefore, 1.0f);
+    EXPECT_LT(volumeAfter, volumeBefore - 0.05) << "the drag down the fader lowers the volume";
 }
 
 } // namespace

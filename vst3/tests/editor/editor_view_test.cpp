@@ -1,8 +1,18 @@
 // The editor view in the mini host's window: platform type, sizes, the
 // tick on the host's run loop, resize requests and the view's life.
+#include <atomic>
 #include <cmath>
+#include <memory>
 
+#include "base/run_loop.h"
+#include "editor_shell/scale_container.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
+// Xlib last: its macros clash with the framework's names.
+// clang-format off
 #include "editor/editor_fixture.h"
+// clang-format on
 
 namespace {
 
@@ -374,6 +384,34 @@ TEST_F(EditorTest, AHostWindowDestroyedBeforeRemovedClosesCleanly) {
     view->release();
     i.component()->terminate();
     EXPECT_EQ(gHostErrors, 0);
+}
+
+// In the plug-in the editor kit's scale container is a class resource text
+// makes by its name, as the audio kit's classes are.
+TEST_F(EditorTest, ResourceTextInThePluginMakesTheScaleContainer) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    Window w = host.makeWindow(800, 300);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    struct Made {
+        std::atomic<bool> done{false}, registered{false}, made{false};
+    };
+    auto made = std::make_shared<Made>();
+    qv::async::postToUIThread([made] {
+        made->registered = qv::processWidgetFactories().findFactory("QVScaleContainer") != nullptr;
+        std::unique_ptr<qv::QVWidget> holder(new qv::QVWidget());
+        if (qv::widgetsReader().loadResourceText(holder.get(), "QVScaleContainer\n\tid zoom\n"))
+            made->made =
+                jx::typedObjectCast<qv::QVScaleContainer>(holder->getWidget(QVID("zoom"))) != nullptr;
+        made->done = true;
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return made->done.load(); }));
+    EXPECT_TRUE(made->registered);
+    EXPECT_TRUE(made->made);
+    view->removed();
+    view->release();
 }
 
 } // namespace

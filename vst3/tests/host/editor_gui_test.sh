@@ -16,7 +16,10 @@
 #     instance and of two, alone and side by side, each show the panel;
 #   - the editor's own menu at the screen's scale.
 # KMO_HOST_DPI sets the screen's Xft.dpi (96 by default), as a desktop's
-# scale does.
+# scale does; KMO_HOST_LOCALE the host's locale (LANG and LC_ALL of its
+# process only), as a user's desktop session does: the host sets its
+# numeric locale from it, and the plug-in reads and writes its numbers in
+# the C locale all the same.
 # Everything happens in a temporary HOME. A failed run prints the host's
 # last lines and every thread's stack of a host that is still running or
 # ended by a signal, and keeps its pictures and the host's log in
@@ -25,10 +28,12 @@
 set -uo pipefail
 bundle=$1 installer=$2 artefacts=${3:-}
 dpi=${KMO_HOST_DPI:-96}
+host_locale=${KMO_HOST_LOCALE:-}
 # A failed run keeps its pictures in ARTEFACTS/editor-gui, editor-gui-144
-# for a run at Xft.dpi 144.
+# for a run at Xft.dpi 144, editor-gui-de_DE.UTF-8 for one in that locale.
 kept_name=editor-gui
 [ "$dpi" = 96 ] || kept_name+="-$dpi"
+[ -z "$host_locale" ] || kept_name+="-$host_locale"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/host_lib.sh"
 probe() { python3 "$here/xprobe.py" "$@"; }
@@ -47,6 +52,10 @@ probes=$(dirname "$bundle")/tools/ostrel_art/art/panel-probes.txt
 data_dir=$(ls -d /usr/share/ardour[0-9]* 2>/dev/null | head -n1)
 [ -n "$data_dir" ] || skip "no ardour data folder"
 config_name=$(basename "$data_dir")
+if [ -n "$host_locale" ]; then
+  locale -a 2>/dev/null | grep -qix "$(echo "$host_locale" | sed 's/UTF-8/utf-\\?8/I')" ||
+    skip "no $host_locale locale (scripts/install-deps.sh makes de_DE.UTF-8)"
+fi
 
 # The screen, larger at a larger scale: the host's windows of the editor
 # grow with it.
@@ -161,7 +170,9 @@ export DISPLAY
 # The desktop's scale, as a desktop sets it: the screen's Xft.dpi.
 [ "$dpi" = 96 ] || probe resources $'Xft.dpi:\t'"$dpi" || fail "cannot set the screen's Xft.dpi"
 
-(cd "$home" && ulimit -c unlimited && ARDOUR_TRY_AUTOSTART_ENGINE=1 exec "$gui" -n "$session/kmo.ardour" >"$home/gui.log" 2>&1) &
+host_env=()
+[ -z "$host_locale" ] || host_env=(LANG="$host_locale" LC_ALL="$host_locale")
+(cd "$home" && ulimit -c unlimited && ARDOUR_TRY_AUTOSTART_ENGINE=1 exec env "${host_env[@]}" "$gui" -n "$session/kmo.ardour" >"$home/gui.log" 2>&1) &
 gui_pid=$!
 up=
 for _ in $(seq 1 90); do

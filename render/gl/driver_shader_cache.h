@@ -1,0 +1,39 @@
+#pragma once
+// The GL driver's own shader cache on disk. Mesa maps a fixed-size index
+// file in the user's cache folder and fills it through the mapping: on a
+// disk that cannot take the file the first write into the mapping ends the
+// process with SIGBUS. Before the first display opens, the folder is tried
+// with a file of that size; when it cannot take it, the driver's disk cache
+// is switched off (its environment switches, read when a display opens)
+// and the reason is told once. The program runs on without that cache.
+#include <string>
+
+namespace qv::gl {
+
+struct DriverShaderCacheCheck {
+    // The folder the driver would write its cache to (empty: none known).
+    std::string folder;
+    // The cache could not be kept there and was switched off.
+    bool switchedOff = false;
+    // The folder's disk is full (or the user's quota is).
+    bool full = false;
+    // The system's reason when switched off.
+    std::string reason;
+};
+
+// Tries the folder the driver would use as the environment says now
+// (under MESA_SHADER_CACHE_DIR, else XDG_CACHE_HOME, else HOME's .cache) and
+// switches the driver's cache off when it cannot take the index file.
+// Nothing is tried when the cache is off already or a complete index is
+// there. No thread may read the environment meanwhile.
+DriverShaderCacheCheck checkDriverShaderCache();
+
+// checkDriverShaderCache once per process, before the first display;
+// a cache switched off is reported once (one line naming the folder and
+// the reason). Returns what the one check found.
+const DriverShaderCacheCheck& prepareDriverShaderCache();
+
+// The line the report gives, empty when nothing was switched off.
+std::string driverShaderCacheNote(const DriverShaderCacheCheck& check);
+
+} // namespace qv::gl
