@@ -298,13 +298,17 @@ void ProcessEnv::requestQuit() {
     if (backend_) backend_->wake();
 }
 
+// The close request goes through the input queue as the platform's own
+// does and is handled in the next frame; without a viewport the program quits.
 void ProcessEnv::requestCloseOrQuit() {
     UIContext* c = currentUIContext();
-    if (c && c->viewports().getActiveViewport()) {
-        c->requestViewportClose(c->viewports().activeId());
+    Viewport* active = c ? c->viewports().getActiveViewport() : nullptr;
+    if (!active) {
+        requestQuit();
         return;
     }
-    requestQuit();
+    core_.postCloseRequest(active);
+    if (backend_) backend_->wake();
 }
 
 uint32_t ProcessEnv::requestRepaintFrames(uint32_t frames) {
