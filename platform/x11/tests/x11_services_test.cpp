@@ -4,6 +4,9 @@
 // with XTEST keys, drops from a small XDND source, file dialogs without a
 // portal, and input-method composition.
 #include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <stdio.h>
 
@@ -594,6 +597,41 @@ TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
     for (auto* e : only<detached::DragDropEvent>(events, detached::kDragDropEvent)) {
         EXPECT_NE(e->phase, 0);
         EXPECT_NE(e->phase, 3);
+    }
+}
+
+// The keys held while a drag moves over the window come with its enter and
+// its moves: Ctrl held asks the target for a copy.
+TEST_F(X11ServicesTest, DragsOverTheWindowCarryTheModifiersHeld) {
+    NativeWindow win = openWindow(3);
+    for (const bool ctrl : {true, false}) {
+        drain();
+        Display* keys = XOpenDisplay(XvfbServer::instance().display().c_str());
+        ASSERT_NE(keys, nullptr);
+        const KeyCode control = XKeysymToKeycode(keys, XK_Control_L);
+        if (ctrl) XTestFakeKeyEvent(keys, control, True, CurrentTime);
+        XSync(keys, False);
+        std::promise<bool> over;
+        std::thread source([&] {
+            OtherProgramDrag s(XvfbServer::instance().display(), "file:///tmp/a.kmob\r\n");
+            XClientMessageEvent status{}, finished{};
+            enterAndMove(s, Window(win), {s.uriListType()}, s.atom("XdndActionMove"), status);
+            over.set_value(s.dropOn(Window(win), finished));
+        });
+        auto result = over.get_future();
+        EXPECT_TRUE(
+            pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        source.join();
+        if (ctrl) XTestFakeKeyEvent(keys, control, False, CurrentTime);
+        XSync(keys, False);
+        XCloseDisplay(keys);
+        layer_.pumpEvents(20);
+        auto events = drain();
+        auto drops = only<detached::DragDropEvent>(events, detached::kDragDropEvent);
+        ASSERT_EQ(drops.size(), 3u) << ctrl;
+        for (auto* e : {drops[0], drops[1]})
+            EXPECT_EQ(e->modifiers & detached::kModLeftCtrl, ctrl ? detached::kModLeftCtrl : 0)
+                << "phase " << e->phase;
     }
 }
 
