@@ -17,10 +17,10 @@ bool endsWithBreak(const std::string& t) {
 }
 
 // The length of the piece of text up to and including its first line break
-// (multi-line), or up to it (single-line); whole text without a break.
+// or NUL (multi-line), or up to it (single-line); whole text without one.
 size_t pieceLength(jx::StringView text, bool multiline, bool& hasBreak) {
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
+        if (text[i] != '\r' && text[i] != '\n' && text[i] != 0) continue;
         hasBreak = true;
         if (!multiline) return i;
         return (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? i + 2 : i + 1;

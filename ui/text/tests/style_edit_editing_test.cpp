@@ -105,12 +105,14 @@ TEST_F(Edit, TextAfterANulGoesToANewBlockAndNothingIsLost) {
     EXPECT_EQ(doc.getText(), "AB");
     doc.redo();
     EXPECT_EQ(doc.getText(), "Ax\0y\nzB"s);
-    // Single-line: the NUL breaks as in the document; the text after it stays.
+    // Single-line: the NUL ends the text as a line break does there; the
+    // document stays one block.
     doc.setMultiline(false);
     doc.setText("");
     test::StyleEditMemoryClipboard::text() = "a\0b"s;
     doc.paste();
-    EXPECT_EQ(doc.getText(), "a\0b"s);
+    EXPECT_EQ(doc.getText(), "a");
+    EXPECT_EQ(doc.firstBlock(), doc.lastBlock());
 }
 
 TEST_F(Edit, UndoingDeletionsReselectsWords) {
