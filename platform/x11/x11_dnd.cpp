@@ -113,17 +113,6 @@ unsigned long XdndTarget::actionOfEffect(uint32_t effect) const {
     return None;
 }
 
-uint32_t XdndTarget::keyState() {
-    Window root, child;
-    int rx, ry, wx, wy;
-    unsigned mask = 0;
-    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    uint32_t keys = 0;
-    if (mask & ControlMask) keys |= kDropKeyCtrl;
-    if (mask & ShiftMask) keys |= kDropKeyShift;
-    return keys;
-}
-
 int32_t XdndTarget::heldModifiers() {
     Window root, child;
     int rx, ry, wx, wy;
@@ -205,7 +194,10 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
         drag_.time = at.time;
         drag_.offered = offeredEffects(at.action);
         drag_.modifiers = heldModifiers();
-        drag_.effect = drag_.accepting ? chooseDropEffect(keyState(), drag_.offered) : kDropNone;
+        uint32_t keys = 0;
+        if (drag_.modifiers & detached::kModLeftCtrl) keys |= kDropKeyCtrl;
+        if (drag_.modifiers & detached::kModLeftShift) keys |= kDropKeyShift;
+        drag_.effect = drag_.accepting ? chooseDropEffect(keys, drag_.offered) : kDropNone;
         if (!drag_.accepting) {
             sendStatus();
             return true;

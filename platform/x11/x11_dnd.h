@@ -68,7 +68,6 @@ private:
     void askForFiles(unsigned long time);
     void pathsArrived();
     void drop();
-    uint32_t keyState();
     // The platform modifier bits the keyboard holds now.
     int32_t heldModifiers();
     uint32_t offeredEffects(unsigned long action);
