@@ -323,12 +323,12 @@ void FrameworkBackend::postTouchCancel(BackendViewport* v, int32_t id) {
 }
 
 void FrameworkBackend::postDragBegin(BackendViewport* v, const std::vector<jx::ImmutableString>& paths,
-                                     uint64_t p) {
-    if (Viewport* r = viewportOf(v)) env_.core().postDragEnter(r, paths, packedX(p), packedY(p), 0);
+                                     uint64_t p, int32_t modifiers) {
+    if (Viewport* r = viewportOf(v)) env_.core().postDragEnter(r, paths, packedX(p), packedY(p), modifiers);
 }
 
-void FrameworkBackend::postDragOver(BackendViewport* v, uint64_t p) {
-    if (Viewport* r = viewportOf(v)) env_.core().postDragOver(r, packedX(p), packedY(p), 0);
+void FrameworkBackend::postDragOver(BackendViewport* v, uint64_t p, int32_t modifiers) {
+    if (Viewport* r = viewportOf(v)) env_.core().postDragOver(r, packedX(p), packedY(p), modifiers);
 }
 
 void FrameworkBackend::postDragLeave(BackendViewport* v) {

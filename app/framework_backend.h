@@ -84,10 +84,10 @@ public:
     // Phases 0 down, 1 up, 2 move; other phases post nothing.
     void postTouch(BackendViewport* v, int32_t phase, uint64_t packedPos, int32_t id, int32_t mods) override;
     void postTouchCancel(BackendViewport* v, int32_t id) override;
-    // Files dragged in from another program and dropped.
-    void postDragBegin(BackendViewport* v, const std::vector<jx::ImmutableString>& paths,
-                       uint64_t packedPos) override;
-    void postDragOver(BackendViewport* v, uint64_t packedPos) override;
+    // Files dragged in from another program and dropped, with the modifiers held.
+    void postDragBegin(BackendViewport* v, const std::vector<jx::ImmutableString>& paths, uint64_t packedPos,
+                       int32_t modifiers) override;
+    void postDragOver(BackendViewport* v, uint64_t packedPos, int32_t modifiers) override;
     void postDragLeave(BackendViewport* v) override;
     void postDragDrop(BackendViewport* v, const std::vector<jx::ImmutableString>& paths,
                       uint64_t packedPos) override;

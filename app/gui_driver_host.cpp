@@ -79,19 +79,7 @@ public:
         return veto != 0;
     }
     void requestQuit() override { environment().requestQuit(); }
-    // A close request of the active viewport goes through the input queue
-    // as the platform's own does; without one the program quits.
-    void requestCloseOrQuit() override {
-        ProcessEnv& env = environment();
-        UIContext* context = currentUIContext();
-        Viewport* active = context ? context->viewports().getActiveViewport() : nullptr;
-        if (!active) {
-            env.requestQuit();
-            return;
-        }
-        env.core().postCloseRequest(active);
-        if (env.backend()) env.backend()->wake();
-    }
+    void requestCloseOrQuit() override { environment().requestCloseOrQuit(); }
     bool isEnding() override {
         UIContext* context = currentUIContext();
         return !context || context->quitRequested();

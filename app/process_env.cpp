@@ -132,7 +132,9 @@ void ProcessEnv::initialize(BackendI* backend, RendererI* renderer, const Render
     renderer_ = renderer;
     rendererConfig_ = config;
     bindBackend(backend);
-    // 5. Renderer features the input core keeps.
+    // 5. Renderer features the input core keeps; an environment started
+    // again after a shutdown queues its input again.
+    core_.queueing = true;
     DrawingLayerI* layer = installedDrawingLayer();
     uint32_t features = backend ? backend->features() : 0;
     core_.queryRendererFeatures(features, renderer && layer ? layer->rendererCapabilities() : 0);
@@ -217,8 +219,8 @@ void ProcessEnv::shutdown() {
     // 11. File systems, once the file browsers' loads that read them are done.
     finishFileBrowserLoads();
     virtualFileSystem().unmountAll();
-    // 12. Input core.
-    core_.reset();
+    // 12. Input core: late notifications are dispatched at once from now on.
+    core_.resetOnShutdown();
     resetWakeFlags();
     // 13. Block allocator of this thread.
     jx::releaseThreadAllocator();
@@ -298,13 +300,17 @@ void ProcessEnv::requestQuit() {
     if (backend_) backend_->wake();
 }
 
+// The close request goes through the input queue as the platform's own
+// does and is handled in the next frame; without a viewport the program quits.
 void ProcessEnv::requestCloseOrQuit() {
     UIContext* c = currentUIContext();
-    if (c && c->viewports().getActiveViewport()) {
-        c->requestViewportClose(c->viewports().activeId());
+    Viewport* active = c ? c->viewports().getActiveViewport() : nullptr;
+    if (!active) {
+        requestQuit();
         return;
     }
-    requestQuit();
+    core_.postCloseRequest(active);
+    if (backend_) backend_->wake();
 }
 
 uint32_t ProcessEnv::requestRepaintFrames(uint32_t frames) {

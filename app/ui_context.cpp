@@ -223,7 +223,7 @@ void destroyUIContext(UIContext* c) {
     c->windowCloser_.deletePendingMessages();
     c->tooltips_.detach();
     c->viewports_.destroyAll();
-    WidgetAnimations::processDeferredDeletes();
+    c->widgets_.widgetAnimations().processDeferredDeletes();
     c->animations_.abortAll();
     c->layers_.releaseAll();
     c->debugLogSink_.clear();
@@ -589,23 +589,6 @@ bool UIContext::setAllStyleContextsColorScheme(uint8_t scheme) {
 void UIContext::invalidateAllViewports() {
     viewports_.forEach([](Viewport& v) { v.needsRepaint = true; });
     repaintAll_ = true;
-}
-
-void UIContext::requestViewportClose(uint16_t viewportId) {
-    // Without queued input the close request is handled at once.
-    handleViewportCloseRequest(viewports_.getViewportById(viewportId));
-}
-
-void UIContext::handleViewportCloseRequest(Viewport* viewport) {
-    if (!viewport) return;
-    if (viewport->id == viewports_.activeId() && application_) {
-        uint8_t veto = 0;
-        application_->onCloseRequest(0, veto);
-        if (veto) return;
-    }
-    // The windows close one by one, each may refuse; the viewport (or, for
-    // the main one, the program) closes after the last.
-    windowCloser_.closeViewport(viewport);
 }
 
 void UIContext::linkRepeat(int index, double due) {

@@ -211,8 +211,6 @@ public:
     void requestQuit() { quitRequested_ = true; }
     // Asked for, or the main viewport was closed (the widget core's quit).
     bool quitRequested() const { return quitRequested_ || widgets_.quitRequested; }
-    void requestViewportClose(uint16_t viewportId);
-    void handleViewportCloseRequest(Viewport* viewport);
     int32_t requestedRepaintFrames() const { return requestedRepaintFrames_; }
     void raiseRepaintFrames(int32_t frames) {
         if (frames > requestedRepaintFrames_) requestedRepaintFrames_ = frames;

@@ -143,7 +143,7 @@ void UIContext::update(uint32_t processFrame, bool forceScale) {
     messageQueue_.processMessages();
     animations_.update();
     kinetic_.update(frameDelta_);
-    WidgetAnimations::processDeferredDeletes();
+    widgets_.widgetAnimations().processDeferredDeletes();
     widgets_.processDeferredDeletes();
     widgets_.upkeepHover();
     widgets_.upkeepFocus();

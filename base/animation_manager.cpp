@@ -158,11 +158,20 @@ double AnimationManager::nextUpdateTime() const {
     return std::max(next, t); // an end already passed is due now
 }
 
+AnimationManager* AnimationManager::runnerOf(AnimationObject* a) {
+    for (AnimationManager* m = gManagers; m; m = m->next_)
+        if (m->running_.contains(a)) return m;
+    return nullptr;
+}
+
 void AnimationManager::abort(AnimationObject* a, bool deleteIt) {
     if (!a) return;
-    if (running_.contains(a)) {
-        running_.remove(a);
-        notifyStop(a, true);
+    // An animation that another context's manager runs stops there, with
+    // its stop callbacks, before it may go.
+    AnimationManager* runner = running_.contains(a) ? this : a->isRunning() ? runnerOf(a) : nullptr;
+    if (runner) {
+        runner->running_.remove(a);
+        runner->notifyStop(a, true);
     }
     if (deleteIt) destroy(a);
 }
@@ -173,11 +182,10 @@ void AnimationManager::abortAll() {
 
 void AnimationManager::abortAnywhere(AnimationObject* a) {
     if (!a) return;
-    for (AnimationManager* m = gManagers; m; m = m->next_)
-        if (m->running_.contains(a)) {
-            m->abort(a, true);
-            return;
-        }
+    if (AnimationManager* m = runnerOf(a)) {
+        m->abort(a, true);
+        return;
+    }
     destroy(a);
 }
 

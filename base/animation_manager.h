@@ -128,6 +128,8 @@ public:
 
 private:
     static void destroy(AnimationObject* animation);
+    // The manager whose running list holds the animation, or null.
+    static AnimationManager* runnerOf(AnimationObject* animation);
     void notifyStart(AnimationObject* animation);
     void notifyStop(AnimationObject* animation, bool aborted);
 

@@ -276,22 +276,15 @@ bool removeEntriesAt(int folder, int depth, bool& tooDeep) {
 StatInfo statEntry(int folder, const char* path, StringView fullPath) {
     StatInfo info;
     struct statx sx;
-    if (statx(folder, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    // Links are followed: a link to a folder is that folder, a dangling one
+    // is not found. Walks that must not leave a folder through a link ask
+    // entryType, which does not follow them.
+    if (statx(folder, path, 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
         info.kind = uint8_t(errno == ENOENT ? EntryKind::NotFound : EntryKind::Error);
         return info;
     }
     info.kind = uint8_t(EntryKind::Other);
-    mode_t mode = sx.stx_mode;
-    if (S_ISLNK(mode)) {
-        // A link to a file is that file; a link to a folder (or a dangling
-        // link) stays Other so that walks never leave the folder through it.
-        struct statx target;
-        if (statx(folder, path, 0, STATX_BASIC_STATS | STATX_BTIME, &target) == 0 &&
-            S_ISREG(target.stx_mode)) {
-            sx = target;
-            mode = sx.stx_mode;
-        }
-    }
+    const mode_t mode = sx.stx_mode;
     if (S_ISREG(mode)) {
         info.kind = uint8_t(EntryKind::File);
         info.size = int64_t(sx.stx_size);

@@ -12,7 +12,10 @@
 
 namespace qv {
 
-QVDockWindow::QVDockWindow() = default;
+// A docking frame: its maximised setting follows its platform window.
+QVDockWindow::QVDockWindow() {
+    dockFrame = true;
+}
 
 QVDockWindow::~QVDockWindow() {
     hideDockPreview();

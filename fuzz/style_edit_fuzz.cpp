@@ -1,5 +1,6 @@
 // The styled text document driven by arbitrary bytes: typing, pasting
-// (text of the input, line breaks, NULs and broken UTF-8 included),
+// (text of the input, line breaks, NULs and broken UTF-8 included; a NUL
+// ends a block as a line break does),
 // deleting, indenting, duplicating, Enter, cut, caret moves and clicks.
 // Every block must keep its one final line break, and undoing everything
 // must give the starting text back, redoing everything the final text.
@@ -17,11 +18,13 @@ std::string& clipboardText() {
     return text;
 }
 
+// A block ends at a line break or a NUL, which splits blocks as a break does.
 void checkBlocks(qv::StyleEdit& doc) {
+    static const std::string kBreaks("\r\n\0", 3);
     int32_t y = 0, index = 0;
     for (qv::TextBlock* b = doc.firstBlock(); b; b = b->next(), ++index) {
         const std::string& t = b->text;
-        const size_t at = t.find_first_of("\r\n");
+        const size_t at = t.find_first_of(kBreaks);
         if (at != std::string::npos) {
             const size_t len = (t[at] == '\r' && at + 1 < t.size() && t[at + 1] == '\n') ? 2 : 1;
             if (at + len != t.size()) std::abort();

@@ -939,12 +939,15 @@ void BackendDetached::onColorSchemeChanged(uint8_t scheme) {
     if (framework_) framework_->postColorScheme(scheme);
 }
 
-void BackendDetached::onDragEnter(uint16_t w, const std::vector<std::string>& paths, int32_t x, int32_t y) {
-    if (BackendViewport* vp = viewportOf(w)) framework_->postDragBegin(vp, toStrings(paths), packPoint(x, y));
+void BackendDetached::onDragEnter(uint16_t w, const std::vector<std::string>& paths, int32_t x, int32_t y,
+                                  int32_t mods) {
+    if (BackendViewport* vp = viewportOf(w))
+        framework_->postDragBegin(vp, toStrings(paths), packPoint(x, y), platform::mapModifiers(mods));
 }
 
-void BackendDetached::onDragOver(uint16_t w, int32_t x, int32_t y) {
-    if (BackendViewport* vp = viewportOf(w)) framework_->postDragOver(vp, packPoint(x, y));
+void BackendDetached::onDragOver(uint16_t w, int32_t x, int32_t y, int32_t mods) {
+    if (BackendViewport* vp = viewportOf(w))
+        framework_->postDragOver(vp, packPoint(x, y), platform::mapModifiers(mods));
 }
 
 void BackendDetached::onDragLeave(uint16_t w) {

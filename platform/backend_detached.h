@@ -130,8 +130,8 @@ public:
     void onFocusChanged(uint16_t, bool) override;
     void onVisibilityChanged(uint16_t, bool) override;
     void onColorSchemeChanged(uint8_t scheme) override;
-    void onDragEnter(uint16_t, const std::vector<std::string>&, int32_t, int32_t) override;
-    void onDragOver(uint16_t, int32_t, int32_t) override;
+    void onDragEnter(uint16_t, const std::vector<std::string>&, int32_t, int32_t, int32_t) override;
+    void onDragOver(uint16_t, int32_t, int32_t, int32_t) override;
     void onDragLeave(uint16_t) override;
     void onDrop(uint16_t, const std::vector<std::string>&, int32_t, int32_t) override;
     void onPanBegin(uint16_t, int32_t, int32_t, int32_t) override;

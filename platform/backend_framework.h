@@ -196,8 +196,10 @@ public:
     virtual void postEventKind23(BackendViewport*) {}
     // The desktop's colour scheme changed (0 none, 1 light, 2 dark).
     virtual void postColorScheme(uint8_t /*scheme*/) {}
-    virtual void postDragBegin(BackendViewport*, const std::vector<jx::ImmutableString>&, uint64_t) {}
-    virtual void postDragOver(BackendViewport*, uint64_t) {}
+    // The last argument: the framework's modifier bits held.
+    virtual void postDragBegin(BackendViewport*, const std::vector<jx::ImmutableString>&, uint64_t, int32_t) {
+    }
+    virtual void postDragOver(BackendViewport*, uint64_t, int32_t) {}
     virtual void postDragLeave(BackendViewport*) {}
     virtual void postDragDrop(BackendViewport*, const std::vector<jx::ImmutableString>&, uint64_t) {}
     virtual void postPanBegin(BackendViewport*, uint64_t, int32_t) {}

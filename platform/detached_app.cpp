@@ -163,10 +163,10 @@ static void dispatchOne(DetachedPlatform& platform, AppI& app, Event* e) {
         auto* d = static_cast<DragDropEvent*>(e);
         switch (d->phase) {
         case 0:
-            app.onDragEnter(w, d->paths, d->x, d->y);
+            app.onDragEnter(w, d->paths, d->x, d->y, d->modifiers);
             break;
         case 1:
-            app.onDragOver(w, d->x, d->y);
+            app.onDragOver(w, d->x, d->y, d->modifiers);
             break;
         case 2:
             app.onDragLeave(w);

@@ -41,8 +41,9 @@ public:
     virtual void onFocusChanged(uint16_t, bool /*focused*/) {}
     virtual void onVisibilityChanged(uint16_t, bool /*visible*/) {}
     virtual void onColorSchemeChanged(uint8_t /*scheme*/) {}
-    virtual void onDragEnter(uint16_t, const std::vector<std::string>&, int32_t, int32_t) {}
-    virtual void onDragOver(uint16_t, int32_t, int32_t) {}
+    // The last argument: the platform modifier bits held.
+    virtual void onDragEnter(uint16_t, const std::vector<std::string>&, int32_t, int32_t, int32_t) {}
+    virtual void onDragOver(uint16_t, int32_t, int32_t, int32_t) {}
     virtual void onDragLeave(uint16_t) {}
     virtual void onDrop(uint16_t, const std::vector<std::string>&, int32_t, int32_t) {}
     virtual void onPanBegin(uint16_t, int32_t, int32_t, int32_t /*mods*/) {}

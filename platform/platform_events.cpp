@@ -141,10 +141,11 @@ void postTouchPadEvent(EventQueue& q, uint16_t window, const TouchPadEvent& data
 }
 
 void postDragDropEvent(EventQueue& q, uint16_t window, int32_t phase, int32_t x, int32_t y,
-                       std::vector<std::string> paths) {
+                       std::vector<std::string> paths, int32_t modifiers) {
     if (window == kNoWindow) return;
     auto* e = new DragDropEvent(window);
     e->phase = phase;
+    e->modifiers = modifiers;
     e->x = x;
     e->y = y;
     e->paths = std::move(paths);

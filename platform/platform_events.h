@@ -141,6 +141,8 @@ struct DragDropEvent : Event {
     DragDropEvent(uint16_t w) : Event(kDragDropEvent, w) {}
     int32_t phase = 0, x = 0, y = 0; // 0 enter, 1 over, 2 leave, 3 drop
     std::vector<std::string> paths;
+    // The platform modifier bits held (enter and over).
+    int32_t modifiers = 0;
 };
 
 struct FocusChangedEvent : Event {
@@ -221,7 +223,7 @@ void postMarkedTextEvent(EventQueue& q, uint16_t window, const char* text, size_
 void postTextInputEvent(EventQueue& q, uint16_t window, const char* text, size_t length);
 void postTouchPadEvent(EventQueue& q, uint16_t window, const detached::TouchPadEvent& data);
 void postDragDropEvent(EventQueue& q, uint16_t window, int32_t phase, int32_t x, int32_t y,
-                       std::vector<std::string> paths);
+                       std::vector<std::string> paths, int32_t modifiers = 0);
 void postSimpleEvent(EventQueue& q, uint16_t window, uint32_t kind);
 
 } // namespace qv::platform

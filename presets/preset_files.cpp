@@ -31,7 +31,10 @@ std::vector<Entry> listEntries(const std::string& folder, bool followLink = fals
     jx::DirectoryIterator it = files().openDirectory(jx::StringView(folder));
     for (; it.isValid(); it.next()) {
         const jx::StatInfo info = it.info();
-        out.push_back({std::string(it.path().view().sv()), info.isDirectory(), info.isFile()});
+        // The stat follows links; a link to a folder is still no folder here.
+        const bool folder =
+            info.isDirectory() && files().entryType(it.path().view()) != jx::EntryType::SymbolicLink;
+        out.push_back({std::string(it.path().view().sv()), folder, info.isFile()});
     }
     return out;
 }

@@ -72,6 +72,39 @@ TEST(ProcessEnv, InitializeAndShutdownRunTheirStepsInOrder) {
     EXPECT_EQ(kmo_test::RecordingApp::alive(), 0);
 }
 
+// The back end asks for features 0x7; a renderer without one of them
+// clears the Core's renderer-features flag. Shutdown switches queueing off,
+// so a late notification goes at once instead of waiting in the queue; a
+// new start queues again.
+TEST(ProcessEnv, RendererFeaturesAndTheInputCoreAtShutdown) {
+    struct Case {
+        uint32_t capabilities, kept;
+        bool flag;
+    };
+    for (const Case& c : {Case{0x7, 0x7, true}, Case{0x5, 0x5, false}, Case{0xF, 0x7, true}}) {
+        kmo_test::RecordingBackend backend;
+        kmo_test::RecordingDrawingLayer layer;
+        layer.capabilities = c.capabilities;
+        int rendererTag = 0;
+        qv::installDrawingLayer(&layer);
+        qv::ProcessEnv env;
+        env.initialize(&backend, reinterpret_cast<qv::RendererI*>(&rendererTag), {});
+        EXPECT_EQ(env.core().rendererFeatures, c.kept) << c.capabilities;
+        EXPECT_EQ((env.core().flagWord & qv::Core::kFlagRendererFeatures) != 0, c.flag) << c.capabilities;
+        EXPECT_TRUE(env.core().queueing);
+        env.core().modifiers = qv::kModCtrl;
+        env.shutdown();
+        EXPECT_FALSE(env.core().queueing);
+        EXPECT_EQ(env.core().modifiers, 0);
+        env.core().postPointerMove(nullptr, 1, 2, 0);
+        EXPECT_TRUE(env.core().inputQueue.empty()) << "dispatched at once";
+        env.initialize(&backend, reinterpret_cast<qv::RendererI*>(&rendererTag), {});
+        EXPECT_TRUE(env.core().queueing);
+        env.shutdown();
+        qv::installDrawingLayer(nullptr);
+    }
+}
+
 TEST(ProcessEnv, ClockAndTexturesAnswerNeutralValuesWithoutABackEnd) {
     qv::ProcessEnv env;
     EXPECT_EQ(qv::ProcessEnv::currentTime(), 0.0);

@@ -17,6 +17,7 @@
 #include "ui/core/kinetic_scroller.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
+#include "ui/core/widget_animation.h"
 
 namespace {
 
@@ -551,22 +552,27 @@ TEST(UIContext, CreationKeepsTheCurrentContextAndSizesTheFirstViewport) {
     EXPECT_EQ(e.env.defaultStyleContext()->refCount(), 3);
 }
 
-TEST(UIContext, CloseRequestOfTheActiveViewportAsksTheApplication) {
+TEST(UIContext, CloseRequestOfTheActiveViewportAsksTheApplicationInTheNextFrame) {
     Frame f;
     auto* app = static_cast<kmo_test::RecordingApp*>(f.context->application());
     ASSERT_NE(app, nullptr);
     app->vetoClose = 1;
+    const int wakes = f.e.backend.wakes;
     f.e.env.requestCloseOrQuit();
+    // A request: queued, with the loop woken, and handled by the next frame.
+    EXPECT_GT(f.e.backend.wakes, wakes);
+    EXPECT_FALSE(f.e.env.core().inputQueue.empty());
+    f.run();
     EXPECT_FALSE(f.context->quitRequested());
     EXPECT_TRUE(f.context->windowCloser().isIdle());
     app->vetoClose = 0;
     f.e.env.requestCloseOrQuit();
+    EXPECT_FALSE(f.context->quitRequested()) << "nothing closes before the frame";
     // The window closer closes the windows one by one; with none left in
     // the main viewport it asks for the end of the program.
-    EXPECT_TRUE(f.context->quitRequested());
-    EXPECT_TRUE(f.context->windowCloser().isIdle());
     f.run();
     EXPECT_TRUE(f.context->quitRequested());
+    EXPECT_TRUE(f.context->windowCloser().isIdle());
     f.e.env.requestQuit();
     EXPECT_GE(f.e.backend.wakes, 1);
 }
@@ -769,6 +775,97 @@ TEST(UIContext, EachWidgetAnimatesOnItsViewportsContext) {
     EXPECT_EQ(qv::css::animationManagerForWidget(inFirst), &first->animations());
     qv::css::widgetAnimationManagerSource = nullptr;
     qv::setCurrentUIContext(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Two editors of one process on one UI thread, as the plug-in runs them:
+// each context with a row under its own pointer.
+struct TwoEditors {
+    TwoEditors() {
+        for (int i = 0; i < 2; ++i) {
+            UIContext* c = contexts[i] = e.env.allocateUIContextSlot();
+            qv::setCurrentUIContext(c);
+            qv::Viewport* v = viewports[i] = c->viewports().getActiveViewport();
+            v->visible = true;
+            rows[i] = new QVWidget;
+            v->root->getContentRoot()->insertChild(rows[i], 0, nullptr, 0);
+            rows[i]->setRect({10, 10, 100, 40});
+            c->attach();
+        }
+    }
+    ~TwoEditors() {
+        for (UIContext* c : contexts) {
+            qv::setCurrentUIContext(c);
+            c->detach();
+        }
+        qv::setCurrentUIContext(nullptr);
+    }
+    void run() { qv::processInputQueue(e.env); }
+    void hoverBoth() {
+        for (qv::Viewport* v : viewports) e.env.core().postPointerMove(v, 20, 20, 0);
+        run();
+    }
+
+    kmo_test::InitializedEnv e;
+    UIContext* contexts[2] = {};
+    qv::Viewport* viewports[2] = {};
+    QVWidget* rows[2] = {};
+};
+
+struct StopCounter : qv::AnimationListener {
+    void onAnimationStop(qv::AnimationObject*, bool aborted) override { stops += aborted ? 100 : 1; }
+    int stops = 0;
+};
+
+TEST(UIContextWidgetAnimations, EachContextDeletesOnlyWhatItQueuedInItsOwnFrame) {
+    TwoEditors t;
+    t.hoverBoth();
+    ASSERT_EQ(t.contexts[0]->widgets().hovered, t.rows[0]);
+    ASSERT_EQ(t.contexts[1]->widgets().hovered, t.rows[1]);
+    // The second editor's row ends its closing animation in its layout
+    // pass; the first editor's frame comes first in the next process frame.
+    qv::setCurrentUIContext(t.contexts[1]);
+    qv::WidgetAnimations::deleteAfterAnimations(t.rows[1]);
+    EXPECT_EQ(&qv::WidgetAnimationManager::current(), &t.contexts[1]->widgets().widgetAnimations());
+    qv::setCurrentUIContext(t.contexts[0]);
+    t.contexts[0]->update(t.e.env.processFrame(), false);
+    // Not the first context's to delete: the row lives, still hovered.
+    EXPECT_EQ(t.contexts[1]->widgets().hovered, t.rows[1]);
+    EXPECT_EQ(t.contexts[0]->widgets().hovered, t.rows[0]);
+    // The second editor's own frame deletes it, forgetting its hover.
+    qv::WidgetSafePtrT<QVWidget> row(t.rows[1]);
+    const QVWidget* gone = t.rows[1];
+    t.run();
+    EXPECT_FALSE(row);
+    EXPECT_NE(t.contexts[1]->widgets().hovered, gone);
+    EXPECT_EQ(t.contexts[0]->widgets().hovered, t.rows[0]);
+    // Both keep drawing with their pointers where they were.
+    t.hoverBoth();
+    EXPECT_EQ(t.contexts[0]->widgets().hovered, t.rows[0]);
+}
+
+TEST(UIContextWidgetAnimations, AWidgetGoingUnderAnotherContextStopsItsRunningAnimationOnce) {
+    TwoEditors t;
+    t.run();
+    qv::setCurrentUIContext(t.contexts[1]);
+    auto* fade = new qv::WidgetAnimationOpacity(t.rows[1], 1.0f, 0.001f, true);
+    StopCounter counter;
+    fade->addListener(&counter);
+    t.contexts[1]->animations().startAnimation(fade, 0, 10.0);
+    EXPECT_EQ(qv::WidgetAnimations::findAnimation(t.rows[1]), fade);
+    // The first editor's code deletes the second's row (a shared model
+    // dropped it) while the first context is current.
+    qv::setCurrentUIContext(t.contexts[0]);
+    EXPECT_EQ(qv::WidgetAnimations::findAnimation(t.rows[1]), nullptr);
+    t.rows[1]->removeAndDelete();
+    EXPECT_EQ(counter.stops, 100);
+    EXPECT_FALSE(t.contexts[1]->animations().hasRunning());
+    qv::setCurrentUIContext(t.contexts[1]);
+    EXPECT_EQ(qv::WidgetAnimations::liveCount(), 0);
+    t.run();
 }
 
 } // namespace

@@ -162,6 +162,26 @@ TEST(AnimationManager, AbortAnywhereFindsTheManagerAndStopCallbacksAndListenersH
     EXPECT_EQ(e.deleted, 2);
 }
 
+// Two contexts on one thread: aborting through the other context's manager
+// still stops the animation where it runs before it goes.
+TEST(AnimationManager, AbortThroughAnotherManagerStopsItWhereItRuns) {
+    Events e;
+    Clock a, b;
+    auto* p = new Probe(e);
+    b.m.startAnimation(p, kLinear, 1.0);
+    a.m.abort(p, true);
+    EXPECT_EQ(e.log, (std::vector<std::string>{"start", "abort"}));
+    EXPECT_EQ(e.deleted, 1);
+    EXPECT_FALSE(b.m.hasRunning());
+    // Without delete it stays, stopped.
+    auto* q = new Probe(e);
+    b.m.startAnimation(q, kLinear, 1.0);
+    a.m.abort(q, false);
+    EXPECT_FALSE(q->isRunning());
+    EXPECT_EQ(e.deleted, 1);
+    delete q;
+}
+
 // Frames are due now while an animation moves; resting ones ask only for
 // their end, the nearest first, and a start makes an animation move again.
 TEST(AnimationManager, RestingAnimationsAskForAFrameOnlyAtTheirEnd) {

@@ -54,9 +54,9 @@ TEST(PlatformFileSystem, StatKindsAndFlags) {
         {dir / ".hidden", EntryKind::File, jx::kStatHidden},
         {dir / "folder", EntryKind::Directory, 0},
         {dir / "folder/", EntryKind::Directory, 0},
-        {dir / "folder-link", EntryKind::Other, 0},
+        {dir / "folder-link", EntryKind::Directory, 0},
         {dir / "file-link", EntryKind::File, 0},
-        {dir / "dangling", EntryKind::Other, 0},
+        {dir / "dangling", EntryKind::NotFound, 0},
         {dir / "fifo", EntryKind::Other, jx::kStatSystem},
         {dir / "missing", EntryKind::NotFound, 0},
         {dir / "file.txt/below", EntryKind::Error, 0}, // ENOTDIR, not ENOENT

@@ -1,4 +1,5 @@
 #include "docking/tests/dock_fixture.h"
+#include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
 
 namespace qv::test {
@@ -24,6 +25,20 @@ TEST_F(DockWindowTest, DockedAndFloatingSettings) {
     EXPECT_TRUE(a->settings & QVBaseWindow::kResizable);
     EXPECT_FALSE(a->settings & QVBaseWindow::kDocked);
     EXPECT_EQ(a->getGravity(), 5u);
+}
+
+// A dock window hosted by a viewport's root follows its platform window's
+// maximised state, so that its title bar asks for the other state.
+TEST_F(DockWindowTest, AHostedDockWindowMirrorsThePlatformMaximise) {
+    QVDockWindow* w = floating("A");
+    QVViewportRoot* host = root();
+    host->setActiveWindow(w);
+    for (int32_t state : {2, 0, 2, 1}) {
+        core.postWindowState(main, state);
+        core.drainInputQueue();
+        EXPECT_EQ(w->isMaximized(), state == 2) << state;
+    }
+    host->setActiveWindow(nullptr);
 }
 
 TEST_F(DockWindowTest, UndockUnderThePointerKeepsTheGrabFraction) {

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "platform/drop_data.h"
+#include "platform/platform_events.h"
 #include "platform/x11/x11_selection.h"
 #include "platform/x11/x11_transfer_data.h"
 
@@ -112,15 +113,17 @@ unsigned long XdndTarget::actionOfEffect(uint32_t effect) const {
     return None;
 }
 
-uint32_t XdndTarget::keyState() {
+int32_t XdndTarget::heldModifiers() {
     Window root, child;
     int rx, ry, wx, wy;
     unsigned mask = 0;
     XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    uint32_t keys = 0;
-    if (mask & ControlMask) keys |= kDropKeyCtrl;
-    if (mask & ShiftMask) keys |= kDropKeyShift;
-    return keys;
+    int32_t bits = 0;
+    if (mask & ControlMask) bits |= detached::kModLeftCtrl;
+    if (mask & ShiftMask) bits |= detached::kModLeftShift;
+    if (mask & Mod1Mask) bits |= detached::kModLeftAlt;
+    if (mask & Mod4Mask) bits |= detached::kModLeftSuper;
+    return bits;
 }
 
 uint32_t XdndTarget::offeredEffects(unsigned long action) {
@@ -190,7 +193,11 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
         drag_.y = cy;
         drag_.time = at.time;
         drag_.offered = offeredEffects(at.action);
-        drag_.effect = drag_.accepting ? chooseDropEffect(keyState(), drag_.offered) : kDropNone;
+        drag_.modifiers = heldModifiers();
+        uint32_t keys = 0;
+        if (drag_.modifiers & detached::kModLeftCtrl) keys |= kDropKeyCtrl;
+        if (drag_.modifiers & detached::kModLeftShift) keys |= kDropKeyShift;
+        drag_.effect = drag_.accepting ? chooseDropEffect(keys, drag_.offered) : kDropNone;
         if (!drag_.accepting) {
             sendStatus();
             return true;
@@ -203,13 +210,13 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
         if (!drag_.entered) {
             drag_.entered = true;
         } else if (post_) {
-            post_(drag_.target, 1, drag_.x, drag_.y, {});
+            post_(drag_.target, 1, drag_.x, drag_.y, {}, drag_.modifiers);
         }
         sendStatus();
         return true;
     }
     if (type == atoms_.leave) {
-        if (post_) post_(drag_.target, 2, 0, 0, {});
+        if (post_) post_(drag_.target, 2, 0, 0, {}, 0);
         drag_ = Drag{};
         return true;
     }
@@ -230,7 +237,7 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
 }
 
 void XdndTarget::drop() {
-    if (!drag_.paths.empty() && post_) post_(drag_.target, 3, drag_.x, drag_.y, drag_.paths);
+    if (!drag_.paths.empty() && post_) post_(drag_.target, 3, drag_.x, drag_.y, drag_.paths, drag_.modifiers);
     sendFinished(true);
     drag_ = Drag{};
 }
@@ -242,7 +249,7 @@ void XdndTarget::pathsArrived() {
         return;
     }
     drag_.entered = true;
-    if (!drag_.paths.empty() && post_) post_(drag_.target, 0, drag_.x, drag_.y, drag_.paths);
+    if (!drag_.paths.empty() && post_) post_(drag_.target, 0, drag_.x, drag_.y, drag_.paths, drag_.modifiers);
     sendStatus();
 }
 
@@ -375,11 +382,12 @@ unsigned long XdndSource::findTarget(int32_t rootX, int32_t rootY, int& version)
 void XdndSource::moveTo(int32_t rootX, int32_t rootY, unsigned long time) {
     int version = 0;
     Window target = findTarget(rootX, rootY, version);
-    if (target == window_) target = 0; // our own window is left to the window itself
     if (target != target_) {
         if (target_) sendMessage(target_, atoms_.leave, 0, 0, 0, 0);
         target_ = target;
         targetVersion_ = version;
+        // What the window left answered is no answer of the new one.
+        result_ = kDropNone;
         accepted_ = false;
         waitingStatus_ = false;
         answered_ = false;

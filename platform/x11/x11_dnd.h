@@ -34,9 +34,10 @@ struct XdndAtoms {
 class XdndTarget {
 public:
     // What a drag over one of our windows reports: phase 0 enter, 1 over,
-    // 2 leave, 3 drop, the point in client coordinates and the paths.
+    // 2 leave, 3 drop, the point in client coordinates, the paths and the
+    // platform modifier bits held at the latest position.
     using Post = std::function<void(unsigned long window, int32_t phase, int32_t x, int32_t y,
-                                    std::vector<std::string> paths)>;
+                                    std::vector<std::string> paths, int32_t modifiers)>;
     XdndTarget(_XDisplay* display, Post post);
     // Marks a window as a drop target.
     void makeAware(unsigned long window);
@@ -59,6 +60,7 @@ private:
         std::vector<std::string> paths;
         int32_t x = 0, y = 0;
         uint32_t offered = 0, effect = 0;
+        int32_t modifiers = 0;
         unsigned long time = 0;
     };
     void sendStatus();
@@ -66,7 +68,8 @@ private:
     void askForFiles(unsigned long time);
     void pathsArrived();
     void drop();
-    uint32_t keyState();
+    // The platform modifier bits the keyboard holds now.
+    int32_t heldModifiers();
     uint32_t offeredEffects(unsigned long action);
 
     _XDisplay* display_;

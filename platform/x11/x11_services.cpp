@@ -50,9 +50,11 @@ void X11Services::open(WindowLayerI* layer, Display* display, int32_t screenDpi,
     });
     auto index = [this](unsigned long window) { return windowIndex(window); };
     dropTarget_ = std::make_unique<XdndTarget>(display, [this](unsigned long window, int32_t phase, int32_t x,
-                                                               int32_t y, std::vector<std::string> paths) {
+                                                               int32_t y, std::vector<std::string> paths,
+                                                               int32_t modifiers) {
         DetachedPlatform* p = this->platform();
-        if (p) postDragDropEvent(p->eventQueue(), windowIndex(window), phase, x, y, std::move(paths));
+        if (p)
+            postDragDropEvent(p->eventQueue(), windowIndex(window), phase, x, y, std::move(paths), modifiers);
     });
     dragSource_ = std::make_unique<XdndSource>(display);
     // Opened after the first present (openInputMethod) or at the first key

@@ -56,7 +56,7 @@ TestUIContext::~TestUIContext() {
     makeCurrent();
     windowCloser_.deletePendingMessages();
     viewports_.destroyAll();
-    qv::WidgetAnimations::processDeferredDeletes();
+    widgets_.widgetAnimations().processDeferredDeletes();
     animations_.abortAll();
     layers_.releaseAll();
     layers_.detachContext();

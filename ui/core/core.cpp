@@ -766,8 +766,18 @@ void Core::answerFileDialog(WidgetContext* ctx, const InputRecord& r) {
 
 void Core::dispatchOutsideDrag(WidgetContext* ctx, QVViewportRoot* root, const InputRecord& r) {
     const std::vector<jx::ImmutableString> paths = recordPaths(r);
-    if (r.kind == kDragEnter || r.kind == kDragOver) {
-        if (root) root->handlePointerMove({r.x, r.y}, r.modifiers, false);
+    // The pointer follows the drag as a pointer move record would: on an
+    // enter, on a move of a live drag, and on a drop that starts the drag
+    // (with the modifiers last seen, as a drop carries none).
+    const QVWidget* handler = ctx->touchDragState().outsideDragHandler.get();
+    const bool live = handler && !QVWidget::isDyingInTree(handler);
+    const bool follows =
+        r.kind == kDragEnter || (r.kind == kDragOver && live) || (r.kind == kFileDrop && !live);
+    if (root && follows) {
+        lastPointerX = r.x, lastPointerY = r.y;
+        if (r.kind != kFileDrop) modifiers = r.modifiers;
+        ctx->pointerState.x = r.x, ctx->pointerState.y = r.y;
+        root->handlePointerMove({r.x, r.y}, modifiers, false);
     }
     dropEffect = ctx->service().outsideDrag(root, r, paths);
     // A drop clears the pressed-button marks whatever became of it.

@@ -211,19 +211,14 @@ struct Core {
     // The CPU clock of the frame statistics (nanoseconds); tests replace it.
     int64_t (*cpuClock)() = nullptr;
 
-    // Keeps the requested features that the renderer supports.
-    void queryRendererFeatures(uint32_t requested, uint32_t supported) {
-        rendererFeatures = requested & supported;
-    }
-    // Asks the renderer's supported set; answers the missing bits.
-    uint32_t queryRendererFeatureBits(uint32_t requested, uint32_t supported) {
+    // Keeps the requested features that the renderer supports; a requested
+    // one that is missing clears kFlagRendererFeatures. Answers the missing bits.
+    uint32_t queryRendererFeatures(uint32_t requested, uint32_t supported) {
         rendererFeatures = requested & supported;
         const uint32_t missing = requested & ~supported;
         if (missing) flagWord &= ~uint32_t(kFlagRendererFeatures);
         return missing;
     }
-    // Resets the record to its defaults (shutdown).
-    void reset() { *this = Core(); }
 
     // ---- post operations (core.cpp) ----
     void postPointerButton(Viewport* v, int32_t x, int32_t y, int32_t button, bool pressed,

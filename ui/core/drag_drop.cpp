@@ -48,6 +48,10 @@ void sendDragEvent(QVDragHandlerWidget* handler, QVWidget* target, uint32_t type
     e.x = local.x;
     e.y = local.y;
     e.data = handler;
+    // The modifiers of the latest input: a target tells a copy (Ctrl held)
+    // from a move by them.
+    const WidgetContext* c = WidgetContext::current();
+    e.modifiers = c && c->core ? c->core->modifiers : 0;
     QVWidget::invokeEvent(target, e);
 }
 
@@ -499,7 +503,9 @@ int32_t WidgetServices::outsideDrag(QVWidget* root, const InputRecord& r,
         } else if (!paths.empty()) {
             if (auto* files = jx::typedObjectCast<DragFileList>(h->session.dragData)) files->paths = paths;
         }
-        h->session.requestedEffects = uint32_t(dropEffectFromModifiers(r.modifiers));
+        // A drop carries no modifiers: it asks with those last seen.
+        h->session.requestedEffects = uint32_t(
+            dropEffectFromModifiers(r.kind == Core::kFileDrop && c->core ? c->core->modifiers : r.modifiers));
         if (r.kind == Core::kFileDrop) {
             QVDragHandlerWidget::updateDragPosition(h, p);
             if (!slot) return 0;
@@ -511,6 +517,12 @@ int32_t WidgetServices::outsideDrag(QVWidget* root, const InputRecord& r,
         [[fallthrough]];
     case Core::kDragOver: {
         if (!h) return 0;
+        if (!root) {
+            // The viewport lost its tree: the drag has nowhere to go.
+            slot.set(nullptr);
+            h->removeAndDelete();
+            return 0;
+        }
         if (r.kind == Core::kDragOver)
             h->session.requestedEffects = uint32_t(dropEffectFromModifiers(r.modifiers));
         // The pointer path has already moved a handler that holds the capture there.

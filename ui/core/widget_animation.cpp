@@ -13,98 +13,139 @@ int32_t roundAway(double v) {
     return int32_t(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
 }
 
+// Aborts in whichever manager runs it (another context's, too), so a
+// running animation always gets its stop before it goes.
 void abortWithDelete(WidgetAnimationObject* a) {
-    if (AnimationManager* m = animationManagerIfAny())
-        m->abort(a, true);
-    else
-        AnimationManager::abortAnywhere(a);
+    AnimationManager::abortAnywhere(a);
 }
 
 } // namespace
 
-// ---- the list ----
+// ---- the manager ----
 
-WidgetAnimations::List& WidgetAnimations::list() {
-    static thread_local List instance;
-    return instance;
+namespace {
+thread_local WidgetAnimationManager* tManagers = nullptr;
+} // namespace
+
+WidgetAnimationManager::WidgetAnimationManager(WidgetContext* owner) : owner_(owner) {
+    nextOnThread_ = tManagers;
+    tManagers = this;
+    dyingSlot_.setCallback([](QVWidget* w, uint8_t* veto) { dyingHook(w, veto); });
+    addedSlot_.setCallback(
+        [](QVWidget* parent, QVWidget* child, int32_t info) { addedHook(parent, child, info); });
 }
 
-int32_t WidgetAnimations::liveCount() {
-    return int32_t(list().animations.size());
+WidgetAnimationManager::~WidgetAnimationManager() {
+    dyingSlot_.disconnect();
+    addedSlot_.disconnect();
+    processDeferredDeletes();
+    for (WidgetAnimationObject* a : animations_) a->manager_ = nullptr;
+    animations_.clear();
+    for (WidgetAnimationManager** at = &tManagers; *at; at = &(*at)->nextOnThread_)
+        if (*at == this) {
+            *at = nextOnThread_;
+            break;
+        }
 }
 
-template <class Match> void WidgetAnimations::abortMatching(QVWidget* widget, Match&& match) {
+WidgetAnimationManager& WidgetAnimationManager::current() {
+    if (WidgetContext* c = WidgetContext::current()) return c->widgetAnimations();
+    static thread_local WidgetAnimationManager spare(nullptr);
+    return spare;
+}
+
+void WidgetAnimationManager::connectSignals() {
+    if (!owner_) return;
+    owner_->widgetDying.connect(dyingSlot_);
+    owner_->childAdded.connect(addedSlot_);
+}
+
+template <class Match> void WidgetAnimationManager::abortMatching(QVWidget* widget, Match&& match) {
     if (!widget) return;
     // Aborting runs callbacks that may end other animations: walk a copy and
     // skip entries that have gone meanwhile.
-    const std::vector<WidgetAnimationObject*> snapshot = list().animations;
+    const std::vector<WidgetAnimationObject*> snapshot = animations_;
     for (WidgetAnimationObject* a : snapshot) {
-        auto& live = list().animations;
-        if (std::find(live.begin(), live.end(), a) == live.end()) continue;
+        if (std::find(animations_.begin(), animations_.end(), a) == animations_.end()) continue;
         if (a->target != widget || !match(a)) continue;
         abortWithDelete(a);
     }
 }
 
-void WidgetAnimations::abortAnimationsOf(QVWidget* widget, jx::TypeId type) {
+void WidgetAnimationManager::abortAnimationsOf(QVWidget* widget, jx::TypeId type) {
     abortMatching(widget, [type](const WidgetAnimationObject* a) { return !type || a->isOfTypeId(type); });
 }
 
-void WidgetAnimations::abortAnimationsWithId(QVWidget* widget, QVID id) {
+void WidgetAnimationManager::abortAnimationsWithId(QVWidget* widget, QVID id) {
     abortMatching(widget, [id](const WidgetAnimationObject* a) { return a->id == id; });
 }
 
-void WidgetAnimations::finishAnimationsOf(QVWidget* widget) {
+void WidgetAnimationManager::finishAnimationsOf(QVWidget* widget) {
     abortAnimationsOf(widget, nullptr);
 }
 
-WidgetAnimationObject* WidgetAnimations::findAnimation(QVWidget* widget, jx::TypeId type) {
-    for (WidgetAnimationObject* a : list().animations)
+void WidgetAnimationManager::finishAnimationsEverywhere(QVWidget* widget) {
+    if (!widget) return;
+    current().finishAnimationsOf(widget);
+    // The callbacks of an abort may end a context: walk a copy and skip
+    // managers that have gone meanwhile.
+    std::vector<WidgetAnimationManager*> managers;
+    for (WidgetAnimationManager* m = tManagers; m; m = m->nextOnThread_) managers.push_back(m);
+    for (WidgetAnimationManager* m : managers) {
+        bool live = false;
+        for (WidgetAnimationManager* at = tManagers; at && !live; at = at->nextOnThread_) live = at == m;
+        if (live && m->findAnimation(widget)) m->finishAnimationsOf(widget);
+    }
+}
+
+WidgetAnimationObject* WidgetAnimationManager::findAnimation(QVWidget* widget, jx::TypeId type) const {
+    for (WidgetAnimationObject* a : animations_)
         if (a->target == widget && (!type || a->isOfTypeId(type))) return a;
     return nullptr;
 }
 
-void WidgetAnimations::deleteAfterAnimations(QVWidget* widget) {
-    if (widget) list().deleteList.emplace_back(widget);
+void WidgetAnimationManager::deleteAfterAnimations(QVWidget* widget) {
+    if (widget) deleteList_.emplace_back(widget);
 }
 
-void WidgetAnimations::removeAfterAnimations(QVWidget* widget) {
-    if (widget) list().removeList.emplace_back(widget);
+void WidgetAnimationManager::removeAfterAnimations(QVWidget* widget) {
+    if (widget) removeList_.emplace_back(widget);
 }
 
-void WidgetAnimations::processDeferredDeletes() {
-    List& l = list();
+void WidgetAnimationManager::processDeferredDeletes() {
     // Entries appended while the pass runs are handled in the same pass.
-    for (size_t i = 0; i < l.deleteList.size(); ++i) {
-        QVWidget* w = l.deleteList[i].get();
+    for (size_t i = 0; i < deleteList_.size(); ++i) {
+        QVWidget* w = deleteList_[i].get();
         if (!w) continue;
         if (w->parent) w->parent->removeChild(w, 0);
         delete w;
     }
-    l.deleteList.clear();
-    for (size_t i = 0; i < l.removeList.size(); ++i) {
-        QVWidget* w = l.removeList[i].get();
+    deleteList_.clear();
+    for (size_t i = 0; i < removeList_.size(); ++i) {
+        QVWidget* w = removeList_[i].get();
         if (w && w->parent) w->parent->removeChild(w, 0);
     }
-    l.removeList.clear();
+    removeList_.clear();
 }
 
-void WidgetAnimations::dyingHook(QVWidget* widget, uint8_t* veto) {
+void WidgetAnimationManager::dyingHook(QVWidget* widget, uint8_t* veto) {
     if (widget && veto && widget->animateHide()) *veto |= 1;
 }
 
-void WidgetAnimations::addedHook(QVWidget*, QVWidget* child, InvokeInfo info) {
+void WidgetAnimationManager::addedHook(QVWidget*, QVWidget* child, InvokeInfo info) {
     if (child && info != 1) child->animateShow();
 }
 
 // ---- the objects ----
 
-WidgetAnimationObject::WidgetAnimationObject(QVWidget* widget) : target(widget) {
-    WidgetAnimations::list().animations.push_back(this);
+WidgetAnimationObject::WidgetAnimationObject(QVWidget* widget)
+    : target(widget), manager_(&WidgetAnimationManager::current()) {
+    manager_->animations_.push_back(this);
 }
 
 WidgetAnimationObject::~WidgetAnimationObject() {
-    auto& v = WidgetAnimations::list().animations;
+    if (!manager_) return;
+    auto& v = manager_->animations_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
 
@@ -278,7 +319,7 @@ void WidgetAnimationCallback::onAnimationStop(bool aborted) {
 namespace qv {
 
 void WidgetServices::finishAnimationsOf(QVWidget* widget) {
-    WidgetAnimations::finishAnimationsOf(widget);
+    WidgetAnimationManager::finishAnimationsEverywhere(widget);
 }
 
 } // namespace qv

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "base/animation_manager.h"
+#include "base/slot.h"
 #include "ui/core/widget.h"
 
 namespace qv {
+
+class WidgetAnimationManager;
 
 class WidgetAnimationObject : public AnimationObject {
     QVOBJECT(WidgetAnimationObject, AnimationObject)
@@ -25,6 +28,12 @@ public:
     QVWidget* target = nullptr;
     // Tells the animations of one widget apart (0 none).
     QVID id;
+
+private:
+    friend class WidgetAnimationManager;
+    // The list this animation is in (the manager current at its making);
+    // null once that manager went.
+    WidgetAnimationManager* manager_ = nullptr;
 };
 
 class WidgetAnimationOpacity : public WidgetAnimationObject {
@@ -101,35 +110,91 @@ public:
     Callable callable;
 };
 
-// The thread's list of widget animations and the widgets waiting for
-// theirs to end.
-class WidgetAnimations {
+class WidgetContext;
+
+// A UI context's list of widget animations and of the widgets waiting for
+// theirs to end. Each context has its own (WidgetContext::widgetAnimations),
+// so one context's frame never deletes or removes what another queued; code
+// running without a context uses the thread's spare one.
+class WidgetAnimationManager {
 public:
-    // Aborts and deletes every animation of the widget (of a type, when given).
-    static void finishAnimationsOf(QVWidget* widget);
-    static void abortAnimationsOf(QVWidget* widget, jx::TypeId type);
-    // Only those of the widget that carry the id.
-    static void abortAnimationsWithId(QVWidget* widget, QVID id);
-    static WidgetAnimationObject* findAnimation(QVWidget* widget, jx::TypeId type = nullptr);
-    static void deleteAfterAnimations(QVWidget* widget);
-    static void removeAfterAnimations(QVWidget* widget);
-    static void processDeferredDeletes();
-    // Hooks on the UI context's signals: a dying widget may veto its
-    // deletion by starting a closing animation (animateHide); an inserted,
-    // not moved, widget may start its opening animation (animateShow).
+    explicit WidgetAnimationManager(WidgetContext* owner);
+    // Drops the hooks, runs the pending deletes and removes, and lets go of
+    // the animations still listed (they outlive it unlinked).
+    ~WidgetAnimationManager();
+    WidgetAnimationManager(const WidgetAnimationManager&) = delete;
+    WidgetAnimationManager& operator=(const WidgetAnimationManager&) = delete;
+
+    // The current context's manager, else the thread's spare one.
+    static WidgetAnimationManager& current();
+
+    // Hooks on the owner's signals: a dying widget may veto its deletion by
+    // starting a closing animation (animateHide); an inserted, not moved,
+    // widget may start its opening animation (animateShow).
+    void connectSignals();
     static void dyingHook(QVWidget* widget, uint8_t* veto);
     static void addedHook(QVWidget* parent, QVWidget* child, InvokeInfo info);
-    static int32_t liveCount();
+
+    // Aborts and deletes every animation of the widget (of a type, when given).
+    void finishAnimationsOf(QVWidget* widget);
+    void abortAnimationsOf(QVWidget* widget, jx::TypeId type);
+    // Only those of the widget that carry the id.
+    void abortAnimationsWithId(QVWidget* widget, QVID id);
+    WidgetAnimationObject* findAnimation(QVWidget* widget, jx::TypeId type = nullptr) const;
+    void deleteAfterAnimations(QVWidget* widget);
+    void removeAfterAnimations(QVWidget* widget);
+    // The owner's frame runs it: deletes, then removes, what was queued here.
+    void processDeferredDeletes();
+    int32_t liveCount() const { return int32_t(animations_.size()); }
+    WidgetContext* owner() const { return owner_; }
+    // A widget that goes aborts its animations in every manager of the
+    // thread, so none outlives it even when it was animated under another
+    // context than the one current at its deletion.
+    static void finishAnimationsEverywhere(QVWidget* widget);
 
 private:
     friend class WidgetAnimationObject;
-    template <class Match> static void abortMatching(QVWidget* widget, Match&& match);
-    struct List {
-        std::vector<WidgetAnimationObject*> animations;
-        std::vector<WidgetSafePtrT<QVWidget>> deleteList;
-        std::vector<WidgetSafePtrT<QVWidget>> removeList;
-    };
-    static List& list();
+    template <class Match> void abortMatching(QVWidget* widget, Match&& match);
+
+    WidgetContext* owner_;
+    std::vector<WidgetAnimationObject*> animations_;
+    std::vector<WidgetSafePtrT<QVWidget>> deleteList_;
+    std::vector<WidgetSafePtrT<QVWidget>> removeList_;
+    jx::Slot<QVWidget*, uint8_t*> dyingSlot_;
+    jx::Slot<QVWidget*, QVWidget*, int32_t> addedSlot_;
+    // The thread's managers, newest first.
+    WidgetAnimationManager* nextOnThread_ = nullptr;
+};
+
+// The current context's widget animation manager, for the widgets' own calls.
+class WidgetAnimations {
+public:
+    static void finishAnimationsOf(QVWidget* widget) {
+        WidgetAnimationManager::current().finishAnimationsOf(widget);
+    }
+    static void abortAnimationsOf(QVWidget* widget, jx::TypeId type) {
+        WidgetAnimationManager::current().abortAnimationsOf(widget, type);
+    }
+    static void abortAnimationsWithId(QVWidget* widget, QVID id) {
+        WidgetAnimationManager::current().abortAnimationsWithId(widget, id);
+    }
+    static WidgetAnimationObject* findAnimation(QVWidget* widget, jx::TypeId type = nullptr) {
+        return WidgetAnimationManager::current().findAnimation(widget, type);
+    }
+    static void deleteAfterAnimations(QVWidget* widget) {
+        WidgetAnimationManager::current().deleteAfterAnimations(widget);
+    }
+    static void removeAfterAnimations(QVWidget* widget) {
+        WidgetAnimationManager::current().removeAfterAnimations(widget);
+    }
+    static void processDeferredDeletes() { WidgetAnimationManager::current().processDeferredDeletes(); }
+    static void dyingHook(QVWidget* widget, uint8_t* veto) {
+        WidgetAnimationManager::dyingHook(widget, veto);
+    }
+    static void addedHook(QVWidget* parent, QVWidget* child, InvokeInfo info) {
+        WidgetAnimationManager::addedHook(parent, child, info);
+    }
+    static int32_t liveCount() { return WidgetAnimationManager::current().liveCount(); }
 };
 
 } // namespace qv

@@ -25,6 +25,7 @@
 namespace qv {
 
 class QVWidget;
+class WidgetAnimationManager;
 class TextSelectArea;
 class KineticScrollPool;
 class StyleContext;
@@ -208,10 +209,10 @@ public:
     jx::SlotList<QVWidget*, QVWidget*, int32_t> childAdded;
     jx::SlotList<QVWidget*, QVWidget*, int32_t> childRemoving;
     jx::SlotList<QVWidget*, QVWidget*, int32_t> childRemoved;
-    // The widget animations' hooks on widgetDying and childAdded (a closing
-    // animation may veto a deletion; an insertion may start an opening one).
-    jx::Slot<QVWidget*, uint8_t*> animationDyingSlot;
-    jx::Slot<QVWidget*, QVWidget*, int32_t> animationAddedSlot;
+    // This context's widget animations and the widgets waiting for theirs
+    // to end; its hooks on widgetDying and childAdded let a closing
+    // animation veto a deletion and an insertion start an opening one.
+    WidgetAnimationManager& widgetAnimations() { return *widgetAnimations_; }
 
     std::vector<WidgetSafePtrT<QVWidget>> previousCaptureChain;
     std::vector<WidgetSafePtrT<QVWidget>> previousFocusChain;
@@ -376,6 +377,8 @@ public:
 
 private:
     WidgetServices noServices_;
+    // Last, so that it goes first, while the signals it hooks still live.
+    std::unique_ptr<WidgetAnimationManager> widgetAnimations_;
 };
 
 // Raises the calling thread's context's nesting count for a scope (while a

@@ -59,8 +59,9 @@ bool QVWidget::invokeEvent(QVWidget* target, WidgetEvent& event) {
     if (!target) return false;
     target->makeCreationScope();
     event.target = target;
-    WidgetSafePtrT<QVWidget> alive;
-    if (!(target->flags & kDying)) alive.set(target);
+    // Empty at once only for a destroyed widget: one in its closing
+    // animation still gets the event.
+    WidgetSafePtrT<QVWidget> alive(target);
     bool handled = target->notifyListenersInvokeEvent(event);
     if (!alive) return true;
     if (WidgetContext* ctx = WidgetContext::current()) ctx->eventHook.emit(target, event, handled);

@@ -12,16 +12,14 @@ namespace {
 thread_local WidgetContext* tCurrentContext = nullptr;
 }
 
-WidgetContext::WidgetContext() {
-    animationDyingSlot.setCallback([](QVWidget* w, uint8_t* veto) { WidgetAnimations::dyingHook(w, veto); });
-    animationAddedSlot.setCallback([](QVWidget* parent, QVWidget* child, int32_t info) {
-        WidgetAnimations::addedHook(parent, child, info);
-    });
-    widgetDying.connect(animationDyingSlot);
-    childAdded.connect(animationAddedSlot);
+WidgetContext::WidgetContext() : widgetAnimations_(std::make_unique<WidgetAnimationManager>(this)) {
+    widgetAnimations_->connectSignals();
 }
 
 WidgetContext::~WidgetContext() {
+    // Widgets still waiting for their closing animation go while this
+    // context is whole.
+    widgetAnimations_->processDeferredDeletes();
     if (tCurrentContext == this) tCurrentContext = nullptr;
 }
 

@@ -25,7 +25,9 @@ PropertyTable* fileBrowserPropertyTable() {
         BROWSER_PROPERTY(p0, "show-files", &B::setShowFiles, &B::getShowFiles, "Show Files");
         BROWSER_PROPERTY(p1, "show-dirs", &B::setShowDirs, &B::getShowDirs, "Show Directories");
         BROWSER_PROPERTY(p2, "show-hidden", &B::setShowHidden, &B::getShowHidden, "Show Hidden");
-        BROWSER_PROPERTY(p3, "columns", &B::setColumnVisibility, &B::getColumnVisibility, "Columns");
+        // Not "columns": that is the list box's column list, kept in this table.
+        BROWSER_PROPERTY(p3, "columns-vis", &B::setColumnVisibility, &B::getColumnVisibility,
+                         "Column Visibility");
         BROWSER_PROPERTY(p4, "read-only", &B::setReadOnly, &B::getReadOnly, "Read Only");
     });
     return &table;

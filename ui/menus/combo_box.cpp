@@ -262,13 +262,17 @@ bool QVComboBox::onKeyRules(WidgetEvent& e) {
     if (onTypeAhead(e)) return true;
     if (e.type != kEventKeyDown || e.target != this) return false;
     const bool open = getOpenDropdown() != nullptr;
-    if ((e.key == key::kUp || e.key == key::kDown) && !arrowKeysChangeFocus() && e.modifiers == 0) {
+    const bool arrow = e.key == key::kUp || e.key == key::kDown;
+    // Unless arrows move the focus they step the value, whatever is held.
+    if (arrow && !arrowKeysChangeFocus()) {
         if (!open && autosetValue) stepValue(e.key == key::kUp ? -1 : 1);
         return true;
     }
     if (open) return false;
-    const bool plainOpen = (e.key == key::kEnter || e.key == key::kSpace) && e.modifiers == 0;
-    const bool altOpen = (e.key == key::kUp || e.key == key::kDown) && e.modifiers == kModAlt;
+    // Modifiers count only on a key without the flag byte (no auto-repeat).
+    const bool plain = e.modifiers == 0 && e.repeat == 0;
+    const bool plainOpen = (e.key == key::kEnter || e.key == key::kSpace) && plain;
+    const bool altOpen = arrow && e.modifiers == kModAlt && e.repeat == 0;
     if (plainOpen || altOpen) {
         openComboDropdown();
         return true;

@@ -43,10 +43,8 @@ FontStyleHelper getWidgetEffectiveFontStyle(const QVWidget* widget) {
                                                   : w->getDefaultFontDescription();
         w->resolveFontDescription(font, inherited, w->fontDescription);
     }
-    FontStyleHelper style = fontStyleFromDescription(font, w->stateWord);
-    // Resolved sizes are device sizes; editors show design sizes.
-    if (w->scale > 0 && w->scale != 1.0f) style.size = float(std::floor(style.size / w->scale * 4.0f) / 4.0f);
-    return style;
+    // The description in effect as it is: its size in quarter units.
+    return fontStyleFromDescription(font, w->stateWord);
 }
 
 namespace {

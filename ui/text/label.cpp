@@ -23,13 +23,6 @@ namespace qv {
 
 namespace {
 
-// The text render mode for a DPI: the UI setting 1, 2, 3 gives 0, 1, 2;
-// otherwise mode 2 below 144 DPI and mode 1 from 144 DPI.
-int32_t renderModeForDpi(int32_t dpi) {
-    if (const UIConfig* config = threadUIConfig()) return textRenderModeForSize(*config, dpi);
-    return dpi < 144 ? 2 : 1;
-}
-
 // Typed accessors that give the label's enumerated settings their enum types.
 TextDirection getDirection(const QVLabel* l) {
     return TextDirection(l->getTextDirection());
@@ -221,7 +214,9 @@ void QVLabel::setStartAtNewline(bool on) {
 }
 
 void QVLabel::ensureFont() {
-    const int32_t mode = renderModeForDpi(getDpi().to);
+    // The mode of the viewport that shows the label, as its painting uses:
+    // a scaled container must not measure in one mode and paint in another.
+    const int32_t mode = getTextRenderMode();
     if (mode != label.renderMode) label.renderMode = mode, label.dropCache();
     // The widget core clears its resolved mark when the style's font or the
     // scale changes; the label then asks again, or it would keep its first font.

@@ -11,15 +11,16 @@ namespace qv {
 
 namespace {
 
+// A block ends at a line break or at a NUL, which splits blocks as a break does.
 bool endsWithBreak(const std::string& t) {
-    return !t.empty() && (t.back() == '\n' || t.back() == '\r');
+    return !t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == 0);
 }
 
 // The length of the piece of text up to and including its first line break
-// (multi-line), or up to it (single-line); whole text without a break.
+// or NUL (multi-line), or up to it (single-line); whole text without one.
 size_t pieceLength(jx::StringView text, bool multiline, bool& hasBreak) {
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
+        if (text[i] != '\r' && text[i] != '\n' && text[i] != 0) continue;
         hasBreak = true;
         if (!multiline) return i;
         return (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? i + 2 : i + 1;
@@ -53,9 +54,6 @@ int32_t StyleEdit::insertIntoBlock(TextBlock& target, int32_t offset, jx::String
         into = into->next(), offset = 0;
     }
     TextBlock& block = *into;
-    // A NUL ends the text: the document never stores one.
-    if (const void* nul = std::memchr(text.data(), 0, text.size()))
-        text = jx::StringView(text.data(), size_t(static_cast<const char*>(nul) - text.data()));
     const bool multi = has(kMultiline);
     bool hasBreak = false;
     size_t piece = pieceLength(text, multi, hasBreak);

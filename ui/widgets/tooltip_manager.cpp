@@ -57,24 +57,6 @@ bool isPointerEvent(uint32_t type) {
     return type >= kEventMouseDown && type <= kEventMouseMove;
 }
 
-bool isOpenMenu(const QVWidget* w) {
-    const auto* popup = jx::typedObjectCast<QVPopupWindow>(w);
-    return popup && popup->isShowing() && !jx::typedObjectCast<QVTooltip>(w);
-}
-
-// A popup other than a tooltip (an open menu) in the widget's root, or in
-// a layer the root holds for its menus: no help is shown over it.
-bool popupOpenOver(QVWidget* widget) {
-    QVWidget* root = widget ? widget->getRoot() : nullptr;
-    for (QVWidget* c = root ? root->firstChild() : nullptr; c; c = c->nextSibling()) {
-        if (isOpenMenu(c)) return true;
-        if (jx::typedObjectCast<QVPopupWindow>(c)) continue;
-        for (QVWidget* g = c->firstChild(); g; g = g->nextSibling())
-            if (isOpenMenu(g)) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 TooltipManager::TooltipManager(MessageQueue* queue) : MessageHandler(queue) {
@@ -268,13 +250,8 @@ void TooltipManager::scheduleHide() {
 
 void TooltipManager::onFrame() {
     if (!current_ || attachedMode_) return;
-    QVWidget* target = current_->getTarget();
-    if (popupOpenOver(target)) {
-        closeTooltip();
-        deleteAllMessages();
-        return;
-    }
     if (now() - lastMoveTime_ < 0.05) return;
+    QVWidget* target = current_->getTarget();
     if (!target || (target->flags & QVWidget::kDying)) {
         closeTooltip();
         deleteAllMessages();
@@ -301,7 +278,7 @@ void TooltipManager::onMessageReceived(Message& message) {
 }
 
 void TooltipManager::showFor(QVWidget* w) {
-    if (!context_ || tooltipWidgetUnderPointer() != w || popupOpenOver(w)) return;
+    if (!context_ || tooltipWidgetUnderPointer() != w) return;
     jx::ImmutableString text;
     QVWidget* ownWindow = nullptr;
     if (!w->getTooltipText(text, &ownWindow)) return;

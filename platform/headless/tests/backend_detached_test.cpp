@@ -331,6 +331,8 @@ TEST_F(BackendInput, DragAndTouchPadEventsReachTheCoreInOrder) {
     auto& q = platform_.eventQueue();
     postDragDropEvent(q, 0, 0, 3, 4, {"/a", "/b"});
     postDragDropEvent(q, 0, 1, 5, 6, {});
+    // The keys held come along as the framework's bits: left Ctrl is 0x1.
+    postDragDropEvent(q, 0, 1, 6, 6, {}, detached::kModLeftCtrl);
     postDragDropEvent(q, 0, 2, 0, 0, {});
     postDragDropEvent(q, 0, 3, 7, 8, {"/c"});
     detached::TouchPadEvent pan(0);
@@ -345,8 +347,9 @@ TEST_F(BackendInput, DragAndTouchPadEventsReachTheCoreInOrder) {
     postTouchPadEvent(q, 0, zoom);
     dispatch();
     EXPECT_EQ(fw_.log, (std::vector<std::string>{line("drag-begin vp{} 2 3,4"), line("drag-over vp{} 5,6"),
-                                                 line("drag-leave vp{}"), line("drop vp{} /c"),
-                                                 line("pan vp{} -2,9 mods 0x2"), line("pinch vp{} 1.5")}));
+                                                 line("drag-over vp{} 6,6 mods 0x1"), line("drag-leave vp{}"),
+                                                 line("drop vp{} /c"), line("pan vp{} -2,9 mods 0x2"),
+                                                 line("pinch vp{} 1.5")}));
 }
 
 // --- Over a running platform ---------------------------------------------

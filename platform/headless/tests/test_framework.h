@@ -160,13 +160,14 @@ public:
     void postTouchCancel(qv::BackendViewport* vp, int32_t id) override {
         log.push_back(fmt::format("touch-cancel vp{} {}", vp->id, id));
     }
-    void postDragBegin(qv::BackendViewport* vp, const std::vector<jx::ImmutableString>& paths,
-                       uint64_t p) override {
-        log.push_back(
-            fmt::format("drag-begin vp{} {} {},{}", vp->id, paths.size(), int32_t(p), int32_t(p >> 32)));
+    void postDragBegin(qv::BackendViewport* vp, const std::vector<jx::ImmutableString>& paths, uint64_t p,
+                       int32_t mods) override {
+        log.push_back(fmt::format("drag-begin vp{} {} {},{}{}", vp->id, paths.size(), int32_t(p),
+                                  int32_t(p >> 32), mods ? fmt::format(" mods {:#x}", mods) : std::string()));
     }
-    void postDragOver(qv::BackendViewport* vp, uint64_t p) override {
-        log.push_back(fmt::format("drag-over vp{} {},{}", vp->id, int32_t(p), int32_t(p >> 32)));
+    void postDragOver(qv::BackendViewport* vp, uint64_t p, int32_t mods) override {
+        log.push_back(fmt::format("drag-over vp{} {},{}{}", vp->id, int32_t(p), int32_t(p >> 32),
+                                  mods ? fmt::format(" mods {:#x}", mods) : std::string()));
     }
     void postDragLeave(qv::BackendViewport* vp) override {
         log.push_back(fmt::format("drag-leave vp{}", vp->id));

@@ -4,6 +4,9 @@
 // with XTEST keys, drops from a small XDND source, file dialogs without a
 // portal, and input-method composition.
 #include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <stdio.h>
 
@@ -203,6 +206,9 @@ protected:
         WindowMessage m;
         while (!reached && layer_.getMessage(m)) platform_->dispatch(m);
     }
+    // Another program drags the file list over the window (asking for a
+    // move) and drops it there; true when the target finished the drop.
+    bool dropFromAnotherProgram(NativeWindow win, const std::string& list);
 };
 
 TEST_F(X11ServicesTest, ClipboardTextCrossesToOtherClientsAndBack) {
@@ -522,6 +528,21 @@ bool enterAndMove(OtherProgramDrag& s, Window target, std::vector<Atom> types, A
 
 } // namespace
 
+bool X11ServicesTest::dropFromAnotherProgram(NativeWindow win, const std::string& list) {
+    std::promise<bool> over;
+    std::thread source([&] {
+        OtherProgramDrag s(XvfbServer::instance().display(), list);
+        XClientMessageEvent status{}, finished{};
+        enterAndMove(s, Window(win), {s.uriListType()}, s.atom("XdndActionMove"), status);
+        over.set_value(s.dropOn(Window(win), finished));
+    });
+    auto result = over.get_future();
+    EXPECT_TRUE(
+        pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    source.join();
+    return result.get();
+}
+
 TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
     NativeWindow win = openWindow(3);
     X11Window rec;
@@ -597,6 +618,31 @@ TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
     }
 }
 
+// The keys held while a drag moves over the window come with its enter and
+// its moves: Ctrl held asks the target for a copy.
+TEST_F(X11ServicesTest, DragsOverTheWindowCarryTheModifiersHeld) {
+    NativeWindow win = openWindow(3);
+    for (const bool ctrl : {true, false}) {
+        drain();
+        Display* keys = XOpenDisplay(XvfbServer::instance().display().c_str());
+        ASSERT_NE(keys, nullptr);
+        const KeyCode control = XKeysymToKeycode(keys, XK_Control_L);
+        if (ctrl) XTestFakeKeyEvent(keys, control, True, CurrentTime);
+        XSync(keys, False);
+        EXPECT_TRUE(dropFromAnotherProgram(win, "file:///tmp/a.kmob\r\n"));
+        if (ctrl) XTestFakeKeyEvent(keys, control, False, CurrentTime);
+        XSync(keys, False);
+        XCloseDisplay(keys);
+        layer_.pumpEvents(20);
+        auto events = drain();
+        auto drops = only<detached::DragDropEvent>(events, detached::kDragDropEvent);
+        ASSERT_EQ(drops.size(), 3u) << ctrl;
+        for (auto* e : {drops[0], drops[1]})
+            EXPECT_EQ(e->modifiers & detached::kModLeftCtrl, ctrl ? detached::kModLeftCtrl : 0)
+                << "phase " << e->phase;
+    }
+}
+
 // A drag source that sends a file list past the limit has its drop
 // refused whole: no paths, no drop, and the target still answers.
 TEST_F(X11ServicesTest, ADropListPastItsLimitDeliversNothing) {
@@ -604,18 +650,7 @@ TEST_F(X11ServicesTest, ADropListPastItsLimitDeliversNothing) {
     std::string list;
     while (list.size() <= size_t(x11::kMaxDropListBytes)) list += "file:///tmp/a-long-list-of-names.kmob\r\n";
     drain();
-    std::promise<bool> over;
-    std::thread source([&] {
-        OtherProgramDrag s(XvfbServer::instance().display(), list);
-        XClientMessageEvent status{}, finished{};
-        enterAndMove(s, Window(win), {s.uriListType()}, s.atom("XdndActionMove"), status);
-        over.set_value(s.dropOn(Window(win), finished));
-    });
-    auto result = over.get_future();
-    EXPECT_TRUE(
-        pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-    source.join();
-    EXPECT_TRUE(result.get()) << "the target never finished the drop";
+    EXPECT_TRUE(dropFromAnotherProgram(win, list)) << "the target never finished the drop";
     layer_.pumpEvents(20);
     auto events = drain();
     for (auto* e : only<detached::DragDropEvent>(events, detached::kDragDropEvent)) {

@@ -76,6 +76,25 @@ TEST_F(DragTest, DragCarriesEnterOverAndDropToTheWidgetBeneath) {
     EXPECT_EQ(QVWidget::getFocusedWidget(), target);
 }
 
+// The drag events carry the modifiers of the pointer input that moved the
+// drag, so a target copies while Ctrl is held and moves without.
+TEST_F(DragTest, DragEventsCarryTheModifiersHeldWhileTheDragMoves) {
+    auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
+    auto* target = place<DropTarget>(root(), {300, 10, 100, 100});
+    ASSERT_NE(startFrom(source, 50, 50), nullptr);
+    move(320, 40, kModCtrl);
+    ASSERT_EQ(target->count(kEventDragEnter), 1);
+    EXPECT_EQ(target->last(kEventDragEnter)->modifiers, kModCtrl);
+    EXPECT_EQ(dropEffectFromModifiers(target->last(kEventDragEnter)->modifiers), kDropCopy);
+    move(330, 40);
+    EXPECT_EQ(target->last(kEventDragOver)->modifiers, 0);
+    move(335, 40, kModCtrl | kModShift);
+    EXPECT_EQ(target->last(kEventDragOver)->modifiers, kModCtrl | kModShift);
+    release(335, 40, 1, kModCtrl);
+    ASSERT_EQ(target->count(kEventDragDrop), 1);
+    EXPECT_EQ(target->last(kEventDragDrop)->modifiers, kModCtrl);
+}
+
 TEST_F(DragTest, LeavingATargetSendsDragLeaveAndTheNextTargetGetsEnter) {
     auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
     auto* a = place<DropTarget>(root(), {300, 10, 100, 100});
@@ -348,6 +367,50 @@ TEST_F(DragTest, OutsideDragThatLeavesDropsNothing) {
     EXPECT_EQ(target->count(kEventDragLeave), 1);
     EXPECT_EQ(target->count(kEventDragDrop), 0);
     EXPECT_EQ(handler(), nullptr);
+    EXPECT_EQ(core.dropEffect, 0);
+}
+
+// A drop that no enter announced starts its drag where it lands, with the
+// modifiers last seen (a drop carries none), and the pointer goes there.
+TEST_F(DragTest, ADropWithoutAnEnterStartsItsDragThereWithTheLastModifiers) {
+    auto* target = place<DropTarget>(root(), {300, 10, 100, 100});
+    move(20, 20, kModCtrl);
+    core.postFileDrop(main, {"/tmp/a.wav"}, 330, 40);
+    core.drainInputQueue();
+    EXPECT_EQ(target->count(kEventDragEnter), 1);
+    ASSERT_EQ(target->count(kEventDragDrop), 1);
+    EXPECT_EQ(core.dropEffect, kDropCopy) << "Ctrl was held";
+    EXPECT_EQ(ctx().pointerState.x, 330);
+    EXPECT_EQ(ctx().pointerState.y, 40);
+    EXPECT_EQ(handler(), nullptr);
+    move(20, 20);
+    core.postFileDrop(main, {"/tmp/a.wav"}, 330, 40);
+    core.drainInputQueue();
+    EXPECT_EQ(core.dropEffect, kDropMove);
+}
+
+// A move of a drag that is no longer there moves no pointer; a move over a
+// viewport that lost its tree ends the drag.
+TEST_F(DragTest, AnOutsideMoveFollowsOnlyALiveDragInAViewportWithATree) {
+    auto* target = place<DropTarget>(root(), {300, 10, 100, 100});
+    move(20, 20);
+    core.postDragOver(main, 330, 40, 0);
+    core.drainInputQueue();
+    EXPECT_EQ(ctx().pointerState.x, 20) << "no drag, no pointer move";
+    EXPECT_NE(ctx().hovered, target);
+    EXPECT_EQ(target->count(kEventDragEnter), 0);
+    core.postDragEnter(main, {"/tmp/a.wav"}, 320, 40, 0);
+    core.drainInputQueue();
+    WidgetSafePtrT<QVWidget> h(handler());
+    ASSERT_TRUE(h);
+    EXPECT_EQ(ctx().pointerState.x, 320);
+    QVViewportRoot* tree = main->root;
+    main->root = nullptr;
+    core.postDragOver(main, 330, 40, 0);
+    core.drainInputQueue();
+    main->root = tree;
+    EXPECT_TRUE(!h || QVWidget::isDyingInTree(h.get()));
+    EXPECT_EQ(ctx().touchDragState().outsideDragHandler.get(), nullptr);
     EXPECT_EQ(core.dropEffect, 0);
 }
 

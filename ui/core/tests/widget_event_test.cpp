@@ -157,6 +157,47 @@ TEST_F(WidgetEventTest, DeletionDuringDeliveryAnswersTrue) {
     EXPECT_TRUE(log.empty());
 }
 
+// A widget in its closing animation is dying, not destroyed: it still
+// gets the hook, its handlers, onEvent and the bubbling to its parents.
+// Only a destroyed one answers true at once.
+class ClosingWidget : public EventWidget {
+public:
+    using EventWidget::EventWidget;
+    bool animateHide() override { return true; }
+};
+
+TEST_F(WidgetEventTest, AWidgetInItsClosingAnimationStillGetsItsEvents) {
+    EventWidget parent("parent", &log);
+    auto* child = new ClosingWidget("child", &log);
+    parent.insertChild(child, 0, nullptr, 0);
+    child->removeAndDelete();
+    ASSERT_EQ(child->parent, &parent) << "the closing animation keeps it";
+    ASSERT_TRUE(child->flags & QVWidget::kDying);
+    jx::Slot<QVWidget*, const WidgetEvent&, bool&> hook(
+        [this](QVWidget*, const WidgetEvent&, bool&) { log.push_back("hook"); });
+    ctx().eventHook.connect(hook);
+    child->addEventHandler(logHandler(&log, "childHandler", false), nullptr);
+    WidgetEvent e(kEventCustom);
+    EXPECT_FALSE(QVWidget::invokeEvent(child, e));
+    EXPECT_EQ(log, (std::vector<std::string>{"hook", "childHandler", "child.onEvent", "parent.onEvent"}));
+    hook.disconnect();
+    parent.removeChild(child, 0);
+    delete child;
+    // A destroyed one is reached by nothing: a delivery from the deletion
+    // notice answers true at once.
+    struct Notice : WidgetListener {
+        void onWidgetDelete(QVWidget* w) override {
+            WidgetEvent gone(kEventCustom);
+            answered = QVWidget::invokeEvent(w, gone);
+        }
+        bool answered = false;
+    } notice;
+    auto* doomed = new QVWidget;
+    doomed->addListener(&notice);
+    delete doomed;
+    EXPECT_TRUE(notice.answered);
+}
+
 TEST_F(WidgetEventTest, RemovingHandlersByTagMovesTheLastIntoPlace) {
     QVWidget w;
     int tag = 0;

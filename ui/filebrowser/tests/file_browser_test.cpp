@@ -1,6 +1,7 @@
 // The file browser widget: its construction settings, columns and
 // resource attributes, navigation and reveal, list mode and the path group,
 // the background peeks and the mode switch.
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "browser_fixture.h"
 #include "ui/core/widget_event.h"
 #include "ui/properties/enum_info.h"
+#include "ui/properties/property_base.h"
 #include "ui/text/edit_field.h"
 
 namespace qv::fbtest {
@@ -53,6 +55,36 @@ TEST_F(FileBrowserWidgetTest, ColumnsTextBothWays) {
     }
     EXPECT_EQ(info.parseText("all", 0), 31) << "the property text all shows every column";
     EXPECT_EQ(info.parseText("size bogus", 0), 4);
+}
+
+// The column visibility is "columns-vis": "columns" stays the list box's
+// column list, one row of that key in the browser's table.
+TEST_F(FileBrowserWidgetTest, ColumnVisibilityIsItsOwnPropertyBesideTheColumnList) {
+    QVFileBrowser b;
+    PropertyTable* table = b.getProperties();
+    ASSERT_NE(table, nullptr);
+    int32_t columnRows = 0;
+    const PropertyBase* visibility = nullptr;
+    std::vector<std::string> displayNames;
+    const PropertyList& rows = table->ownProperties();
+    for (uint32_t i = 0; i < rows.size(); ++i) {
+        const PropertyBase& p = *rows.at(i);
+        if (p.name().sv() == "columns") ++columnRows;
+        if (p.name().sv() == "columns-vis") visibility = &p;
+        displayNames.emplace_back(p.displayName().sv());
+    }
+    EXPECT_EQ(columnRows, 1) << "the list box's column list alone";
+    ASSERT_NE(visibility, nullptr);
+    EXPECT_EQ(std::count(displayNames.begin(), displayNames.end(), std::string("Columns")), 1);
+    PropertyContext at;
+    at.initForWidget(&b, nullptr, visibility, 0);
+    jx::Variant text;
+    text.setString(jx::ImmutableString("name size modified"));
+    ASSERT_TRUE(visibility->setValueVariant(at, text));
+    EXPECT_EQ(uint32_t(b.getColumnVisibility()), 13u);
+    jx::ImmutableString out;
+    visibility->getValueText(at, out, false);
+    EXPECT_EQ(out.sv(), "name size modified");
 }
 
 TEST_F(FileBrowserWidgetTest, ColumnsAttributeIsReadBySubstring) {

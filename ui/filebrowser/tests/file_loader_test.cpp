@@ -199,6 +199,24 @@ TEST_F(LoaderTest, ListingComesInNaturalOrder) {
     EXPECT_EQ(s.getItemString(child("Take 9"), 0).sv(), "Take 9");
 }
 
+TEST_F(LoaderTest, ALinkToAFolderIsListedAndOpensAsAFolder) {
+    fs::create_directory(path("real"));
+    writeFile(path("real/inside.wav"), 3);
+    fs::create_directory_symlink(path("real"), path("linked"));
+    fs::create_symlink(path("real/inside.wav"), path("take.wav"));
+    fs::create_symlink(path("nowhere"), path("dangling"));
+    ItemSourceFileBrowser& s = makeSource();
+    load(s.rootIndex());
+    std::vector<std::string> folders, files;
+    for (ItemNodeFileBrowser* n : s.rootItem().folders) folders.emplace_back(n->name.sv());
+    for (ItemNodeFileBrowser* n : s.rootItem().files) files.emplace_back(n->name.sv());
+    EXPECT_EQ(folders, (std::vector<std::string>{"linked", "real"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"take.wav"}));
+    load(child("linked"));
+    ASSERT_EQ(s.nodeOf(child("linked"))->files.count(), 1);
+    EXPECT_EQ(s.getItemString(child("inside.wav", child("linked")), 0).sv(), "inside.wav");
+}
+
 TEST_F(LoaderTest, TwoFinishedLoadsShareTheBudget) {
     makeEntries(path("one"), 0, 400);
     makeEntries(path("two"), 0, 400);
@@ -366,7 +384,7 @@ TEST_F(LoaderTest, ListingTheFileSystemRootWritesNothing) {
     size_t expected = 0;
     for (const fs::directory_entry& e :
          fs::directory_iterator("/", fs::directory_options::skip_permission_denied))
-        if (fs::symlink_status(e.path()).type() == fs::file_type::directory) ++expected;
+        if (std::error_code error; fs::is_directory(e.path(), error)) ++expected; // links followed
     source_ = std::make_unique<ItemSourceFileBrowser>(files(), &watcher_);
     ItemSourceFileBrowser& s = *source_;
     EXPECT_EQ(s.rootPath().view(), jx::StringView("/"));

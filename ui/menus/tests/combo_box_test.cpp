@@ -134,13 +134,47 @@ TEST_F(ComboBoxTest, OpenKeysAndTabIsNeverHandled) {
     tab.target = c;
     tab.key = key::kTab;
     EXPECT_FALSE(c->onEvent(tab) && false);
-    for (auto [k, mods] : {std::pair{key::kEnter, 0}, {key::kSpace, 0}, {key::kDown, int(kModAlt)}}) {
+    // Alt+Up and Alt+Down open only while the arrow keys move the focus.
+    ctx().config.arrowKeysChangeFocus = 1;
+    for (auto [k, mods] : {std::pair{key::kEnter, 0},
+                           {key::kSpace, 0},
+                           {key::kDown, int(kModAlt)},
+                           {key::kUp, int(kModAlt)}}) {
         tap(k, mods);
         ASSERT_NE(c->getOpenDropdown(), nullptr) << k;
         InstantAnimationScope instant;
         c->closeDropdown();
         ASSERT_EQ(c->getOpenDropdown(), nullptr);
         focus(c);
+    }
+    ctx().config.arrowKeysChangeFocus = 0;
+    // A key with the flag byte set opens nothing.
+    WidgetEvent repeated(kEventKeyDown);
+    repeated.target = c;
+    repeated.key = key::kEnter;
+    repeated.repeat = 1;
+    EXPECT_FALSE(c->onEvent(repeated));
+    EXPECT_EQ(c->getOpenDropdown(), nullptr);
+}
+
+// Unless they move the focus, Up and Down step the value with any modifiers
+// held, Alt too, and open nothing.
+TEST_F(ComboBoxTest, ArrowsStepWithAnyModifiersWhileTheyDoNotMoveTheFocus) {
+    QVComboBox* c = makeCombo({"a", "b", "c", "d", "e"});
+    focus(c);
+    c->setValue(0);
+    struct Case {
+        int32_t key, modifiers, value;
+    };
+    const Case cases[] = {{key::kDown, kModAlt, 1},
+                          {key::kDown, kModCtrl, 2},
+                          {key::kDown, kModShift | kModAlt, 3},
+                          {key::kUp, kModAlt, 2},
+                          {key::kUp, kModCtrl | kModShift, 1}};
+    for (const Case& k : cases) {
+        tap(k.key, k.modifiers);
+        EXPECT_EQ(c->getValue(), k.value) << k.key << " " << k.modifiers;
+        EXPECT_EQ(c->getOpenDropdown(), nullptr) << k.key << " " << k.modifiers;
     }
 }
 

@@ -367,6 +367,21 @@ TEST_F(WidgetTable, FontWritesTheDescriptionAndDecorationAndShowsTheFontInUse) {
     EXPECT_FALSE(grandchild->flags2 & QVWidget::kInheritsAncestorFont);
 }
 
+// The font in effect reads the resolved description as it is: at a scale
+// of 1.5 a 12 px font is in effect at 18 px, and nothing divides it back.
+TEST_F(WidgetTable, TheFontInEffectIsTheResolvedDescriptionsSize) {
+    QVWidget w;
+    jx::FontDescription own;
+    own.setSize(12);
+    w.setFontDescription(own);
+    for (float scale : {1.0f, 1.5f, 2.0f}) {
+        w.setScale(scale, true);
+        const FontStyleHelper inUse = valueOf<FontStyleHelper>(&w, "font", true);
+        EXPECT_EQ(inUse.size, 12.0f * scale) << scale;
+        EXPECT_EQ(valueOf<FontStyleHelper>(&w, "font").size, 12.0f) << "its own stays the design size";
+    }
+}
+
 TEST_F(WidgetTable, PaddingLayoutConnectionAndTransformWrites) {
     Gadget w(jx::kVariantInt);
     ASSERT_TRUE(write(&w, "padding", numbers({1, 2, 3, 4})));

@@ -9,6 +9,7 @@
 #include "draw_record.h"
 #include "font_test_support.h"
 #include "label_test_support.h"
+#include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
 #include "ui/style/paint_props.h"
@@ -183,6 +184,51 @@ TEST_F(Labels, VerticalLabelThatDoesNotFitShowsItsFirstGlyphsAndTheEllipsis) {
     EXPECT_LE(end, 40.0f);
     // The ellipsis is drawn past the glyphs, not over them.
     EXPECT_EQ(runs[1].glyphs.size(), 3u);
+}
+
+// A viewport at a fixed DPI for every tree.
+class FixedViewportDpi : public WidgetServices {
+public:
+    explicit FixedViewportDpi(int32_t dpi) : dpi_(dpi) {}
+    int32_t viewportDpi(const QVWidget*) override { return dpi_; }
+
+private:
+    int32_t dpi_;
+};
+
+// Inside a scaled container the label's DPI can fall on the other side of
+// 144 from its viewport's; it measures in the viewport's mode, which its
+// painter uses, so a label sized to its text draws all of it.
+TEST_F(Labels, SizedToItsTextInAScaledContainerItDrawsTheWholeText) {
+    struct Case {
+        int32_t viewportDpi;
+        float scale;
+    };
+    const Case cases[] = {{96, 1.5f}, {96, 2.0f}, {144, 1.0f}, {192, 1.0f}};
+    const char* texts[] = {"FilterCutoff", "iiiiiiiiiiiiiiiiiiii", "Resonance1.25", "lllllll.lllllll"};
+    for (const Case& c : cases) {
+        ScopedWidgetContext scope;
+        FixedViewportDpi service(c.viewportDpi);
+        scope.context.services = &service;
+        PaintProps props;
+        props.textColor = 0xFF000000u;
+        props.textRenderMode = c.viewportDpi < 144 ? 2 : 1;
+        for (const char* text : texts) {
+            QVLabel& l = make(text);
+            l.setScale(c.scale, true);
+            PreferredSize s;
+            l.calculateContentPreferredSize(s, {});
+            EXPECT_EQ(l.label.renderMode, props.textRenderMode) << c.viewportDpi << " " << c.scale;
+            l.rect = {0, 0, s.prefWidth, s.prefHeight};
+            rec.list.clear();
+            l.onPaint(rec.list, props);
+            const auto runs = rec.glyphs();
+            ASSERT_EQ(runs.size(), 1u) << text << " at " << c.viewportDpi << " scale " << c.scale;
+            EXPECT_EQ(runs[0].glyphs.size(), std::string(text).size()) << text;
+            delete label;
+            label = nullptr;
+        }
+    }
 }
 
 TEST(LabelTable, KeysNamesKindsAndNoDefaults) {

@@ -87,6 +87,34 @@ TEST_F(Edit, PastedCrBeforeALineBreakKeepsTheTextInOrder) {
     EXPECT_EQ(doc.getText(), "abx\ny\rz\nc");
 }
 
+TEST_F(Edit, TextAfterANulGoesToANewBlockAndNothingIsLost) {
+    using namespace std::string_literals;
+    doc.setText("AB");
+    doc.setCaretPosition(doc.firstBlock(), 1, false, false);
+    test::StyleEditMemoryClipboard::text() = "x\0y\nz"s;
+    doc.paste();
+    EXPECT_EQ(doc.getText(), "Ax\0y\nzB"s);
+    EXPECT_EQ(blockTexts(), (std::vector<std::string>{"Ax\0"s, "y\n", "zB"}));
+    EXPECT_EQ(doc.caret, (TextPosition{doc.lastBlock(), 1}));
+    // Typing after the NUL goes into the block that follows it.
+    doc.setCaretPosition(doc.firstBlock(), 3, false, false);
+    type("q");
+    EXPECT_EQ(blockTexts(), (std::vector<std::string>{"Ax\0"s, "qy\n", "zB"}));
+    doc.undo();
+    doc.undo();
+    EXPECT_EQ(doc.getText(), "AB");
+    doc.redo();
+    EXPECT_EQ(doc.getText(), "Ax\0y\nzB"s);
+    // Single-line: the NUL ends the text as a line break does there; the
+    // document stays one block.
+    doc.setMultiline(false);
+    doc.setText("");
+    test::StyleEditMemoryClipboard::text() = "a\0b"s;
+    doc.paste();
+    EXPECT_EQ(doc.getText(), "a");
+    EXPECT_EQ(doc.firstBlock(), doc.lastBlock());
+}
+
 TEST_F(Edit, UndoingDeletionsReselectsWords) {
     doc.setText("one two");
     doc.selectRange(4, 7);

@@ -107,8 +107,9 @@ TEST_F(TooltipTest, WithoutFollowModeItStaysAndHidesFarFromWhereItOpened) {
 }
 
 // A menu at the root, and one in a layer the root holds (a host at its
-// origin).
-TEST_F(TooltipTest, NoHelpShowsWhileAMenuIsOpenAndAnOpenOneCloses) {
+// origin): open help stays while a menu opens away from the pointer, and
+// the menu's own widgets show theirs.
+TEST_F(TooltipTest, HelpShowsInsideAnOpenMenuAndStaysWhenOneOpens) {
     for (QVWidget* host : {static_cast<QVWidget*>(nullptr), static_cast<QVWidget*>(panel)}) {
         SCOPED_TRACE(host ? "in a layer" : "at the root");
         const double t = clock.now + 10;
@@ -118,14 +119,24 @@ TEST_F(TooltipTest, NoHelpShowsWhileAMenuIsOpenAndAnOpenOneCloses) {
         ASSERT_NE(tip(), nullptr);
         auto* menu = new QVPopupWindow(b, 0);
         if (host) menu->parentOverride.set(host);
+        QVWidget* row = new QVWidget;
+        menu->insertChild(row, 0, nullptr, 0);
+        QVWidget::setTooltip(row, jx::ImmutableString::fromStaticCString("Cuts the row"));
         ASSERT_TRUE(menu->show(PopupPlacement::initAt({360, 200}, PopupPlacement::kBelow)));
         ASSERT_EQ(menu->parent, host ? host : root());
+        menu->setRect({360, 200, 120, 40});
+        row->setRect({0, 0, 120, 20});
         frameAt(t + 1.2);
-        EXPECT_EQ(tip(), nullptr) << "a menu opening closes the help";
-        moveAt(t + 1.3, 20, 20);
-        moveAt(t + 1.4, 350, 110);
+        frameAt(t + 1.3);
+        EXPECT_EQ(tipTarget(), a) << "a menu opening elsewhere leaves the help";
+        const jx::Rect inRoot = row->getRectInRoot();
+        moveAt(t + 1.4, 20, 20);
+        moveAt(t + 1.5, inRoot.x + 5, inRoot.y + 10);
         runUntil(t + 3.0);
-        EXPECT_EQ(tip(), nullptr) << "no help opens while the menu is open";
+        EXPECT_EQ(ctx().hovered, row);
+        EXPECT_EQ(tipTarget(), row) << "help for a widget inside the menu";
+        frameAt(t + 3.1);
+        EXPECT_EQ(tipTarget(), row);
         menu->close();
         runUntil(t + 3.5);
         moveAt(t + 3.6, 20, 20);
