@@ -1,0 +1,242 @@
+// The editor root over user libraries of 1,000, 10,000 and 50,000 presets,
+// all in one bank or spread over 100, each benchmark reporting its growth
+// with the library's size: the start's scan (the root building the strip's
+// browser and the drawer over the library), the strip's preset menu opened
+// and drawn, the drawer opened and drawn, a paste of 1,000 presets into the
+// User bank, and the import of a bank file of 4,096 presets. The libraries
+// are made once per run in a temporary folder and reached through a link
+// as the preset folder; what a benchmark adds is taken away again untimed.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "editor_shell/preset_manager.h"
+#include "editor_shell/tests/editor_root_fixture.h"
+#include "presets/preset_bank.h"
+#include "presets/preset_field.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kWords[] = {"Warm", "Bright", "Dark", "Soft", "Hard", "Wide", "Thin", "Fat"};
+
+// The libraries, a preset's bytes and the bank file of the import.
+class Libraries {
+public:
+    Libraries() {
+        char name[] = "/tmp/kmo-big-library-XXXXXX";
+        folder_ = mkdtemp(name);
+    }
+    ~Libraries() { fs::remove_all(folder_); }
+
+    // count presets in banks bank folders ("Bank 000" ...; one bank is
+    // "Bank"), with tags, ratings and comments on one in four.
+    const std::string& library(int64_t count, int64_t banks) {
+        std::string& made = made_[{count, banks}];
+        if (!made.empty()) return made;
+        made = folder_ + "/lib-" + std::to_string(count) + "-" + std::to_string(banks);
+        std::string meta = "tags=Bass,Keys,Lead,Pad\n";
+        for (int64_t i = 0; i < count; ++i) {
+            const std::string bank = banks > 1 ? "Bank " + number(i % banks) : std::string("Bank");
+            if (i < banks) fs::create_directories(made + "/" + bank);
+            const std::string file =
+                bank + "/" + kWords[i % 8] + " " + std::to_string(i) + ".ostrelpreset";
+            std::ofstream(made + "/" + file, std::ios::binary) << content();
+            if (i % 4 == 0) meta += "[" + file + "]\ntags=Pad\nrating=3\ncomment=a comment\n";
+        }
+        std::ofstream(made + "/.library", std::ios::binary) << meta;
+        return made;
+    }
+    // A preset's bytes: the instrument's state.
+    const std::string& content() {
+        if (!content_.empty()) return content_;
+        qva::PluginRuntime runtime;
+        runtime.initialize(ostrel::pluginEntryPoints());
+        const std::string path = folder_ + "/state.ostrelpreset";
+        runtime.saveStateFile(path);
+        content_ = presets_test::readFile(path);
+        return content_;
+    }
+    // A bank file of 4,096 presets, written from a library of its own.
+    std::string bankFile(qva::PluginRuntime& runtime) {
+        const std::string path = folder_ + "/Imported.ostrelbank";
+        if (fs::exists(path)) return path;
+        qva::PresetLibrary lib;
+        qva::configureLibrary(lib);
+        lib.runtime = &runtime;
+        lib.folderOverride = library(4096, 1);
+        lib.rescan();
+        std::string error;
+        lib.writeBankFile(lib.data.bankIndexById("Bank"), path, error);
+        return path;
+    }
+
+private:
+    static std::string number(int64_t i) {
+        std::string s = std::to_string(i);
+        return std::string(s.size() < 3 ? 3 - s.size() : 0, '0') + s;
+    }
+    std::string folder_;
+    std::string content_;
+    std::map<std::pair<int64_t, int64_t>, std::string> made_;
+};
+
+Libraries& libraries() {
+    static Libraries l;
+    return l;
+}
+
+// The editor root's test fixture outside a test: the panel, the real
+// runtime and a preset folder that links to one of the libraries.
+class Editor : public qv::test::EditorRootTest {
+public:
+    Editor(int64_t count, int64_t banks) {
+        SetUp();
+        fs::remove(home.root);
+        fs::create_symlink(libraries().library(count, banks), home.root);
+    }
+    ~Editor() override { TearDown(); }
+    void TestBody() override {}
+
+    void build() { buildEditor({0, 0, 1400, 700}, {0, 651, 1400, 49}); }
+    void drop() {
+        panel->deleteAllChildren();
+        editor = nullptr;
+        strip = nullptr;
+    }
+    using EditorRootTest::editor;
+    using EditorRootTest::home;
+    using EditorRootTest::settle;
+};
+
+void reportSize(benchmark::State& state) {
+    state.SetComplexityN(state.range(0));
+    state.counters["presets"] = double(state.range(0));
+}
+
+// The start's scan: the library, the strip's list and the drawer built.
+void BM_StartScan(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    for (auto _ : state) {
+        e.build();
+        state.PauseTiming();
+        e.drop();
+        state.ResumeTiming();
+    }
+    reportSize(state);
+}
+
+// The strip's preset menu opened and drawn once.
+void BM_StripMenuOpen(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qva::PresetBank& bank = e.editor->presetBank;
+    for (auto _ : state) {
+        bank.openPresetMenu(bank.well);
+        e.settle();
+        state.PauseTiming();
+        bank.freeMenus();
+        e.settle();
+        state.ResumeTiming();
+    }
+    reportSize(state);
+}
+
+// The drawer opened (its rescan and lists) and drawn once.
+void BM_ManagerOpen(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = *e.editor->presetManager;
+    qv::InstantAnimationScope instant;
+    for (auto _ : state) {
+        e.editor->togglePresetManager();
+        e.settle();
+        state.PauseTiming();
+        m.closeManager();
+        m.setVisibility(qv::QVWidget::kInvisible);
+        e.settle();
+        state.ResumeTiming();
+    }
+    reportSize(state);
+}
+
+// The first 1,000 presets of the first bank copied and pasted into the
+// User bank, the drawer open on it.
+void BM_PasteOf1000(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = *e.editor->presetManager;
+    qva::PresetLibrary& lib = e.editor->library;
+    qv::InstantAnimationScope instant;
+    e.editor->togglePresetManager();
+    e.settle();
+    std::vector<qv::ClipboardEntry> copied;
+    for (const qva::PresetRec& p : lib.data.presets)
+        if (p.program < 0 && copied.size() < 1000) copied.push_back({p.program, p.path});
+    for (auto _ : state) {
+        m.clipboard = copied;
+        m.clipboardIsCut = false;
+        m.currentBank = lib.userBankIndex();
+        m.pasteClipboard();
+        e.settle();
+        state.PauseTiming();
+        const std::vector<int32_t> pasted = lib.data.banks[size_t(lib.userBankIndex())].presets;
+        lib.deletePresets(pasted);
+        m.refreshFromLibrary();
+        state.ResumeTiming();
+    }
+    reportSize(state);
+}
+
+// A bank file of 4,096 presets imported through the drawer.
+void BM_ImportOf4096(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    const std::string file = libraries().bankFile(e.home.runtime);
+    e.build();
+    qv::PresetManager& m = *e.editor->presetManager;
+    qva::PresetLibrary& lib = e.editor->library;
+    qv::InstantAnimationScope instant;
+    e.editor->togglePresetManager();
+    e.settle();
+    for (auto _ : state) {
+        m.finishImport(file);
+        e.settle();
+        state.PauseTiming();
+        std::string error;
+        lib.deleteBank(lib.data.bankIndexById("Imported"), error);
+        m.refreshFromLibrary();
+        state.ResumeTiming();
+    }
+    reportSize(state);
+}
+
+#define KMO_BIG_LIBRARY(fn)                                                                              \
+    BENCHMARK_CAPTURE(fn, one_bank, 1)                                                                   \
+        ->Arg(1000)                                                                                      \
+        ->Arg(10000)                                                                                     \
+        ->Arg(50000)                                                                                     \
+        ->Unit(benchmark::kMillisecond)                                                                  \
+        ->Complexity();                                                                                  \
+    BENCHMARK_CAPTURE(fn, hundred_banks, 100)                                                            \
+        ->Arg(1000)                                                                                      \
+        ->Arg(10000)                                                                                     \
+        ->Arg(50000)                                                                                     \
+        ->Unit(benchmark::kMillisecond)                                                                  \
+        ->Complexity()
+
+KMO_BIG_LIBRARY(BM_StartScan);
+KMO_BIG_LIBRARY(BM_StripMenuOpen);
+KMO_BIG_LIBRARY(BM_ManagerOpen);
+KMO_BIG_LIBRARY(BM_PasteOf1000);
+KMO_BIG_LIBRARY(BM_ImportOf4096);
+
+} // namespace
+
+BENCHMARK_MAIN();
