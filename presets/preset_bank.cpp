@@ -62,14 +62,22 @@ void PresetBank::addFolderPresets(const std::string& folder, const std::string& 
         std::remove_if(found.begin(), found.end(),
                        [](const std::string& p) { return fileNameOf(p).rfind(kMoveTempPrefix, 0) == 0; }),
         found.end());
-    std::vector<std::pair<int32_t, std::string>> keyed;
-    for (std::string& p : found) keyed.emplace_back(presetSortKey ? presetSortKey(p) : 0, std::move(p));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return naturalLess(fileNameOf(a.second), fileNameOf(b.second));
+    struct Keyed {
+        int32_t key;
+        std::string file;
+        std::string path;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(found.size());
+    for (std::string& p : found) {
+        const int32_t key = presetSortKey ? presetSortKey(p) : 0;
+        keyed.push_back({key, fileNameOf(p), std::move(p)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return naturalLess(a.file, b.file);
     });
-    for (auto& [key, path] : keyed) {
-        std::string file = fileNameOf(path);
+    for (auto& [key, file, path] : keyed) {
         const std::string base = file.size() > presetExtension.size() ? baseNameOf(file) : file;
         std::string group = label, name = base;
         if (splitPresetName) {

@@ -46,8 +46,7 @@ public:
         for (int64_t i = 0; i < count; ++i) {
             const std::string bank = banks > 1 ? "Bank " + number(i % banks) : std::string("Bank");
             if (i < banks) fs::create_directories(made + "/" + bank);
-            const std::string file =
-                bank + "/" + kWords[i % 8] + " " + std::to_string(i) + ".ostrelpreset";
+            const std::string file = bank + "/" + kWords[i % 8] + " " + std::to_string(i) + ".ostrelpreset";
             std::ofstream(made + "/" + file, std::ios::binary) << content();
             if (i % 4 == 0) meta += "[" + file + "]\ntags=Pad\nrating=3\ncomment=a comment\n";
         }
@@ -217,18 +216,18 @@ void BM_ImportOf4096(benchmark::State& state, int64_t banks) {
     reportSize(state);
 }
 
-#define KMO_BIG_LIBRARY(fn)                                                                              \
-    BENCHMARK_CAPTURE(fn, one_bank, 1)                                                                   \
-        ->Arg(1000)                                                                                      \
-        ->Arg(10000)                                                                                     \
-        ->Arg(50000)                                                                                     \
-        ->Unit(benchmark::kMillisecond)                                                                  \
-        ->Complexity();                                                                                  \
-    BENCHMARK_CAPTURE(fn, hundred_banks, 100)                                                            \
-        ->Arg(1000)                                                                                      \
-        ->Arg(10000)                                                                                     \
-        ->Arg(50000)                                                                                     \
-        ->Unit(benchmark::kMillisecond)                                                                  \
+#define KMO_BIG_LIBRARY(fn)                                                                                  \
+    BENCHMARK_CAPTURE(fn, one_bank, 1)                                                                       \
+        ->Arg(1000)                                                                                          \
+        ->Arg(10000)                                                                                         \
+        ->Arg(50000)                                                                                         \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Complexity();                                                                                      \
+    BENCHMARK_CAPTURE(fn, hundred_banks, 100)                                                                \
+        ->Arg(1000)                                                                                          \
+        ->Arg(10000)                                                                                         \
+        ->Arg(50000)                                                                                         \
+        ->Unit(benchmark::kMillisecond)                                                                      \
         ->Complexity()
 
 KMO_BIG_LIBRARY(BM_StartScan);
