@@ -1,7 +1,15 @@
 #include "presets/preset_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "audio/state_files.h"
 #include "base/platform_file_system.h"
@@ -36,12 +44,96 @@ std::vector<Entry> listEntries(const std::string& folder, bool followLink = fals
     return out;
 }
 
+// The listings of the folders the scans went through, kept while each
+// folder stays as it was: the same folder (device and inode) with the same
+// modification and change times, to the nanosecond. A folder whose times
+// lie within the last second is listed again each time, as a change in the
+// same tick of the file system's clock would keep its times. Only folders
+// of the platform's own file system are kept (a path the system can stat).
+class ListingCache {
+public:
+    std::vector<Entry> list(const std::string& folder, bool followLink) {
+        struct statx sx;
+        const int how = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
+        const bool known = ::statx(AT_FDCWD, folder.c_str(), how, STATX_BASIC_STATS, &sx) == 0;
+        const Stamp stamp = known ? stampOf(sx) : Stamp{};
+        const std::pair<std::string, bool> key(folder, followLink);
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            const auto it = kept_.find(key);
+            if (it != kept_.end() && known && it->second.stamp == stamp) return it->second.entries;
+        }
+        std::vector<Entry> entries = listEntries(folder, followLink);
+        std::lock_guard<std::mutex> hold(mutex_);
+        ++read_;
+        if (!known || !settled(sx)) return entries;
+        if (kept_.size() >= kMaxFolders) kept_.clear();
+        kept_[key] = {stamp, entries};
+        return entries;
+    }
+
+private:
+    struct Stamp {
+        uint64_t device = 0, inode = 0;
+        int64_t modified = 0, changed = 0; // nanoseconds
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Kept {
+        Stamp stamp;
+        std::vector<Entry> entries;
+    };
+    static int64_t nanos(const statx_timestamp& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+    static Stamp stampOf(const struct statx& sx) {
+        return {(uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino, nanos(sx.stx_mtime),
+                nanos(sx.stx_ctime)};
+    }
+    // Both times at least settle_ in the past.
+    bool settled(const struct statx& sx) const {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const int64_t limit = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec - settle_;
+        return nanos(sx.stx_mtime) <= limit && nanos(sx.stx_ctime) <= limit;
+    }
+    static constexpr size_t kMaxFolders = 4096;
+    std::mutex mutex_;
+    std::map<std::pair<std::string, bool>, Kept> kept_;
+
+public:
+    void forget() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        kept_.clear();
+    }
+    std::atomic<uint64_t> read_{0};
+    std::atomic<int64_t> settle_{1000000000};
+};
+
+ListingCache& listingCache() {
+    static ListingCache cache;
+    return cache;
+}
+
+std::vector<Entry> listKnownEntries(const std::string& folder, bool followLink) {
+    return listingCache().list(folder, followLink);
+}
+
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace
+
+uint64_t folderListingsRead() {
+    return listingCache().read_;
+}
+
+void setListingSettleNanos(int64_t nanos) {
+    listingCache().settle_ = nanos;
+}
+
+void forgetFolderListings() {
+    listingCache().forget();
+}
 
 std::string fileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -61,7 +153,7 @@ std::string folderOf(const std::string& path) {
 
 std::vector<std::string> listSubfolders(const std::string& folder, bool followLink) {
     std::vector<std::string> out;
-    for (Entry& e : listEntries(folder, followLink))
+    for (Entry& e : listKnownEntries(folder, followLink))
         if (e.folder && fileNameOf(e.path).rfind('.', 0) != 0) out.push_back(std::move(e.path));
     std::sort(out.begin(), out.end());
     return out;
@@ -70,7 +162,7 @@ std::vector<std::string> listSubfolders(const std::string& folder, bool followLi
 std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,
                                          bool followLink) {
     std::vector<std::string> out;
-    for (Entry& e : listEntries(folder, followLink))
+    for (Entry& e : listKnownEntries(folder, followLink))
         if (e.file && endsWith(e.path, extension)) out.push_back(std::move(e.path));
     std::sort(out.begin(), out.end());
     return out;

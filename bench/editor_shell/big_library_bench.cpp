@@ -6,6 +6,8 @@
 // User bank, and the import of a bank file of 4,096 presets. The libraries
 // are made once per run in a temporary folder and reached through a link
 // as the preset folder; what a benchmark adds is taken away again untimed.
+// Each figure follows half a second of warm-up: the first pass over a
+// library just written meets the system still writing it back.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "editor_shell/tests/editor_root_fixture.h"
 #include "presets/preset_bank.h"
 #include "presets/preset_field.h"
+#include "presets/preset_files.h"
 
 namespace {
 
@@ -120,13 +123,15 @@ void reportSize(benchmark::State& state) {
     state.counters["presets"] = double(state.range(0));
 }
 
-// The start's scan: the library, the strip's list and the drawer built.
+// The start's scan: the library, the strip's list and the drawer built,
+// with no folder listing kept from before.
 void BM_StartScan(benchmark::State& state, int64_t banks) {
     Editor e(state.range(0), banks);
     for (auto _ : state) {
         e.build();
         state.PauseTiming();
         e.drop();
+        qva::forgetFolderListings();
         state.ResumeTiming();
     }
     reportSize(state);
