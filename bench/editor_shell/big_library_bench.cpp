@@ -227,12 +227,14 @@ void BM_ImportOf4096(benchmark::State& state, int64_t banks) {
         ->Arg(10000)                                                                                         \
         ->Arg(50000)                                                                                         \
         ->Unit(benchmark::kMillisecond)                                                                      \
+        ->MinWarmUpTime(0.5)                                                                                 \
         ->Complexity();                                                                                      \
     BENCHMARK_CAPTURE(fn, hundred_banks, 100)                                                                \
         ->Arg(1000)                                                                                          \
         ->Arg(10000)                                                                                         \
         ->Arg(50000)                                                                                         \
         ->Unit(benchmark::kMillisecond)                                                                      \
+        ->MinWarmUpTime(0.5)                                                                                 \
         ->Complexity()
 
 KMO_BIG_LIBRARY(BM_StartScan);

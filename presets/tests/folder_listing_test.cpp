@@ -38,7 +38,8 @@ protected:
     }
     std::vector<std::string> names(const std::string& folder) {
         std::vector<std::string> out;
-        for (const std::string& p : qva::listPresetFiles(folder, ".ostrelpreset")) out.push_back(qva::fileNameOf(p));
+        for (const std::string& p : qva::listPresetFiles(folder, ".ostrelpreset"))
+            out.push_back(qva::fileNameOf(p));
         return out;
     }
 };
@@ -59,14 +60,17 @@ TEST_F(FolderListingTest, AFolderIsReadAgainOnlyWhenItChanged) {
         std::vector<std::string> listed;
     };
     const std::vector<Change> changes = {
-        {"a file made", [&] { savePresetFile("Pads/Three"); },
+        {"a file made",
+         [&] { savePresetFile("Pads/Three"); },
          {"One.ostrelpreset", "Three.ostrelpreset", "Two.ostrelpreset"}},
-        {"a file removed", [&] { fs::remove(pads + "/Two.ostrelpreset"); },
+        {"a file removed",
+         [&] { fs::remove(pads + "/Two.ostrelpreset"); },
          {"One.ostrelpreset", "Three.ostrelpreset"}},
         {"a file renamed",
          [&] { fs::rename(pads + "/One.ostrelpreset", pads + "/Zero.ostrelpreset"); },
          {"Three.ostrelpreset", "Zero.ostrelpreset"}},
-        {"a folder made", [&] { fs::create_directory(pads + "/Soft"); },
+        {"a folder made",
+         [&] { fs::create_directory(pads + "/Soft"); },
          {"Three.ostrelpreset", "Zero.ostrelpreset"}},
     };
     for (const Change& c : changes) {
