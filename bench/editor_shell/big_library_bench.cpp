@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,7 @@ public:
     using EditorRootTest::editor;
     using EditorRootTest::home;
     using EditorRootTest::settle;
+    std::optional<qv::InstantAnimationScope> instant;
 };
 
 void reportSize(benchmark::State& state) {
@@ -137,38 +139,48 @@ void BM_StartScan(benchmark::State& state, int64_t banks) {
     reportSize(state);
 }
 
-// The strip's preset menu opened and drawn once.
-void BM_StripMenuOpen(benchmark::State& state, int64_t banks) {
-    Editor e(state.range(0), banks);
-    e.build();
-    qva::PresetBank& bank = e.editor->presetBank;
+// Times act with the frame drawn after it; undo runs untimed.
+template <class Act, class Undo> void timeEach(benchmark::State& state, Editor& e, Act act, Undo undo) {
     for (auto _ : state) {
-        bank.openPresetMenu(bank.well);
+        act();
         e.settle();
         state.PauseTiming();
-        bank.freeMenus();
+        undo();
         e.settle();
         state.ResumeTiming();
     }
     reportSize(state);
 }
 
+// The drawer opened, animations instant from here on.
+qv::PresetManager& openDrawer(Editor& e) {
+    e.instant.emplace();
+    e.editor->togglePresetManager();
+    e.settle();
+    return *e.editor->presetManager;
+}
+
+// The strip's preset menu opened and drawn once.
+void BM_StripMenuOpen(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qva::PresetBank& bank = e.editor->presetBank;
+    timeEach(
+        state, e, [&] { bank.openPresetMenu(bank.well); }, [&] { bank.freeMenus(); });
+}
+
 // The drawer opened (its rescan and lists) and drawn once.
 void BM_ManagerOpen(benchmark::State& state, int64_t banks) {
     Editor e(state.range(0), banks);
     e.build();
-    qv::PresetManager& m = *e.editor->presetManager;
-    qv::InstantAnimationScope instant;
-    for (auto _ : state) {
-        e.editor->togglePresetManager();
-        e.settle();
-        state.PauseTiming();
+    qv::PresetManager& m = openDrawer(e);
+    const auto close = [&] {
         m.closeManager();
         m.setVisibility(qv::QVWidget::kInvisible);
-        e.settle();
-        state.ResumeTiming();
-    }
-    reportSize(state);
+    };
+    close();
+    timeEach(
+        state, e, [&] { e.editor->togglePresetManager(); }, close);
 }
 
 // The first 1,000 presets of the first bank copied and pasted into the
@@ -176,27 +188,22 @@ void BM_ManagerOpen(benchmark::State& state, int64_t banks) {
 void BM_PasteOf1000(benchmark::State& state, int64_t banks) {
     Editor e(state.range(0), banks);
     e.build();
-    qv::PresetManager& m = *e.editor->presetManager;
+    qv::PresetManager& m = openDrawer(e);
     qva::PresetLibrary& lib = e.editor->library;
-    qv::InstantAnimationScope instant;
-    e.editor->togglePresetManager();
-    e.settle();
     std::vector<qv::ClipboardEntry> copied;
     for (const qva::PresetRec& p : lib.data.presets)
         if (p.program < 0 && copied.size() < 1000) copied.push_back({p.program, p.path});
-    for (auto _ : state) {
+    const auto paste = [&] {
         m.clipboard = copied;
         m.clipboardIsCut = false;
         m.currentBank = lib.userBankIndex();
         m.pasteClipboard();
-        e.settle();
-        state.PauseTiming();
-        const std::vector<int32_t> pasted = lib.data.banks[size_t(lib.userBankIndex())].presets;
-        lib.deletePresets(pasted);
+    };
+    const auto remove = [&] {
+        lib.deletePresets(lib.data.banks[size_t(lib.userBankIndex())].presets);
         m.refreshFromLibrary();
-        state.ResumeTiming();
-    }
-    reportSize(state);
+    };
+    timeEach(state, e, paste, remove);
 }
 
 // A bank file of 4,096 presets imported through the drawer.
@@ -204,21 +211,15 @@ void BM_ImportOf4096(benchmark::State& state, int64_t banks) {
     Editor e(state.range(0), banks);
     const std::string file = libraries().bankFile(e.home.runtime);
     e.build();
-    qv::PresetManager& m = *e.editor->presetManager;
+    qv::PresetManager& m = openDrawer(e);
     qva::PresetLibrary& lib = e.editor->library;
-    qv::InstantAnimationScope instant;
-    e.editor->togglePresetManager();
-    e.settle();
-    for (auto _ : state) {
-        m.finishImport(file);
-        e.settle();
-        state.PauseTiming();
+    const auto remove = [&] {
         std::string error;
         lib.deleteBank(lib.data.bankIndexById("Imported"), error);
         m.refreshFromLibrary();
-        state.ResumeTiming();
-    }
-    reportSize(state);
+    };
+    timeEach(
+        state, e, [&] { m.finishImport(file); }, remove);
 }
 
 #define KMO_BIG_LIBRARY(fn)                                                                                  \
