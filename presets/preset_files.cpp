@@ -64,6 +64,9 @@ public:
             if (it != kept_.end() && known && it->second.stamp == stamp) return it->second.entries;
         }
         std::vector<Entry> entries = listEntries(folder, followLink);
+        // Kept in byte order: the lists made from it need no sort of their own.
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.path < b.path; });
         std::lock_guard<std::mutex> hold(mutex_);
         ++read_;
         if (!known || !settled(sx)) return entries;
@@ -155,7 +158,6 @@ std::vector<std::string> listSubfolders(const std::string& folder, bool followLi
     std::vector<std::string> out;
     for (Entry& e : listKnownEntries(folder, followLink))
         if (e.folder && fileNameOf(e.path).rfind('.', 0) != 0) out.push_back(std::move(e.path));
-    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -164,7 +166,6 @@ std::vector<std::string> listPresetFiles(const std::string& folder, const std::s
     std::vector<std::string> out;
     for (Entry& e : listKnownEntries(folder, followLink))
         if (e.file && endsWith(e.path, extension)) out.push_back(std::move(e.path));
-    std::sort(out.begin(), out.end());
     return out;
 }
 

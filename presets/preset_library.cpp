@@ -240,16 +240,17 @@ void LibraryData::rebuildBankLists() {
         const int32_t bank = presets[i].bank;
         if (bank >= 0 && size_t(bank) < banks.size()) banks[size_t(bank)].presets.push_back(int32_t(i));
     }
+    // The "order" fields read once, not in every compare.
+    std::vector<int32_t> order(presets.size());
+    for (size_t i = 0; i < presets.size(); ++i) order[i] = presetOrder(presets[i].meta);
     const auto before = [&](int32_t x, int32_t y) {
         const PresetRec& a = presets[size_t(x)];
         const PresetRec& b = presets[size_t(y)];
         const int32_t sa = a.slot >= 0 ? a.slot : kNoOrder, sb = b.slot >= 0 ? b.slot : kNoOrder;
         if (sa != sb) return sa < sb;
         if (a.program >= 0 && b.program >= 0) return a.program < b.program;
-        if (a.slot < 0 && b.slot < 0) {
-            const int32_t oa = presetOrder(a.meta), ob = presetOrder(b.meta);
-            if (oa != ob) return oa < ob;
-        }
+        if (a.slot < 0 && b.slot < 0 && order[size_t(x)] != order[size_t(y)])
+            return order[size_t(x)] < order[size_t(y)];
         return naturalLess(a.name, b.name);
     };
     for (BankRec& b : banks) std::stable_sort(b.presets.begin(), b.presets.end(), before);
@@ -397,7 +398,6 @@ void PresetLibrary::rescan() {
     data.banks[size_t(u)].folder = root;
     setLayout(u);
     loadFolderPresets(u, root);
-    data.rebuildBankLists();
     data.readMetadataText(carried);
     settleTrashed();
     data.rebuildBankLists();
