@@ -1,8 +1,6 @@
 // The folder listings the scans keep between them: a folder that did not
 // change is not read again, and every change made in it (a file made,
 // removed or renamed, a folder made) is listed at the next scan.
-#include <sched.h>
-
 #include <functional>
 
 #include "presets/preset_files.h"
@@ -11,20 +9,6 @@
 namespace {
 
 using namespace presets_test;
-
-// Until the file system's clock has moved past the folder's times, so that
-// a change made now gives the folder other times.
-void waitForTheClockToPass(const std::string& folder) {
-    const auto stamp = fs::last_write_time(folder);
-    for (;;) {
-        const std::string probe = folder + "/../.clock-probe";
-        writeFile(probe, "x");
-        const bool passed = fs::last_write_time(probe) > stamp;
-        fs::remove(probe);
-        if (passed) return;
-        sched_yield();
-    }
-}
 
 class FolderListingTest : public LibraryTest {
 protected:
@@ -74,7 +58,7 @@ TEST_F(FolderListingTest, AFolderIsReadAgainOnlyWhenItChanged) {
          {"Three.ostrelpreset", "Zero.ostrelpreset"}},
     };
     for (const Change& c : changes) {
-        waitForTheClockToPass(pads);
+        waitForTheFileClockToPass(pads);
         c.make();
         EXPECT_EQ(names(pads), c.listed) << c.what;
     }
