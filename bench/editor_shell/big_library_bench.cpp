@@ -3,7 +3,8 @@
 // with the library's size: the start's scan (the root building the strip's
 // browser and the drawer over the library), the strip's preset menu opened
 // and drawn, the drawer opened and drawn, a paste of 1,000 presets into the
-// User bank, and the import of a bank file of 4,096 presets. The libraries
+// User bank (and one of 1,000 presets of one name), and the import of a
+// bank file of 4,096 presets. The libraries
 // are made once per run in a temporary folder and reached through a link
 // as the preset folder; what a benchmark adds is taken away again untimed.
 // Each figure follows half a second of warm-up: the first pass over a
@@ -206,6 +207,26 @@ void BM_PasteOf1000(benchmark::State& state, int64_t banks) {
     timeEach(state, e, paste, remove);
 }
 
+// One preset pasted 1,000 times into the User bank: a paste of 1,000
+// presets of one name, each needing a free name of its own.
+void BM_PasteOf1000OfOneName(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    const auto paste = [&] {
+        m.clipboard.assign(1000, qv::ClipboardEntry{0, std::string()});
+        m.clipboardIsCut = false;
+        m.currentBank = lib.userBankIndex();
+        m.pasteClipboard();
+    };
+    const auto remove = [&] {
+        lib.deletePresets(lib.data.banks[size_t(lib.userBankIndex())].presets);
+        m.refreshFromLibrary();
+    };
+    timeEach(state, e, paste, remove);
+}
+
 // A bank file of 4,096 presets imported through the drawer.
 void BM_ImportOf4096(benchmark::State& state, int64_t banks) {
     Editor e(state.range(0), banks);
@@ -242,6 +263,7 @@ KMO_BIG_LIBRARY(BM_StartScan);
 KMO_BIG_LIBRARY(BM_StripMenuOpen);
 KMO_BIG_LIBRARY(BM_ManagerOpen);
 KMO_BIG_LIBRARY(BM_PasteOf1000);
+KMO_BIG_LIBRARY(BM_PasteOf1000OfOneName);
 KMO_BIG_LIBRARY(BM_ImportOf4096);
 
 } // namespace
