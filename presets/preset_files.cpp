@@ -46,13 +46,18 @@ std::vector<Entry> listEntries(const std::string& folder, bool followLink = fals
 
 // The listings of the folders the scans went through, kept while each
 // folder stays as it was: the same folder (device and inode) with the same
-// modification and change times, to the nanosecond. A folder whose times
-// lie within the last second is listed again each time, as a change in the
-// same tick of the file system's clock would keep its times. Only folders
-// of the platform's own file system are kept (a path the system can stat).
+// modification and change times, to the nanosecond. A listing is kept only
+// when those times lay far enough in the past when it was taken that no
+// later change can get the same times from the file system's clock, whose
+// tick is coarse: 50 ms where the times have nanoseconds (the system's
+// tick is at most 10 ms), 2 s where they are whole milliseconds (a FAT
+// disk's modification times are even seconds). Only folders of the
+// platform's own file system are kept (a path the system can stat).
 class ListingCache {
 public:
     std::vector<Entry> list(const std::string& folder, bool followLink) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
         struct statx sx;
         const int how = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
         const bool known = ::statx(AT_FDCWD, folder.c_str(), how, STATX_BASIC_STATS, &sx) == 0;
@@ -69,7 +74,7 @@ public:
                   [](const Entry& a, const Entry& b) { return a.path < b.path; });
         std::lock_guard<std::mutex> hold(mutex_);
         ++read_;
-        if (!known || !settled(sx)) return entries;
+        if (!known || !settled(sx, now)) return entries;
         if (kept_.size() >= kMaxFolders) kept_.clear();
         kept_[key] = {stamp, entries};
         return entries;
@@ -90,11 +95,12 @@ private:
         return {(uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino, nanos(sx.stx_mtime),
                 nanos(sx.stx_ctime)};
     }
-    // Both times at least settle_ in the past.
-    bool settled(const struct statx& sx) const {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        const int64_t limit = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec - settle_;
+    // Both times at least the settling time before the moment the folder
+    // was looked at.
+    bool settled(const struct statx& sx, const timespec& now) const {
+        const bool fine = sx.stx_mtime.tv_nsec % 1000000 != 0 || sx.stx_ctime.tv_nsec % 1000000 != 0;
+        const int64_t settle = settle_ >= 0 ? settle_.load() : fine ? int64_t(50000000) : int64_t(2000000000);
+        const int64_t limit = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec - settle;
         return nanos(sx.stx_mtime) <= limit && nanos(sx.stx_ctime) <= limit;
     }
     static constexpr size_t kMaxFolders = 4096;
@@ -107,7 +113,7 @@ public:
         kept_.clear();
     }
     std::atomic<uint64_t> read_{0};
-    std::atomic<int64_t> settle_{1000000000};
+    std::atomic<int64_t> settle_{-1}; // -1: by the times' grain
 };
 
 ListingCache& listingCache() {

@@ -227,6 +227,30 @@ void BM_PasteOf1000OfOneName(benchmark::State& state, int64_t banks) {
     timeEach(state, e, paste, remove);
 }
 
+// The least edit: one preset renamed inline in the drawer (and back,
+// untimed); the library scanned again, its metadata saved, the strip and
+// the drawer brought up to date.
+void BM_RenameOfOnePreset(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    const std::string path =
+        lib.data
+            .presets[size_t(lib.data.banks[size_t(lib.data.bankIndexById(banks > 1 ? "Bank 000" : "Bank"))]
+                                .presets.front())]
+            .path;
+    const std::string renamed = qva::folderOf(path) + "/Renamed.ostrelpreset";
+    // As an inline rename ends: stored, then done by the next upkeep.
+    const auto rename = [&](const std::string& from, const std::string& to) {
+        m.pendingPresetRename = {true, from, to};
+        m.updateFrame();
+    };
+    const std::string name = qva::baseNameOf(qva::fileNameOf(path));
+    timeEach(
+        state, e, [&] { rename(path, "Renamed"); }, [&] { rename(renamed, name.c_str()); });
+}
+
 // A bank file of 4,096 presets imported through the drawer.
 void BM_ImportOf4096(benchmark::State& state, int64_t banks) {
     Editor e(state.range(0), banks);
@@ -265,6 +289,7 @@ KMO_BIG_LIBRARY(BM_ManagerOpen);
 KMO_BIG_LIBRARY(BM_PasteOf1000);
 KMO_BIG_LIBRARY(BM_PasteOf1000OfOneName);
 KMO_BIG_LIBRARY(BM_ImportOf4096);
+KMO_BIG_LIBRARY(BM_RenameOfOnePreset);
 
 } // namespace
 

@@ -324,7 +324,7 @@ TEST_F(PresetBrowserTest, KeptFolderListingsFollowEveryChangeOnDisk) {
     struct KeptAtOnce {
         KeptAtOnce() { qva::setListingSettleNanos(0); }
         ~KeptAtOnce() {
-            qva::setListingSettleNanos(1000000000);
+            qva::setListingSettleNanos(-1);
             qva::forgetFolderListings();
         }
     } keptAtOnce;

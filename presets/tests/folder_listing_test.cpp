@@ -1,6 +1,7 @@
 // The folder listings the scans keep between them: a folder that did not
 // change is not read again, and every change made in it (a file made,
 // removed or renamed, a folder made) is listed at the next scan.
+#include <chrono>
 #include <functional>
 
 #include "presets/preset_files.h"
@@ -17,7 +18,7 @@ protected:
         qva::setListingSettleNanos(0);
     }
     void TearDown() override {
-        qva::setListingSettleNanos(1000000000);
+        qva::setListingSettleNanos(-1);
         qva::forgetFolderListings();
     }
     std::vector<std::string> names(const std::string& folder) {
@@ -74,6 +75,20 @@ TEST_F(FolderListingTest, AFolderThatJustChangedIsReadEveryTime) {
     const uint64_t read = qva::folderListingsRead();
     names(root + "/Keys");
     EXPECT_EQ(qva::folderListingsRead(), read + 1);
+}
+
+// By default a folder whose times have nanoseconds is kept once they are
+// 50 ms old.
+TEST_F(FolderListingTest, ByDefaultAFolderIsKeptOnceItsTimesAreAMomentOld) {
+    qva::setListingSettleNanos(-1);
+    savePresetFile("Keys/One");
+    const std::string keys = root + "/Keys";
+    const auto age = [&] { return fs::file_time_type::clock::now() - fs::last_write_time(keys); };
+    while (age() < std::chrono::milliseconds(60)) sched_yield();
+    names(keys);
+    const uint64_t read = qva::folderListingsRead();
+    EXPECT_EQ(names(keys), std::vector<std::string>{"One.ostrelpreset"});
+    EXPECT_EQ(qva::folderListingsRead(), read);
 }
 
 // A second scan of a library that did not change reads no folder.
