@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -184,18 +185,17 @@ void BM_ManagerOpen(benchmark::State& state, int64_t banks) {
         state, e, [&] { e.editor->togglePresetManager(); }, close);
 }
 
-// The first 1,000 presets of the first bank copied and pasted into the
-// User bank, the drawer open on it.
-void BM_PasteOf1000(benchmark::State& state, int64_t banks) {
+// The clipboard pasted into the User bank with the drawer open on it, the
+// pasted presets deleted again untimed; copied picks the clipboard.
+void timePastes(benchmark::State& state, int64_t banks,
+                const std::function<std::vector<qv::ClipboardEntry>(const qva::LibraryData&)>& copied) {
     Editor e(state.range(0), banks);
     e.build();
     qv::PresetManager& m = openDrawer(e);
     qva::PresetLibrary& lib = e.editor->library;
-    std::vector<qv::ClipboardEntry> copied;
-    for (const qva::PresetRec& p : lib.data.presets)
-        if (p.program < 0 && copied.size() < 1000) copied.push_back({p.program, p.path});
+    const std::vector<qv::ClipboardEntry> clipboard = copied(lib.data);
     const auto paste = [&] {
-        m.clipboard = copied;
+        m.clipboard = clipboard;
         m.clipboardIsCut = false;
         m.currentBank = lib.userBankIndex();
         m.pasteClipboard();
@@ -207,24 +207,22 @@ void BM_PasteOf1000(benchmark::State& state, int64_t banks) {
     timeEach(state, e, paste, remove);
 }
 
-// One preset pasted 1,000 times into the User bank: a paste of 1,000
-// presets of one name, each needing a free name of its own.
+// The first 1,000 user presets of the library.
+void BM_PasteOf1000(benchmark::State& state, int64_t banks) {
+    timePastes(state, banks, [](const qva::LibraryData& data) {
+        std::vector<qv::ClipboardEntry> out;
+        for (const qva::PresetRec& p : data.presets)
+            if (p.program < 0 && out.size() < 1000) out.push_back({p.program, p.path});
+        return out;
+    });
+}
+
+// One preset 1,000 times: a paste of 1,000 presets of one name, each
+// needing a free name of its own.
 void BM_PasteOf1000OfOneName(benchmark::State& state, int64_t banks) {
-    Editor e(state.range(0), banks);
-    e.build();
-    qv::PresetManager& m = openDrawer(e);
-    qva::PresetLibrary& lib = e.editor->library;
-    const auto paste = [&] {
-        m.clipboard.assign(1000, qv::ClipboardEntry{0, std::string()});
-        m.clipboardIsCut = false;
-        m.currentBank = lib.userBankIndex();
-        m.pasteClipboard();
-    };
-    const auto remove = [&] {
-        lib.deletePresets(lib.data.banks[size_t(lib.userBankIndex())].presets);
-        m.refreshFromLibrary();
-    };
-    timeEach(state, e, paste, remove);
+    timePastes(state, banks, [](const qva::LibraryData&) {
+        return std::vector<qv::ClipboardEntry>(1000, qv::ClipboardEntry{0, std::string()});
+    });
 }
 
 // The least edit: one preset renamed inline in the drawer (and back,
