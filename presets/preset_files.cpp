@@ -38,8 +38,9 @@ std::vector<Entry> listEntries(const std::string& folder, bool followLink = fals
         return out;
     jx::DirectoryIterator it = files().openDirectory(jx::StringView(folder));
     for (; it.isValid(); it.next()) {
-        const jx::StatInfo info = it.info();
-        out.push_back({std::string(it.path().view().sv()), info.isDirectory(), info.isFile()});
+        const jx::EntryKind kind = it.kind();
+        out.push_back({std::string(it.path().view().sv()), kind == jx::EntryKind::Directory,
+                       kind == jx::EntryKind::File});
     }
     return out;
 }
