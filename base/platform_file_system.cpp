@@ -125,8 +125,9 @@ FileSystemFileI* openStream(StringView path, int flags, const char* mode) {
 
 struct PlatformListing {
     DIR* dir = nullptr;
-    std::string name;   // the current entry's
-    std::string prefix; // a normalized folder from the root, and a slash; or empty
+    std::string name;                // the current entry's
+    unsigned char type = DT_UNKNOWN; // the current entry's, as the folder gives it
+    std::string prefix;              // a normalized folder from the root, and a slash; or empty
 };
 
 // The entry's path. Below a normalized folder from the root, written with
@@ -149,11 +150,12 @@ void setEntryPath(PlatformListing& listing, StringView folder, FilePath& entry) 
 // Reads the next usable name; false at the end. Names with a backslash are
 // passed over: the path form would read the backslash as a separator and
 // name a different file.
-bool readName(DIR* dir, std::string& name) {
+bool readName(DIR* dir, std::string& name, unsigned char* type = nullptr) {
     while (struct dirent* d = readdir(dir)) {
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
         if (std::strchr(d->d_name, '\\')) continue;
         name = d->d_name;
+        if (type) *type = d->d_type;
         return true;
     }
     return false;
@@ -552,20 +554,36 @@ StatInfo PlatformFileSystem::stat(StringView path) {
     return statEntry(AT_FDCWD, p.c_str(), path);
 }
 
-// A listed entry by its name in the open folder: the system looks up one
-// name, not the whole path again.
-bool PlatformFileSystem::entryInfo(StatInfo& out, ListingHandle handle, StringView entry) {
+namespace {
+
+// The listing's current entry is the one the path names: only it is
+// asked for by its name in the open folder.
+PlatformListing* currentListing(FileSystemFileSystemI::ListingHandle handle, StringView entry) {
     auto* listing = reinterpret_cast<PlatformListing*>(handle);
-    // Only the listing's current entry is asked for by its name.
     const std::string_view path = entry.sv();
     const bool current = listing && !listing->name.empty() && path.size() > listing->name.size() &&
                          path.ends_with(listing->name) && path[path.size() - listing->name.size() - 1] == '/';
-    if (!current) {
-        out = stat(entry);
-        return true;
-    }
-    out = statEntry(dirfd(listing->dir), listing->name.c_str(), entry);
+    return current ? listing : nullptr;
+}
+
+} // namespace
+
+// A listed entry by its name in the open folder: the system looks up one
+// name, not the whole path again.
+bool PlatformFileSystem::entryInfo(StatInfo& out, ListingHandle handle, StringView entry) {
+    PlatformListing* listing = currentListing(handle, entry);
+    out = listing ? statEntry(dirfd(listing->dir), listing->name.c_str(), entry) : stat(entry);
     return true;
+}
+
+EntryKind PlatformFileSystem::entryKind(ListingHandle handle, StringView entry) {
+    if (PlatformListing* listing = currentListing(handle, entry)) {
+        if (listing->type == DT_REG) return EntryKind::File;
+        if (listing->type == DT_DIR) return EntryKind::Directory;
+    }
+    StatInfo info;
+    entryInfo(info, handle, entry);
+    return info.entryKind();
 }
 
 EntryType PlatformFileSystem::entryType(StringView path) {
@@ -706,13 +724,15 @@ bool PlatformFileSystem::firstEntry(ListingHandle& handle, StringView folder, Fi
     DIR* dir = opendir(p.c_str());
     if (!dir) return false;
     std::string name;
-    if (!readName(dir, name)) {
+    unsigned char type = DT_UNKNOWN;
+    if (!readName(dir, name, &type)) {
         closedir(dir);
         return false;
     }
     auto* listing = new PlatformListing;
     listing->dir = dir;
     listing->name = name;
+    listing->type = type;
     const FilePath normal = FilePath::fromView(folder);
     if (normal.view().size() > 0 && normal.view()[0] == '/' && normal.view().findFirstOf("\\") < 0) {
         listing->prefix.assign(normal.view().data(), normal.view().size());
@@ -726,7 +746,7 @@ bool PlatformFileSystem::firstEntry(ListingHandle& handle, StringView folder, Fi
 bool PlatformFileSystem::nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) {
     if (handle == 0) return false;
     auto* listing = reinterpret_cast<PlatformListing*>(handle);
-    if (!readName(listing->dir, listing->name)) {
+    if (!readName(listing->dir, listing->name, &listing->type)) {
         closeListing(handle);
         return false;
     }

@@ -80,6 +80,9 @@ public:
     bool nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;
     bool closeListing(ListingHandle& handle) override;
     bool entryInfo(StatInfo& out, ListingHandle handle, StringView entry) override;
+    // The listing's own type for a regular file or a folder; a link (or a
+    // type the folder does not give) is looked at as entryInfo does.
+    EntryKind entryKind(ListingHandle handle, StringView entry) override;
     // writeFileAtomically.
     bool writeWhole(StringView path, ByteSource& source, bool overwrite, ImmutableString& error) override;
 

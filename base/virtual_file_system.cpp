@@ -462,6 +462,15 @@ StatInfo DirectoryIterator::info() {
     return StatInfo();
 }
 
+EntryKind DirectoryIterator::kind() {
+    if (!isValid()) return EntryKind::None;
+    if (FileSystemFileSystemI* fs = currentFileSystem()) {
+        const EntryKind k = fs->entryKind(handle_, current_.view());
+        if (k == EntryKind::File || k == EntryKind::Directory) return k;
+    }
+    return info().entryKind();
+}
+
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this == &other) return *this;
     close();

@@ -205,6 +205,13 @@ public:
         out = stat(entry);
         return true;
     }
+    // The kind of a listed entry alone, as entryInfo gives it; a system
+    // whose listing already knows it (a folder read from disk) answers
+    // without looking at the entry itself.
+    virtual EntryKind entryKind(ListingHandle handle, StringView entry) {
+        StatInfo info;
+        return entryInfo(info, handle, entry) ? info.entryKind() : EntryKind::Error;
+    }
     virtual bool entryDisplayName(ImmutableString&, ListingHandle) { return false; }
     // Writes a whole file so that it either holds all of the source or is
     // left as it was. False when the write failed (error says why) or when
@@ -364,6 +371,9 @@ public:
     // empty) when it gives none.
     bool fileSystemDisplayName(ImmutableString& out);
     StatInfo info();
+    // The current entry's kind as info() gives it, often without a look
+    // at the entry (see FileSystemFileSystemI::entryKind).
+    EntryKind kind();
 
 private:
     void openFrom(int32_t index);

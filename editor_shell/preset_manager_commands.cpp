@@ -69,9 +69,12 @@ void PresetManager::resolveClipboard(std::vector<int32_t>& out) const {
     if (!library) return;
     const std::vector<qva::PresetRec>& presets = library->data.presets;
     for (const ClipboardEntry& e : clipboard) {
-        const auto at = std::find_if(presets.begin(), presets.end(), [&](const qva::PresetRec& p) {
-            return e.program >= 0 ? p.program == e.program : p.program < 0 && p.path == e.path;
-        });
+        if (e.program < 0) {
+            if (const int32_t p = library->data.userPresetAt(e.path); p >= 0) out.push_back(p);
+            continue;
+        }
+        const auto at = std::find_if(presets.begin(), presets.end(),
+                                     [&](const qva::PresetRec& p) { return p.program == e.program; });
         if (at != presets.end()) out.push_back(int32_t(at - presets.begin()));
     }
 }

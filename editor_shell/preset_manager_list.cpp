@@ -3,6 +3,8 @@
 // details of the first selected preset, and the commands that change
 // marks, fields and names.
 #include <algorithm>
+#include <set>
+#include <string_view>
 
 #include "editor_shell/preset_manager.h"
 #include "presets/preset_library.h"
@@ -367,12 +369,13 @@ void PresetManager::refreshSelecting(const PresetKeys& keys) {
     if (!library) return;
     refreshFromLibrary(true);
     const std::vector<qva::PresetRec>& presets = library->data.presets;
+    std::set<std::pair<int32_t, std::string_view>> wanted;
+    for (const auto& [program, path] : keys) wanted.emplace(program, path);
     bool first = true;
     for (size_t r = 0; r < rows.size() && !keys.empty(); ++r) {
         const int32_t p = rows[r].preset;
         if (p < 0) continue;
-        const std::pair<int32_t, std::string> key(presets[size_t(p)].program, presets[size_t(p)].path);
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) continue;
+        if (wanted.count({presets[size_t(p)].program, presets[size_t(p)].path}) == 0) continue;
         presetList.selectItemWithAction(presetSource.childAt(int32_t(r), presetList.rootItem()),
                                         first ? SelectActionReplace : SelectActionAdd, SelectReason::Unknown);
         first = false;
@@ -383,9 +386,10 @@ void PresetManager::reselectPresets() {
     std::vector<int32_t> sel;
     selectedPresets(sel);
     rebuildList(true);
+    const std::set<int32_t> wanted(sel.begin(), sel.end());
     bool first = true;
     for (size_t r = 0; r < rows.size(); ++r) {
-        if (std::find(sel.begin(), sel.end(), rows[r].preset) == sel.end() || rows[r].preset < 0) continue;
+        if (rows[r].preset < 0 || wanted.count(rows[r].preset) == 0) continue;
         presetList.selectItemWithAction(presetSource.childAt(int32_t(r), presetList.rootItem()),
                                         first ? SelectActionReplace : SelectActionAdd, SelectReason::Unknown);
         first = false;

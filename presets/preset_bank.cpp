@@ -62,17 +62,28 @@ void PresetBank::addFolderPresets(const std::string& folder, const std::string& 
         std::remove_if(found.begin(), found.end(),
                        [](const std::string& p) { return fileNameOf(p).rfind(kMoveTempPrefix, 0) == 0; }),
         found.end());
-    std::vector<std::pair<int32_t, std::string>> keyed;
-    for (std::string& p : found) keyed.emplace_back(presetSortKey ? presetSortKey(p) : 0, std::move(p));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        // By the names the menu shows, as the manager orders them: the
-        // extension would put "Name (2)" before "Name".
-        return naturalLess(baseNameOf(fileNameOf(a.second)), baseNameOf(fileNameOf(b.second)));
+    struct Keyed {
+        int32_t key;
+        std::string file;
+        std::string base; // the name the menu shows
+        std::string path;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(found.size());
+    for (std::string& p : found) {
+        const int32_t key = presetSortKey ? presetSortKey(p) : 0;
+        std::string file = fileNameOf(p);
+        std::string base = baseNameOf(file);
+        keyed.push_back({key, std::move(file), std::move(base), std::move(p)});
+    }
+    // By the names the menu shows, as the manager orders them: the
+    // extension would put "Name (2)" before "Name".
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return naturalLess(a.base, b.base);
     });
-    for (auto& [key, path] : keyed) {
-        std::string file = fileNameOf(path);
-        const std::string base = file.size() > presetExtension.size() ? baseNameOf(file) : file;
+    for (auto& [key, file, baseName, path] : keyed) {
+        const std::string base = file.size() > presetExtension.size() ? baseName : file;
         std::string group = label, name = base;
         if (splitPresetName) {
             splitPresetName(base, label, group, name);

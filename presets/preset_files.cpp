@@ -1,7 +1,15 @@
 #include "presets/preset_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "audio/state_files.h"
 #include "base/platform_file_system.h"
@@ -30,13 +38,94 @@ std::vector<Entry> listEntries(const std::string& folder, bool followLink = fals
         return out;
     jx::DirectoryIterator it = files().openDirectory(jx::StringView(folder));
     for (; it.isValid(); it.next()) {
-        const jx::StatInfo info = it.info();
-        // The stat follows links; a link to a folder is still no folder here.
-        const bool folder =
-            info.isDirectory() && files().entryType(it.path().view()) != jx::EntryType::SymbolicLink;
-        out.push_back({std::string(it.path().view().sv()), folder, info.isFile()});
+        const jx::EntryKind kind = it.kind();
+        // The kind follows links; a link to a folder is still no folder here.
+        const bool folder = kind == jx::EntryKind::Directory &&
+                            files().entryType(it.path().view()) != jx::EntryType::SymbolicLink;
+        out.push_back({std::string(it.path().view().sv()), folder, kind == jx::EntryKind::File});
     }
     return out;
+}
+
+// The listings of the folders the scans went through, kept while each
+// folder stays as it was: the same folder (device and inode) with the same
+// modification and change times, to the nanosecond. A listing is kept only
+// when those times lay far enough in the past when it was taken that no
+// later change can get the same times from the file system's clock, whose
+// tick is coarse: 50 ms where the times have nanoseconds (the system's
+// tick is at most 10 ms), 2 s where they are whole milliseconds (a FAT
+// disk's modification times are even seconds). Only folders of the
+// platform's own file system are kept (a path the system can stat).
+class ListingCache {
+public:
+    std::vector<Entry> list(const std::string& folder, bool followLink) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        struct statx sx;
+        const int how = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
+        const bool known = ::statx(AT_FDCWD, folder.c_str(), how, STATX_BASIC_STATS, &sx) == 0;
+        const Stamp stamp = known ? stampOf(sx) : Stamp{};
+        const std::pair<std::string, bool> key(folder, followLink);
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            const auto it = kept_.find(key);
+            if (it != kept_.end() && known && it->second.stamp == stamp) return it->second.entries;
+        }
+        std::vector<Entry> entries = listEntries(folder, followLink);
+        // Kept in byte order: the lists made from it need no sort of their own.
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.path < b.path; });
+        std::lock_guard<std::mutex> hold(mutex_);
+        ++read_;
+        if (!known || !settled(sx, now)) return entries;
+        if (kept_.size() >= kMaxFolders) kept_.clear();
+        kept_[key] = {stamp, entries};
+        return entries;
+    }
+
+private:
+    struct Stamp {
+        uint64_t device = 0, inode = 0;
+        int64_t modified = 0, changed = 0; // nanoseconds
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Kept {
+        Stamp stamp;
+        std::vector<Entry> entries;
+    };
+    static int64_t nanos(const statx_timestamp& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+    static Stamp stampOf(const struct statx& sx) {
+        return {(uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor, sx.stx_ino, nanos(sx.stx_mtime),
+                nanos(sx.stx_ctime)};
+    }
+    // Both times at least the settling time before the moment the folder
+    // was looked at.
+    bool settled(const struct statx& sx, const timespec& now) const {
+        const bool fine = sx.stx_mtime.tv_nsec % 1000000 != 0 || sx.stx_ctime.tv_nsec % 1000000 != 0;
+        const int64_t settle = settle_ >= 0 ? settle_.load() : fine ? int64_t(50000000) : int64_t(2000000000);
+        const int64_t limit = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec - settle;
+        return nanos(sx.stx_mtime) <= limit && nanos(sx.stx_ctime) <= limit;
+    }
+    static constexpr size_t kMaxFolders = 4096;
+    std::mutex mutex_;
+    std::map<std::pair<std::string, bool>, Kept> kept_;
+
+public:
+    void forget() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        kept_.clear();
+    }
+    std::atomic<uint64_t> read_{0};
+    std::atomic<int64_t> settle_{-1}; // -1: by the times' grain
+};
+
+ListingCache& listingCache() {
+    static ListingCache cache;
+    return cache;
+}
+
+std::vector<Entry> listKnownEntries(const std::string& folder, bool followLink) {
+    return listingCache().list(folder, followLink);
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -45,6 +134,18 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 }
 
 } // namespace
+
+uint64_t folderListingsRead() {
+    return listingCache().read_;
+}
+
+void setListingSettleNanos(int64_t nanos) {
+    listingCache().settle_ = nanos;
+}
+
+void forgetFolderListings() {
+    listingCache().forget();
+}
 
 std::string fileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -64,18 +165,16 @@ std::string folderOf(const std::string& path) {
 
 std::vector<std::string> listSubfolders(const std::string& folder, bool followLink) {
     std::vector<std::string> out;
-    for (Entry& e : listEntries(folder, followLink))
+    for (Entry& e : listKnownEntries(folder, followLink))
         if (e.folder && fileNameOf(e.path).rfind('.', 0) != 0) out.push_back(std::move(e.path));
-    std::sort(out.begin(), out.end());
     return out;
 }
 
 std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,
                                          bool followLink) {
     std::vector<std::string> out;
-    for (Entry& e : listEntries(folder, followLink))
+    for (Entry& e : listKnownEntries(folder, followLink))
         if (e.file && endsWith(e.path, extension)) out.push_back(std::move(e.path));
-    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -26,6 +26,20 @@ std::vector<std::string> listSubfolders(const std::string& folder, bool followLi
 // followLink as for listSubfolders.
 std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,
                                          bool followLink = false);
+// Both lists come from a folder's listing as it was last read, while the
+// folder keeps its identity and its modification and change times (which
+// every entry made, removed or renamed in it moves), and those times lay
+// far enough in the past when it was read that the file system's clock
+// had ticked on since (50 ms, 2 s where the times have no finer grain than
+// milliseconds); otherwise the folder is read again. What a link inside
+// points to is not watched: a link whose target went stays listed until
+// the folder changes.
+// For the tests and benchmarks: the listings read from the system so far,
+// the settling time in nanoseconds (-1: by the times' grain, as above),
+// and every kept listing dropped (as in a process that just started).
+uint64_t folderListingsRead();
+void setListingSettleNanos(int64_t nanos);
+void forgetFolderListings();
 bool pathExists(const std::string& path);
 // Anything at the path: a file, folder, link (dangling too) or special file.
 bool pathTaken(const std::string& path);

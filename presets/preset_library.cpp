@@ -26,6 +26,10 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+uint64_t pathHash(std::string_view path) {
+    return std::hash<std::string_view>()(path);
+}
+
 std::string foldedTag(std::string_view cleaned) {
     std::string out(cleaned);
     for (char& c : out) c = foldAscii(c);
@@ -185,6 +189,34 @@ std::string LibraryData::displayName(int32_t preset) const {
     return p.name;
 }
 
+void LibraryData::forgetPathIndex() const {
+    pathLookup_.clear();
+    pathsIndexed_ = SIZE_MAX;
+}
+
+void LibraryData::indexPaths() const {
+    pathLookup_.clear();
+    pathLookup_.reserve(presets.size());
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (presets[i].program < 0) pathLookup_.emplace(pathHash(presets[i].path), int32_t(i));
+    pathsIndexed_ = presets.size();
+}
+
+int32_t LibraryData::userPresetAt(std::string_view path) const {
+    const auto holds = [&](size_t i) { return presets[i].program < 0 && presets[i].path == path; };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pathsIndexed_ != presets.size()) indexPaths();
+        const auto it = pathLookup_.find(pathHash(path));
+        if (it == pathLookup_.end()) break;
+        if (size_t(it->second) < presets.size() && holds(size_t(it->second))) return it->second;
+        forgetPathIndex(); // out of date: built again once
+    }
+    // Not in the index: a list changed in place, or two paths of one hash.
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (holds(i)) return int32_t(i);
+    return -1;
+}
+
 void LibraryData::buildSearchText(int32_t preset) {
     PresetRec& p = presets[size_t(preset)];
     std::string text = displayName(preset);
@@ -216,16 +248,17 @@ void LibraryData::rebuildBankLists() {
         const int32_t bank = presets[i].bank;
         if (bank >= 0 && size_t(bank) < banks.size()) banks[size_t(bank)].presets.push_back(int32_t(i));
     }
+    // The "order" fields read once, not in every compare.
+    std::vector<int32_t> order(presets.size());
+    for (size_t i = 0; i < presets.size(); ++i) order[i] = presetOrder(presets[i].meta);
     const auto before = [&](int32_t x, int32_t y) {
         const PresetRec& a = presets[size_t(x)];
         const PresetRec& b = presets[size_t(y)];
         const int32_t sa = a.slot >= 0 ? a.slot : kNoOrder, sb = b.slot >= 0 ? b.slot : kNoOrder;
         if (sa != sb) return sa < sb;
         if (a.program >= 0 && b.program >= 0) return a.program < b.program;
-        if (a.slot < 0 && b.slot < 0) {
-            const int32_t oa = presetOrder(a.meta), ob = presetOrder(b.meta);
-            if (oa != ob) return oa < ob;
-        }
+        if (a.slot < 0 && b.slot < 0 && order[size_t(x)] != order[size_t(y)])
+            return order[size_t(x)] < order[size_t(y)];
         return naturalLess(a.name, b.name);
     };
     for (BankRec& b : banks) std::stable_sort(b.presets.begin(), b.presets.end(), before);
@@ -247,9 +280,7 @@ std::string PresetLibrary::metadataKey(const std::string& path) const {
 }
 
 int32_t PresetLibrary::findUserPreset(std::string_view path) const {
-    for (size_t i = 0; i < data.presets.size(); ++i)
-        if (data.presets[i].program < 0 && data.presets[i].path == path) return static_cast<int32_t>(i);
-    return -1;
+    return data.userPresetAt(path);
 }
 
 int32_t PresetLibrary::bankIndexByFolder(std::string_view folder) const {
@@ -360,6 +391,7 @@ void PresetLibrary::rescan() {
     const std::string carried = first ? readMetadataFile() : writeMetadataText(data);
     data.banks.clear();
     data.presets.clear();
+    data.forgetPathIndex();
     data.fieldDefs = fieldDefs;
     if (!favouriteKey.empty() && std::none_of(fieldDefs.begin(), fieldDefs.end(),
                                               [&](const FieldDef& f) { return f.key == favouriteKey; }))
@@ -374,7 +406,6 @@ void PresetLibrary::rescan() {
     data.banks[size_t(u)].folder = root;
     setLayout(u);
     loadFolderPresets(u, root);
-    data.rebuildBankLists();
     data.readMetadataText(carried);
     settleTrashed();
     data.rebuildBankLists();

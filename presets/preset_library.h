@@ -96,6 +96,14 @@ struct LibraryData {
     int32_t tagIndex(std::string_view tag, bool create);
     std::string displayName(int32_t preset) const;
     bool hasSlots(int32_t bank) const;
+    // The first user preset with the path, -1 when there is none. Looked
+    // up in a hash index over the paths, built again when the list changed
+    // its length or was replaced (forgetPathIndex) and checked on every
+    // hit; a path the index does not hold is looked for in the list too,
+    // so a path changed in place is still found.
+    int32_t userPresetAt(std::string_view path) const;
+    // The list of presets was replaced: the path index is built anew.
+    void forgetPathIndex() const;
 
     void buildSearchText(int32_t preset);
     void rebuildSearchTexts();
@@ -112,6 +120,12 @@ private:
     std::unordered_map<std::string, uint16_t> tagLookup_;
     size_t tagIndexed_ = 0;
     std::string lastTagIndexed_;
+
+    void indexPaths() const;
+    // A user preset's path hash to its first index; for the first
+    // pathsIndexed_ presets (SIZE_MAX: no index yet).
+    mutable std::unordered_map<uint64_t, int32_t> pathLookup_;
+    mutable size_t pathsIndexed_ = SIZE_MAX;
 };
 
 // The natural order of names: digit runs by value (more leading zeros

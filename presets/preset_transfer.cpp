@@ -5,6 +5,7 @@
 #include <set>
 
 #include "audio/state_files.h"
+#include "presets/bank_file.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
 
@@ -53,6 +54,10 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
     if (startSlot < 0 && slotted) current = data.firstFreeSlot(bank, 0);
 
     std::vector<std::pair<std::string, PresetMeta>> arrived;
+    // The free names of presets from other folders: per name the next
+    // number to try is kept, so that many presets of one name look at a
+    // name or two each, not at every copy made before them.
+    ImportNames arrivingNames(pathTaken);
     int32_t misfits = 0;
     for (size_t j = 0; j < list.size(); ++j) {
         const int32_t index = list[j];
@@ -60,7 +65,10 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
         const PresetRec& p = data.presets[size_t(index)];
         std::string path;
         if (!slotted) {
-            path = freePresetPath(target.folder, arrivingBaseName(data, index), p.path);
+            const std::string base = arrivingBaseName(data, index);
+            path = p.program < 0 && folderOf(p.path) == target.folder
+                       ? freePresetPath(target.folder, base, p.path)
+                       : arrivingNames.pick(target.folder, base, presetExtension);
         } else {
             if (slots != nullptr && j < slots->size() && (*slots)[j] >= 0) current = (*slots)[j];
             if (!replace)

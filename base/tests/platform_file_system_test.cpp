@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/tests/file_test_support.h"
+#include "base/virtual_file_system.h"
 
 namespace {
 
@@ -204,8 +206,28 @@ TEST(PlatformFileSystem, ListedEntriesStatAsTheirPaths) {
         EXPECT_EQ(listed.size, byPath.size) << entry.view().sv();
         EXPECT_EQ(listed.attributes, byPath.attributes) << entry.view().sv();
         EXPECT_EQ(listed.modificationTime, byPath.modificationTime) << entry.view().sv();
+        EXPECT_EQ(pfs.entryKind(h, entry.view()), byPath.entryKind()) << entry.view().sv();
     }
     EXPECT_EQ(seen, 7);
+    // The iterator's kind is its info's: a link to a file is a file; one to
+    // a folder or to nothing and a pipe have none.
+    jx::VirtualFileSystemState state;
+    jx::VirtualFileSystem vfs(&state);
+    vfs.mount(new PlatformFileSystem("./"), QVID("platform"));
+    std::map<std::string, std::pair<EntryKind, EntryKind>> kinds;
+    const std::string folder = dir / "l";
+    for (jx::DirectoryIterator it = vfs.openDirectory(jx::StringView(folder)); it.isValid(); it.next())
+        kinds[std::string(it.path().fileNameText().sv())] = {it.kind(), it.info().entryKind()};
+    vfs.unmountAll();
+    const std::map<std::string, EntryKind> expected = {
+        {"file", EntryKind::File},    {".hidden", EntryKind::File},   {"folder", EntryKind::Directory},
+        {"to-file", EntryKind::File}, {"to-folder", EntryKind::None}, {"dangling", EntryKind::None},
+        {"pipe", EntryKind::None}};
+    ASSERT_EQ(kinds.size(), expected.size());
+    for (const auto& [name, kind] : expected) {
+        EXPECT_EQ(kinds[name].first, kind) << name;
+        EXPECT_EQ(kinds[name].second, kind) << name;
+    }
 }
 
 TEST(PlatformFileSystem, CopyToNewFileMakesOnlyNewRegularFiles) {

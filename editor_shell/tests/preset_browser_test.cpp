@@ -12,6 +12,7 @@
 #include "base/process_services.h"
 #include "editor_shell/tests/editor_root_fixture.h"
 #include "presets/preset_field.h"
+#include "presets/preset_files.h"
 #include "presets/strip_caps.h"
 #include "presets/strip_menu.h"
 #include "ui/core/item_flags.h"
@@ -308,6 +309,53 @@ TEST_F(PresetBrowserTest, OpeningTheMenuAgainReplacesTheOldOne) {
     bank().freeMenus();
     EXPECT_EQ(menuCount(), 0);
     EXPECT_TRUE(bank().menuSources.empty());
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The folder listings the scans keep (here at once, not after a second)
+// never hide a change on disk from the menu: a file made, one removed and
+// one renamed show at the next opening, in their places.
+TEST_F(PresetBrowserTest, KeptFolderListingsFollowEveryChangeOnDisk) {
+    struct KeptAtOnce {
+        KeptAtOnce() { qva::setListingSettleNanos(0); }
+        ~KeptAtOnce() {
+            qva::setListingSettleNanos(-1);
+            qva::forgetFolderListings();
+        }
+    } keptAtOnce;
+    home.savePresetFile("Pads/A");
+    home.savePresetFile("Pads/B");
+    home.savePresetFile("Own");
+    build();
+    ASSERT_TRUE(bank().selectPresetPath(home.root + "/Own.ostrelpreset"));
+    const auto padNames = [&] {
+        clickOn(bank().well);
+        layout();
+        std::vector<std::string> out;
+        MenuItemSource& top = *bank().menuSources[0];
+        ItemSource* pads = top.getSubSource(top.childAt(16, top.rootIndex()));
+        for (int32_t r = 0; pads && r < pads->childCount(pads->rootIndex()); ++r)
+            out.emplace_back(pads->getItemString(pads->childAt(r, pads->rootIndex()), 1).sv());
+        clickOn(bank().well);
+        layout();
+        return out;
+    };
+    EXPECT_EQ(padNames(), (std::vector<std::string>{"A", "B"}));
+    const std::string pads = home.root + "/Pads";
+    presets_test::waitForTheFileClockToPass(pads);
+    home.savePresetFile("Pads/C");
+    EXPECT_EQ(padNames(), (std::vector<std::string>{"A", "B", "C"}));
+    presets_test::waitForTheFileClockToPass(pads);
+    std::filesystem::remove(pads + "/A.ostrelpreset");
+    EXPECT_EQ(padNames(), (std::vector<std::string>{"B", "C"}));
+    presets_test::waitForTheFileClockToPass(pads);
+    std::filesystem::rename(pads + "/B.ostrelpreset", pads + "/D.ostrelpreset");
+    EXPECT_EQ(padNames(), (std::vector<std::string>{"C", "D"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // A preset library on a temporary preset folder with the real runtime.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,6 +26,20 @@ namespace fs = std::filesystem;
 inline void writeFile(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Until the file system's clock has moved past the folder's times, so that
+// a change made in it now gives it other times.
+inline void waitForTheFileClockToPass(const std::string& folder) {
+    const auto stamp = fs::last_write_time(folder);
+    for (;;) {
+        const std::string probe = folder + "/../.clock-probe";
+        writeFile(probe, "x");
+        const bool passed = fs::last_write_time(probe) > stamp;
+        fs::remove(probe);
+        if (passed) return;
+        sched_yield();
+    }
 }
 
 inline std::string readFile(const std::string& path) {

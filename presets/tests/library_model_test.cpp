@@ -108,3 +108,42 @@ TEST_F(LibraryTest, SearchTextsHoldNameBankTagsAndSearchableFields) {
 }
 
 } // namespace
+
+// A preset is found by its path through an index that must follow every
+// change of the list: a rescan that renamed a file but kept the count,
+// records added by hand, a path changed in place; factory programs have
+// no path to find.
+TEST_F(LibraryTest, PresetsAreFoundByPathAfterEveryKindOfChange) {
+    savePresetFile("Pads/One");
+    savePresetFile("Pads/Two");
+    lib.rescan();
+    const int32_t one = preset("Pads/One");
+    ASSERT_GE(one, 0);
+    EXPECT_EQ(lib.data.presets[size_t(one)].name, "One");
+    EXPECT_EQ(preset("Pads/Three"), -1);
+    EXPECT_EQ(lib.findUserPreset(""), -1);
+
+    // Same count after the rescan, other paths and other places.
+    fs::rename(root + "/Pads/One.ostrelpreset", root + "/Pads/A.ostrelpreset");
+    lib.rescan();
+    EXPECT_EQ(preset("Pads/One"), -1);
+    const int32_t a = preset("Pads/A");
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(lib.data.presets[size_t(a)].name, "A");
+    EXPECT_EQ(lib.data.presets[size_t(preset("Pads/Two"))].name, "Two");
+
+    // A record added, then one whose path changed in place.
+    qva::PresetRec added;
+    added.path = root + "/Added.ostrelpreset";
+    lib.data.presets.push_back(added);
+    EXPECT_EQ(lib.findUserPreset(added.path), int32_t(lib.data.presets.size() - 1));
+    lib.data.presets[size_t(a)].path = root + "/Moved.ostrelpreset";
+    EXPECT_EQ(preset("Pads/A"), -1);
+    EXPECT_EQ(preset("Moved"), a);
+
+    // The first of two records with one path; a program is never a file.
+    lib.data.presets.push_back(lib.data.presets[size_t(a)]);
+    EXPECT_EQ(preset("Moved"), a);
+    lib.data.presets[0].path = root + "/Program.ostrelpreset";
+    EXPECT_EQ(preset("Program"), -1);
+}

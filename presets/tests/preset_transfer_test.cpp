@@ -221,3 +221,26 @@ TEST_F(LibraryTest, FactoryProgramsKeepTheirProgramOrder) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace presets_test;
+
+// Presets of one name from other banks take the free names in turn, past
+// the names the bank already holds; a copy into its own folder makes none.
+TEST_F(LibraryTest, PresetsOfOneNameTakeTheFreeNamesInTurn) {
+    for (const char* p : {"A/Lead", "B/Lead", "C/Lead", "Pads/Lead", "Pads/Lead (3)"}) savePresetFile(p);
+    lib.rescan();
+    std::vector<int32_t> out;
+    std::string error;
+    lib.transferPresets(out, {preset("A/Lead"), preset("B/Lead"), preset("C/Lead"), preset("Pads/Lead")},
+                        nullptr, bank("Pads"), -1, false, false, error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(namesIn("Pads"),
+              (std::vector<std::string>{"Lead", "Lead (2)", "Lead (3)", "Lead (4)", "Lead (5)"}));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out, (std::vector<int32_t>{preset("Pads/Lead (2)"), preset("Pads/Lead (4)"),
+                                         preset("Pads/Lead (5)")}));
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+// The editor root over user libraries of 1,000, 10,000 and 50,000 presets,
+// all in one bank or spread over 100, each benchmark reporting its growth
+// with the library's size: the start's scan (the root building the strip's
+// browser and the drawer over the library), the strip's preset menu opened
+// and drawn, the drawer opened and drawn, a paste of 1,000 presets into the
+// User bank (and one of 1,000 presets of one name), and the import of a
+// bank file of 4,096 presets. The libraries
+// are made once per run in a temporary folder and reached through a link
+// as the preset folder; what a benchmark adds is taken away again untimed.
+// Each figure follows half a second of warm-up: the first pass over a
+// library just written meets the system still writing it back.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor_shell/preset_manager.h"
+#include "editor_shell/tests/editor_root_fixture.h"
+#include "presets/preset_bank.h"
+#include "presets/preset_field.h"
+#include "presets/preset_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kWords[] = {"Warm", "Bright", "Dark", "Soft", "Hard", "Wide", "Thin", "Fat"};
+
+// The libraries, a preset's bytes and the bank file of the import.
+class Libraries {
+public:
+    Libraries() {
+        char name[] = "/tmp/kmo-big-library-XXXXXX";
+        folder_ = mkdtemp(name);
+    }
+    ~Libraries() { fs::remove_all(folder_); }
+
+    // count presets in banks bank folders ("Bank 000" ...; one bank is
+    // "Bank"), with tags, ratings and comments on one in four.
+    const std::string& library(int64_t count, int64_t banks) {
+        std::string& made = made_[{count, banks}];
+        if (!made.empty()) return made;
+        made = folder_ + "/lib-" + std::to_string(count) + "-" + std::to_string(banks);
+        std::string meta = "tags=Bass,Keys,Lead,Pad\n";
+        for (int64_t i = 0; i < count; ++i) {
+            const std::string bank = banks > 1 ? "Bank " + number(i % banks) : std::string("Bank");
+            if (i < banks) fs::create_directories(made + "/" + bank);
+            const std::string file = bank + "/" + kWords[i % 8] + " " + std::to_string(i) + ".ostrelpreset";
+            std::ofstream(made + "/" + file, std::ios::binary) << content();
+            if (i % 4 == 0) meta += "[" + file + "]\ntags=Pad\nrating=3\ncomment=a comment\n";
+        }
+        std::ofstream(made + "/.library", std::ios::binary) << meta;
+        return made;
+    }
+    // A preset's bytes: the instrument's state.
+    const std::string& content() {
+        if (!content_.empty()) return content_;
+        qva::PluginRuntime runtime;
+        runtime.initialize(ostrel::pluginEntryPoints());
+        const std::string path = folder_ + "/state.ostrelpreset";
+        runtime.saveStateFile(path);
+        content_ = presets_test::readFile(path);
+        return content_;
+    }
+    // A bank file of 4,096 presets, written from a library of its own.
+    std::string bankFile(qva::PluginRuntime& runtime) {
+        const std::string path = folder_ + "/Imported.ostrelbank";
+        if (fs::exists(path)) return path;
+        qva::PresetLibrary lib;
+        qva::configureLibrary(lib);
+        lib.runtime = &runtime;
+        lib.folderOverride = library(4096, 1);
+        lib.rescan();
+        std::string error;
+        lib.writeBankFile(lib.data.bankIndexById("Bank"), path, error);
+        return path;
+    }
+
+private:
+    static std::string number(int64_t i) {
+        std::string s = std::to_string(i);
+        return std::string(s.size() < 3 ? 3 - s.size() : 0, '0') + s;
+    }
+    std::string folder_;
+    std::string content_;
+    std::map<std::pair<int64_t, int64_t>, std::string> made_;
+};
+
+Libraries& libraries() {
+    static Libraries l;
+    return l;
+}
+
+// The editor root's test fixture outside a test: the panel, the real
+// runtime and a preset folder that links to one of the libraries.
+class Editor : public qv::test::EditorRootTest {
+public:
+    Editor(int64_t count, int64_t banks) {
+        SetUp();
+        fs::remove(home.root);
+        fs::create_symlink(libraries().library(count, banks), home.root);
+    }
+    ~Editor() override { TearDown(); }
+    void TestBody() override {}
+
+    void build() { buildEditor({0, 0, 1400, 700}, {0, 651, 1400, 49}); }
+    void drop() {
+        panel->deleteAllChildren();
+        editor = nullptr;
+        strip = nullptr;
+    }
+    using EditorRootTest::editor;
+    using EditorRootTest::home;
+    using EditorRootTest::settle;
+    std::optional<qv::InstantAnimationScope> instant;
+};
+
+void reportSize(benchmark::State& state) {
+    state.SetComplexityN(state.range(0));
+    state.counters["presets"] = double(state.range(0));
+}
+
+// The start's scan: the library, the strip's list and the drawer built,
+// with no folder listing kept from before.
+void BM_StartScan(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    for (auto _ : state) {
+        e.build();
+        state.PauseTiming();
+        e.drop();
+        qva::forgetFolderListings();
+        state.ResumeTiming();
+    }
+    reportSize(state);
+}
+
+// Times act with the frame drawn after it; undo runs untimed.
+template <class Act, class Undo> void timeEach(benchmark::State& state, Editor& e, Act act, Undo undo) {
+    for (auto _ : state) {
+        act();
+        e.settle();
+        state.PauseTiming();
+        undo();
+        e.settle();
+        state.ResumeTiming();
+    }
+    reportSize(state);
+}
+
+// The drawer opened, animations instant from here on.
+qv::PresetManager& openDrawer(Editor& e) {
+    e.instant.emplace();
+    e.editor->togglePresetManager();
+    e.settle();
+    return *e.editor->presetManager;
+}
+
+// The strip's preset menu opened and drawn once.
+void BM_StripMenuOpen(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qva::PresetBank& bank = e.editor->presetBank;
+    timeEach(
+        state, e, [&] { bank.openPresetMenu(bank.well); }, [&] { bank.freeMenus(); });
+}
+
+// The drawer opened (its rescan and lists) and drawn once.
+void BM_ManagerOpen(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    const auto close = [&] {
+        m.closeManager();
+        m.setVisibility(qv::QVWidget::kInvisible);
+    };
+    close();
+    timeEach(
+        state, e, [&] { e.editor->togglePresetManager(); }, close);
+}
+
+// The clipboard pasted into the User bank with the drawer open on it, the
+// pasted presets deleted again untimed; copied picks the clipboard.
+void timePastes(benchmark::State& state, int64_t banks,
+                const std::function<std::vector<qv::ClipboardEntry>(const qva::LibraryData&)>& copied) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    const std::vector<qv::ClipboardEntry> clipboard = copied(lib.data);
+    const auto paste = [&] {
+        m.clipboard = clipboard;
+        m.clipboardIsCut = false;
+        m.currentBank = lib.userBankIndex();
+        m.pasteClipboard();
+    };
+    const auto remove = [&] {
+        lib.deletePresets(lib.data.banks[size_t(lib.userBankIndex())].presets);
+        m.refreshFromLibrary();
+    };
+    timeEach(state, e, paste, remove);
+}
+
+// The first 1,000 user presets of the library.
+void BM_PasteOf1000(benchmark::State& state, int64_t banks) {
+    timePastes(state, banks, [](const qva::LibraryData& data) {
+        std::vector<qv::ClipboardEntry> out;
+        for (const qva::PresetRec& p : data.presets)
+            if (p.program < 0 && out.size() < 1000) out.push_back({p.program, p.path});
+        return out;
+    });
+}
+
+// One preset 1,000 times: a paste of 1,000 presets of one name, each
+// needing a free name of its own.
+void BM_PasteOf1000OfOneName(benchmark::State& state, int64_t banks) {
+    timePastes(state, banks, [](const qva::LibraryData&) {
+        return std::vector<qv::ClipboardEntry>(1000, qv::ClipboardEntry{0, std::string()});
+    });
+}
+
+// The least edit: one preset renamed inline in the drawer (and back,
+// untimed); the library scanned again, its metadata saved, the strip and
+// the drawer brought up to date.
+void BM_RenameOfOnePreset(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    const std::string path =
+        lib.data
+            .presets[size_t(lib.data.banks[size_t(lib.data.bankIndexById(banks > 1 ? "Bank 000" : "Bank"))]
+                                .presets.front())]
+            .path;
+    const std::string renamed = qva::folderOf(path) + "/Renamed.ostrelpreset";
+    // As an inline rename ends: stored, then done by the next upkeep.
+    const auto rename = [&](const std::string& from, const std::string& to) {
+        m.pendingPresetRename = {true, from, to};
+        m.updateFrame();
+    };
+    const std::string name = qva::baseNameOf(qva::fileNameOf(path));
+    timeEach(
+        state, e, [&] { rename(path, "Renamed"); }, [&] { rename(renamed, name.c_str()); });
+}
+
+// A bank file of 4,096 presets imported through the drawer.
+void BM_ImportOf4096(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    const std::string file = libraries().bankFile(e.home.runtime);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    const auto remove = [&] {
+        std::string error;
+        lib.deleteBank(lib.data.bankIndexById("Imported"), error);
+        m.refreshFromLibrary();
+    };
+    timeEach(
+        state, e, [&] { m.finishImport(file); }, remove);
+}
+
+#define KMO_BIG_LIBRARY(fn)                                                                                  \
+    BENCHMARK_CAPTURE(fn, one_bank, 1)                                                                       \
+        ->Arg(1000)                                                                                          \
+        ->Arg(10000)                                                                                         \
+        ->Arg(50000)                                                                                         \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->MinWarmUpTime(0.5)                                                                                 \
+        ->Complexity();                                                                                      \
+    BENCHMARK_CAPTURE(fn, hundred_banks, 100)                                                                \
+        ->Arg(1000)                                                                                          \
+        ->Arg(10000)                                                                                         \
+        ->Arg(50000)                                                                                         \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->MinWarmUpTime(0.5)                                                                                 \
+        ->Complexity()
+
+KMO_BIG_LIBRARY(BM_StartScan);
+KMO_BIG_LIBRARY(BM_StripMenuOpen);
+KMO_BIG_LIBRARY(BM_ManagerOpen);
+KMO_BIG_LIBRARY(BM_PasteOf1000);
+KMO_BIG_LIBRARY(BM_PasteOf1000OfOneName);
+KMO_BIG_LIBRARY(BM_ImportOf4096);
+KMO_BIG_LIBRARY(BM_RenameOfOnePreset);
+
+} // namespace
+
+BENCHMARK_MAIN();
