@@ -481,24 +481,34 @@ void PresetSaveDialog::save() {
         return;
     }
     bool replace = false;
+    const double now = currentTime();
+    const auto askToReplace = [&] {
+        replaceArmedUntil = now + kReplaceSeconds;
+        saveButton.setText(jx::ImmutableString("REPLACE?"));
+        setStatus("\"" + cleaned + "\" is in " + bank.id + " already: SAVE again to replace it");
+    };
     if (!slotted) {
         const std::string target = bank.folder + "/" + cleaned + library->presetExtension;
-        if (library->findUserPreset(target) >= 0) {
-            const double now = currentTime();
-            if (now >= replaceArmedUntil) {
-                replaceArmedUntil = now + kReplaceSeconds;
-                saveButton.setText(jx::ImmutableString("REPLACE?"));
-                setStatus("\"" + cleaned + "\" is in " + bank.id + " already: SAVE again to replace it");
-                return;
-            }
+        // Armed by a save that found the name taken on disk, or listed.
+        if (now < replaceArmedUntil) {
             replace = true;
+        } else if (library->findUserPreset(target) >= 0) {
+            askToReplace();
+            return;
         }
     }
     std::vector<std::pair<std::string, std::string>> pairs;
     collectFields(pairs);
     std::string error;
-    const int32_t preset = library->savePreset(chosenBank, -1, typed, replace, error);
+    bool nameTaken = false;
+    const int32_t preset = library->savePreset(chosenBank, -1, typed, replace, error, &nameTaken);
     resetSaveButton();
+    // Another program saved the name first (since the scan, or while this
+    // one wrote): asked as for any name that is there.
+    if (preset < 0 && nameTaken && !slotted && !replace) {
+        askToReplace();
+        return;
+    }
     if (preset < 0) {
         const std::string reason = error.rfind("could not write ", 0) == 0 && library->runtime
                                        ? writeFailureReason(error.substr(16), library->runtime->stateSize())

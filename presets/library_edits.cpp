@@ -134,16 +134,19 @@ std::string PresetLibrary::freePresetPath(const std::string& folder, const std::
     return path;
 }
 
-bool PresetLibrary::writeRunningState(const std::string& path) {
+int PresetLibrary::writeRunningState(const std::string& path, bool overwrite) {
     const uint64_t size = runtime->stateSize();
-    if (size == 0) return false;
+    if (size == 0) return -1;
     std::vector<uint8_t> blob(size_t(size), 0);
     const uint64_t written = runtime->writeState(blob.data(), size);
-    return written > 0 && writeFileInTree(path, blob.data(), size_t(written));
+    if (written == 0) return -1;
+    if (!overwrite) return writeFileNoReplace(path, blob.data(), size_t(written));
+    return writeFileInTree(path, blob.data(), size_t(written)) ? 1 : -1;
 }
 
 int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
-                                  std::string& error) {
+                                  std::string& error, bool* nameTaken) {
+    if (nameTaken != nullptr) *nameTaken = false;
     if (runtime == nullptr) return -1;
     if (!checkWritableBank(bank, error)) return -1;
     // A typed name is never cut short unseen.
@@ -165,10 +168,12 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
     const std::string path = presetPath(bank, slot, cleaned);
     const int32_t occupant = data.hasSlots(bank) ? data.presetAtSlot(bank, slot) : findUserPreset(path);
     // A file that appeared since the last scan is an occupant as well.
-    if ((occupant >= 0 || pathTaken(path)) && !overwrite) {
+    const auto refuseTaken = [&] {
         error = "occupied";
+        if (nameTaken != nullptr) *nameTaken = occupant >= 0 || (pathExists(path) && !isFolder(path));
         return -1;
-    }
+    };
+    if ((occupant >= 0 || pathTaken(path)) && !overwrite) return refuseTaken();
     PresetMeta carried;
     std::string occupantPath;
     if (occupant >= 0) {
@@ -178,7 +183,11 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
     // Write first: a failed write leaves the occupant's file as it was. A
     // preset file that is a link is replaced by the new file: writing
     // through it could change a file outside the preset folder.
-    if (!writeRunningState(path)) {
+    // A new name stays free until the rename that commits the write: a
+    // file another program saved there meanwhile is never replaced unasked.
+    const int written = writeRunningState(path, overwrite);
+    if (written == 0) return refuseTaken();
+    if (written < 0) {
         error = "could not write " + path;
         return -1;
     }

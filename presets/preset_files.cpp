@@ -1,6 +1,9 @@
 #include "presets/preset_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "audio/state_files.h"
@@ -161,6 +164,17 @@ bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size)
         return true;
     files().removeEntry(jx::StringView(temp));
     return false;
+}
+
+int writeFileNoReplace(const std::string& path, const uint8_t* bytes, size_t size) {
+    if (path.empty() || bytes == nullptr || size == 0) return -1;
+    static std::atomic<uint32_t> serial{0};
+    const std::string temp =
+        path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+    if (!writeFileCreatingFolders(temp, bytes, size)) return -1;
+    if (moveWithoutReplacing(temp, path)) return 1;
+    files().removeEntry(jx::StringView(temp));
+    return pathTaken(path) ? 0 : -1;
 }
 
 bool writeNewFile(const std::string& path, const uint8_t* bytes, size_t size) {

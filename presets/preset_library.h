@@ -207,8 +207,12 @@ public:
     // moved it.
     std::string followMoves(const std::string& path) const;
     bool checkWritableBank(int32_t bank, std::string& error) const;
+    // Without overwrite a new name is committed by a rename that never
+    // replaces: a file another program put there first, before the scan or
+    // while this one wrote, stays and refuses the save ("occupied", and
+    // nameTaken set when given, so the caller can ask to replace it).
     int32_t savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
-                       std::string& error);
+                       std::string& error, bool* nameTaken = nullptr);
     bool renamePreset(int32_t preset, const std::string& name, std::string& error,
                       int32_t* newIndex = nullptr);
     bool renameBank(int32_t bank, const std::string& name, std::string& error);
@@ -275,7 +279,8 @@ private:
     void setLayout(int32_t bank);
     void recoverMoveLeftovers(const std::string& folder);
     // The runtime's state as a file in the preset folder (writeFileInTree).
-    bool writeRunningState(const std::string& path);
+    // Without overwrite: 1 written, 0 the path was taken, -1 failed.
+    int writeRunningState(const std::string& path, bool overwrite = true);
     std::string presetPath(int32_t bank, int32_t slot, const std::string& cleanedName) const;
     std::string freePresetPath(const std::string& folder, const std::string& base,
                                const std::string& own = std::string()) const;

@@ -151,6 +151,27 @@ TEST_F(SaveDialogTest, AnExistingNameAsksBeforeReplacing) {
     EXPECT_FALSE(fs::exists(home.root + "/Pad 2.ostrelpreset"));
 }
 
+// Another program saves the same new name while this one writes: the
+// dialog asks as for a name that is there, and replaces only when told.
+TEST_F(SaveDialogTest, ASaveThatLosesTheRaceForANameAsksToReplace) {
+    open();
+    typeInto(dialog->nameField, "Twin");
+    {
+        presets_test::MountedOver racing(new presets_test::RacingSave("Twin.ostrelpreset"));
+        clickOn(dialog->saveButton);
+    }
+    EXPECT_EQ(presets_test::readFile(home.root + "/Twin.ostrelpreset"), "theirs");
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(std::string(dialog->saveButton.getText().sv()), "REPLACE?");
+    EXPECT_EQ(status(), "\"Twin\" is in User already: SAVE again to replace it");
+    EXPECT_EQ(saved, -1);
+    clickOn(dialog->saveButton);
+    EXPECT_FALSE(dialog->isShown());
+    ASSERT_GE(saved, 0);
+    EXPECT_EQ(lib().data.presets[size_t(saved)].path, home.root + "/Twin.ostrelpreset");
+    EXPECT_NE(presets_test::readFile(home.root + "/Twin.ostrelpreset"), "theirs");
+}
+
 // The section of one preset in the library file, its header line included.
 std::string sectionOf(const std::string& libraryText, const std::string& key) {
     const std::string head = "[" + key + "]\n";

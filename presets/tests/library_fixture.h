@@ -131,6 +131,58 @@ protected:
     }
 };
 
+// A file system mounted over the others (asked first) for the object's
+// life; it is handed over, and deleted at the unmount.
+class MountedOver {
+public:
+    explicit MountedOver(jx::FileSystemFileSystemI* fileSystem) : fileSystem_(fileSystem) {
+        jx::virtualFileSystem().mount(fileSystem, QVID("over"));
+    }
+    ~MountedOver() {
+        auto& mounts = jx::virtualFileSystem().state()->mounts;
+        for (auto it = mounts.begin(); it != mounts.end(); ++it)
+            if (it->fileSystem == fileSystem_) {
+                delete it->fileSystem;
+                mounts.erase(it);
+                break;
+            }
+    }
+    MountedOver(const MountedOver&) = delete;
+    MountedOver& operator=(const MountedOver&) = delete;
+
+private:
+    jx::FileSystemFileSystemI* fileSystem_;
+};
+
+// Another program saves a preset of the same new name while this one
+// writes it: the file appears at the name just before the write commits.
+class RacingSave : public jx::PlatformFileSystem {
+public:
+    explicit RacingSave(std::string name) : jx::PlatformFileSystem("./"), name_("/" + std::move(name)) {}
+    bool writeWhole(jx::StringView path, jx::ByteSource& source, bool overwrite,
+                    jx::ImmutableString& error) override {
+        comeFirst(path);
+        return jx::PlatformFileSystem::writeWhole(path, source, overwrite, error);
+    }
+    bool move(jx::StringView source, jx::StringView target) override {
+        comeFirst(target);
+        return jx::PlatformFileSystem::move(source, target);
+    }
+    bool moveNoReplace(jx::StringView source, jx::StringView target) override {
+        comeFirst(target);
+        return jx::PlatformFileSystem::moveNoReplace(source, target);
+    }
+
+private:
+    void comeFirst(jx::StringView path) const {
+        const std::string p(path.sv());
+        if (p.size() > name_.size() && p.compare(p.size() - name_.size(), name_.size(), name_) == 0 &&
+            !fs::exists(p))
+            writeFile(p, "theirs");
+    }
+    std::string name_;
+};
+
 // Slots "001" to "128", files "NNN name".
 inline const qva::BankLayout& testLayout() {
     static const qva::BankLayout layout = [] {
