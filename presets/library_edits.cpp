@@ -227,8 +227,12 @@ bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::s
         error = "a preset of that name is there already";
         return false;
     }
+    // The metadata goes ahead under the new name, so that a program killed
+    // before the last write still finds it under one of the two.
+    writeAhead({{target, p.key, p.meta}});
     if (!moveFileCreatingFolders(p.path, target)) {
         error = "could not rename";
+        dropWrittenAhead();
         return false;
     }
     data.presets[size_t(preset)].key = metadataKey(target);
@@ -268,11 +272,17 @@ bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::strin
         error = "a bank of that name is there already";
         return false;
     }
+    const std::string from = metadataKey(oldFolder) + "/", to = metadataKey(newFolder) + "/";
+    std::vector<Arrival> arrivals;
+    for (const PresetRec& p : data.presets)
+        if (p.program < 0 && p.key.compare(0, from.size(), from) == 0)
+            arrivals.push_back({newFolder + "/" + p.key.substr(from.size()), p.key, p.meta});
+    writeAhead(arrivals);
     if (!moveWithoutReplacing(oldFolder, newFolder)) {
         error = "could not rename the folder";
+        dropWrittenAhead();
         return false;
     }
-    const std::string from = metadataKey(oldFolder) + "/", to = metadataKey(newFolder) + "/";
     for (PresetRec& p : data.presets)
         if (p.key.compare(0, from.size(), from) == 0) p.key = to + p.key.substr(from.size());
     movedPaths = {{oldFolder + "/", newFolder + "/"}};

@@ -54,6 +54,9 @@ bool removeFolderTree(const std::string& folder, std::vector<std::string>* left 
 // link at the path is replaced by the file (never written through), so a
 // write never leaves the folder; a failure leaves the link as it was.
 bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size);
+// A name beside the path for a file being written: the path followed by
+// ".tmp", this process's id, "-" and a serial number.
+std::string temporaryPathFor(const std::string& path);
 // Writes a whole new file at a path that must stay free until the write
 // commits: the bytes go to a temporary file beside it, checked, and are
 // renamed to the path without replacing; 1 written, 0 the path was taken

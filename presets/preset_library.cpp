@@ -1,6 +1,7 @@
 #include "presets/preset_library.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
@@ -379,7 +380,43 @@ void PresetLibrary::forgetTrashedAt(const std::string& path) {
         data.orphanMeta.erase(it);
 }
 
+void PresetLibrary::writeAhead(const std::vector<Arrival>& arrivals) {
+    bool any = false;
+    for (const Arrival& a : arrivals) {
+        const std::string key = metadataKey(a.path);
+        if (a.meta.empty() || key == a.fromKey) continue;
+        PresetMeta marked = a.meta;
+        marked.fields[std::string(kArrivingField)] =
+            a.fromKey.empty() ? std::string(kNewFileMark) : a.fromKey;
+        data.orphanMeta[key] = std::move(marked);
+        any = true;
+    }
+    if (any) saveMetadata();
+}
+
+void PresetLibrary::dropWrittenAhead() {
+    const size_t before = data.orphanMeta.size();
+    settleArrivals();
+    if (data.orphanMeta.size() != before) saveMetadata();
+}
+
+void PresetLibrary::settleArrivals() {
+    const std::string mark(kArrivingField);
+    std::unordered_set<std::string_view> keys;
+    for (const PresetRec& p : data.presets) keys.insert(p.key);
+    std::vector<std::string> left;
+    for (PresetRec& p : data.presets) {
+        const auto at = p.meta.fields.find(mark);
+        if (at == p.meta.fields.end()) continue;
+        if (at->second != kNewFileMark && keys.count(at->second) == 0) left.push_back(at->second);
+        p.meta.fields.erase(at);
+    }
+    for (const std::string& key : left) data.orphanMeta.erase(key);
+    std::erase_if(data.orphanMeta, [&](const auto& entry) { return entry.second.fields.count(mark) != 0; });
+}
+
 void PresetLibrary::settleTrashed() {
+    settleArrivals();
     const std::string mark(kTrashedField);
     for (PresetRec& p : data.presets) p.meta.fields.erase(mark);
     for (auto it = data.orphanMeta.begin(); it != data.orphanMeta.end();) {

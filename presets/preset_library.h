@@ -246,6 +246,25 @@ public:
     // metadata of a trashed one there goes.
     void forgetTrashedAt(const std::string& path);
     std::vector<std::string> reservedBankNames;
+    // --- metadata written ahead of a file operation ---
+    // A file about to get a new name (a rename, a move, an import) has its
+    // metadata written first under the key it will have, marked
+    // (kArrivingField, holding the key it leaves, or kNewFileMark); the
+    // next scan keeps that section for the file that arrived and drops the
+    // one it left, or drops the marked section when the file never came.
+    // So a program killed at any moment of the operation leaves the
+    // metadata under one of the file's names.
+    struct Arrival {
+        std::string path;    // where the file will be
+        std::string fromKey; // the key it leaves; empty for a new file
+        PresetMeta meta;
+    };
+    // Writes the metadata file with each arrival's marked section; the
+    // sections stay in memory (orphans) until the scan settles them.
+    void writeAhead(const std::vector<Arrival>& arrivals);
+    // The operation failed before any file moved: the marked sections go
+    // again.
+    void dropWrittenAhead();
     int32_t createBank(int32_t parent, const std::string& name, std::string& error);
 
     // --- bank files and preset content -------------------------------------
@@ -273,6 +292,9 @@ private:
     // Trashed presets whose files are back lose their mark; marks whose
     // Trash entry is gone go with their metadata.
     void settleTrashed();
+    // Marked sections of files that arrived lose their mark (and the
+    // sections they left go); those of files that never came go.
+    void settleArrivals();
     void scanFolder(const std::string& folder, const std::string& id, int32_t depth);
     void loadFolderPresets(int32_t bank, const std::string& folder);
     void addFactoryPrograms();
@@ -302,6 +324,10 @@ int32_t readBankFile(PresetLibrary& library, const std::string& path, std::strin
 
 // The field that marks the metadata of a preset in the Trash.
 constexpr std::string_view kTrashedField = ".trashed";
+// The field that marks metadata written ahead of a file's arrival, and
+// its value for a file that is new (no key it leaves).
+constexpr std::string_view kArrivingField = ".arriving";
+constexpr std::string_view kNewFileMark = "*";
 // The names the bank tree gives its own rows.
 constexpr std::string_view kAllPresetsName = "All Presets";
 constexpr std::string_view kFavouritesName = "Favourites";
