@@ -140,6 +140,8 @@ PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
         return p >= 0 ? qva::presetOrder(library.data.presets[size_t(p)].meta) : qva::kNoOrder;
     };
     library.runtime = runtime;
+    // What writes of a program killed meanwhile left behind goes first.
+    library.removeLeftTemporaries();
     library.rescan();
     presetBank.resync();
     presetBank.library = &library;

@@ -14,6 +14,7 @@
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
+#include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
@@ -192,6 +193,13 @@ bool PresetLibrary::writeBankFile(int32_t bank, const std::string& path, std::st
         appendText(out, writeMetadataText(scratch));
         appendText(out, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
     }
+    // An export killed before its rename left its temporary file beside the
+    // bank file; it goes now that the folder is written to again.
+    const std::string extension = bankExtension();
+    jx::removeOrphanedWriteTemporaries(folderOf(path), [&extension](std::string_view target) {
+        return target.size() >= extension.size() &&
+               target.substr(target.size() - extension.size()) == extension;
+    });
     if (!writeFileCreatingFolders(path, reinterpret_cast<const uint8_t*>(out.data()), out.size())) {
         error = "could not write " + path;
         return false;

@@ -5,6 +5,7 @@
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
+#include "base/platform_file_system.h"
 #include "presets/preset_files.h"
 
 namespace qva {
@@ -378,6 +379,49 @@ void PresetLibrary::forgetTrashedAt(const std::string& path) {
     const auto it = data.orphanMeta.find(metadataKey(path));
     if (it != data.orphanMeta.end() && it->second.fields.count(std::string(kTrashedField)) != 0)
         data.orphanMeta.erase(it);
+}
+
+namespace {
+
+bool hasTail(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// A target or, for the temporary file of a temporary file, its target.
+std::string_view innermostTarget(std::string_view target) {
+    std::string_view inner;
+    long pid = 0;
+    while (jx::parseWriteTemporaryName(target, inner, pid)) target = inner;
+    return target;
+}
+
+} // namespace
+
+size_t PresetLibrary::removeLeftTemporaries() {
+    const std::string root = rootFolder();
+    if (root.empty()) return 0;
+    const std::string bankFiles = bankExtension();
+    const auto inTree = [&](std::string_view target) {
+        target = innermostTarget(target);
+        return hasTail(target, presetExtension) || hasTail(target, bankFiles) || target == metadataFileName ||
+               target == ".savedialog";
+    };
+    size_t removed = 0, budget = 100000;
+    std::vector<std::pair<std::string, int32_t>> pending{{root, 0}};
+    while (!pending.empty() && budget > 0) {
+        const auto [folder, depth] = pending.back();
+        pending.pop_back();
+        removed += jx::removeOrphanedWriteTemporaries(folder, inTree, budget);
+        const std::vector<std::string> subs = listSubfolders(folder, folder == root);
+        budget -= std::min(budget, subs.size() + 1);
+        if (depth < maxFolderDepth)
+            for (const std::string& sub : subs) pending.emplace_back(sub, depth + 1);
+    }
+    // The program's own state files lie in the folder above.
+    if (folderOverride.empty())
+        removed += jx::removeOrphanedWriteTemporaries(
+            folderOf(root), [](std::string_view target) { return hasTail(innermostTarget(target), ".qva"); });
+    return removed;
 }
 
 void PresetLibrary::writeAhead(const std::vector<Arrival>& arrivals) {

@@ -198,6 +198,13 @@ public:
     // The file is there but could not be read: it is not written over.
     bool metadataBlocked() const { return metadataBlocked_; }
 
+    // The temporary files that writes of a program killed meanwhile left
+    // in the preset folder, its bank folders and the folder above it
+    // (preset files, bank files, the metadata and dialog files, the
+    // program's state files), and only those: a file of a process that
+    // runs stays. Answers how many went. Run at the start.
+    size_t removeLeftTemporaries();
+
     // --- edits ------------------------------------------------------------
     // The files and folders the last edit moved, (from, to), a folder's
     // paths ending in "/": kept for the change report (onChanged), so that

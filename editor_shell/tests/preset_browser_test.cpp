@@ -203,6 +203,20 @@ TEST_F(PresetBrowserTest, TheStripFollowsTheLoadedPresetToItsNewNameAndBank) {
     }
 }
 
+// The editor's start clears what the writes of a killed program left.
+TEST_F(PresetBrowserTest, TheStartRemovesTheTemporaryFilesOfAKilledProgram) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string left = home.root + "/Lead.ostrelpreset.tmp" + std::to_string(child) + "-0";
+    const std::string running = home.root + "/Lead.ostrelpreset.tmp1-0";
+    presets_test::writeFile(left, "x");
+    presets_test::writeFile(running, "x");
+    build();
+    EXPECT_FALSE(presets_test::fs::exists(left));
+    EXPECT_TRUE(presets_test::fs::exists(running));
+}
+
 TEST_F(PresetBrowserTest, ArmedDeleteDoesNotCarryOverToAnotherPreset) {
     const std::string a = home.savePresetFile("A"), b = home.savePresetFile("B");
     build();

@@ -111,8 +111,20 @@ protected:
         auto next = std::make_unique<qva::PresetLibrary>();
         qva::configureLibrary(*next);
         next->runtime = &runtime;
+        next->removeLeftTemporaries();
         next->rescan();
         return next;
+    }
+    // The temporary files of writes under the folder (a link not followed).
+    std::vector<std::string> temporariesUnder(const std::string& folder) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            std::string_view target;
+            long pid = 0;
+            if (jx::parseWriteTemporaryName(e.path().filename().string(), target, pid))
+                out.push_back(e.path().string());
+        }
+        return out;
     }
     // An empty preset folder and a library that never read it.
     void freshFolder() {
