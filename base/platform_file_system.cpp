@@ -497,6 +497,16 @@ bool allDecimal(std::string_view s, size_t most) {
 
 } // namespace
 
+bool fileIdentity(const std::string& path, FileIdentity& out) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    out.device = uint64_t(st.st_dev);
+    out.inode = uint64_t(st.st_ino);
+    out.size = int64_t(st.st_size);
+    out.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
 bool parseWriteTemporaryName(std::string_view name, std::string_view& target, long& pid) {
     const size_t at = name.rfind(".tmp");
     if (at == std::string_view::npos || at == 0) return false;

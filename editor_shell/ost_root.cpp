@@ -9,6 +9,7 @@
 #include "editor_shell/preset_save_dialog.h"
 #include "editor_shell/status_strip.h"
 #include "presets/preset_field.h"
+#include "presets/preset_files.h"
 #include "presets/strip_caps.h"
 #include "render/draw_list.h"
 #include "ui/core/widget_event.h"
@@ -146,6 +147,7 @@ PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
     presetBank.resync();
     presetBank.library = &library;
     if (folderWatcher) folderWatch.start(*folderWatcher, library.rootFolder());
+    presetFolderThere = qva::isFolder(library.rootFolder());
     if (!presetManager) {
         presetManager = new PresetManager();
         insertChild(presetManager, 0, nullptr, 0);
@@ -192,6 +194,21 @@ void OstRoot::reloadLibrary() {
     PresetManager::PresetKeys selected;
     if (presetManager) presetManager->selectedPresetKeys(selected);
     if (library.reloadFromDisk() && presetManager) presetManager->refreshSelecting(selected);
+    // The preset folder moved away or removed (a file manager, a restore
+    // under way) is said, and so is its return: the lists follow it.
+    const std::string root = library.rootFolder();
+    const bool there = qva::isFolder(root);
+    if (presetFolderThere && !there) {
+        presetFolderGone = true;
+        if (presetManager)
+            presetManager->setStatus(
+                "the preset folder " + root +
+                " is gone (moved or removed): its presets are listed again when it is back");
+    } else if (presetFolderGone && there) {
+        presetFolderGone = false;
+        if (presetManager) presetManager->setStatus("the preset folder " + root + " is back");
+    }
+    presetFolderThere = there;
 }
 
 void OstRoot::togglePresetManager() {

@@ -349,7 +349,48 @@ void PresetLibrary::recoverMoveLeftovers(const std::string& folder) {
     }
 }
 
+size_t PresetLibrary::followRenamedFiles(const std::vector<std::string>& keysBefore) {
+    std::vector<std::pair<jx::FileIdentity, std::string>> gone;
+    for (const auto& [key, meta] : data.orphanMeta) {
+        const auto known = metaIdentities_.find(key);
+        if (known != metaIdentities_.end() && meta.fields.count(std::string(kTrashedField)) == 0)
+            gone.emplace_back(known->second, key);
+    }
+    size_t followed = 0;
+    if (gone.empty()) return followed;
+    const std::unordered_set<std::string_view> before(keysBefore.begin(), keysBefore.end());
+    for (PresetRec& p : data.presets) {
+        jx::FileIdentity id;
+        if (p.program >= 0 || !p.meta.empty() || before.count(p.key) != 0 || !jx::fileIdentity(p.path, id))
+            continue;
+        const auto match =
+            std::find_if(gone.begin(), gone.end(), [&](const auto& g) { return g.first == id; });
+        if (match == gone.end()) continue;
+        p.meta = std::move(data.orphanMeta[match->second]);
+        data.orphanMeta.erase(match->second);
+        gone.erase(match);
+        ++followed;
+    }
+    return followed;
+}
+
+void PresetLibrary::noteIdentities() {
+    std::unordered_map<std::string, jx::FileIdentity> now;
+    for (const PresetRec& p : data.presets) {
+        if (p.program >= 0 || p.meta.empty()) continue;
+        const auto known = metaIdentities_.find(p.key);
+        if (known != metaIdentities_.end())
+            now.emplace(p.key, known->second);
+        else if (jx::FileIdentity id; jx::fileIdentity(p.path, id))
+            now.emplace(p.key, id);
+    }
+    metaIdentities_ = std::move(now);
+}
+
 void PresetLibrary::rescan() {
+    std::vector<std::string> keysBefore;
+    for (const PresetRec& p : data.presets)
+        if (p.program < 0) keysBefore.push_back(p.key);
     const bool first = data.presets.empty() || metadataBlocked_;
     const std::string carried = first ? readMetadataFile() : writeMetadataText(data);
     data.banks.clear();
@@ -371,6 +412,8 @@ void PresetLibrary::rescan() {
     data.rebuildBankLists();
     data.readMetadataText(carried);
     settleTrashed();
+    followedRenames_ = followRenamedFiles(keysBefore);
+    noteIdentities();
     data.rebuildBankLists();
     data.rebuildSearchTexts();
 }

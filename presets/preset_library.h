@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/platform_file_system.h"
+
 namespace qva {
 
 class PluginRuntime;
@@ -316,6 +318,19 @@ private:
     void carryMeta(const std::string& path, PresetMeta meta, bool dropOrder);
     void placeSlotted(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
                       int32_t position, bool move, std::string& error);
+
+    // Presets renamed outside the program between two scans: a file new in
+    // this scan without metadata that is the same file (its identity) as
+    // one of the last scan whose section is now an orphan takes that
+    // section. Answers how many did.
+    size_t followRenamedFiles(const std::vector<std::string>& keysBefore);
+    // Notes the identity of every user preset file with metadata that has
+    // none noted yet, and forgets those of files without.
+    void noteIdentities();
+    // The identity of every user preset file with metadata, by key, as of
+    // the last scan or metadata write.
+    std::unordered_map<std::string, jx::FileIdentity> metaIdentities_;
+    size_t followedRenames_ = 0;
 
     bool metadataBlocked_ = false;
     bool metadataUnsaved_ = false;

@@ -89,4 +89,22 @@ TEST_F(FolderWatchEditorTest, AnotherProgramsTaggedPresetShowsInTheStripAndTheMa
 }
 
 } // namespace
+// The preset folder moved away while the editor runs: the manager says it
+// went and lists nothing of it, and says so again when it is back.
+TEST_F(FolderWatchEditorTest, TheManagerSaysWhenThePresetFolderGoesAndComesBack) {
+    if (!watcher.isStarted()) GTEST_SKIP() << "no inotify here";
+    const std::string path = home.savePresetFile("Mine");
+    ASSERT_TRUE(framesUntil([&] { return editor->library.findUserPreset(path) >= 0; }));
+    PresetManager& m = *editor->presetManager;
+    const std::string away = home.root + ".moved";
+    presets_test::fs::rename(home.root, away);
+    ASSERT_TRUE(framesUntil([&] { return editor->library.findUserPreset(path) < 0; }));
+    EXPECT_EQ(m.statusText(),
+              "the preset folder " + home.root +
+                  " is gone (moved or removed): its presets are listed again when it is back");
+    presets_test::fs::rename(away, home.root);
+    ASSERT_TRUE(framesUntil([&] { return editor->library.findUserPreset(path) >= 0; }));
+    EXPECT_EQ(m.statusText(), "the preset folder " + home.root + " is back");
+}
+
 } // namespace qv::test
