@@ -95,6 +95,14 @@ public:
     // DELETE's second press within this time (seconds) deletes; 0 unarmed.
     double deleteArmedUntil = 0;
     static constexpr double kConfirmSeconds = 5.0;
+    // The loaded preset the Trash could not take: armed, the next press
+    // deletes it for good (empty: a press moves it to the Trash).
+    std::string deleteForGoodPath;
+    // A word in the well in place of the preset's name (the Trash refused
+    // the preset, it was deleted for good) until this time; the well's and
+    // DELETE's tooltips hold it whole.
+    std::string wellNotice;
+    double wellNoticeUntil = 0;
 
     bool handleStripClick(qv::WidgetEvent& event);
     void syncWithRuntime();
@@ -119,6 +127,10 @@ public:
     bool userRowLoaded() const;
     // Gives DELETE its caption back and disarms it.
     void disarmDelete();
+    // Shows the notice in the well for the time given (seconds).
+    void showWellNotice(const std::string& text, double seconds);
+    // The well's text: the notice while there is one, else the name.
+    void showWellText();
 
     void scanUserPresets();
     int32_t presetCount() const;
@@ -139,7 +151,8 @@ private:
         qv::MenuItemSource* source;
         int32_t row; // of its submenu item in the parent
     };
-    void deleteLoaded();
+    // forGood: the Trash refused it and the user pressed once more.
+    void deleteLoaded(bool forGood);
     void fillMenu(qv::MenuItemSource& top, std::vector<int32_t>& openPath);
     // The submenu of a group path, found or made level by level; path gets
     // each level's row in its parent.

@@ -203,6 +203,51 @@ TEST_F(PresetBrowserTest, TheStripFollowsTheLoadedPresetToItsNewNameAndBank) {
     }
 }
 
+// The Trash cannot take the loaded preset: the strip says so, and why,
+// before the press that deletes it for good, and after it that it did.
+TEST_F(PresetBrowserTest, WhatTheTrashCannotTakeIsSaidBeforeTheFinalPress) {
+    const std::string path = home.savePresetFile("Mine");
+    build();
+    ASSERT_TRUE(bank().selectPresetPath(path));
+    presets_test::writeFile(home.temp() + "/blocked", "x");
+    setenv("XDG_DATA_HOME", (home.temp() + "/blocked/data").c_str(), 1);
+    const auto caption = [&] { return std::string(bank().deleteWord->getText().sv()); };
+    const auto tip = [&](QVWidget* w) { return std::string(QVWidget::getTooltip(w).sv()); };
+    const std::string said =
+        "not to the trash (no trash folder can be made): DELETE again deletes Mine for good";
+
+    // Said, and a late press only arms again.
+    runUntil(100);
+    clickOn(bank().deleteWord);
+    clickOn(bank().deleteWord);
+    EXPECT_TRUE(presets_test::fs::exists(path));
+    EXPECT_EQ(wellText(), said);
+    EXPECT_EQ(tip(bank().well), said);
+    EXPECT_EQ(tip(bank().deleteWord), said);
+    EXPECT_EQ(caption(), "SURE?");
+    runUntil(106);
+    frame();
+    EXPECT_EQ(wellText(), "Mine");
+    EXPECT_EQ(caption(), "DELETE");
+    EXPECT_EQ(tip(bank().deleteWord), "Delete the loaded user preset");
+    clickOn(bank().deleteWord);
+    EXPECT_TRUE(presets_test::fs::exists(path));
+    EXPECT_EQ(caption(), "SURE?");
+
+    // Said, and the press in time deletes it for good, which is said too.
+    clickOn(bank().deleteWord);
+    EXPECT_EQ(wellText(), said);
+    clickOn(bank().deleteWord);
+    EXPECT_FALSE(presets_test::fs::exists(path));
+    EXPECT_EQ(wellText(), "Mine deleted for good");
+    EXPECT_EQ(program(), 15);
+    EXPECT_EQ(caption(), "DELETE");
+    runUntil(112);
+    frame();
+    EXPECT_EQ(wellText(), bank().presetName(15));
+    unsetenv("XDG_DATA_HOME");
+}
+
 // The editor's start clears what the writes of a killed program left.
 TEST_F(PresetBrowserTest, TheStartRemovesTheTemporaryFilesOfAKilledProgram) {
     const pid_t child = ::fork();
