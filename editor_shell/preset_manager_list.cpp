@@ -45,6 +45,10 @@ std::string PresetManager::bankKeyOf(int32_t scope) const {
 
 void PresetManager::selectedPresets(std::vector<int32_t>& out) {
     out.clear();
+    // Rows built before the library's last scan (the strip deleted or
+    // saved a preset meanwhile) name presets by indices that are no longer
+    // theirs: nothing is selected until the list is built again.
+    if (!library || rowsScan != library->scanCount) return;
     std::vector<ItemIndex> items;
     presetList.getSelectedItems(items);
     std::vector<std::pair<int32_t, int32_t>> pairs;
@@ -81,6 +85,7 @@ std::vector<bool> PresetManager::chipsShown() const {
 
 void PresetManager::rebuildList(bool keepScroll) {
     if (!library) return;
+    rowsScan = library->scanCount;
     const qva::LibraryData& data = library->data;
     PresetQuery query = scopeQuery();
     query.text = std::string(searchField.getText().sv());

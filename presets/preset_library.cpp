@@ -388,6 +388,7 @@ void PresetLibrary::noteIdentities() {
 }
 
 void PresetLibrary::rescan() {
+    ++scanCount;
     std::vector<std::string> keysBefore;
     for (const PresetRec& p : data.presets)
         if (p.program < 0) keysBefore.push_back(p.key);

@@ -172,6 +172,8 @@ public:
 
     // --- model ------------------------------------------------------------
     void rescan();
+    // Counts the scans: indices taken before the count moved are stale.
+    uint64_t scanCount = 0;
     void refresh();
     // Another program changed the folder or the metadata file: the folder
     // scanned again and the file read again, with this program's changes
