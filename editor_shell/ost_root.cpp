@@ -13,6 +13,7 @@
 #include "presets/strip_caps.h"
 #include "render/draw_list.h"
 #include "ui/core/widget_event.h"
+#include "ui/text/label.h"
 #include "ui/widgets/button.h"
 
 namespace qv {
@@ -99,6 +100,11 @@ QVWidget* OstRoot::buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion) 
     QVButton* del = makeWord("DELETE", "Delete the loaded user preset");
     // The two words' own colour (strip.css).
     for (QVButton* word : {save, del}) word->addClass(QVID("strip-compact"));
+    // What DELETE has to say (the Trash refused the preset, it was deleted
+    // for good) stands beside it.
+    auto* notice = new QVLabel();
+    notice->flags &= ~QVWidget::kFocusable;
+    notice->addClass(QVID("strip-notice"));
     if (statusStrip) {
         statusStrip->addSegment(StatusStrip::kLeft, libraryCap, 40, 6);
         statusStrip->addSegment(StatusStrip::kLeft, previous, 40, 0);
@@ -106,6 +112,7 @@ QVWidget* OstRoot::buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion) 
         statusStrip->addSegment(StatusStrip::kLeft, next, 40, 0);
         statusStrip->addSegment(StatusStrip::kLeft, save, 84, 0);
         statusStrip->addSegment(StatusStrip::kLeft, del, 110, 0);
+        statusStrip->addSegment(StatusStrip::kLeft, notice, 1500, 0);
     }
     bank.presetExtension = ".ostrelpreset";
     bank.presetMenuId = "ostrel-preset-menu";
@@ -124,6 +131,7 @@ QVWidget* OstRoot::buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion) 
     bank.nextCap = next;
     bank.saveWord = save;
     bank.deleteWord = del;
+    bank.noticeLabel = notice;
     bank.libraryCap = libraryCap;
     well->owner = &bank;
     well->wellStyle = &presetFieldStyle();

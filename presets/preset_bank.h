@@ -85,6 +85,8 @@ public:
     qv::GlyphCap* nextCap = nullptr;
     qv::QVButton* saveWord = nullptr;
     qv::QVButton* deleteWord = nullptr;
+    // The label after DELETE that shows the notice; none: nothing shown.
+    qv::QVWidget* noticeLabel = nullptr;
     qv::GlyphCap* libraryCap = nullptr;
     int32_t currentRow = 0;
     int32_t loadedRow = -2;
@@ -98,11 +100,11 @@ public:
     // The loaded preset the Trash could not take: armed, the next press
     // deletes it for good (empty: a press moves it to the Trash).
     std::string deleteForGoodPath;
-    // A word in the well in place of the preset's name (the Trash refused
-    // the preset, it was deleted for good) until this time; the well's and
-    // DELETE's tooltips hold it whole.
-    std::string wellNotice;
-    double wellNoticeUntil = 0;
+    // What the strip says beside DELETE (the Trash refused the preset, it
+    // was deleted for good) until this time; DELETE's tooltip holds a
+    // refusal too.
+    std::string notice;
+    double noticeUntil = 0;
 
     bool handleStripClick(qv::WidgetEvent& event);
     void syncWithRuntime();
@@ -127,10 +129,10 @@ public:
     bool userRowLoaded() const;
     // Gives DELETE its caption back and disarms it.
     void disarmDelete();
-    // Shows the notice in the well for the time given (seconds).
-    void showWellNotice(const std::string& text, double seconds);
-    // The well's text: the notice while there is one, else the name.
-    void showWellText();
+    // Shows the notice for the time given (seconds).
+    void showNotice(const std::string& text, double seconds);
+    // The notice label's text: the notice while there is one.
+    void showNoticeText();
 
     void scanUserPresets();
     int32_t presetCount() const;

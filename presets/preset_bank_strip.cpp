@@ -103,23 +103,24 @@ void PresetBank::takeStoredSnapshot(int32_t row) {
 
 void PresetBank::updateWell() {
     disarmDelete();
-    showWellText();
+    if (well) {
+        well->text = jx::ImmutableString(jx::StringView(presetName(currentRow)));
+        well->modified = modified;
+        well->invalidate();
+    }
     updateButtons();
 }
 
-void PresetBank::showWellText() {
-    if (!well) return;
-    const bool notice = !wellNotice.empty();
-    well->text = jx::ImmutableString(jx::StringView(notice ? wellNotice : presetName(currentRow)));
-    well->modified = !notice && modified;
-    qv::QVWidget::setTooltip(well, jx::ImmutableString(jx::StringView(wellNotice)));
-    well->invalidate();
+void PresetBank::showNoticeText() {
+    if (!noticeLabel) return;
+    noticeLabel->setText(jx::ImmutableString(jx::StringView(notice)));
+    noticeLabel->invalidate();
 }
 
-void PresetBank::showWellNotice(const std::string& text, double seconds) {
-    wellNotice = text;
-    wellNoticeUntil = currentTime() + seconds;
-    showWellText();
+void PresetBank::showNotice(const std::string& text, double seconds) {
+    notice = text;
+    noticeUntil = currentTime() + seconds;
+    showNoticeText();
 }
 
 void PresetBank::updateButtons() {
@@ -158,9 +159,9 @@ void PresetBank::syncWithRuntime() {
 void PresetBank::checkModified() {
     if (!runtime) return;
     if (deleteArmedUntil > 0 && currentTime() >= deleteArmedUntil) disarmDelete();
-    if (!wellNotice.empty() && currentTime() >= wellNoticeUntil) {
-        wellNotice.clear();
-        showWellText();
+    if (!notice.empty() && currentTime() >= noticeUntil) {
+        notice.clear();
+        showNoticeText();
     }
     syncWithRuntime();
     if (settleCountdown > 0) {
@@ -210,8 +211,8 @@ bool PresetBank::handleStripClick(WidgetEvent& event) {
     QVWidget* t = event.target;
     if (t == static_cast<QVWidget*>(previousCap) || t == static_cast<QVWidget*>(nextCap)) {
         // A step shows where it went, not what was said before it.
-        wellNotice.clear();
-        showWellText();
+        notice.clear();
+        showNoticeText();
         selectPreset(currentRow + (t == static_cast<QVWidget*>(nextCap) ? 1 : -1));
     } else if (t == static_cast<QVWidget*>(saveWord)) {
         if (onSave)
@@ -238,8 +239,8 @@ void PresetBank::disarmDelete() {
     // What the refusal said goes with the arm it explained.
     if (!deleteForGoodPath.empty()) {
         deleteForGoodPath.clear();
-        wellNotice.clear();
-        showWellText();
+        notice.clear();
+        showNoticeText();
     }
 }
 
@@ -281,12 +282,12 @@ void PresetBank::deleteLoaded(bool forGood) {
                 deleteWord->setText(jx::ImmutableString("SURE?"));
                 qv::QVWidget::setTooltip(deleteWord, jx::ImmutableString(jx::StringView(text)));
             }
-            showWellNotice(text, kConfirmSeconds);
+            showNotice(text, kConfirmSeconds);
             return;
         }
     } else {
         const bool gone = (held >= 0 && library->deletePresets({held}) == 1) || deleteFileAt(path);
-        showWellNotice(gone ? name + " deleted for good" : name + " could not be deleted", kConfirmSeconds);
+        showNotice(gone ? name + " deleted for good" : name + " could not be deleted", kConfirmSeconds);
     }
     scanUserPresets();
     if (presetCount() == 0) {

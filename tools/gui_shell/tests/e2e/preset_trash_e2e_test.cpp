@@ -91,6 +91,64 @@ TEST_F(PresetTrash, DeletesGoToTheTrashAndComeBackWithTheirMetadata) {
     EXPECT_NE(readFile(folder + "/.library").find("rating=4"), std::string::npos);
 }
 
+// The strip's DELETE when the Trash cannot take the loaded preset (no
+// Trash folder can be made): the press that finds it so deletes nothing
+// and the well says why and that one more press deletes it for good; that
+// press deletes it, and the well says it did. Both texts are drawn.
+TEST_F(PresetTrash, TheStripSaysWhenTheTrashCannotTakeThePreset) {
+    openManager();
+    showUser();
+    ASSERT_TRUE(clickExact("Pad"));
+    ASSERT_TRUE(clickWhenThere("class", "qva-library")); // the drawer closes
+    ASSERT_TRUE(waitUntil(client, [&] { return find("class", "pm-root")["visible"] == false; }));
+    // No Trash folder can be made: the data folder is a file.
+    fs::remove_all(home.path + "/data");
+    ASSERT_TRUE(writeFile(home.path + "/data", "x"));
+    const auto word = [&](const std::string& text) {
+        for (int nth = 0; nth < 12; ++nth) {
+            const nlohmann::json b = pickNth("class", "strip-text", nth);
+            if (b.is_null()) break;
+            if (b["text"].get<std::string>() == text) return boxOf(b);
+        }
+        return Box{};
+    };
+    const auto stripSays = [&](const std::string& text) {
+        return waitUntil(client, [&] {
+            const nlohmann::json w = find("class", "strip-notice");
+            return !w.is_null() && w["text"].get<std::string>() == text;
+        });
+    };
+    const Box del = word("DELETE");
+    ASSERT_GT(del.w, 0);
+    Box notice;
+    ASSERT_TRUE(pickedBox(client, "class", "strip-notice", notice));
+    const test::Picture before = screenshot(client);
+    EXPECT_EQ(inkColumns(before, notice).first, -1) << "the notice draws before there is one";
+    click(del);
+    ASSERT_TRUE(waitUntil(client, [&] { return word("SURE?").w > 0; }));
+    click(del);
+    const std::string said =
+        "not to the trash (no trash folder can be made): DELETE again deletes Pad for good";
+    ASSERT_TRUE(stripSays(said));
+    EXPECT_TRUE(fs::exists(folder + "/Pad.ostrelpreset"));
+    ask(client, "WAIT 5");
+    const test::Picture refused = screenshot(client);
+    // Drawn whole: its ink spans some 0.6 of the 26-unit font a letter.
+    const auto [first, last] = inkColumns(refused, notice);
+    EXPECT_GT(last - first, int(said.size() * notice.h * 0.3)) << "the refusal is not drawn whole";
+    EXPECT_LT(last, notice.x + notice.w - 2) << "the refusal runs past its label";
+    EXPECT_GT(word("SURE?").w, 0) << "DELETE is not armed for the final press";
+
+    click(del);
+    ASSERT_TRUE(waitUntil(client, [&] { return !fs::exists(folder + "/Pad.ostrelpreset"); }));
+    ASSERT_TRUE(stripSays("Pad deleted for good"));
+    ask(client, "WAIT 5");
+    const test::Picture deleted = screenshot(client);
+    const auto [firstAfter, lastAfter] = inkColumns(deleted, notice);
+    EXPECT_GT(lastAfter - firstAfter, int(20 * notice.h * 0.3)) << "\"deleted for good\" is not drawn";
+    EXPECT_LT(lastAfter - firstAfter, last - first) << "the refusal is still drawn";
+}
+
 // A bank by its DELETE: into the Trash, and back with its preset.
 TEST_F(PresetTrash, ABankGoesToTheTrashAndComesBack) {
     openManager();
