@@ -370,6 +370,13 @@ void PresetManager::selectedPresetKeys(PresetKeys& out) {
 
 void PresetManager::refreshSelecting(const PresetKeys& keys) {
     if (!library) return;
+    // The library was scanned again under the views: the scope is found by
+    // the id of the bank the tree showed, not by its index, which may now
+    // be another bank's (a bank folder came or went).
+    if (currentBank >= 0 && size_t(currentBank) < bankSource.banks.size()) {
+        currentBankKey = bankSource.banks[size_t(currentBank)].id;
+        currentBank = -1;
+    }
     refreshFromLibrary(true);
     const std::vector<qva::PresetRec>& presets = library->data.presets;
     bool first = true;

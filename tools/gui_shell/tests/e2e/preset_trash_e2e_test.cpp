@@ -149,6 +149,25 @@ TEST_F(PresetTrash, TheStripSaysWhenTheTrashCannotTakeThePreset) {
     EXPECT_LT(lastAfter - firstAfter, last - first) << "the refusal is still drawn";
 }
 
+// The preset folder moved away by a file manager while the manager is
+// open: its presets leave the list and the status says the folder went;
+// moved back, they are listed again and the status says so.
+TEST_F(PresetTrash, TheManagerFollowsThePresetFolderMovedAwayAndBack) {
+    openManager();
+    showUser();
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("Keys One").is_null(); }));
+    const std::string away = folder + ".moved";
+    fs::rename(folder, away);
+    expectStatusDrawn("the preset folder " + folder +
+                      " is gone (moved or removed): its presets are listed again when it is back");
+    ASSERT_TRUE(waitUntil(client, [&] { return exact("Keys One").is_null(); }))
+        << "the moved presets are listed";
+    fs::rename(away, folder);
+    expectStatusDrawn("the preset folder " + folder + " is back");
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("Keys One").is_null(); }))
+        << "the presets are not back";
+}
+
 // A bank by its DELETE: into the Trash, and back with its preset.
 TEST_F(PresetTrash, ABankGoesToTheTrashAndComesBack) {
     openManager();
