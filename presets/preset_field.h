@@ -48,8 +48,6 @@ public:
     ~PresetField() override;
     bool onEvent(qv::WidgetEvent& event) override;
     void onPaint(qv::DrawList& painter, qv::PaintProps& props) override;
-    // The text the well shows (whole, as the driver and tests read it).
-    jx::ImmutableString getText() const override { return text; }
 
     // Where the name goes at the well's present size.
     Layout layout() const;
