@@ -394,30 +394,16 @@ TEST_P(DesktopScaleAt, WhatTheStripsDeleteSaysIsDrawnWhole) {
     ASSERT_TRUE(clickExact("Pad"));
     click(library);
     ASSERT_TRUE(waitUntil(c, [&] { return pickNth("class", "pm-root")["visible"] == false; }));
-    const auto word = [&](const std::string& text) {
-        for (int nth = 0; nth < 12; ++nth) {
-            const nlohmann::json b = pickNth("class", "strip-text", nth);
-            if (b.is_null()) break;
-            if (b["text"].get<std::string>() == text) return boxOf(b);
-        }
-        return Box{};
-    };
-    const auto says = [&](const std::string& text) {
-        return waitUntil(c, [&] {
-            const nlohmann::json w = pickNth("class", "strip-notice");
-            return !w.is_null() && w["text"].get<std::string>() == text;
-        });
-    };
-    const Box del = word("DELETE");
+    const Box del = stripWord(c, "DELETE");
     ASSERT_GT(del.w, 0);
     Box notice;
     ASSERT_TRUE(pickedBox(c, "class", "strip-notice", notice));
     click(del);
-    ASSERT_TRUE(waitUntil(c, [&] { return word("SURE?").w > 0; }));
+    ASSERT_TRUE(waitUntil(c, [&] { return stripWord(c, "SURE?").w > 0; }));
     click(del);
     const std::string said =
         "not to the trash (no trash folder can be made): DELETE again deletes Pad for good";
-    ASSERT_TRUE(says(said));
+    ASSERT_TRUE(stripNoticeReads(c, said));
     ask(c, "WAIT 5");
     const test::Picture shot = screenshot(c);
     const auto [first, last] = inkColumns(shot, notice);
@@ -425,7 +411,7 @@ TEST_P(DesktopScaleAt, WhatTheStripsDeleteSaysIsDrawnWhole) {
     EXPECT_GT(last - first, int(said.size() * notice.h * 0.3)) << "the refusal is not drawn whole";
     EXPECT_LT(last, std::min(notice.x + notice.w, shot.width) - 2) << "the refusal runs past its place";
     click(del);
-    ASSERT_TRUE(says("Pad deleted for good"));
+    ASSERT_TRUE(stripNoticeReads(c, "Pad deleted for good"));
     EXPECT_FALSE(std::filesystem::exists(config->path + "/KM-Ostrel/presets/Pad.ostrelpreset"));
 }
 

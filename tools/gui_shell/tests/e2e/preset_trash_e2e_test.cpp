@@ -104,32 +104,18 @@ TEST_F(PresetTrash, TheStripSaysWhenTheTrashCannotTakeThePreset) {
     // No Trash folder can be made: the data folder is a file.
     fs::remove_all(home.path + "/data");
     ASSERT_TRUE(writeFile(home.path + "/data", "x"));
-    const auto word = [&](const std::string& text) {
-        for (int nth = 0; nth < 12; ++nth) {
-            const nlohmann::json b = pickNth("class", "strip-text", nth);
-            if (b.is_null()) break;
-            if (b["text"].get<std::string>() == text) return boxOf(b);
-        }
-        return Box{};
-    };
-    const auto stripSays = [&](const std::string& text) {
-        return waitUntil(client, [&] {
-            const nlohmann::json w = find("class", "strip-notice");
-            return !w.is_null() && w["text"].get<std::string>() == text;
-        });
-    };
-    const Box del = word("DELETE");
+    const Box del = stripWord(client, "DELETE");
     ASSERT_GT(del.w, 0);
     Box notice;
     ASSERT_TRUE(pickedBox(client, "class", "strip-notice", notice));
     const test::Picture before = screenshot(client);
     EXPECT_EQ(inkColumns(before, notice).first, -1) << "the notice draws before there is one";
     click(del);
-    ASSERT_TRUE(waitUntil(client, [&] { return word("SURE?").w > 0; }));
+    ASSERT_TRUE(waitUntil(client, [&] { return stripWord(client, "SURE?").w > 0; }));
     click(del);
     const std::string said =
         "not to the trash (no trash folder can be made): DELETE again deletes Pad for good";
-    ASSERT_TRUE(stripSays(said));
+    ASSERT_TRUE(stripNoticeReads(client, said));
     EXPECT_TRUE(fs::exists(folder + "/Pad.ostrelpreset"));
     ask(client, "WAIT 5");
     const test::Picture refused = screenshot(client);
@@ -137,11 +123,11 @@ TEST_F(PresetTrash, TheStripSaysWhenTheTrashCannotTakeThePreset) {
     const auto [first, last] = inkColumns(refused, notice);
     EXPECT_GT(last - first, int(said.size() * notice.h * 0.3)) << "the refusal is not drawn whole";
     EXPECT_LT(last, notice.x + notice.w - 2) << "the refusal runs past its label";
-    EXPECT_GT(word("SURE?").w, 0) << "DELETE is not armed for the final press";
+    EXPECT_GT(stripWord(client, "SURE?").w, 0) << "DELETE is not armed for the final press";
 
     click(del);
     ASSERT_TRUE(waitUntil(client, [&] { return !fs::exists(folder + "/Pad.ostrelpreset"); }));
-    ASSERT_TRUE(stripSays("Pad deleted for good"));
+    ASSERT_TRUE(stripNoticeReads(client, "Pad deleted for good"));
     ask(client, "WAIT 5");
     const test::Picture deleted = screenshot(client);
     const auto [firstAfter, lastAfter] = inkColumns(deleted, notice);
