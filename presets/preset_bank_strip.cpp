@@ -268,12 +268,17 @@ void PresetBank::deleteLoaded(bool forGood) {
         // Into the desktop's Trash through the library, which keeps the
         // preset's metadata for its return; its change report resyncs the
         // list before the steps below go on.
-        const PresetLibrary::TrashResult r =
-            held >= 0 ? library->trashPresets({held}) : PresetLibrary::TrashResult{};
+        // A preset the library does not hold goes to the Trash by itself.
+        PresetLibrary::TrashResult r;
+        std::string entry;
+        if (held >= 0)
+            r = library->trashPresets({held});
+        else if (moveToTrash(path, entry, r.why))
+            r.moved = 1;
         if (r.moved != 1) {
             // What the Trash cannot take is said, with why, and deleted
             // only by one more press.
-            const std::string why = held < 0 ? std::string("the library does not list it") : r.why;
+            const std::string& why = r.why;
             const std::string text =
                 "not to the trash (" + why + "): DELETE again deletes " + name + " for good";
             deleteArmedUntil = currentTime() + kConfirmSeconds;

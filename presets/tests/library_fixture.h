@@ -250,6 +250,15 @@ private:
     int left_;
 };
 
+// The threads of this process, as the kernel counts them.
+inline int threadsOfThisProcess() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+    return -1;
+}
+
 // Runs the edit in a child process killed before its step-th change, for
 // step = 0, 1, ... until one runs to its end, each on the fixture that
 // setup() makes; check(step) then looks at what the disk holds, as the
@@ -259,6 +268,9 @@ inline void killAtEveryStep(const std::function<void()>& setup, const std::funct
     constexpr int kFinished = 78;
     for (int step = 0; step < most; ++step) {
         setup();
+        // A child forked beside other threads could find a lock one of
+        // them held: the edits run with this thread alone.
+        ASSERT_EQ(threadsOfThisProcess(), 1) << "a thread runs beside the test";
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
