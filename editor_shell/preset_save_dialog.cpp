@@ -275,6 +275,7 @@ void PresetSaveDialog::setStatus(const std::string& text) {
 
 void PresetSaveDialog::resetSaveButton() {
     replaceArmedUntil = 0;
+    folderGoneArmedUntil = 0;
     saveButton.setText(jx::ImmutableString("SAVE"));
 }
 
@@ -480,8 +481,16 @@ void PresetSaveDialog::save() {
         setStatus("a preset needs a name");
         return;
     }
-    bool replace = false;
     const double now = currentTime();
+    // The preset folder went (moved away, removed) while the program ran:
+    // a save would make a new one in its place, so it asks first.
+    if (library->rootFolderGone() && now >= folderGoneArmedUntil) {
+        folderGoneArmedUntil = now + kReplaceSeconds;
+        setStatus("the preset folder " + library->rootFolder() +
+                  " is gone (moved or removed): SAVE again to make a new one");
+        return;
+    }
+    bool replace = false;
     const auto askToReplace = [&] {
         replaceArmedUntil = now + kReplaceSeconds;
         saveButton.setText(jx::ImmutableString("REPLACE?"));

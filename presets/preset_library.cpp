@@ -405,6 +405,7 @@ void PresetLibrary::rescan() {
     if (runtime == nullptr) return;
     addFactoryPrograms();
     const std::string root = rootFolder();
+    rootFolderSeen = rootFolderSeen || isFolder(root);
     for (const std::string& sub : listSubfolders(root, true)) scanFolder(sub, fileNameOf(sub), 1);
     const int32_t u = data.ensureBank(userBankName);
     data.banks[size_t(u)].folder = root;
@@ -417,6 +418,10 @@ void PresetLibrary::rescan() {
     noteIdentities();
     data.rebuildBankLists();
     data.rebuildSearchTexts();
+}
+
+bool PresetLibrary::rootFolderGone() const {
+    return rootFolderSeen && !isFolder(rootFolder());
 }
 
 void PresetLibrary::forgetTrashedAt(const std::string& path) {

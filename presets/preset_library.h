@@ -174,6 +174,10 @@ public:
     void rescan();
     // Counts the scans: indices taken before the count moved are stale.
     uint64_t scanCount = 0;
+    // A scan found the preset folder; it is not there now (moved away or
+    // removed while the program ran).
+    bool rootFolderSeen = false;
+    bool rootFolderGone() const;
     void refresh();
     // Another program changed the folder or the metadata file: the folder
     // scanned again and the file read again, with this program's changes
