@@ -416,7 +416,16 @@ private:
             }
             return;
         }
-        if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) return; // IN_IGNORED follows
+        if (event.mask & IN_MOVE_SELF) {
+            // The folder now lies elsewhere: a watch is of a path, so a watch
+            // whose root moved ends as one whose root was removed (no
+            // IN_IGNORED follows a move); a moved subfolder is reported by
+            // its parent's events.
+            for (DirectoryWatch* watch : owners)
+                if (watch->rootWd == event.wd) closeWatch(watch, true);
+            return;
+        }
+        if (event.mask & IN_DELETE_SELF) return; // IN_IGNORED follows
         for (DirectoryWatch* watch : owners) {
             if (watch->recursive && (event.mask & IN_ISDIR) && (event.mask & (IN_CREATE | IN_MOVED_TO)) &&
                 event.len > 0) {

@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -480,6 +481,69 @@ bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, Im
         }
     }
     return true;
+}
+
+namespace {
+
+bool allDecimal(std::string_view s, size_t most) {
+    return !s.empty() && s.size() <= most &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+bool fileIdentity(const std::string& path, FileIdentity& out) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    out.device = uint64_t(st.st_dev);
+    out.inode = uint64_t(st.st_ino);
+    out.size = int64_t(st.st_size);
+    out.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+bool parseWriteTemporaryName(std::string_view name, std::string_view& target, long& pid) {
+    const size_t at = name.rfind(".tmp");
+    if (at == std::string_view::npos || at == 0) return false;
+    const std::string_view tail = name.substr(at + 4);
+    const size_t dash = tail.find('-');
+    if (dash == std::string_view::npos || !allDecimal(tail.substr(0, dash), 9) ||
+        !allDecimal(tail.substr(dash + 1), 10))
+        return false;
+    target = name.substr(0, at);
+    pid = std::strtol(std::string(tail.substr(0, dash)).c_str(), nullptr, 10);
+    return pid > 0;
+}
+
+size_t removeOrphanedWriteTemporaries(const std::string& folder,
+                                      const std::function<bool(std::string_view target)>& ours,
+                                      size_t budget) {
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    const uid_t user = ::geteuid();
+    size_t removed = 0;
+    for (size_t seen = 0; seen < budget; ++seen) {
+        const dirent* e = ::readdir(dir);
+        if (!e) break;
+        std::string_view target;
+        long pid = 0;
+        if (!parseWriteTemporaryName(e->d_name, target, pid) || !ours(target)) continue;
+        // A process that runs may still be writing it; kill answers ESRCH
+        // only when no process has that id.
+        if (pid == long(::getpid()) || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat st;
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != user)
+            continue;
+        if (::unlinkat(dirFd, e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool writeFileAtomically(StringView path, const void* bytes, size_t size, ImmutableString& error) {

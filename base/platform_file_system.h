@@ -9,8 +9,11 @@
 // is hidden; fifos, sockets and devices carry the system flag; "/" is an
 // ordinary folder, there are no drives. The recycle bin is the freedesktop
 // Trash of the user.
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/virtual_file_system.h"
 
@@ -101,6 +104,30 @@ private:
 int renameNoReplace(const std::string& source, const std::string& target);
 
 bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, ImmutableString& error);
+
+// What tells one file on disk from another across a rename: its device
+// and inode, and its size and modification time (a new file that reuses
+// a removed one's inode differs in these).
+struct FileIdentity {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified = 0; // nanoseconds since 1970
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file at the path (a link followed); false when there
+// is none.
+bool fileIdentity(const std::string& path, FileIdentity& out);
+
+// Whether a file name is that of a whole-file write's temporary file,
+// "<target>.tmp<process id>-<serial>" (both decimal): target and the
+// writer's process id out.
+bool parseWriteTemporaryName(std::string_view name, std::string_view& target, long& pid);
+// Removes from the folder (not below it) the temporary files of whole-file
+// writes whose process is gone, of targets `ours` accepts: regular files
+// of this user only, never a link, never one of a process that runs (this
+// one included). Looks at most at `budget` entries; answers how many went.
+size_t removeOrphanedWriteTemporaries(const std::string& folder,
+                                      const std::function<bool(std::string_view target)>& ours,
+                                      size_t budget = 100000);
 // The same for one block of bytes, replacing an existing file.
 bool writeFileAtomically(StringView path, const void* bytes, size_t size, ImmutableString& error);
 

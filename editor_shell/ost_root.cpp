@@ -9,9 +9,11 @@
 #include "editor_shell/preset_save_dialog.h"
 #include "editor_shell/status_strip.h"
 #include "presets/preset_field.h"
+#include "presets/preset_files.h"
 #include "presets/strip_caps.h"
 #include "render/draw_list.h"
 #include "ui/core/widget_event.h"
+#include "ui/text/label.h"
 #include "ui/widgets/button.h"
 
 namespace qv {
@@ -98,6 +100,11 @@ QVWidget* OstRoot::buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion) 
     QVButton* del = makeWord("DELETE", "Delete the loaded user preset");
     // The two words' own colour (strip.css).
     for (QVButton* word : {save, del}) word->addClass(QVID("strip-compact"));
+    // What DELETE has to say (the Trash refused the preset, it was deleted
+    // for good) stands beside it.
+    auto* notice = new QVLabel();
+    notice->flags &= ~QVWidget::kFocusable;
+    notice->addClass(QVID("strip-notice"));
     if (statusStrip) {
         statusStrip->addSegment(StatusStrip::kLeft, libraryCap, 40, 6);
         statusStrip->addSegment(StatusStrip::kLeft, previous, 40, 0);
@@ -105,6 +112,7 @@ QVWidget* OstRoot::buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion) 
         statusStrip->addSegment(StatusStrip::kLeft, next, 40, 0);
         statusStrip->addSegment(StatusStrip::kLeft, save, 84, 0);
         statusStrip->addSegment(StatusStrip::kLeft, del, 110, 0);
+        statusStrip->addSegment(StatusStrip::kLeft, notice, 1500, 0);
     }
     bank.presetExtension = ".ostrelpreset";
     bank.presetMenuId = "ostrel-preset-menu";
@@ -123,6 +131,7 @@ QVWidget* OstRoot::buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion) 
     bank.nextCap = next;
     bank.saveWord = save;
     bank.deleteWord = del;
+    bank.noticeLabel = notice;
     bank.libraryCap = libraryCap;
     well->owner = &bank;
     well->wellStyle = &presetFieldStyle();
@@ -140,10 +149,13 @@ PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
         return p >= 0 ? qva::presetOrder(library.data.presets[size_t(p)].meta) : qva::kNoOrder;
     };
     library.runtime = runtime;
+    // What writes of a program killed meanwhile left behind goes first.
+    library.removeLeftTemporaries();
     library.rescan();
     presetBank.resync();
     presetBank.library = &library;
     if (folderWatcher) folderWatch.start(*folderWatcher, library.rootFolder());
+    presetFolderThere = qva::isFolder(library.rootFolder());
     if (!presetManager) {
         presetManager = new PresetManager();
         insertChild(presetManager, 0, nullptr, 0);
@@ -190,6 +202,21 @@ void OstRoot::reloadLibrary() {
     PresetManager::PresetKeys selected;
     if (presetManager) presetManager->selectedPresetKeys(selected);
     if (library.reloadFromDisk() && presetManager) presetManager->refreshSelecting(selected);
+    // The preset folder moved away or removed (a file manager, a restore
+    // under way) is said, and so is its return: the lists follow it.
+    const std::string root = library.rootFolder();
+    const bool there = qva::isFolder(root);
+    if (presetFolderThere && !there) {
+        presetFolderGone = true;
+        if (presetManager)
+            presetManager->setStatus(
+                "the preset folder " + root +
+                " is gone (moved or removed): its presets are listed again when it is back");
+    } else if (presetFolderGone && there) {
+        presetFolderGone = false;
+        if (presetManager) presetManager->setStatus("the preset folder " + root + " is back");
+    }
+    presetFolderThere = there;
 }
 
 void OstRoot::togglePresetManager() {

@@ -82,6 +82,10 @@ public:
     // watched for other programs' changes. Null: not watched.
     FileSystemWatcher* folderWatcher = nullptr;
     qva::PresetFolderWatch folderWatch;
+    // The preset folder was there at the last reload; it went while the
+    // program ran and is not back yet.
+    bool presetFolderThere = true;
+    bool presetFolderGone = false;
     std::chrono::steady_clock::time_point lastReload{};
     PresetManager* presetManager = nullptr;
     PresetSaveDialog* saveDialog = nullptr;

@@ -213,6 +213,8 @@ public:
     qva::PmField nameField;
     QVLabel captionLabel;
     QVLabel statusLabel;
+    // The library's scan count when `rows` was built.
+    uint64_t rowsScan = 0;
     QVButton* closeButton = nullptr;
     QVButton* makeTagButton = nullptr;
     QVButton* favouritesOnlyButton = nullptr;

@@ -47,6 +47,10 @@ std::string PresetManager::bankKeyOf(int32_t scope) const {
 
 void PresetManager::selectedPresets(std::vector<int32_t>& out) {
     out.clear();
+    // Rows built before the library's last scan (the strip deleted or
+    // saved a preset meanwhile) name presets by indices that are no longer
+    // theirs: nothing is selected until the list is built again.
+    if (!library || rowsScan != library->scanCount) return;
     std::vector<ItemIndex> items;
     presetList.getSelectedItems(items);
     std::vector<std::pair<int32_t, int32_t>> pairs;
@@ -83,6 +87,7 @@ std::vector<bool> PresetManager::chipsShown() const {
 
 void PresetManager::rebuildList(bool keepScroll) {
     if (!library) return;
+    rowsScan = library->scanCount;
     const qva::LibraryData& data = library->data;
     PresetQuery query = scopeQuery();
     query.text = std::string(searchField.getText().sv());
@@ -367,6 +372,13 @@ void PresetManager::selectedPresetKeys(PresetKeys& out) {
 
 void PresetManager::refreshSelecting(const PresetKeys& keys) {
     if (!library) return;
+    // The library was scanned again under the views: the scope is found by
+    // the id of the bank the tree showed, not by its index, which may now
+    // be another bank's (a bank folder came or went).
+    if (currentBank >= 0 && size_t(currentBank) < bankSource.banks.size()) {
+        currentBankKey = bankSource.banks[size_t(currentBank)].id;
+        currentBank = -1;
+    }
     refreshFromLibrary(true);
     const std::vector<qva::PresetRec>& presets = library->data.presets;
     std::set<std::pair<int32_t, std::string_view>> wanted;

@@ -278,6 +278,7 @@ void PresetSaveDialog::setStatus(const std::string& text) {
 
 void PresetSaveDialog::resetSaveButton() {
     replaceArmedUntil = 0;
+    folderGoneArmedUntil = 0;
     saveButton.setText(jx::ImmutableString("SAVE"));
 }
 
@@ -483,25 +484,43 @@ void PresetSaveDialog::save() {
         setStatus("a preset needs a name");
         return;
     }
+    const double now = currentTime();
+    // The preset folder went (moved away, removed) while the program ran:
+    // a save would make a new one in its place, so it asks first.
+    if (library->rootFolderGone() && now >= folderGoneArmedUntil) {
+        folderGoneArmedUntil = now + kReplaceSeconds;
+        setStatus("the preset folder " + library->rootFolder() +
+                  " is gone (moved or removed): SAVE again to make a new one");
+        return;
+    }
     bool replace = false;
+    const auto askToReplace = [&] {
+        replaceArmedUntil = now + kReplaceSeconds;
+        saveButton.setText(jx::ImmutableString("REPLACE?"));
+        setStatus("\"" + cleaned + "\" is in " + bank.id + " already: SAVE again to replace it");
+    };
     if (!slotted) {
         const std::string target = bank.folder + "/" + cleaned + library->presetExtension;
-        if (library->findUserPreset(target) >= 0) {
-            const double now = currentTime();
-            if (now >= replaceArmedUntil) {
-                replaceArmedUntil = now + kReplaceSeconds;
-                saveButton.setText(jx::ImmutableString("REPLACE?"));
-                setStatus("\"" + cleaned + "\" is in " + bank.id + " already: SAVE again to replace it");
-                return;
-            }
+        // Armed by a save that found the name taken on disk, or listed.
+        if (now < replaceArmedUntil) {
             replace = true;
+        } else if (library->findUserPreset(target) >= 0) {
+            askToReplace();
+            return;
         }
     }
     std::vector<std::pair<std::string, std::string>> pairs;
     collectFields(pairs);
     std::string error;
-    const int32_t preset = library->savePreset(chosenBank, -1, typed, replace, error);
+    bool nameTaken = false;
+    const int32_t preset = library->savePreset(chosenBank, -1, typed, replace, error, &nameTaken);
     resetSaveButton();
+    // Another program saved the name first (since the scan, or while this
+    // one wrote): asked as for any name that is there.
+    if (preset < 0 && nameTaken && !slotted && !replace) {
+        askToReplace();
+        return;
+    }
     if (preset < 0) {
         const std::string reason = error.rfind("could not write ", 0) == 0 && library->runtime
                                        ? writeFailureReason(error.substr(16), library->runtime->stateSize())

@@ -91,6 +91,8 @@ public:
     QVTreeView bankTree;
     int32_t chosenBank = -1;
     double replaceArmedUntil = 0;
+    // A SAVE within this time makes a new preset folder where one went.
+    double folderGoneArmedUntil = 0;
     bool treeShown = false;
     std::string rememberedBank;
     std::map<std::string, std::string> rememberedValues;

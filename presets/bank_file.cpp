@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
+#include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
@@ -191,6 +193,13 @@ bool PresetLibrary::writeBankFile(int32_t bank, const std::string& path, std::st
         appendText(out, writeMetadataText(scratch));
         appendText(out, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
     }
+    // An export killed before its rename left its temporary file beside the
+    // bank file; it goes now that the folder is written to again.
+    const std::string extension = bankExtension();
+    jx::removeOrphanedWriteTemporaries(folderOf(path), [&extension](std::string_view target) {
+        return target.size() >= extension.size() &&
+               target.substr(target.size() - extension.size()) == extension;
+    });
     if (!writeFileCreatingFolders(path, reinterpret_cast<const uint8_t*>(out.data()), out.size())) {
         error = "could not write " + path;
         return false;
@@ -311,6 +320,47 @@ std::string unreadBankFile(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// A record written under its temporary name, with the preset it becomes.
+struct StagedRecord {
+    size_t record;
+    std::string temp;
+    PresetLibrary::Arrival arrival;
+};
+
+// The written records take their names: their bytes reach the disk first,
+// then their tags and fields are written ahead under those names, then
+// each file is renamed to its name (never over a file that came
+// meanwhile). A program killed on the way leaves each preset whole with
+// its metadata, or absent. Answers how many took their names.
+size_t placeImported(PresetLibrary& library, const std::string& folder, std::vector<StagedRecord>& staged,
+                     ImportReport& report) {
+    if (staged.empty()) return 0;
+    report.unsynced = !syncToDisk(folder);
+    std::vector<PresetLibrary::Arrival> ahead;
+    for (const StagedRecord& s : staged) ahead.push_back(s.arrival);
+    library.writeAhead(ahead);
+    size_t placed = 0;
+    for (StagedRecord& s : staged) {
+        const std::string& target = s.arrival.path;
+        if (!moveWithoutReplacing(s.temp, target)) {
+            deleteFileAt(s.temp);
+            report.leaveOut(s.record, "could not write " + target);
+            library.data.orphanMeta.erase(library.metadataKey(target));
+            continue;
+        }
+        ++placed;
+        library.forgetTrashedAt(target);
+        if (!s.arrival.meta.empty())
+            library.data.orphanMeta[library.metadataKey(target)] = std::move(s.arrival.meta);
+    }
+    report.unsynced = (placed > 0 && !syncToDisk(folder)) || report.unsynced;
+    return placed;
+}
+
+} // namespace
+
 int32_t readBankFile(PresetLibrary& library, const std::string& path, std::string& error) {
     std::vector<uint8_t> bytes;
     BankFileContents file;
@@ -339,8 +389,11 @@ int32_t readBankFile(PresetLibrary& library, const std::string& path, std::strin
     bool damaged = file.damaged;
     ImportReport report;
     ImportedTags tags;
-    ImportNames names(pathTaken);
+    // The names picked are taken too: their files get them only at the end.
+    std::unordered_set<std::string> picked;
+    ImportNames names([&picked](const std::string& p) { return picked.count(p) != 0 || pathTaken(p); });
     size_t written = 0;
+    std::vector<StagedRecord> staged;
     // A bad record is left out and reported; the records after it still come.
     for (size_t i = 0; i < file.records.size(); ++i) {
         const BankFileRecord& rec = file.records[i];
@@ -361,18 +414,18 @@ int32_t readBankFile(PresetLibrary& library, const std::string& path, std::strin
             continue;
         }
         const std::string target = names.pick(folder, base, library.presetExtension);
-        // Each file is new and checked; the lot is synced once below, as
-        // a sync per file would cost more than the rest of the import.
-        if (!writeNewFile(target, content, rec.content.size())) {
+        picked.insert(target);
+        // Each file is written new under a temporary name and checked; the
+        // lot is synced once below, as a sync per file would cost more
+        // than the rest of the import.
+        const std::string temp = temporaryPathFor(target);
+        if (!writeNewFile(temp, content, rec.content.size())) {
             report.leaveOut(i, "could not write " + target);
             continue;
         }
-        ++written;
-        PresetMeta meta = importedMeta(library.data, rec.meta, tags);
-        library.forgetTrashedAt(target);
-        if (!meta.empty()) library.data.orphanMeta[library.metadataKey(target)] = std::move(meta);
+        staged.push_back({i, temp, {target, std::string(), importedMeta(library.data, rec.meta, tags)}});
     }
-    report.unsynced = written > 0 && !syncToDisk(folder);
+    written = placeImported(library, folder, staged, report);
     // Nothing read from a file that was meant to hold something leaves no
     // empty bank behind and is not reported as an import.
     if (written == 0 && (damaged || report.leftOut > 0)) {

@@ -136,16 +136,19 @@ std::string PresetLibrary::freePresetPath(const std::string& folder, const std::
     return path;
 }
 
-bool PresetLibrary::writeRunningState(const std::string& path) {
+int PresetLibrary::writeRunningState(const std::string& path, bool overwrite) {
     const uint64_t size = runtime->stateSize();
-    if (size == 0) return false;
+    if (size == 0) return -1;
     std::vector<uint8_t> blob(size_t(size), 0);
     const uint64_t written = runtime->writeState(blob.data(), size);
-    return written > 0 && writeFileInTree(path, blob.data(), size_t(written));
+    if (written == 0) return -1;
+    if (!overwrite) return writeFileNoReplace(path, blob.data(), size_t(written));
+    return writeFileInTree(path, blob.data(), size_t(written)) ? 1 : -1;
 }
 
 int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
-                                  std::string& error) {
+                                  std::string& error, bool* nameTaken) {
+    if (nameTaken != nullptr) *nameTaken = false;
     if (runtime == nullptr) return -1;
     if (!checkWritableBank(bank, error)) return -1;
     // A typed name is never cut short unseen.
@@ -167,14 +170,16 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
     const std::string path = presetPath(bank, slot, cleaned);
     const int32_t occupant = data.hasSlots(bank) ? data.presetAtSlot(bank, slot) : findUserPreset(path);
     // A file that appeared since the last scan is an occupant as well.
-    if ((occupant >= 0 || pathTaken(path)) && !overwrite) {
+    const auto refuseTaken = [&] {
         // What is there when it is no preset file: a folder, a link.
         const std::string there = occupant >= 0 ? std::string() : entryWord(path);
         error = there.empty() || there == "a file"
                     ? "occupied"
                     : "occupied by " + there + " of that name, " + fileNameOf(path);
+        if (nameTaken != nullptr) *nameTaken = occupant >= 0 || (pathExists(path) && !isFolder(path));
         return -1;
-    }
+    };
+    if ((occupant >= 0 || pathTaken(path)) && !overwrite) return refuseTaken();
     PresetMeta carried;
     std::string occupantPath;
     if (occupant >= 0) {
@@ -184,7 +189,11 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
     // Write first: a failed write leaves the occupant's file as it was. A
     // preset file that is a link is replaced by the new file: writing
     // through it could change a file outside the preset folder.
-    if (!writeRunningState(path)) {
+    // A new name stays free until the rename that commits the write: a
+    // file another program saved there meanwhile is never replaced unasked.
+    const int written = writeRunningState(path, overwrite);
+    if (written == 0) return refuseTaken();
+    if (written < 0) {
         error = "could not write " + path;
         return -1;
     }
@@ -224,8 +233,12 @@ bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::s
         error = "a preset of that name is there already";
         return false;
     }
+    // The metadata goes ahead under the new name, so that a program killed
+    // before the last write still finds it under one of the two.
+    writeAhead({{target, p.key, p.meta}});
     if (!moveFileCreatingFolders(p.path, target)) {
         error = "could not rename";
+        dropWrittenAhead();
         return false;
     }
     data.presets[size_t(preset)].key = metadataKey(target);
@@ -268,11 +281,17 @@ bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::strin
         error = "a bank of that name is there already";
         return false;
     }
+    const std::string from = metadataKey(oldFolder) + "/", to = metadataKey(newFolder) + "/";
+    std::vector<Arrival> arrivals;
+    for (const PresetRec& p : data.presets)
+        if (p.program < 0 && p.key.compare(0, from.size(), from) == 0)
+            arrivals.push_back({newFolder + "/" + p.key.substr(from.size()), p.key, p.meta});
+    writeAhead(arrivals);
     if (!moveWithoutReplacing(oldFolder, newFolder)) {
         error = "could not rename the folder";
+        dropWrittenAhead();
         return false;
     }
-    const std::string from = metadataKey(oldFolder) + "/", to = metadataKey(newFolder) + "/";
     for (PresetRec& p : data.presets)
         if (p.key.compare(0, from.size(), from) == 0) p.key = to + p.key.substr(from.size());
     movedPaths = {{oldFolder + "/", newFolder + "/"}};

@@ -85,6 +85,8 @@ public:
     qv::GlyphCap* nextCap = nullptr;
     qv::QVButton* saveWord = nullptr;
     qv::QVButton* deleteWord = nullptr;
+    // The label after DELETE that shows the notice; none: nothing shown.
+    qv::QVWidget* noticeLabel = nullptr;
     qv::GlyphCap* libraryCap = nullptr;
     int32_t currentRow = 0;
     int32_t loadedRow = -2;
@@ -95,6 +97,14 @@ public:
     // DELETE's second press within this time (seconds) deletes; 0 unarmed.
     double deleteArmedUntil = 0;
     static constexpr double kConfirmSeconds = 5.0;
+    // The loaded preset the Trash could not take: armed, the next press
+    // deletes it for good (empty: a press moves it to the Trash).
+    std::string deleteForGoodPath;
+    // What the strip says beside DELETE (the Trash refused the preset, it
+    // was deleted for good) until this time; DELETE's tooltip holds a
+    // refusal too.
+    std::string notice;
+    double noticeUntil = 0;
 
     bool handleStripClick(qv::WidgetEvent& event);
     void syncWithRuntime();
@@ -126,6 +136,10 @@ public:
     bool userRowLoaded() const;
     // Gives DELETE its caption back and disarms it.
     void disarmDelete();
+    // Shows the notice for the time given (seconds).
+    void showNotice(const std::string& text, double seconds);
+    // The notice label's text: the notice while there is one.
+    void showNoticeText();
 
     void scanUserPresets();
     int32_t presetCount() const;
@@ -146,7 +160,8 @@ private:
         qv::MenuItemSource* source;
         int32_t row; // of its submenu item in the parent
     };
-    void deleteLoaded();
+    // forGood: the Trash refused it and the user pressed once more.
+    void deleteLoaded(bool forGood);
     void fillMenu(qv::MenuItemSource& top, std::vector<int32_t>& openPath);
     // The submenu of a group path, found or made level by level; path gets
     // each level's row in its parent.

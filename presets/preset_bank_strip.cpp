@@ -122,6 +122,18 @@ void PresetBank::takeStateNotice() {
     updateWell();
 }
 
+void PresetBank::showNoticeText() {
+    if (!noticeLabel) return;
+    noticeLabel->setText(jx::ImmutableString(jx::StringView(notice)));
+    noticeLabel->invalidate();
+}
+
+void PresetBank::showNotice(const std::string& text, double seconds) {
+    notice = text;
+    noticeUntil = currentTime() + seconds;
+    showNoticeText();
+}
+
 void PresetBank::updateButtons() {
     setDisabled(deleteWord, !userRowLoaded());
     setDisabled(previousCap, presetCount() <= 0);
@@ -161,6 +173,10 @@ void PresetBank::syncWithRuntime() {
 void PresetBank::checkModified() {
     if (!runtime) return;
     if (deleteArmedUntil > 0 && currentTime() >= deleteArmedUntil) disarmDelete();
+    if (!notice.empty() && currentTime() >= noticeUntil) {
+        notice.clear();
+        showNoticeText();
+    }
     syncWithRuntime();
     if (settleCountdown > 0) {
         --settleCountdown;
@@ -207,10 +223,11 @@ void PresetBank::resync() {
 bool PresetBank::handleStripClick(WidgetEvent& event) {
     if (event.type != kEventClick || event.refId != 0 || !runtime || !event.target) return false;
     QVWidget* t = event.target;
-    if (t == static_cast<QVWidget*>(previousCap)) {
-        selectPreset(currentRow - 1);
-    } else if (t == static_cast<QVWidget*>(nextCap)) {
-        selectPreset(currentRow + 1);
+    if (t == static_cast<QVWidget*>(previousCap) || t == static_cast<QVWidget*>(nextCap)) {
+        // A step shows where it went, not what was said before it.
+        notice.clear();
+        showNoticeText();
+        selectPreset(currentRow + (t == static_cast<QVWidget*>(nextCap) ? 1 : -1));
     } else if (t == static_cast<QVWidget*>(saveWord)) {
         if (onSave)
             onSave();
@@ -229,7 +246,16 @@ bool PresetBank::handleStripClick(WidgetEvent& event) {
 void PresetBank::disarmDelete() {
     if (deleteArmedUntil <= 0) return;
     deleteArmedUntil = 0;
-    if (deleteWord) deleteWord->setText(jx::ImmutableString("DELETE"));
+    if (deleteWord) {
+        deleteWord->setText(jx::ImmutableString("DELETE"));
+        qv::QVWidget::setTooltip(deleteWord, jx::ImmutableString("Delete the loaded user preset"));
+    }
+    // What the refusal said goes with the arm it explained.
+    if (!deleteForGoodPath.empty()) {
+        deleteForGoodPath.clear();
+        notice.clear();
+        showNoticeText();
+    }
 }
 
 void PresetBank::pressDelete() {
@@ -238,25 +264,49 @@ void PresetBank::pressDelete() {
     if (at >= userPresetPaths.size()) return;
     const double now = currentTime();
     if (deleteArmedUntil > 0 && now < deleteArmedUntil) {
+        const bool forGood = deleteForGoodPath == userPresetPaths[at];
         disarmDelete();
-        deleteLoaded();
+        deleteLoaded(forGood);
         return;
     }
     deleteArmedUntil = now + kConfirmSeconds;
     if (deleteWord) deleteWord->setText(jx::ImmutableString("SURE?"));
 }
 
-void PresetBank::deleteLoaded() {
+void PresetBank::deleteLoaded(bool forGood) {
     const int32_t row = currentRow;
     const std::string path = userPresetPaths[size_t(row) - factoryCount()];
+    const std::string name = presetName(row);
     const int32_t held = library ? library->findUserPreset(path) : -1;
-    // Into the desktop's Trash through the library, which keeps the
-    // preset's metadata for its return; its change report resyncs the list
-    // before the steps below go on. What the Trash cannot take is deleted
-    // for good: the two presses already asked.
-    if (held >= 0 && library->trashPresets({held}).moved == 1) {
-    } else if (held < 0 || library->deletePresets({held}) == 0) {
-        deleteFileAt(path);
+    if (!forGood) {
+        // Into the desktop's Trash through the library, which keeps the
+        // preset's metadata for its return; its change report resyncs the
+        // list before the steps below go on.
+        // A preset the library does not hold goes to the Trash by itself.
+        PresetLibrary::TrashResult r;
+        std::string entry;
+        if (held >= 0)
+            r = library->trashPresets({held});
+        else if (moveToTrash(path, entry, r.why))
+            r.moved = 1;
+        if (r.moved != 1) {
+            // What the Trash cannot take is said, with why, and deleted
+            // only by one more press.
+            const std::string& why = r.why;
+            const std::string text =
+                "not to the trash (" + why + "): DELETE again deletes " + name + " for good";
+            deleteArmedUntil = currentTime() + kConfirmSeconds;
+            deleteForGoodPath = path;
+            if (deleteWord) {
+                deleteWord->setText(jx::ImmutableString("SURE?"));
+                qv::QVWidget::setTooltip(deleteWord, jx::ImmutableString(jx::StringView(text)));
+            }
+            showNotice(text, kConfirmSeconds);
+            return;
+        }
+    } else {
+        const bool gone = (held >= 0 && library->deletePresets({held}) == 1) || deleteFileAt(path);
+        showNotice(gone ? name + " deleted for good" : name + " could not be deleted", kConfirmSeconds);
     }
     scanUserPresets();
     if (presetCount() == 0) {

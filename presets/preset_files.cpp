@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -279,6 +280,20 @@ bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size)
         return true;
     files().removeEntry(jx::StringView(temp));
     return false;
+}
+
+std::string temporaryPathFor(const std::string& path) {
+    static std::atomic<uint32_t> serial{0};
+    return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+}
+
+int writeFileNoReplace(const std::string& path, const uint8_t* bytes, size_t size) {
+    if (path.empty() || bytes == nullptr || size == 0) return -1;
+    const std::string temp = temporaryPathFor(path);
+    if (!writeFileCreatingFolders(temp, bytes, size)) return -1;
+    if (moveWithoutReplacing(temp, path)) return 1;
+    files().removeEntry(jx::StringView(temp));
+    return pathTaken(path) ? 0 : -1;
 }
 
 bool writeNewFile(const std::string& path, const uint8_t* bytes, size_t size) {

@@ -1,6 +1,7 @@
 #include "presets/preset_folder_watch.h"
 
 #include "base/file_system_watcher.h"
+#include "base/platform_file_system.h"
 #include "presets/preset_files.h"
 
 namespace qva {
@@ -38,13 +39,11 @@ void PresetFolderWatch::start(qv::FileSystemWatcher& watcher, const std::string&
     if (folder_.empty()) return;
     watcher_ = &watcher;
     listener_ = watcher.addListener(&PresetFolderWatch::delivered, this);
-    if (isFolder(folder_)) {
-        watchFolder();
-        return;
-    }
-    // Not there yet: the nearest folder above it that is there tells when
-    // the next one down is made.
+    // The nearest folder above that is there tells when the folder is made,
+    // moved away, removed or put back; the folder itself, while it is
+    // there, tells of its contents.
     watchAbove();
+    if (isFolder(folder_)) watchFolder();
 }
 
 void PresetFolderWatch::watchAbove() {
@@ -79,30 +78,41 @@ bool PresetFolderWatch::takeChange() {
 void PresetFolderWatch::watchFolder() {
     watcher_->watch(jx::StringView(folder_.c_str()), true);
     folderWatched_ = true;
-    if (parentWatched_) {
-        watcher_->unwatch(jx::StringView(parent_.c_str()), false);
-        parentWatched_ = false;
-    }
+    jx::fileIdentity(folder_, identity_);
 }
 
 void PresetFolderWatch::delivered(void* user, qv::ChangedDirectories changed) {
     static_cast<PresetFolderWatch*>(user)->onDelivery(changed);
 }
 
+// The folder went (moved away or removed), came (made, moved or put back)
+// or was replaced by another of its name: its watch follows the path, and
+// the change is told.
+void PresetFolderWatch::followFolder() {
+    jx::FileIdentity now;
+    const bool there = isFolder(folder_) && jx::fileIdentity(folder_, now);
+    const bool same = there && now.device == identity_.device && now.inode == identity_.inode;
+    if (folderWatched_ && !same) {
+        watcher_->unwatch(jx::StringView(folder_.c_str()), true);
+        folderWatched_ = false;
+        changed_ = true;
+    }
+    if (!folderWatched_ && there) {
+        watchFolder();
+        changed_ = true;
+    }
+    watchAbove();
+}
+
 void PresetFolderWatch::onDelivery(qv::ChangedDirectories changed) {
+    bool follow = false;
     for (size_t i = 0; i < changed.count; ++i) {
         const jx::StringView path = changed.paths[i].view();
         const std::string_view p(path.data(), path.length());
         if (folderWatched_ && p == folder_) changed_ = true;
-        if (!parentWatched_ || p != parent_) continue;
-        if (isFolder(folder_)) {
-            watchFolder();
-            changed_ = true;
-            return;
-        }
-        watchAbove();
-        return;
+        follow = follow || (parentWatched_ && p == parent_) || p == folder_;
     }
+    if (follow) followFolder();
 }
 
 } // namespace qva

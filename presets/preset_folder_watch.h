@@ -1,7 +1,8 @@
 #pragma once
 // Notices changes of the preset folder made by another program (a second
-// instance on the same configuration folder): new, renamed or deleted
-// presets and banks, and its writes of the metadata file.
+// instance on the same configuration folder, a file manager, a restore):
+// new, renamed or deleted presets and banks, its writes of the metadata
+// file, and the folder itself moved away, removed or put back.
 //
 // The folder and its bank sub-folders are watched through the file-system
 // watcher; its deliveries (one per burst, on the UI thread) only mark the
@@ -11,6 +12,8 @@
 // are reported too: the reload they cause writes nothing, so it ends there.
 #include <cstdint>
 #include <string>
+
+#include "base/platform_file_system.h"
 
 namespace qv {
 class FileSystemWatcher;
@@ -39,6 +42,7 @@ private:
     void onDelivery(qv::ChangedDirectories changed);
     void watchFolder();
     void watchAbove();
+    void followFolder();
 
     qv::FileSystemWatcher* watcher_ = nullptr;
     std::string folder_;
@@ -47,6 +51,9 @@ private:
     bool folderWatched_ = false;
     bool parentWatched_ = false;
     bool changed_ = false;
+    // The watched folder's identity (its device and inode count): another
+    // folder put at its path is watched anew.
+    jx::FileIdentity identity_;
 };
 
 } // namespace qva

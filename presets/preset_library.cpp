@@ -1,10 +1,12 @@
 #include "presets/preset_library.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
 #include "base/case_fold.h"
+#include "base/platform_file_system.h"
 #include "presets/preset_files.h"
 
 namespace qva {
@@ -386,7 +388,49 @@ void PresetLibrary::recoverMoveLeftovers(const std::string& folder) {
     }
 }
 
+size_t PresetLibrary::followRenamedFiles(const std::vector<std::string>& keysBefore) {
+    std::vector<std::pair<jx::FileIdentity, std::string>> gone;
+    for (const auto& [key, meta] : data.orphanMeta) {
+        const auto known = metaIdentities_.find(key);
+        if (known != metaIdentities_.end() && meta.fields.count(std::string(kTrashedField)) == 0)
+            gone.emplace_back(known->second, key);
+    }
+    size_t followed = 0;
+    if (gone.empty()) return followed;
+    const std::unordered_set<std::string_view> before(keysBefore.begin(), keysBefore.end());
+    for (PresetRec& p : data.presets) {
+        jx::FileIdentity id;
+        if (p.program >= 0 || !p.meta.empty() || before.count(p.key) != 0 || !jx::fileIdentity(p.path, id))
+            continue;
+        const auto match =
+            std::find_if(gone.begin(), gone.end(), [&](const auto& g) { return g.first == id; });
+        if (match == gone.end()) continue;
+        p.meta = std::move(data.orphanMeta[match->second]);
+        data.orphanMeta.erase(match->second);
+        gone.erase(match);
+        ++followed;
+    }
+    return followed;
+}
+
+void PresetLibrary::noteIdentities() {
+    std::unordered_map<std::string, jx::FileIdentity> now;
+    for (const PresetRec& p : data.presets) {
+        if (p.program >= 0 || p.meta.empty()) continue;
+        const auto known = metaIdentities_.find(p.key);
+        if (known != metaIdentities_.end())
+            now.emplace(p.key, known->second);
+        else if (jx::FileIdentity id; jx::fileIdentity(p.path, id))
+            now.emplace(p.key, id);
+    }
+    metaIdentities_ = std::move(now);
+}
+
 void PresetLibrary::rescan() {
+    ++scanCount;
+    std::vector<std::string> keysBefore;
+    for (const PresetRec& p : data.presets)
+        if (p.program < 0) keysBefore.push_back(p.key);
     const bool first = data.presets.empty() || metadataBlocked_;
     const std::string carried = first ? readMetadataFile() : writeMetadataText(data);
     data.banks.clear();
@@ -401,6 +445,7 @@ void PresetLibrary::rescan() {
     if (runtime == nullptr) return;
     addFactoryPrograms();
     const std::string root = rootFolder();
+    rootFolderSeen = rootFolderSeen || isFolder(root);
     for (const std::string& sub : listSubfolders(root, true)) scanFolder(sub, fileNameOf(sub), 1);
     const int32_t u = data.ensureBank(userBankName);
     data.banks[size_t(u)].folder = root;
@@ -408,8 +453,14 @@ void PresetLibrary::rescan() {
     loadFolderPresets(u, root);
     data.readMetadataText(carried);
     settleTrashed();
+    followedRenames_ = followRenamedFiles(keysBefore);
+    noteIdentities();
     data.rebuildBankLists();
     data.rebuildSearchTexts();
+}
+
+bool PresetLibrary::rootFolderGone() const {
+    return rootFolderSeen && !isFolder(rootFolder());
 }
 
 void PresetLibrary::forgetTrashedAt(const std::string& path) {
@@ -418,7 +469,86 @@ void PresetLibrary::forgetTrashedAt(const std::string& path) {
         data.orphanMeta.erase(it);
 }
 
+namespace {
+
+bool hasTail(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// A target or, for the temporary file of a temporary file, its target.
+std::string_view innermostTarget(std::string_view target) {
+    std::string_view inner;
+    long pid = 0;
+    while (jx::parseWriteTemporaryName(target, inner, pid)) target = inner;
+    return target;
+}
+
+} // namespace
+
+size_t PresetLibrary::removeLeftTemporaries() {
+    const std::string root = rootFolder();
+    if (root.empty()) return 0;
+    const std::string bankFiles = bankExtension();
+    const auto inTree = [&](std::string_view target) {
+        target = innermostTarget(target);
+        return hasTail(target, presetExtension) || hasTail(target, bankFiles) || target == metadataFileName ||
+               target == ".savedialog";
+    };
+    size_t removed = 0, budget = 100000;
+    std::vector<std::pair<std::string, int32_t>> pending{{root, 0}};
+    while (!pending.empty() && budget > 0) {
+        const auto [folder, depth] = pending.back();
+        pending.pop_back();
+        removed += jx::removeOrphanedWriteTemporaries(folder, inTree, budget);
+        const std::vector<std::string> subs = listSubfolders(folder, folder == root);
+        budget -= std::min(budget, subs.size() + 1);
+        if (depth < maxFolderDepth)
+            for (const std::string& sub : subs) pending.emplace_back(sub, depth + 1);
+    }
+    // The program's own state files lie in the folder above.
+    if (folderOverride.empty())
+        removed += jx::removeOrphanedWriteTemporaries(
+            folderOf(root), [](std::string_view target) { return hasTail(innermostTarget(target), ".qva"); });
+    return removed;
+}
+
+void PresetLibrary::writeAhead(const std::vector<Arrival>& arrivals) {
+    bool any = false;
+    for (const Arrival& a : arrivals) {
+        const std::string key = metadataKey(a.path);
+        if (a.meta.empty() || key == a.fromKey) continue;
+        PresetMeta marked = a.meta;
+        marked.fields[std::string(kArrivingField)] =
+            a.fromKey.empty() ? std::string(kNewFileMark) : a.fromKey;
+        data.orphanMeta[key] = std::move(marked);
+        any = true;
+    }
+    if (any) saveMetadata();
+}
+
+void PresetLibrary::dropWrittenAhead() {
+    const size_t before = data.orphanMeta.size();
+    settleArrivals();
+    if (data.orphanMeta.size() != before) saveMetadata();
+}
+
+void PresetLibrary::settleArrivals() {
+    const std::string mark(kArrivingField);
+    std::unordered_set<std::string_view> keys;
+    for (const PresetRec& p : data.presets) keys.insert(p.key);
+    std::vector<std::string> left;
+    for (PresetRec& p : data.presets) {
+        const auto at = p.meta.fields.find(mark);
+        if (at == p.meta.fields.end()) continue;
+        if (at->second != kNewFileMark && keys.count(at->second) == 0) left.push_back(at->second);
+        p.meta.fields.erase(at);
+    }
+    for (const std::string& key : left) data.orphanMeta.erase(key);
+    std::erase_if(data.orphanMeta, [&](const auto& entry) { return entry.second.fields.count(mark) != 0; });
+}
+
 void PresetLibrary::settleTrashed() {
+    settleArrivals();
     const std::string mark(kTrashedField);
     for (PresetRec& p : data.presets) p.meta.fields.erase(mark);
     for (auto it = data.orphanMeta.begin(); it != data.orphanMeta.end();) {

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/platform_file_system.h"
+
 namespace qva {
 
 class PluginRuntime;
@@ -187,6 +189,12 @@ public:
 
     // --- model ------------------------------------------------------------
     void rescan();
+    // Counts the scans: indices taken before the count moved are stale.
+    uint64_t scanCount = 0;
+    // A scan found the preset folder; it is not there now (moved away or
+    // removed while the program ran).
+    bool rootFolderSeen = false;
+    bool rootFolderGone() const;
     void refresh();
     // Another program changed the folder or the metadata file: the folder
     // scanned again and the file read again, with this program's changes
@@ -220,6 +228,13 @@ public:
     // The same in short ("is larger than 4 MiB"), after the file's name.
     const std::string& metadataBlockedCause() const { return metadataBlockedWhy_; }
 
+    // The temporary files that writes of a program killed meanwhile left
+    // in the preset folder, its bank folders and the folder above it
+    // (preset files, bank files, the metadata and dialog files, the
+    // program's state files), and only those: a file of a process that
+    // runs stays. Answers how many went. Run at the start.
+    size_t removeLeftTemporaries();
+
     // --- edits ------------------------------------------------------------
     // The files and folders the last edit moved, (from, to), a folder's
     // paths ending in "/": kept for the change report (onChanged), so that
@@ -229,8 +244,12 @@ public:
     // moved it.
     std::string followMoves(const std::string& path) const;
     bool checkWritableBank(int32_t bank, std::string& error) const;
+    // Without overwrite a new name is committed by a rename that never
+    // replaces: a file another program put there first, before the scan or
+    // while this one wrote, stays and refuses the save ("occupied", and
+    // nameTaken set when given, so the caller can ask to replace it).
     int32_t savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
-                       std::string& error);
+                       std::string& error, bool* nameTaken = nullptr);
     bool renamePreset(int32_t preset, const std::string& name, std::string& error,
                       int32_t* newIndex = nullptr);
     bool renameBank(int32_t bank, const std::string& name, std::string& error);
@@ -264,6 +283,25 @@ public:
     // metadata of a trashed one there goes.
     void forgetTrashedAt(const std::string& path);
     std::vector<std::string> reservedBankNames;
+    // --- metadata written ahead of a file operation ---
+    // A file about to get a new name (a rename, a move, an import) has its
+    // metadata written first under the key it will have, marked
+    // (kArrivingField, holding the key it leaves, or kNewFileMark); the
+    // next scan keeps that section for the file that arrived and drops the
+    // one it left, or drops the marked section when the file never came.
+    // So a program killed at any moment of the operation leaves the
+    // metadata under one of the file's names.
+    struct Arrival {
+        std::string path;    // where the file will be
+        std::string fromKey; // the key it leaves; empty for a new file
+        PresetMeta meta;
+    };
+    // Writes the metadata file with each arrival's marked section; the
+    // sections stay in memory (orphans) until the scan settles them.
+    void writeAhead(const std::vector<Arrival>& arrivals);
+    // The operation failed before any file moved: the marked sections go
+    // again.
+    void dropWrittenAhead();
     int32_t createBank(int32_t parent, const std::string& name, std::string& error);
 
     // --- bank files and preset content -------------------------------------
@@ -291,19 +329,36 @@ private:
     // Trashed presets whose files are back lose their mark; marks whose
     // Trash entry is gone go with their metadata.
     void settleTrashed();
+    // Marked sections of files that arrived lose their mark (and the
+    // sections they left go); those of files that never came go.
+    void settleArrivals();
     void scanFolder(const std::string& folder, const std::string& id, int32_t depth);
     void loadFolderPresets(int32_t bank, const std::string& folder);
     void addFactoryPrograms();
     void setLayout(int32_t bank);
     void recoverMoveLeftovers(const std::string& folder);
     // The runtime's state as a file in the preset folder (writeFileInTree).
-    bool writeRunningState(const std::string& path);
+    // Without overwrite: 1 written, 0 the path was taken, -1 failed.
+    int writeRunningState(const std::string& path, bool overwrite = true);
     std::string presetPath(int32_t bank, int32_t slot, const std::string& cleanedName) const;
     std::string freePresetPath(const std::string& folder, const std::string& base,
                                const std::string& own = std::string()) const;
     void carryMeta(const std::string& path, PresetMeta meta, bool dropOrder);
     void placeSlotted(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
                       int32_t position, bool move, std::string& error);
+
+    // Presets renamed outside the program between two scans: a file new in
+    // this scan without metadata that is the same file (its identity) as
+    // one of the last scan whose section is now an orphan takes that
+    // section. Answers how many did.
+    size_t followRenamedFiles(const std::vector<std::string>& keysBefore);
+    // Notes the identity of every user preset file with metadata that has
+    // none noted yet, and forgets those of files without.
+    void noteIdentities();
+    // The identity of every user preset file with metadata, by key, as of
+    // the last scan or metadata write.
+    std::unordered_map<std::string, jx::FileIdentity> metaIdentities_;
+    size_t followedRenames_ = 0;
 
     bool metadataBlocked_ = false;
     std::string metadataBlockedWhy_;
@@ -320,6 +375,10 @@ int32_t readBankFile(PresetLibrary& library, const std::string& path, std::strin
 
 // The field that marks the metadata of a preset in the Trash.
 constexpr std::string_view kTrashedField = ".trashed";
+// The field that marks metadata written ahead of a file's arrival, and
+// its value for a file that is new (no key it leaves).
+constexpr std::string_view kArrivingField = ".arriving";
+constexpr std::string_view kNewFileMark = "*";
 // The names the bank tree gives its own rows.
 constexpr std::string_view kAllPresetsName = "All Presets";
 constexpr std::string_view kFavouritesName = "Favourites";

@@ -434,6 +434,7 @@ bool PresetLibrary::saveMetadata(std::string* error) {
         data.readMetadataText(text);
         settleTrashed();
     }
+    noteIdentities();
     return true;
 }
 
@@ -473,6 +474,9 @@ bool PresetLibrary::reloadFromDisk() {
             data.rebuildSearchTexts();
         }
     }
+    // Metadata that followed a file renamed outside is written under its
+    // new name at once (the next reload finds nothing more to follow).
+    if (followedRenames_ > 0) saveMetadata();
     if (librarySignature(data) == before) return false;
     if (onChanged) onChanged();
     return true;

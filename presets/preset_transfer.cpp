@@ -53,22 +53,40 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
     int32_t current = startSlot < 0 ? -1 : startSlot;
     if (startSlot < 0 && slotted) current = data.firstFreeSlot(bank, 0);
 
-    std::vector<std::pair<std::string, PresetMeta>> arrived;
+    // First every target is chosen, then the metadata goes ahead under the
+    // new names, then the files move: a program killed on the way leaves
+    // each preset's metadata under one of its names.
+    struct Planned {
+        int32_t preset;
+        std::string path;
+        int32_t holder; // a preset whose slot it takes, deleted first; -1 none
+        bool move;
+    };
+    std::vector<Planned> plan;
+    std::set<std::string> claimed;
+    const auto takenOrClaimed = [&](const std::string& path) {
+        return pathTaken(path) || claimed.count(path) != 0;
+    };
     // The free names of presets from other folders: per name the next
     // number to try is kept, so that many presets of one name look at a
     // name or two each, not at every copy made before them.
-    ImportNames arrivingNames(pathTaken);
+    ImportNames arrivingNames(takenOrClaimed);
     int32_t misfits = 0;
     for (size_t j = 0; j < list.size(); ++j) {
         const int32_t index = list[j];
         if (index < 0 || size_t(index) >= data.presets.size()) continue;
         const PresetRec& p = data.presets[size_t(index)];
         std::string path;
+        int32_t holder = -1;
         if (!slotted) {
             const std::string base = arrivingBaseName(data, index);
-            path = p.program < 0 && folderOf(p.path) == target.folder
-                       ? freePresetPath(target.folder, base, p.path)
-                       : arrivingNames.pick(target.folder, base, presetExtension);
+            if (p.program < 0 && folderOf(p.path) == target.folder) {
+                path = target.folder + "/" + base + presetExtension;
+                for (int k = 2; takenOrClaimed(path) && path != p.path; ++k)
+                    path = target.folder + "/" + base + " (" + std::to_string(k) + ")" + presetExtension;
+            } else {
+                path = arrivingNames.pick(target.folder, base, presetExtension);
+            }
         } else {
             if (slots != nullptr && j < slots->size() && (*slots)[j] >= 0) current = (*slots)[j];
             if (!replace)
@@ -77,38 +95,54 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
                 ++misfits;
                 continue;
             }
-            const int32_t holder = data.presetAtSlot(bank, current);
-            if (holder >= 0 && holder != index) {
-                if (!replace) {
-                    ++misfits;
-                    continue;
-                }
-                deleteFileAt(data.presets[size_t(holder)].path);
+            holder = data.presetAtSlot(bank, current);
+            if (holder >= 0 && holder != index && !replace) {
+                ++misfits;
+                continue;
             }
+            if (holder == index) holder = -1;
             path = target.folder + "/" + target.layout->slotFileName(current, cleanFileName(p.name)) +
                    presetExtension;
             taken[size_t(current)] = 1;
             ++current;
         }
         if (path == p.path) continue;
+        claimed.insert(path);
+        plan.push_back({index, path, holder, move && p.program < 0 && !data.banks[size_t(p.bank)].readOnly});
+    }
+    std::vector<Arrival> ahead;
+    for (const Planned& t : plan) {
+        const PresetRec& p = data.presets[size_t(t.preset)];
+        PresetMeta meta = p.meta;
+        meta.fields.erase("order");
+        ahead.push_back({t.path, t.move ? p.key : std::string(), std::move(meta)});
+    }
+    writeAhead(ahead);
+    std::vector<std::pair<std::string, PresetMeta>> arrived;
+    for (const Planned& t : plan) {
+        const PresetRec& p = data.presets[size_t(t.preset)];
+        if (t.holder >= 0) deleteFileAt(data.presets[size_t(t.holder)].path);
         bool ok;
-        if (move && p.program < 0 && !data.banks[size_t(p.bank)].readOnly) {
-            ok = moveFileCreatingFolders(p.path, path);
-            if (ok) movedPaths.emplace_back(p.path, path);
+        if (t.move) {
+            ok = moveFileCreatingFolders(p.path, t.path);
+            if (ok) movedPaths.emplace_back(p.path, t.path);
         } else {
             std::vector<uint8_t> content;
-            ok = presetContent(index, content) && writeFileInTree(path, content.data(), content.size());
+            ok = presetContent(t.preset, content) && writeFileInTree(t.path, content.data(), content.size());
         }
         if (!ok) {
-            error = "could not write " + path;
+            error = "could not write " + t.path;
             continue;
         }
-        arrived.emplace_back(path, data.presets[size_t(index)].meta);
-        if (move && p.program < 0) data.presets[size_t(index)].meta = PresetMeta();
+        arrived.emplace_back(t.path, data.presets[size_t(t.preset)].meta);
+        if (t.move) data.presets[size_t(t.preset)].meta = PresetMeta();
     }
     if (misfits > 0)
         error = std::to_string(misfits) + (misfits == 1 ? " preset did" : " presets did") + " not fit";
-    if (arrived.empty()) return;
+    if (arrived.empty()) {
+        dropWrittenAhead();
+        return;
+    }
     for (auto& [path, meta] : arrived) carryMeta(path, meta, true);
     refresh();
     for (const auto& entry : arrived) out.push_back(findUserPreset(entry.first));

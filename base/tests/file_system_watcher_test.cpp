@@ -285,4 +285,26 @@ TEST_F(InotifyWatcherTest, RemovingAWatchedFolderEndsItsWatch) {
     EXPECT_EQ(watcher.records().size(), 2u);
 }
 
+// A watch is of a path: a folder moved elsewhere is no longer watched
+// there (its changes are not reported under the old path), as a removed
+// one.
+TEST_F(InotifyWatcherTest, MovingAWatchedFolderAwayEndsItsWatch) {
+    const std::string gone = dir("gone"), probe = dir("probe");
+    FileSystemWatcher watcher;
+    Deliveries deliveries;
+    watcher.addListener(&Deliveries::record, &deliveries);
+    watcher.watch(jx::StringView(gone.c_str()), true);
+    watcher.watch(jx::StringView(probe.c_str()), false);
+    establish(watcher, probe + "/p", deliveries);
+
+    const std::string moved = root + "/moved";
+    ASSERT_EQ(rename(gone.c_str(), moved.c_str()), 0);
+    writeFile(moved + "/after", "x");
+    writeFile(probe + "/p", "2");
+    ASSERT_TRUE(waitForReports(watcher, 1));
+    settle(watcher);
+    ASSERT_FALSE(deliveries.calls.empty());
+    for (const auto& call : deliveries.calls) EXPECT_EQ(call, (std::vector<std::string>{probe}));
+}
+
 } // namespace

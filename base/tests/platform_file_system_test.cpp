@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/tests/file_test_support.h"
@@ -404,6 +406,82 @@ TEST(PlatformFileSystem, RecycleBinSaysWhereOrWhyNot) {
         EXPECT_FALSE(fs::exists(other / "Trash/info/b.txt.trashinfo")) << "a record left behind";
     }
     EXPECT_TRUE(fs::exists(home / "b.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// The id of a process that ended (and was waited for).
+long goneProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return long(child);
+}
+
+TEST(PlatformFileSystem, TemporaryNamesOfWholeFileWrites) {
+    struct Case {
+        const char* name;
+        bool is;
+        const char* target;
+        long pid;
+    };
+    const Case cases[] = {
+        {"A.ostrelpreset.tmp77-0", true, "A.ostrelpreset", 77},
+        {".library.tmp123456789-4294967295", true, ".library", 123456789},
+        {"a.tmp1-2.tmp3-4", true, "a.tmp1-2", 3},
+        {".tmp77-0", false, "", 0},          // no target
+        {"a.tmp77-", false, "", 0},          // no serial
+        {"a.tmp-1", false, "", 0},           // no process
+        {"a.tmp7x-1", false, "", 0},         // not decimal
+        {"a.tmp77-1x", false, "", 0},        // not decimal
+        {"a.tmp0-1", false, "", 0},          // no process has id 0
+        {"a.tmp1234567890-1", false, "", 0}, // 10 digits: no process id
+        {"a.tmp77", false, "", 0},
+        {"a.txt", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string_view target;
+        long pid = 0;
+        EXPECT_EQ(jx::parseWriteTemporaryName(c.name, target, pid), c.is) << c.name;
+        if (!c.is) continue;
+        EXPECT_EQ(target, c.target) << c.name;
+        EXPECT_EQ(pid, c.pid) << c.name;
+    }
+}
+
+// Only the temporary files of gone processes, for the targets asked for,
+// regular files, go; what a running process writes stays.
+TEST(PlatformFileSystem, OrphanedWriteTemporariesGoAndNothingElse) {
+    char name[] = "/tmp/kmo-orphans-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const fs::path dir = name;
+    const std::string gone = std::to_string(goneProcessId()), self = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool goes;
+    };
+    const std::vector<Case> cases = {
+        {"A.ostrelpreset.tmp" + gone + "-0", true},
+        {"A.ostrelpreset.tmp" + gone + "-1.tmp" + gone + "-2", true},
+        {"A.ostrelpreset.tmp" + self + "-0", false}, // this process writes it
+        {"A.ostrelpreset.tmp1-0", false},            // a process that runs
+        {"notes.txt.tmp" + gone + "-0", false},      // not a target of ours
+        {"A.ostrelpreset.tmpx-0", false},            // no temporary name
+    };
+    for (const Case& c : cases) std::ofstream(dir / c.name) << "x";
+    fs::create_symlink(dir / cases[0].name, dir / ("L.ostrelpreset.tmp" + gone + "-0"));
+    fs::create_directory(dir / ("F.ostrelpreset.tmp" + gone + "-0"));
+    const auto ours = [](std::string_view target) {
+        return target.find(".ostrelpreset") != std::string_view::npos;
+    };
+    EXPECT_EQ(jx::removeOrphanedWriteTemporaries(dir.string(), ours), 2u);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.goes) << c.name;
+    EXPECT_TRUE(fs::is_symlink(dir / ("L.ostrelpreset.tmp" + gone + "-0")));
+    EXPECT_TRUE(fs::is_directory(dir / ("F.ostrelpreset.tmp" + gone + "-0")));
+    fs::remove_all(dir);
 }
 
 } // namespace

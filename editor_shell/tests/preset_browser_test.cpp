@@ -39,12 +39,16 @@ protected:
     int32_t program() const { return home.runtime.currentProgram(); }
 };
 
+// The six segments of the browser, and after them the label where DELETE
+// says what it could not do.
 TEST_F(PresetBrowserTest, TheSixSegmentsSitInStripUnits) {
     build();
-    const jx::Rect expected[] = {{24, 13, 40, 38},  {70, 13, 40, 38},  {110, 13, 440, 38},
-                                 {550, 13, 40, 38}, {590, 13, 84, 38}, {674, 13, 110, 38}};
-    ASSERT_EQ(strip->left.size(), 6u);
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(strip->left[i].widget->getRect(), expected[i]) << i;
+    const jx::Rect expected[] = {{24, 13, 40, 38},  {70, 13, 40, 38},   {110, 13, 440, 38}, {550, 13, 40, 38},
+                                 {590, 13, 84, 38}, {674, 13, 110, 38}, {784, 13, 1500, 38}};
+    ASSERT_EQ(strip->left.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(strip->left[i].widget->getRect(), expected[i]) << i;
+    EXPECT_EQ(strip->left[6].widget, bank().noticeLabel);
+    EXPECT_EQ(std::string(bank().noticeLabel->getText().sv()), "");
     EXPECT_EQ(strip->left[2].widget, bank().well);
     EXPECT_EQ(bank().firstItemId, 44560);
     EXPECT_EQ(bank().presetExtension, ".ostrelpreset");
@@ -202,6 +206,67 @@ TEST_F(PresetBrowserTest, TheStripFollowsTheLoadedPresetToItsNewNameAndBank) {
         EXPECT_FALSE(disabled(bank().deleteWord));
         EXPECT_FALSE(bank().modified);
     }
+}
+
+// The Trash cannot take the loaded preset: the strip says so, and why,
+// before the press that deletes it for good, and after it that it did.
+TEST_F(PresetBrowserTest, WhatTheTrashCannotTakeIsSaidBeforeTheFinalPress) {
+    const std::string path = home.savePresetFile("Mine");
+    build();
+    ASSERT_TRUE(bank().selectPresetPath(path));
+    presets_test::writeFile(home.temp() + "/blocked", "x");
+    setenv("XDG_DATA_HOME", (home.temp() + "/blocked/data").c_str(), 1);
+    const auto caption = [&] { return std::string(bank().deleteWord->getText().sv()); };
+    const auto tip = [&](QVWidget* w) { return std::string(QVWidget::getTooltip(w).sv()); };
+    const auto notice = [&] { return std::string(bank().noticeLabel->getText().sv()); };
+    const std::string said =
+        "not to the trash (no trash folder can be made): DELETE again deletes Mine for good";
+
+    // Said, and a late press only arms again.
+    runUntil(100);
+    clickOn(bank().deleteWord);
+    clickOn(bank().deleteWord);
+    EXPECT_TRUE(presets_test::fs::exists(path));
+    EXPECT_EQ(notice(), said);
+    EXPECT_EQ(wellText(), "Mine");
+    EXPECT_EQ(tip(bank().deleteWord), said);
+    EXPECT_EQ(caption(), "SURE?");
+    runUntil(106);
+    frame();
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(caption(), "DELETE");
+    EXPECT_EQ(tip(bank().deleteWord), "Delete the loaded user preset");
+    clickOn(bank().deleteWord);
+    EXPECT_TRUE(presets_test::fs::exists(path));
+    EXPECT_EQ(caption(), "SURE?");
+
+    // Said, and the press in time deletes it for good, which is said too.
+    clickOn(bank().deleteWord);
+    EXPECT_EQ(notice(), said);
+    clickOn(bank().deleteWord);
+    EXPECT_FALSE(presets_test::fs::exists(path));
+    EXPECT_EQ(notice(), "Mine deleted for good");
+    EXPECT_EQ(program(), 15);
+    EXPECT_EQ(wellText(), bank().presetName(15));
+    EXPECT_EQ(caption(), "DELETE");
+    runUntil(112);
+    frame();
+    EXPECT_EQ(notice(), "");
+    unsetenv("XDG_DATA_HOME");
+}
+
+// The editor's start clears what the writes of a killed program left.
+TEST_F(PresetBrowserTest, TheStartRemovesTheTemporaryFilesOfAKilledProgram) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string left = home.root + "/Lead.ostrelpreset.tmp" + std::to_string(child) + "-0";
+    const std::string running = home.root + "/Lead.ostrelpreset.tmp1-0";
+    presets_test::writeFile(left, "x");
+    presets_test::writeFile(running, "x");
+    build();
+    EXPECT_FALSE(presets_test::fs::exists(left));
+    EXPECT_TRUE(presets_test::fs::exists(running));
 }
 
 TEST_F(PresetBrowserTest, ArmedDeleteDoesNotCarryOverToAnotherPreset) {

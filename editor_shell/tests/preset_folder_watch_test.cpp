@@ -89,4 +89,34 @@ TEST_F(FolderWatchEditorTest, AnotherProgramsTaggedPresetShowsInTheStripAndTheMa
 }
 
 } // namespace
+// The preset folder moved away while the editor runs: the manager says it
+// went and lists nothing of it, and says so again when it is back.
+TEST_F(FolderWatchEditorTest, TheManagerSaysWhenThePresetFolderGoesAndComesBack) {
+    if (!watcher.isStarted()) GTEST_SKIP() << "no inotify here";
+    const std::string path = home.savePresetFile("Mine");
+    home.savePresetFile("Pads/Warm"); // a bank before User: its index moves as the folder goes
+    ASSERT_TRUE(framesUntil([&] { return editor->library.findUserPreset(path) >= 0; }));
+    PresetManager& m = *editor->presetManager;
+    editor->togglePresetManager();
+    m.currentBank = editor->library.userBankIndex();
+    m.refreshFromLibrary();
+    const auto listed = [&] {
+        for (const PresetRow& r : m.rows)
+            if (r.preset >= 0 && editor->library.data.presets[size_t(r.preset)].path == path) return true;
+        return false;
+    };
+    ASSERT_TRUE(framesUntil(listed));
+    const std::string away = home.root + ".moved";
+    presets_test::fs::rename(home.root, away);
+    ASSERT_TRUE(framesUntil([&] { return editor->library.findUserPreset(path) < 0; }));
+    EXPECT_EQ(m.statusText(),
+              "the preset folder " + home.root +
+                  " is gone (moved or removed): its presets are listed again when it is back");
+    presets_test::fs::rename(away, home.root);
+    ASSERT_TRUE(framesUntil([&] { return editor->library.findUserPreset(path) >= 0; }));
+    EXPECT_EQ(m.statusText(), "the preset folder " + home.root + " is back");
+    EXPECT_EQ(m.currentBank, editor->library.userBankIndex()) << "the manager shows another bank";
+    EXPECT_TRUE(listed()) << "the manager does not list the presets that came back";
+}
+
 } // namespace qv::test

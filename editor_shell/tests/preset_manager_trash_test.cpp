@@ -233,5 +233,23 @@ TEST_F(PresetTrashTest, RedirectsAndRefusalsSayWhy) {
     EXPECT_GE(bank("Pads"), 0);
 }
 
+// The strip deletes a preset while the manager shows a selection: the
+// library's indices moved, so the manager's rows no longer say which
+// presets are selected; its DELETE then deletes nothing rather than
+// another preset (or reads past the list).
+TEST_F(PresetTrashTest, AfterTheStripChangedTheLibraryAStaleSelectionDeletesNothing) {
+    buildLibrary();
+    runUntil(50);
+    selectScope(bank("User"));
+    selectRows({userPreset("Lead")});
+    // What the strip's DELETE does: Bass, listed before Lead, goes.
+    ASSERT_EQ(lib().trashPresets({userPreset("Bass")}).moved, 1);
+    clickOn(m().presetButtons[3]);
+    clickOn(m().presetButtons[3]);
+    EXPECT_TRUE(fs::exists(home.root + "/Lead.ostrelpreset"));
+    EXPECT_TRUE(fs::exists(home.root + "/Pads/Warm.ostrelpreset"));
+    EXPECT_EQ(status(), "nothing selected");
+}
+
 } // namespace
 } // namespace qv::test

@@ -151,6 +151,61 @@ TEST_F(SaveDialogTest, AnExistingNameAsksBeforeReplacing) {
     EXPECT_FALSE(fs::exists(home.root + "/Pad 2.ostrelpreset"));
 }
 
+// Another program saves the same new name while this one writes: the
+// dialog asks as for a name that is there, and replaces only when told.
+TEST_F(SaveDialogTest, ASaveThatLosesTheRaceForANameAsksToReplace) {
+    open();
+    typeInto(dialog->nameField, "Twin");
+    {
+        presets_test::MountedOver racing(new presets_test::RacingSave("Twin.ostrelpreset"));
+        clickOn(dialog->saveButton);
+    }
+    EXPECT_EQ(presets_test::readFile(home.root + "/Twin.ostrelpreset"), "theirs");
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(std::string(dialog->saveButton.getText().sv()), "REPLACE?");
+    EXPECT_EQ(status(), "\"Twin\" is in User already: SAVE again to replace it");
+    EXPECT_EQ(saved, -1);
+    clickOn(dialog->saveButton);
+    EXPECT_FALSE(dialog->isShown());
+    ASSERT_GE(saved, 0);
+    EXPECT_EQ(lib().data.presets[size_t(saved)].path, home.root + "/Twin.ostrelpreset");
+    EXPECT_NE(presets_test::readFile(home.root + "/Twin.ostrelpreset"), "theirs");
+}
+
+// The preset folder moved away while the program runs: a save does not
+// quietly make a new one beside the moved one; it asks, and a second SAVE
+// makes it.
+TEST_F(SaveDialogTest, ASaveWhereThePresetFolderWentAsksFirst) {
+    home.savePresetFile("Old");
+    lib().rescan();
+    fs::rename(home.root, home.root + ".moved");
+    lib().rescan();
+    open();
+    typeInto(dialog->nameField, "Fresh");
+    runUntil(50);
+    clickOn(dialog->saveButton);
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(status(),
+              "the preset folder " + home.root + " is gone (moved or removed): SAVE again to make a new one");
+    EXPECT_FALSE(fs::exists(home.root));
+    clickOn(dialog->saveButton);
+    EXPECT_FALSE(dialog->isShown()) << status();
+    EXPECT_TRUE(fs::exists(home.root + "/Fresh.ostrelpreset"));
+    fs::remove_all(home.root + ".moved");
+}
+
+// A new HOME has no preset folder yet: the first save makes it unasked.
+TEST_F(SaveDialogTest, TheFirstSaveOnANewHomeMakesThePresetFolder) {
+    fs::remove_all(home.root);
+    lib().data.presets.clear();
+    lib().rescan();
+    open();
+    typeInto(dialog->nameField, "First");
+    clickOn(dialog->saveButton);
+    EXPECT_FALSE(dialog->isShown()) << status();
+    EXPECT_TRUE(fs::exists(home.root + "/First.ostrelpreset"));
+}
+
 // The section of one preset in the library file, its header line included.
 std::string sectionOf(const std::string& libraryText, const std::string& key) {
     const std::string head = "[" + key + "]\n";

@@ -802,8 +802,10 @@ TEST_F(OstrelEditor, AHiddenPresetManagerCostsTheIdleFramesNothing) {
 
 TEST_F(OstrelEditor, TheStripsLeftSideIsThePresetBrowserFollowingTheRuntime) {
     ASSERT_NE(ui, nullptr);
-    ASSERT_EQ(ui->strip->left.size(), 6u);
+    // The browser's six segments, then the label of what DELETE has to say.
+    ASSERT_EQ(ui->strip->left.size(), 7u);
     qva::PresetBank& bank = ui->root->presetBank;
+    EXPECT_EQ(bank.noticeLabel, ui->strip->left[6].widget);
     auto* well = dynamic_cast<qva::PresetField*>(ui->strip->left[2].widget);
     ASSERT_NE(well, nullptr);
     EXPECT_EQ(bank.well, well);

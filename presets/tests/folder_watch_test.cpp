@@ -140,4 +140,69 @@ TEST_F(FolderWatchTest, AReloadWritesNothing) {
     EXPECT_EQ(tagsIn(lib, lib.findUserPreset(path)), (std::vector<std::string>{"bright", "warm"}));
 }
 
+// The preset folder moved away, moved back, removed and restored from a
+// backup: the library follows each change without being asked, and the
+// watch still works on the folder that came back.
+TEST_F(FolderWatchTest, TheLibraryFollowsTheFolderMovedAwayAndPutBack) {
+    const std::string path = savePresetFile("Mine");
+    lib.rescan();
+    addTag(lib, lib.findUserPreset(path), "warm");
+    ASSERT_TRUE(lib.saveMetadata());
+    watch.start(watcher, lib.rootFolder());
+    if (!watcher.isStarted()) GTEST_SKIP() << "no inotify here";
+    const auto listed = [&] { return lib.findUserPreset(path) >= 0; };
+    const auto listedWithTags = [&] {
+        return listed() && tagsIn(lib, lib.findUserPreset(path)) == std::vector<std::string>{"warm"};
+    };
+    const std::string away = root + ".moved";
+
+    fs::rename(root, away);
+    EXPECT_TRUE(reloadUntil([&] { return !listed(); })) << "the moved folder is still listed";
+    fs::rename(away, root);
+    EXPECT_TRUE(reloadUntil(listedWithTags)) << "the folder moved back is not listed";
+
+    fs::copy(root, away, fs::copy_options::recursive);
+    fs::remove_all(root);
+    EXPECT_TRUE(reloadUntil([&] { return !listed(); })) << "the removed folder is still listed";
+    fs::copy(away, root, fs::copy_options::recursive);
+    EXPECT_TRUE(reloadUntil(listedWithTags)) << "the restored folder is not listed";
+
+    // The folder that came back is watched itself.
+    const std::string added = savePresetFile("Added");
+    EXPECT_TRUE(reloadUntil([&] { return lib.findUserPreset(added) >= 0; }));
+    watch.stop();
+    fs::remove_all(away);
+}
+
+// A preset renamed by a file manager keeps its tags where the library can
+// tell the new name is the same file; a new file of the same content that
+// comes as another goes gets none.
+TEST_F(FolderWatchTest, APresetRenamedOutsideKeepsItsMetadata) {
+    const std::string path = savePresetFile("Mine"), other = savePresetFile("Other");
+    lib.rescan();
+    addTag(lib, lib.findUserPreset(path), "warm");
+    addTag(lib, lib.findUserPreset(other), "dark");
+    ASSERT_TRUE(lib.saveMetadata());
+    watch.start(watcher, lib.rootFolder());
+    if (!watcher.isStarted()) GTEST_SKIP() << "no inotify here";
+
+    const std::string renamed = root + "/Renamed.ostrelpreset";
+    fs::rename(path, renamed);
+    // Other goes and a copy of its bytes comes under a new name: another file.
+    fs::copy_file(other, root + "/Copy.ostrelpreset");
+    fs::remove(other);
+    ASSERT_TRUE(reloadUntil([&] {
+        return lib.findUserPreset(renamed) >= 0 && lib.findUserPreset(root + "/Copy.ostrelpreset") >= 0 &&
+               lib.findUserPreset(other) < 0;
+    }));
+    EXPECT_EQ(tagsIn(lib, lib.findUserPreset(renamed)), std::vector<std::string>{"warm"});
+    EXPECT_EQ(tagsIn(lib, lib.findUserPreset(root + "/Copy.ostrelpreset")), std::vector<std::string>());
+    EXPECT_EQ(lib.data.orphanMeta.count("Mine.ostrelpreset"), 0u);
+    // Written under the new name at once.
+    const std::string text = readFile(root + "/.library");
+    EXPECT_NE(text.find("[Renamed.ostrelpreset]\ntags=warm\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[Mine.ostrelpreset]"), std::string::npos) << text;
+    watch.stop();
+}
+
 } // namespace

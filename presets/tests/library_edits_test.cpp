@@ -73,6 +73,30 @@ TEST_F(LibraryTest, SavingCleansNamesAndGuardsOccupants) {
     EXPECT_EQ(readFile(root + "/Pads/Fresh.ostrelpreset"), "theirs");
 }
 
+// Two programs save the same new name at once: the one that commits
+// second finds the name taken and replaces nothing.
+TEST_F(LibraryTest, ASaveUnderANewNameNeverReplacesAFileThatCameMeanwhile) {
+    lib.rescan();
+    std::string error;
+    bool taken = false;
+    {
+        MountedOver racing(new RacingSave("Twin.ostrelpreset"));
+        EXPECT_EQ(lib.savePreset(bank("User"), -1, "Twin", false, error, &taken), -1);
+    }
+    EXPECT_EQ(error, "occupied");
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(readFile(root + "/Twin.ostrelpreset"), "theirs");
+    EXPECT_EQ(filesIn(root), (std::vector<std::string>{"Twin.ostrelpreset"})); // no temporary file stays
+    // Asked and confirmed, the save replaces it.
+    EXPECT_GE(lib.savePreset(bank("User"), -1, "Twin", true, error, &taken), 0);
+    EXPECT_FALSE(taken);
+    EXPECT_NE(readFile(root + "/Twin.ostrelpreset"), "theirs");
+    // A folder of the name is no file to replace.
+    fs::create_directories(root + "/Folder.ostrelpreset");
+    EXPECT_EQ(lib.savePreset(bank("User"), -1, "Folder", false, error, &taken), -1);
+    EXPECT_FALSE(taken);
+}
+
 bool failWrite(const std::string&, const uint8_t*, size_t) {
     return false;
 }

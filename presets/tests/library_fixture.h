@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +121,34 @@ protected:
     PresetHome& home() { return *home_; }
 
     std::string savePresetFile(const std::string& relative) { return home_->savePresetFile(relative); }
+    // The library as the next start finds it.
+    std::unique_ptr<qva::PresetLibrary> nextStart() {
+        auto next = std::make_unique<qva::PresetLibrary>();
+        qva::configureLibrary(*next);
+        next->runtime = &runtime;
+        next->removeLeftTemporaries();
+        next->rescan();
+        return next;
+    }
+    // The temporary files of writes under the folder (a link not followed).
+    std::vector<std::string> temporariesUnder(const std::string& folder) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            std::string_view target;
+            long pid = 0;
+            if (jx::parseWriteTemporaryName(e.path().filename().string(), target, pid))
+                out.push_back(e.path().string());
+        }
+        return out;
+    }
+    // An empty preset folder and a library that never read it.
+    void freshFolder() {
+        fs::remove_all(root);
+        fs::create_directories(root);
+        lib = qva::PresetLibrary();
+        qva::configureLibrary(lib);
+        lib.runtime = &runtime;
+    }
     int32_t bank(const std::string& id) const { return lib.data.bankIndexById(id); }
     int32_t preset(const std::string& relative) const {
         return lib.findUserPreset(root + "/" + relative + ".ostrelpreset");
@@ -145,6 +175,137 @@ protected:
         return out;
     }
 };
+
+// A file system mounted over the others (asked first) for the object's
+// life; it is handed over, and deleted at the unmount.
+class MountedOver {
+public:
+    explicit MountedOver(jx::FileSystemFileSystemI* fileSystem) : fileSystem_(fileSystem) {
+        jx::virtualFileSystem().mount(fileSystem, QVID("over"));
+    }
+    ~MountedOver() {
+        auto& mounts = jx::virtualFileSystem().state()->mounts;
+        for (auto it = mounts.begin(); it != mounts.end(); ++it)
+            if (it->fileSystem == fileSystem_) {
+                delete it->fileSystem;
+                mounts.erase(it);
+                break;
+            }
+    }
+    MountedOver(const MountedOver&) = delete;
+    MountedOver& operator=(const MountedOver&) = delete;
+
+private:
+    jx::FileSystemFileSystemI* fileSystem_;
+};
+
+// Another program saves a preset of the same new name while this one
+// writes it: the file appears at the name just before the write commits.
+class RacingSave : public jx::PlatformFileSystem {
+public:
+    explicit RacingSave(std::string name) : jx::PlatformFileSystem("./"), name_("/" + std::move(name)) {}
+    bool writeWhole(jx::StringView path, jx::ByteSource& source, bool overwrite,
+                    jx::ImmutableString& error) override {
+        comeFirst(path);
+        return jx::PlatformFileSystem::writeWhole(path, source, overwrite, error);
+    }
+    bool move(jx::StringView source, jx::StringView target) override {
+        comeFirst(target);
+        return jx::PlatformFileSystem::move(source, target);
+    }
+    bool moveNoReplace(jx::StringView source, jx::StringView target) override {
+        comeFirst(target);
+        return jx::PlatformFileSystem::moveNoReplace(source, target);
+    }
+
+private:
+    void comeFirst(jx::StringView path) const {
+        const std::string p(path.sv());
+        if (p.size() > name_.size() && p.compare(p.size() - name_.size(), name_.size(), name_) == 0 &&
+            !fs::exists(p))
+            writeFile(p, "theirs");
+    }
+    std::string name_;
+};
+
+// A program killed at a chosen moment: the file system counts the changes
+// it is asked to make (whole-file writes, new files, renames, deletes) and
+// ends the process as a kill would, no destructor run and nothing more
+// written, just before the chosen one.
+class KillingFileSystem : public jx::PlatformFileSystem {
+public:
+    static constexpr int kKilled = 77;
+    explicit KillingFileSystem(int killAt) : jx::PlatformFileSystem("./"), left_(killAt) {}
+    bool writeWhole(jx::StringView path, jx::ByteSource& source, bool overwrite,
+                    jx::ImmutableString& error) override {
+        step();
+        return jx::PlatformFileSystem::writeWhole(path, source, overwrite, error);
+    }
+    jx::FileSystemFileI* createNewFile(jx::StringView path) override {
+        step();
+        return jx::PlatformFileSystem::createNewFile(path);
+    }
+    bool move(jx::StringView source, jx::StringView target) override {
+        step();
+        return jx::PlatformFileSystem::move(source, target);
+    }
+    bool moveNoReplace(jx::StringView source, jx::StringView target) override {
+        step();
+        return jx::PlatformFileSystem::moveNoReplace(source, target);
+    }
+    bool deleteFile(jx::StringView path) override {
+        step();
+        return jx::PlatformFileSystem::deleteFile(path);
+    }
+
+private:
+    void step() {
+        if (left_-- == 0) ::_exit(kKilled);
+    }
+    int left_;
+};
+
+// The threads of this process, as the kernel counts them.
+inline int threadsOfThisProcess() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+    return -1;
+}
+
+// Runs the edit in a child process killed before its step-th change, for
+// step = 0, 1, ... until one runs to its end, each on the fixture that
+// setup() makes; check(step) then looks at what the disk holds, as the
+// next start finds it.
+inline void killAtEveryStep(const std::function<void()>& setup, const std::function<void()>& edit,
+                            const std::function<void(int step)>& check, int most = 200) {
+    constexpr int kFinished = 78;
+    for (int step = 0; step < most; ++step) {
+        setup();
+        // A child forked beside other threads could find a lock one of
+        // them held: the edits run with this thread alone.
+        ASSERT_EQ(threadsOfThisProcess(), 1) << "a thread runs beside the test";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            jx::virtualFileSystem().mount(new KillingFileSystem(step), QVID("killing"));
+            edit();
+            ::_exit(kFinished);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "step " << step;
+        const int code = WEXITSTATUS(status);
+        ASSERT_TRUE(code == KillingFileSystem::kKilled || code == kFinished)
+            << "step " << step << ": " << code;
+        SCOPED_TRACE("killed before change " + std::to_string(step) +
+                     (code == kFinished ? " (it finished)" : ""));
+        check(step);
+        if (code == kFinished) return;
+    }
+    FAIL() << "the edit made more than " << most << " changes";
+}
 
 // Slots "001" to "128", files "NNN name".
 inline const qva::BankLayout& testLayout() {

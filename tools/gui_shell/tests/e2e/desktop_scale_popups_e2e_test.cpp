@@ -3,7 +3,7 @@
 // bank tree fits the window and keeps the keyboard; the preset manager's
 // details pane follows the selection and shows its captions whole; a
 // tooltip and a menu are drawn at the scale, as large as it makes them
-// and as sharp as at 96.
+// and as sharp as at 96; what the strip's DELETE says is drawn whole.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -17,6 +17,7 @@
 
 #include "tools/gui_shell/tests/e2e/bank_files.h"
 #include "tools/gui_shell/tests/e2e/desktop_scale.h"
+#include "tools/gui_shell/tests/e2e/managed_presets.h"
 #include "tools/gui_shell/tests/e2e/save_dialog_probe.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
@@ -373,6 +374,45 @@ TEST_P(PopupsAtScale, ATooltipAndAMenuAreDrawnAtTheScale) {
         EXPECT_LE(now.edge.run + now.edge.between, stroke + 1);
         EXPECT_GE(now.fullInk, at96.fullInk - 0.02);
     }
+}
+
+// The strip's DELETE when the Trash cannot take the loaded preset (the data
+// folder is a file): the refusal, with why, and then "deleted for good"
+// stand beside DELETE, drawn whole at the desktop's scale.
+TEST_P(DesktopScaleAt, WhatTheStripsDeleteSaysIsDrawnWhole) {
+    const auto presets = [this](const std::string& config) {
+        const std::string state("SAVQ\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0", 20);
+        return writeFile(config + "/KM-Ostrel/presets/Pad.ostrelpreset", state) &&
+               writeFile(home->path + "/data", "x");
+    };
+    ASSERT_TRUE(start(GetParam(), presets)) << mainViewport(*client).dump();
+    GUIClient& c = *client;
+    Box library;
+    ASSERT_TRUE(waitUntil(c, [&] { return pickedBox(c, "class", "qva-library", library); }));
+    click(library);
+    ASSERT_TRUE(clickExact("User  1"));
+    ASSERT_TRUE(clickExact("Pad"));
+    click(library);
+    ASSERT_TRUE(waitUntil(c, [&] { return pickNth("class", "pm-root")["visible"] == false; }));
+    const Box del = stripWord(c, "DELETE");
+    ASSERT_GT(del.w, 0);
+    Box notice;
+    ASSERT_TRUE(pickedBox(c, "class", "strip-notice", notice));
+    click(del);
+    ASSERT_TRUE(waitUntil(c, [&] { return stripWord(c, "SURE?").w > 0; }));
+    click(del);
+    const std::string said =
+        "not to the trash (no trash folder can be made): DELETE again deletes Pad for good";
+    ASSERT_TRUE(stripNoticeReads(c, said));
+    ask(c, "WAIT 5");
+    const test::Picture shot = screenshot(c);
+    const auto [first, last] = inkColumns(shot, notice);
+    // Some 0.6 of the 26-unit face a letter, at the strip's scale.
+    EXPECT_GT(last - first, int(said.size() * notice.h * 0.3)) << "the refusal is not drawn whole";
+    EXPECT_LT(last, std::min(notice.x + notice.w, shot.width) - 2) << "the refusal runs past its place";
+    click(del);
+    ASSERT_TRUE(stripNoticeReads(c, "Pad deleted for good"));
+    EXPECT_FALSE(std::filesystem::exists(config->path + "/KM-Ostrel/presets/Pad.ostrelpreset"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, DesktopScaleAt, ::testing::Values(144, 192));

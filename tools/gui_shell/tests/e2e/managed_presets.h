@@ -42,6 +42,25 @@ inline std::pair<int, int> inkColumns(const test::Picture& p, const Box& b) {
     return {first, last};
 }
 
+// The strip's word (SAVE, DELETE, SURE?) that reads the text; an empty box
+// when none does.
+inline Box stripWord(GUIClient& client, const std::string& text) {
+    for (int nth = 0; nth < 12; ++nth) {
+        const nlohmann::json b = pickNth(client, "class", "strip-text", nth);
+        if (b.is_null()) break;
+        if (b["text"].get<std::string>() == text) return boxOf(b);
+    }
+    return Box{};
+}
+
+// Waits until the label beside the strip's DELETE reads the text.
+inline bool stripNoticeReads(GUIClient& client, const std::string& text) {
+    return waitUntil(client, [&] {
+        const nlohmann::json w = pickNth(client, "class", "strip-notice", 0);
+        return !w.is_null() && w["text"].get<std::string>() == text;
+    });
+}
+
 class ManagedPresets : public PresetProgram {
 protected:
     void SetUp() override {

@@ -91,6 +91,69 @@ TEST_F(PresetTrash, DeletesGoToTheTrashAndComeBackWithTheirMetadata) {
     EXPECT_NE(readFile(folder + "/.library").find("rating=4"), std::string::npos);
 }
 
+// The strip's DELETE when the Trash cannot take the loaded preset (no
+// Trash folder can be made): the press that finds it so deletes nothing
+// and the well says why and that one more press deletes it for good; that
+// press deletes it, and the well says it did. Both texts are drawn.
+TEST_F(PresetTrash, TheStripSaysWhenTheTrashCannotTakeThePreset) {
+    openManager();
+    showUser();
+    ASSERT_TRUE(clickExact("Pad"));
+    ASSERT_TRUE(clickWhenThere("class", "qva-library")); // the drawer closes
+    ASSERT_TRUE(waitUntil(client, [&] { return find("class", "pm-root")["visible"] == false; }));
+    // No Trash folder can be made: the data folder is a file.
+    fs::remove_all(home.path + "/data");
+    ASSERT_TRUE(writeFile(home.path + "/data", "x"));
+    const Box del = stripWord(client, "DELETE");
+    ASSERT_GT(del.w, 0);
+    Box notice;
+    ASSERT_TRUE(pickedBox(client, "class", "strip-notice", notice));
+    const test::Picture before = screenshot(client);
+    EXPECT_EQ(inkColumns(before, notice).first, -1) << "the notice draws before there is one";
+    click(del);
+    ASSERT_TRUE(waitUntil(client, [&] { return stripWord(client, "SURE?").w > 0; }));
+    click(del);
+    const std::string said =
+        "not to the trash (no trash folder can be made): DELETE again deletes Pad for good";
+    ASSERT_TRUE(stripNoticeReads(client, said));
+    EXPECT_TRUE(fs::exists(folder + "/Pad.ostrelpreset"));
+    ask(client, "WAIT 5");
+    const test::Picture refused = screenshot(client);
+    // Drawn whole: its ink spans some 0.6 of the 26-unit font a letter.
+    const auto [first, last] = inkColumns(refused, notice);
+    EXPECT_GT(last - first, int(said.size() * notice.h * 0.3)) << "the refusal is not drawn whole";
+    EXPECT_LT(last, notice.x + notice.w - 2) << "the refusal runs past its label";
+    EXPECT_GT(stripWord(client, "SURE?").w, 0) << "DELETE is not armed for the final press";
+
+    click(del);
+    ASSERT_TRUE(waitUntil(client, [&] { return !fs::exists(folder + "/Pad.ostrelpreset"); }));
+    ASSERT_TRUE(stripNoticeReads(client, "Pad deleted for good"));
+    ask(client, "WAIT 5");
+    const test::Picture deleted = screenshot(client);
+    const auto [firstAfter, lastAfter] = inkColumns(deleted, notice);
+    EXPECT_GT(lastAfter - firstAfter, int(20 * notice.h * 0.3)) << "\"deleted for good\" is not drawn";
+    EXPECT_LT(lastAfter - firstAfter, last - first) << "the refusal is still drawn";
+}
+
+// The preset folder moved away by a file manager while the manager is
+// open: its presets leave the list and the status says the folder went;
+// moved back, they are listed again and the status says so.
+TEST_F(PresetTrash, TheManagerFollowsThePresetFolderMovedAwayAndBack) {
+    openManager();
+    showUser();
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("Keys One").is_null(); }));
+    const std::string away = folder + ".moved";
+    fs::rename(folder, away);
+    expectStatusDrawn("the preset folder " + folder +
+                      " is gone (moved or removed): its presets are listed again when it is back");
+    ASSERT_TRUE(waitUntil(client, [&] { return exact("Keys One").is_null(); }))
+        << "the moved presets are listed";
+    fs::rename(away, folder);
+    expectStatusDrawn("the preset folder " + folder + " is back");
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("Keys One").is_null(); }))
+        << "the presets are not back";
+}
+
 // A bank by its DELETE: into the Trash, and back with its preset.
 TEST_F(PresetTrash, ABankGoesToTheTrashAndComesBack) {
     openManager();
