@@ -26,17 +26,21 @@ protected:
     // its name), reading its whole name, and its letters are drawn.
     void expectFound(const std::string& start, const std::string& name) {
         nlohmann::json row;
-        ASSERT_TRUE(waitUntil(client, [&] {
-            row = find("text", start);
-            return !row.is_null() && row["text"].get<std::string>().rfind(name, 0) == 0;
-        })) << name << ": " << (row.is_null() ? std::string("none") : row.dump());
+        ASSERT_TRUE(waitUntil(client,
+                              [&] {
+                                  row = find("text", start);
+                                  return !row.is_null() && row["text"].get<std::string>().rfind(name, 0) == 0;
+                              }))
+            << name << ": " << (row.is_null() ? std::string("none") : row.dump());
         EXPECT_TRUE(waitUntil(client, [&] { return status() == "1 preset"; })) << status();
         const Box box = boxOf(row);
         std::pair<int, int> ink{-1, -1};
-        EXPECT_TRUE(waitUntil(client, [&] {
-            ink = inkColumns(screenshot(client), box);
-            return ink.first >= 0 && ink.second - ink.first >= 100;
-        })) << name << " drawn over " << ink.first << ".." << ink.second << " of " << show(box);
+        EXPECT_TRUE(waitUntil(client,
+                              [&] {
+                                  ink = inkColumns(screenshot(client), box);
+                                  return ink.first >= 0 && ink.second - ink.first >= 100;
+                              }))
+            << name << " drawn over " << ink.first << ".." << ink.second << " of " << show(box);
     }
 };
 
