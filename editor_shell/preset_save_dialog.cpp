@@ -278,6 +278,12 @@ void PresetSaveDialog::resetSaveButton() {
     saveButton.setText(jx::ImmutableString("SAVE"));
 }
 
+void PresetSaveDialog::updateFrame() {
+    if (replaceArmedUntil <= 0 || currentTime() < replaceArmedUntil) return;
+    resetSaveButton();
+    setStatus("not replaced: SAVE was not pressed again within 5 s");
+}
+
 // ---- state ----
 
 void PresetSaveDialog::loadState() {
@@ -484,9 +490,10 @@ void PresetSaveDialog::save() {
     if (!slotted) {
         const std::string target = bank.folder + "/" + cleaned + library->presetExtension;
         if (library->findUserPreset(target) >= 0) {
-            const double now = currentTime();
-            if (now >= replaceArmedUntil) {
-                replaceArmedUntil = now + kReplaceSeconds;
+            // A press while SAVE reads "REPLACE?" replaces, however late:
+            // the per-frame upkeep gives a lapsed button its caption back.
+            if (replaceArmedUntil <= 0) {
+                replaceArmedUntil = currentTime() + kReplaceSeconds;
                 saveButton.setText(jx::ImmutableString("REPLACE?"));
                 setStatus("\"" + cleaned + "\" is in " + bank.id + " already: SAVE again to replace it");
                 return;

@@ -1,8 +1,8 @@
 #pragma once
 // PresetSaveDialog: laid over the whole editor, it saves the sound playing
 // now as a new user preset with a name, tags and the library's fields into
-// a chosen bank. A second SAVE within five seconds replaces an existing
-// preset of the same name. The chosen bank, whether the bank tree was
+// a chosen bank. A second SAVE while it reads REPLACE? (five seconds)
+// replaces an existing preset of the same name. The chosen bank, whether the bank tree was
 // shown and the remembered fields (the author) persist in a small state
 // file in the preset folder.
 #include <cstdint>
@@ -60,6 +60,9 @@ public:
     void updateWhere();
     void revealBank();
     void resetSaveButton();
+    // Per frame while shown: a replace not confirmed in time gives up, and
+    // SAVE reads "SAVE" again.
+    void updateFrame();
     std::string defaultName() const;
     void layoutDialog();
     // Scrolls the rows between the name and the SAVE row by whole rows

@@ -215,21 +215,31 @@ bool PresetBank::handleStripClick(WidgetEvent& event) {
 void PresetBank::disarmDelete() {
     if (deleteArmedUntil <= 0) return;
     deleteArmedUntil = 0;
-    if (deleteWord) deleteWord->setText(jx::ImmutableString("DELETE"));
+    if (!deleteWord) return;
+    deleteWord->setText(jx::ImmutableString("DELETE"));
+    QVWidget::setTooltip(deleteWord, jx::ImmutableString(jx::StringView(deleteTooltip)));
 }
 
 void PresetBank::pressDelete() {
     if (!userRowLoaded()) return;
     const size_t at = size_t(currentRow) - factoryCount();
     if (at >= userPresetPaths.size()) return;
-    const double now = currentTime();
-    if (deleteArmedUntil > 0 && now < deleteArmedUntil) {
+    // A press while the word reads "SURE?" deletes, however late: the
+    // per-frame check gives a lapsed word its caption back.
+    if (deleteArmedUntil > 0) {
         disarmDelete();
         deleteLoaded();
         return;
     }
-    deleteArmedUntil = now + kConfirmSeconds;
-    if (deleteWord) deleteWord->setText(jx::ImmutableString("SURE?"));
+    deleteArmedUntil = currentTime() + kConfirmSeconds;
+    if (!deleteWord) return;
+    deleteWord->setText(jx::ImmutableString("SURE?"));
+    // While armed, the tooltip says what the next press does.
+    deleteTooltip = std::string(QVWidget::getTooltip(deleteWord).sv());
+    const std::string file = fileNameOf(userPresetPaths[at]);
+    const std::string name = file.size() > presetExtension.size() ? baseNameOf(file) : file;
+    QVWidget::setTooltip(deleteWord,
+                         jx::ImmutableString(jx::StringView("Click again within 5 s to delete " + name)));
 }
 
 void PresetBank::deleteLoaded() {

@@ -2,11 +2,15 @@
 // screen of its own wide enough for the default window, with the real
 // pointer (XTest motion in small steps) and the real keyboard, each case
 // checked in the pixels the screen shows: a typed note ends with the
-// window's focus whichever way it goes.
+// window's focus whichever way it goes; a confirmation that lapses turns
+// its button back, a press while it is armed acts, and the status says
+// what the next press does.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "tools/gui_shell/tests/e2e/bank_files.h"
 #include "tools/gui_shell/tests/e2e/desktop_scale.h"
+#include "tools/gui_shell/tests/e2e/save_dialog_probe.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv {
@@ -105,7 +111,210 @@ TEST_P(PlayerMeetsSix, ATypedNoteEndsWhenTheFocusGoesElsewhere) {
     XSync(display_, False);
 }
 
+namespace fs = std::filesystem;
+
+constexpr const char* kLeadSection =
+    "[Bright Lead.ostrelpreset]\ntags=Bass,Pad\nauthor=Ann\ncomment=warm\nrating=4\n";
+
+// The program on a preset folder of three user presets, the preset
+// manager's widgets picked by their texts and classes.
+class PlayerMeetsSixPresets : public PlayerMeetsSix {
+protected:
+    void startWithPresets() {
+        const auto presets = [this](const std::string& configFolder) {
+            folder = configFolder + "/KM-Ostrel/presets";
+            const std::string state("SAVQ\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0\0\0", 20);
+            for (const char* name : {"Bright Lead", "pad", "Keys One", "Pads/Warm"})
+                if (!writeFile(folder + "/" + name + ".ostrelpreset", state)) return false;
+            return writeFile(folder + "/.library", std::string(kLeadSection));
+        };
+        ASSERT_TRUE(start(GetParam(), presets)) << mainViewport(*client).dump();
+        trash = home->path + "/data/Trash";
+    }
+    nlohmann::json exact(const std::string& text) { return shownWithText(*client, text); }
+    bool clickExact(const std::string& text) {
+        nlohmann::json w;
+        if (!waitUntil(
+                *client, [&] { return !(w = exact(text)).is_null(); }, 10000))
+            return false;
+        click(boxOf(w));
+        return true;
+    }
+    void openManager() {
+        Box library;
+        ASSERT_TRUE(waitUntil(*client, [&] { return pickedBox(*client, "class", "qva-library", library); }));
+        click(library);
+        ASSERT_TRUE(waitUntil(*client, [&] {
+            const nlohmann::json d = pickNth(*client, "class", "pm-root");
+            return !d.is_null() && d["visible"].get<bool>() && !exact("EXPORT").is_null();
+        })) << "the preset manager did not open";
+        ask(*client, "WAIT 10");
+    }
+    std::string status() { return managerStatus(*client); }
+    bool statusReads(const std::string& text) {
+        return waitUntil(*client, [&] { return status() == text; });
+    }
+    // The button of that class reading one of the texts; its box.
+    Box buttonOf(const char* cls, std::initializer_list<const char*> texts) {
+        for (int nth = 0; nth < 16; ++nth) {
+            const nlohmann::json b = pickNth(*client, "class", cls, nth);
+            if (b.is_null()) break;
+            for (const char* t : texts)
+                if (b["text"].get<std::string>() == t && b["visible"].get<bool>()) return boxOf(b);
+        }
+        return {};
+    }
+    std::string textAt(const char* cls, const Box& at) {
+        for (int nth = 0; nth < 16; ++nth) {
+            const nlohmann::json b = pickNth(*client, "class", cls, nth);
+            if (b.is_null()) break;
+            const Box bb = boxOf(b);
+            if (bb.x == at.x && bb.y == at.y) return b["text"].get<std::string>();
+        }
+        return {};
+    }
+    // Waits for the button at that box to read the text, and for the
+    // screen to draw it as it was drawn in `like` (0 for the check alone).
+    bool readsAndLooks(const char* cls, const Box& at, const std::string& text, const test::Picture* like,
+                       int32_t timeoutMs = 20000) {
+        return waitUntil(
+            *client,
+            [&] {
+                return textAt(cls, at) == text &&
+                       (!like || differingShare(*like, screenshot(*client), at) < 0.005);
+            },
+            timeoutMs);
+    }
+
+    std::string folder, trash;
+};
+
+// The preset DELETE, the bank DELETE and the strip's DELETE: the first
+// press reads SURE? and the status (the manager's line; the strip's
+// tooltip) says what the next press does; left alone, the button reads
+// DELETE again after the five seconds, drawn as before, the status says
+// nothing was deleted, and nothing is; pressed again it arms, and a press
+// while it reads SURE? acts.
+TEST_P(PlayerMeetsSixPresets, ADeleteThatLapsesTurnsBackAndAnArmedOneActs) {
+    ASSERT_NO_FATAL_FAILURE(startWithPresets());
+    ASSERT_NO_FATAL_FAILURE(openManager());
+    ASSERT_TRUE(clickExact("User  3"));
+    ASSERT_TRUE(waitUntil(*client, [&] { return status().rfind("User: ", 0) == 0; })) << status();
+    struct Case {
+        const char* name;
+        const char* select; // the row selected first
+        const char* cls;
+        const char* armedText;
+        const char* gone; // what the second press moves to the trash
+    };
+    for (const Case k :
+         {Case{"the preset DELETE", "pad", "pm-presetbtn",
+               "press DELETE again within 5 s to move 1 preset to the trash", "pad.ostrelpreset"},
+          Case{"the bank DELETE", "Pads  1", "pm-bankbtn",
+               "press DELETE again within 5 s to move Pads and everything in it to the trash", "Pads"}}) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(clickExact(k.select));
+        const Box del = buttonOf(k.cls, {"DELETE"});
+        ASSERT_GT(del.w, 0);
+        // Drawn as the pointer on it shows it.
+        pointer->moveTo(originX + del.x + del.w / 2, originY + del.y + del.h / 2);
+        waitForTheDrawingToStop(*client, 20000);
+        const test::Picture idle = screenshot(*client);
+        click(del);
+        ASSERT_TRUE(readsAndLooks(k.cls, del, "SURE?", nullptr)) << textAt(k.cls, del);
+        EXPECT_TRUE(statusReads(k.armedText)) << status();
+        EXPECT_TRUE(waitUntil(*client, [&] { return differingShare(idle, screenshot(*client), del) > 0.02; }))
+            << "SURE? is not drawn";
+        // Left alone: back to DELETE, as it was drawn.
+        EXPECT_TRUE(readsAndLooks(k.cls, del, "DELETE", &idle))
+            << "the lapsed button still reads " << textAt(k.cls, del);
+        EXPECT_TRUE(statusReads("nothing deleted: DELETE was not pressed again within 5 s")) << status();
+        EXPECT_TRUE(fs::exists(folder + "/" + k.gone));
+        // Armed again, and a press while it reads SURE? acts.
+        click(del);
+        ASSERT_TRUE(readsAndLooks(k.cls, del, "SURE?", nullptr));
+        click(del);
+        EXPECT_TRUE(waitUntil(*client, [&] { return !fs::exists(folder + "/" + k.gone); }))
+            << "the armed press did nothing: " << status();
+    }
+}
+
+// The strip's DELETE with a user preset loaded: armed, its tooltip says
+// what the next press deletes; left alone it reads DELETE again, drawn as
+// before; a press while it reads SURE? deletes.
+TEST_P(PlayerMeetsSixPresets, TheStripsDeleteLapsesBackAndAnArmedOneDeletes) {
+    ASSERT_NO_FATAL_FAILURE(startWithPresets());
+    ASSERT_NO_FATAL_FAILURE(openManager());
+    ASSERT_TRUE(clickExact("User  3"));
+    ASSERT_TRUE(clickExact("Keys One")); // preview is on: a click loads
+    ASSERT_TRUE(clickExact("x"));
+    ASSERT_TRUE(
+        waitUntil(*client, [&] { return !pickNth(*client, "class", "pm-root")["visible"].get<bool>(); }));
+    Box del;
+    ASSERT_TRUE(waitUntil(*client, [&] {
+        for (int nth = 0; nth < 8; ++nth) {
+            const nlohmann::json b = pickNth(*client, "class", "strip-compact", nth);
+            if (b.is_null()) return false;
+            if (b["text"].get<std::string>() != "DELETE") continue;
+            del = boxOf(b);
+            return b["enabled"].get<bool>();
+        }
+        return false;
+    })) << "the strip's DELETE is not enabled: Keys One did not load";
+    pointer->moveTo(originX + del.x + del.w / 2, originY + del.y + del.h / 2);
+    waitForTheDrawingToStop(*client, 20000);
+    const test::Picture idle = screenshot(*client);
+    click(del);
+    ASSERT_TRUE(readsAndLooks("strip-compact", del, "SURE?", nullptr)) << textAt("strip-compact", del);
+    // The pointer comes back to rest on it: its tooltip comes.
+    pointer->moveTo(originX + del.x + del.w / 2, originY + del.y - del.h);
+    pointer->moveTo(originX + del.x + del.w / 2, originY + del.y + del.h / 2);
+    EXPECT_TRUE(waitUntil(
+        *client, [&] { return !exact("Click again within 5 s to delete Keys One").is_null(); }, 4000))
+        << "no tooltip says what the next press does";
+    EXPECT_TRUE(readsAndLooks("strip-compact", del, "DELETE", &idle))
+        << "the lapsed word still reads " << textAt("strip-compact", del);
+    EXPECT_TRUE(fs::exists(folder + "/Keys One.ostrelpreset"));
+    click(del);
+    ASSERT_TRUE(readsAndLooks("strip-compact", del, "SURE?", nullptr));
+    click(del);
+    EXPECT_TRUE(waitUntil(*client, [&] { return !fs::exists(folder + "/Keys One.ostrelpreset"); }))
+        << "the armed press did nothing";
+}
+
+// The save dialog's REPLACE?: left alone it reads SAVE again, drawn as
+// before, the status saying nothing was replaced; armed again, a press
+// while it reads REPLACE? replaces and closes the dialog.
+TEST_P(PlayerMeetsSixPresets, AReplaceThatLapsesTurnsBackAndAnArmedOneReplaces) {
+    ASSERT_NO_FATAL_FAILURE(startWithPresets());
+    GUIClient& c = *client;
+    ASSERT_TRUE(pointer->focus("KM-Ostrel"));
+    Box save, dialogSave;
+    ASSERT_TRUE(waitUntil(c, [&] { return pickedBox(c, "text", "SAVE", save); }));
+    click(save);
+    ASSERT_TRUE(shownInDialog(c, "class", "pm-save", dialogSave)) << "the dialog did not open";
+    pointer->type("pad");
+    ASSERT_TRUE(waitUntil(c, [&] { return dialogNameText(c) == "pad"; })) << dialogNameText(c);
+    pointer->moveTo(originX + dialogSave.x + dialogSave.w / 2, originY + dialogSave.y + dialogSave.h / 2);
+    waitForTheDrawingToStop(c, 20000);
+    const test::Picture idle = screenshot(c);
+    const auto before = fs::last_write_time(folder + "/pad.ostrelpreset");
+    click(dialogSave);
+    ASSERT_TRUE(readsAndLooks("pm-save", dialogSave, "REPLACE?", nullptr)) << dialogStatus(c);
+    EXPECT_EQ(dialogStatus(c), "\"pad\" is in User already: SAVE again to replace it");
+    EXPECT_TRUE(readsAndLooks("pm-save", dialogSave, "SAVE", &idle))
+        << "the lapsed button still reads " << textAt("pm-save", dialogSave);
+    EXPECT_EQ(dialogStatus(c), "not replaced: SAVE was not pressed again within 5 s");
+    EXPECT_EQ(fs::last_write_time(folder + "/pad.ostrelpreset"), before);
+    click(dialogSave);
+    ASSERT_TRUE(readsAndLooks("pm-save", dialogSave, "REPLACE?", nullptr)) << dialogStatus(c);
+    click(dialogSave);
+    EXPECT_TRUE(saveDialogHidden(c)) << "the armed press did nothing: " << dialogStatus(c);
+    EXPECT_NE(fs::last_write_time(folder + "/pad.ostrelpreset"), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dpi, PlayerMeetsSix, ::testing::Values(96, 144));
+INSTANTIATE_TEST_SUITE_P(Dpi, PlayerMeetsSixPresets, ::testing::Values(96, 144));
 
 } // namespace
 } // namespace qv
