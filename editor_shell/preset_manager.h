@@ -88,6 +88,8 @@ public:
 
     void layoutPanel();
     void layoutDetails(double s, int32_t r);
+    // The details' field rows from y on, W wide; bottom: where they end.
+    void layoutDetailFields(double s, int32_t r, int32_t W, int32_t y, int32_t& bottom);
     // Places the chips that fit between start and limit, and the "+N" chip
     // when a tag is left without one; answers the x after them.
     int32_t placeChips(int32_t start, int32_t limit, int32_t y, int32_t row);

@@ -4,7 +4,8 @@
 // checked in the pixels the screen shows: a typed note ends with the
 // window's focus whichever way it goes; a confirmation that lapses turns
 // its button back, a press while it is armed acts, and the status says
-// what the next press does.
+// what the next press does; the details pane shows every field of the
+// selected preset with whole captions at the default size.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -311,6 +312,66 @@ TEST_P(PlayerMeetsSixPresets, AReplaceThatLapsesTurnsBackAndAnArmedOneReplaces) 
     click(dialogSave);
     EXPECT_TRUE(saveDialogHidden(c)) << "the armed press did nothing: " << dialogStatus(c);
     EXPECT_NE(fs::last_write_time(folder + "/pad.ostrelpreset"), before);
+}
+
+// The default window (1400 x 449, 2100 x 674 at 144): a user preset with
+// tags, author, comment and rating selected, every field of the details
+// pane (name, bank, tags, favourite, author, comment, rating) lies inside
+// the pane, every caption's lettering ends clear of its box's edge, and a
+// click where the rating is drawn steps it.
+TEST_P(PlayerMeetsSixPresets, TheDetailsShowEveryFieldAndWholeCaptionsAtTheDefaultSize) {
+    ASSERT_NO_FATAL_FAILURE(startWithPresets());
+    GUIClient& c = *client;
+    ASSERT_NO_FATAL_FAILURE(openManager());
+    ASSERT_TRUE(clickExact("User  3"));
+    ASSERT_TRUE(clickExact("Bright Lead"));
+    ASSERT_TRUE(waitUntil(c, [&] { return !exact("****").is_null() && !exact("Ann").is_null(); }));
+    const Box pane = boxOf(jsonOf(settledPick(c, "PICK by=class val=pm-details")));
+    std::vector<std::pair<std::string, Box>> fields;
+    const auto add = [&](const std::string& name, const nlohmann::json& w) {
+        ASSERT_FALSE(w.is_null()) << "no " << name;
+        fields.emplace_back(name, boxOf(w));
+    };
+    add("name", pickNth(c, "class", "pm-field"));
+    add("bank", exact("User"));
+    add("tag Bass", detailsChip(c, [](const std::string& t) { return t == "Bass"; }));
+    add("favourite", detailsChip(c, [](const std::string& t) { return t == "ON"; }));
+    add("author", exact("Ann"));
+    add("comment", exact("warm"));
+    add("rating", exact("****"));
+    for (const auto& [name, box] : fields)
+        EXPECT_TRUE(inside(box, pane)) << name << " at " << show(box) << " outside the pane " << show(pane);
+
+    const test::Picture shot = screenshot(c);
+    const int gap = int(std::lround(2 * scale()));
+    int seen = 0;
+    for (int nth = 0; nth < 16; ++nth) {
+        const nlohmann::json w = pickNth(c, "class", "pm-caption", nth);
+        if (w.is_null()) break;
+        const Box cap = boxOf(w);
+        const std::string text = w["text"].get<std::string>();
+        if (!w["visible"].get<bool>() || text.empty() || !inside(cap, pane) || text == "User") continue;
+        ++seen;
+        int last = -1;
+        for (int x = cap.x; x < std::min(shot.width, cap.x + cap.w + 6); ++x)
+            for (int y = cap.y + cap.h / 4; y < cap.y + 3 * cap.h / 4; ++y) {
+                const uint32_t p = shot.at(x, y);
+                if (std::max({int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)}) > 90) last = x;
+            }
+        SCOPED_TRACE(text + " at " + show(cap));
+        ASSERT_GE(last, cap.x) << "the caption is not drawn";
+        EXPECT_LE(last, cap.x + cap.w - 1 - gap)
+            << "its lettering runs to " << last << ", cut at its box's edge " << cap.x + cap.w;
+        // Cut to an ellipsis, its lettering would end short of what the
+        // whole word takes: some five pixels a letter at 96.
+        EXPECT_GE(last - cap.x, int(text.size() * 5 * scale())) << "the caption is cut";
+    }
+    EXPECT_EQ(seen, 4) << "not every field's caption is in the pane " << show(pane);
+
+    // The rating where it is drawn: a click steps it to five stars.
+    click(fields.back().second);
+    EXPECT_TRUE(waitUntil(c, [&] { return !exact("*****").is_null(); }))
+        << "the click on the rating did nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, PlayerMeetsSix, ::testing::Values(96, 144));
