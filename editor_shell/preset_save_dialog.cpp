@@ -181,9 +181,12 @@ PresetSaveDialog::PresetSaveDialog() {
     // the letters typed after the click go on into the name, and Enter
     // saves under it.
     bankTree.flags &= ~kFocusable;
+    bandBar.setAxis(1);
+    bandBar.setWheel(true);
+    bandBar.flags &= ~kFocusable;
     for (QVWidget* w : std::initializer_list<QVWidget*>{
              &titleLabel, &closeButton, &nameCaption, &nameField, &tagsCaption, &tagField, &saveToCaption,
-             &whereLabel, &chooseButton, &bankTree, &statusLabel, &cancelButton, &saveButton})
+             &whereLabel, &chooseButton, &bankTree, &statusLabel, &cancelButton, &saveButton, &bandBar})
         box.insertChild(w, 0, nullptr, 0);
 }
 
@@ -271,6 +274,8 @@ std::string PresetSaveDialog::defaultName() const {
 void PresetSaveDialog::setStatus(const std::string& text) {
     statusLabel.setText(textOf(text));
     QVWidget::setTooltip(&statusLabel, textOf(text));
+    // A text longer than the room beside the buttons takes a line of its own.
+    if (isShown()) layoutDialog();
 }
 
 void PresetSaveDialog::resetSaveButton() {
@@ -556,6 +561,14 @@ bool PresetSaveDialog::onEvent(WidgetEvent& event) {
         resetSaveButton();
         return false;
     }
+    if (event.type == kEventChanged && t == &bandBar) {
+        const int32_t offset = int32_t(std::lround(bandBar.getValueDouble()));
+        if (offset != bandOffset_) {
+            bandOffset_ = offset;
+            layoutDialog();
+        }
+        return true;
+    }
     // Rows that do not fit scroll under the wheel, where no widget of them
     // (the tree, a long text field) scrolled itself.
     if (event.type == kEventWheel && isShown() && bandScrollMax_ > 0 && event.wheelY != 0 &&
@@ -624,8 +637,11 @@ void PresetSaveDialog::onPaint(DrawList& painter, PaintProps& props) {
     QVWidget::onPaint(painter, props);
 }
 
+// A new size lays the rows out as opening the dialog at that size would: a
+// shown tree is scrolled into sight.
 void PresetSaveDialog::onResized(WidgetSize oldSize) {
     QVWidget::onResized(oldSize);
+    revealTree_ = treeShown;
     layoutDialog();
 }
 
@@ -662,7 +678,11 @@ void PresetSaveDialog::placeRows() {
     nameField.setRect({F, y, FW, row});
     y += row + gap;
     const int32_t bandTop = y;
-    const int32_t footer = R(4) + row + pad;
+    // The status beside CANCEL and SAVE, or on a line of its own above them
+    // when its text needs more room than that.
+    const int32_t statusRoom = std::max(E - 2 * gap - R(80) - R(72) - pad, 0);
+    const bool statusLine = R(double(statusLabel.getText().length()) * 7.5 + 8) > statusRoom;
+    const int32_t footer = R(4) + row + pad + (statusLine ? row + R(4) : 0);
     const int32_t view = std::max(rect.height - bandTop - footer, 0);
     // The tree keeps three rows, or the whole band where that is less.
     const int32_t fullTree = R(190), leastTree = std::max(std::min(3 * row, view - gap), row);
@@ -688,10 +708,15 @@ void PresetSaveDialog::placeRows() {
         const bool inBand = r.y >= bandTop && r.y + r.height <= bandTop + view;
         w->setVisibility(wanted && inBand ? 0 : 1);
     }
+    placeBandBar(bandTop, std::min(end - bandTop, view), end - bandTop, W);
     y = bandTop + std::min(end - bandTop, view) + R(4);
+    if (statusLine) {
+        statusLabel.setRect({pad, y, std::max(W - 2 * pad, 0), row});
+        y += row + R(4);
+    }
     saveButton.setRect({E - R(72), y, R(72), row});
     cancelButton.setRect({E - R(80) - R(72) - gap, y, R(80), row});
-    statusLabel.setRect({pad, y, std::max(E - 2 * gap - R(80) - R(72) - pad, 0), row});
+    if (!statusLine) statusLabel.setRect({pad, y, statusRoom, row});
     const int32_t H = std::min(y + row + pad, rect.height);
     box.setRect({std::max((rect.width - W) / 2, 0), std::max((rect.height - H) / 2, 0), W, H});
 }
@@ -741,6 +766,21 @@ std::vector<QVWidget*> PresetSaveDialog::bandWidgets() {
          std::initializer_list<QVWidget*>{&saveToCaption, &chooseButton, &whereLabel, &bankTree})
         out.push_back(w);
     return out;
+}
+
+// In the box's right margin beside the band, shown only while the band
+// scrolls.
+void PresetSaveDialog::placeBandBar(int32_t top, int32_t view, int32_t content, int32_t boxWidth) {
+    if (bandScrollMax_ <= 0) {
+        bandBar.setVisibility(1);
+        return;
+    }
+    const double s = layoutScale();
+    const int32_t width = std::max(int32_t(std::lround(8 * s)), 4);
+    bandBar.setRect({boxWidth - width - int32_t(std::lround(3 * s)), top, width, view});
+    bandBar.setLimits(0, double(content), double(view));
+    bandBar.setValue(double(bandOffset_), false);
+    bandBar.setVisibility(0);
 }
 
 void PresetSaveDialog::scrollBand(int32_t rows) {

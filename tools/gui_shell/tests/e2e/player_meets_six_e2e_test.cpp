@@ -5,7 +5,8 @@
 // window's focus whichever way it goes; a confirmation that lapses turns
 // its button back, a press while it is armed acts, and the status says
 // what the next press does; the details pane shows every field of the
-// selected preset with whole captions at the default size.
+// selected preset with whole captions at the default size; the save dialog
+// shows every row or a scroll bar, after a resize too, and its status whole.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -23,6 +24,7 @@
 
 #include "tools/gui_shell/tests/e2e/bank_files.h"
 #include "tools/gui_shell/tests/e2e/desktop_scale.h"
+#include "tools/gui_shell/tests/e2e/managed_presets.h"
 #include "tools/gui_shell/tests/e2e/save_dialog_probe.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
@@ -372,6 +374,84 @@ TEST_P(PlayerMeetsSixPresets, TheDetailsShowEveryFieldAndWholeCaptionsAtTheDefau
     click(fields.back().second);
     EXPECT_TRUE(waitUntil(c, [&] { return !exact("*****").is_null(); }))
         << "the click on the rating did nothing";
+}
+
+// The save dialog's rows between the name and the SAVE row are every one
+// in sight, or a scroll bar beside them is drawn; those it shows are
+// whole rows (no caption without its field).
+void expectRowsOrABar(GUIClient& c, const std::string& where) {
+    SCOPED_TRACE(where);
+    Box dialog;
+    ASSERT_TRUE(saveDialogBox(c, dialog));
+    int shown = 0, wanted = 0;
+    for (const char* text : {"TAGS", "FAVOURITE", "AUTHOR", "COMMENT", "RATING", "SAVE TO", "CHOOSE..."}) {
+        ++wanted;
+        Box b;
+        shown += dialogWidget(c, "text", text, b) ? 1 : 0;
+    }
+    Box bar;
+    const bool barShown = dialogWidget(c, "type", "QVScrollBar", bar);
+    if (shown == wanted) return;
+    ASSERT_TRUE(barShown) << shown << " of " << wanted << " rows in sight and no scroll bar";
+    const test::Picture shot = screenshot(c);
+    EXPECT_GT(markedShare(shot, bar), 0.05) << "the scroll bar at " << show(bar) << " is not drawn";
+}
+
+// At the default size with the bank tree open (CHOOSE..., remembered), and
+// after a resize while open to the smallest window: every row or a drawn
+// scroll bar; after the resize SAVE TO, CHOOSE... (still lit) and the tree
+// are in sight as a fresh open at that size shows them. A long name's
+// refusal is drawn whole on the status line.
+TEST_P(PlayerMeetsSixPresets, TheSaveDialogShowsEveryRowOrABarAndItsStatusWhole) {
+    ASSERT_NO_FATAL_FAILURE(startWithPresets());
+    GUIClient& c = *client;
+    ASSERT_TRUE(pointer->focus("KM-Ostrel"));
+    Box save, choose, tree;
+    ASSERT_TRUE(waitUntil(c, [&] { return pickedBox(c, "text", "SAVE", save); }));
+    click(save);
+    ASSERT_TRUE(shownInDialog(c, "text", "CHOOSE...", choose)) << "the dialog did not open";
+    click(choose);
+    ASSERT_TRUE(shownInDialog(c, "class", "pm-banks", tree)) << "the tree did not show";
+    expectRowsOrABar(c, "the default size with the tree");
+    expectTheFooterInSight(c, "the default size with the tree");
+
+    const int smallW = int(900 * scale() + 0.5), smallH = int(289 * scale() + 0.5);
+    ASSERT_TRUE(pointer->resize("KM-Ostrel", smallW, smallH));
+    ASSERT_TRUE(waitUntil(c, [&] {
+        const Box w = windowBox(c);
+        return std::abs(w.w - smallW) <= 3 && std::abs(w.h - smallH) <= 3;
+    }));
+    Box saveTo;
+    EXPECT_TRUE(shownInDialog(c, "text", "SAVE TO", saveTo)) << "SAVE TO went with the resize";
+    EXPECT_TRUE(shownInDialog(c, "text", "CHOOSE...", choose)) << "CHOOSE... went with the resize";
+    EXPECT_TRUE(shownInDialog(c, "class", "pm-banks", tree)) << "the tree went with the resize";
+    EXPECT_EQ(pickNth(c, "text", "CHOOSE...")["value"].get<int>(), 1);
+    expectRowsOrABar(c, "resized while open");
+    expectTheFooterInSight(c, "resized while open");
+
+    // A name too long for the bank: the refusal drawn whole.
+    pointer->type(std::string(209, 'a'));
+    ASSERT_TRUE(waitUntil(c, [&] { return dialogNameText(c).size() == 209; })) << dialogNameText(c).size();
+    Box dialogSave;
+    ASSERT_TRUE(shownInDialog(c, "class", "pm-save", dialogSave));
+    click(dialogSave);
+    std::string said;
+    ASSERT_TRUE(waitUntil(c, [&] { return (said = dialogStatus(c)).rfind("not saved: ", 0) == 0; }))
+        << dialogStatus(c);
+    Box status;
+    ASSERT_TRUE(shownInDialog(c, "class", "pm-status", status));
+    std::pair<int, int> ink{-1, -1};
+    const int wanted = int(said.size() * 5 * scale());
+    EXPECT_TRUE(waitUntil(c,
+                          [&] {
+                              ink = inkColumns(screenshot(c), status);
+                              return ink.first >= 0 && ink.second - ink.first >= wanted;
+                          }))
+        << "\"" << said << "\" drawn over columns " << ink.first << ".." << ink.second << " of "
+        << show(status);
+    Box dialog;
+    ASSERT_TRUE(saveDialogBox(c, dialog));
+    EXPECT_TRUE(inside(status, dialog)) << show(status) << " outside " << show(dialog);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, PlayerMeetsSix, ::testing::Values(96, 144));
