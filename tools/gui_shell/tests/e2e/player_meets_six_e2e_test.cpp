@@ -445,7 +445,10 @@ TEST_P(PlayerMeetsSixPresets, TheSaveDialogShowsEveryRowOrABarAndItsStatusWhole)
     EXPECT_TRUE(waitUntil(c,
                           [&] {
                               ink = inkColumns(screenshot(c), status);
-                              return ink.first >= 0 && ink.second - ink.first >= wanted;
+                              // Whole, its lettering ends clear of the line's right
+                              // edge; cut, an ellipsis runs up to it.
+                              return ink.first >= 0 && ink.second - ink.first >= wanted &&
+                                     ink.second < status.x + status.w - int(std::lround(6 * scale()));
                           }))
         << "\"" << said << "\" drawn over columns " << ink.first << ".." << ink.second << " of "
         << show(status);
