@@ -355,7 +355,8 @@ void PresetManager::layoutDetails(double s, int32_t r) {
 }
 
 // The buttons (favourite, rating) first, side by side on one line where the
-// pane is wide enough, then the text fields one a line; each line starts
+// pane is wide enough for them all, then the text fields one a line (in a
+// narrower pane every field one a line in the library's order); each line starts
 // with a caption column as wide as the longest caption. The fields a short
 // pane has no room for are reached by scrolling it.
 void PresetManager::layoutDetailFields(double s, int32_t r, int32_t W, int32_t y, int32_t& bottom) {
@@ -365,15 +366,17 @@ void PresetManager::layoutDetailFields(double s, int32_t r, int32_t W, int32_t y
     const size_t n = std::min(fieldWidgets.size(), fieldCaptions.size());
     int32_t cap = R(64);
     for (size_t i = 0; i < n; ++i) cap = std::max(cap, captionWidth(fieldCaptions[i]));
+    // The buttons share a line only when they all fit on it; else every
+    // field takes a line of its own in the library's order.
     int32_t x = g;
+    for (size_t i = 0; i < n; ++i)
+        if (!jx::typedObjectCast<qva::PmField>(fieldWidgets[i]))
+            x += (x == g ? cap : captionWidth(fieldCaptions[i])) + button + small;
+    const bool shareLine = x - small <= W - g;
+    x = g;
     for (size_t i = 0; i < n; ++i) {
-        if (jx::typedObjectCast<qva::PmField>(fieldWidgets[i])) continue;
-        const int32_t cw = captionWidth(fieldCaptions[i]);
-        if (x != g && x + cw + button > W - g) {
-            y += r + v;
-            x = g;
-        }
-        const int32_t captionW = x == g ? cap : cw;
+        if (jx::typedObjectCast<qva::PmField>(fieldWidgets[i]) || !shareLine) continue;
+        const int32_t captionW = x == g ? cap : captionWidth(fieldCaptions[i]);
         fieldCaptions[i]->setRect({x, y, captionW, r});
         fieldWidgets[i]->setRect({x + captionW, y, button, r});
         x += captionW + button + small;
@@ -382,7 +385,14 @@ void PresetManager::layoutDetailFields(double s, int32_t r, int32_t W, int32_t y
     if (x != g) y += r + v;
     for (size_t i = 0; i < n; ++i) {
         auto* pm = jx::typedObjectCast<qva::PmField>(fieldWidgets[i]);
-        if (!pm) continue;
+        if (!pm && shareLine) continue;
+        if (!pm) {
+            fieldCaptions[i]->setRect({g, y, cap, r});
+            fieldWidgets[i]->setRect({g + cap, y, button, r});
+            bottom = y + r;
+            y += r + v;
+            continue;
+        }
         const int32_t h = pm->getMultiline() ? 2 * r : r;
         fieldCaptions[i]->setRect({g, y, cap, r});
         fieldWidgets[i]->setRect({g + cap, y, std::max(0, W - 2 * g - cap), h});

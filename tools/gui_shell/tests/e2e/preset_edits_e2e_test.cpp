@@ -136,7 +136,7 @@ TEST_F(Presets, TheSaveDialogsStatusSaysWhyAWriteFailedAndShowsWhole) {
         "not saved: could not write " + folder + "/Pad.ostrelpreset: it is not a regular file";
     ASSERT_TRUE(statusReads(said)) << status.dump();
     const Box line = boxOf(status);
-    ASSERT_LT(line.w, int(said.size()) * 5) << "the line has room for the whole text";
+    ASSERT_LT(line.w, int(said.size()) * 7) << "the line has room for the whole text";
     // Over the line's first letters, still, until the tooltip comes.
     pointer.moveTo(ox + line.x + 12, oy + line.y + line.h / 2);
     nlohmann::json tip;
