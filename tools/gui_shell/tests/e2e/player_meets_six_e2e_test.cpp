@@ -6,7 +6,9 @@
 // its button back, a press while it is armed acts, and the status says
 // what the next press does; the details pane shows every field of the
 // selected preset with whole captions at the default size; the save dialog
-// shows every row or a scroll bar, after a resize too, and its status whole.
+// shows every row or a scroll bar, after a resize too, and its status whole;
+// the manager's lists follow a desktop scale change and the loaded mark
+// every load.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -455,6 +457,87 @@ TEST_P(PlayerMeetsSixPresets, TheSaveDialogShowsEveryRowOrABarAndItsStatusWhole)
     Box dialog;
     ASSERT_TRUE(saveDialogBox(c, dialog));
     EXPECT_TRUE(inside(status, dialog)) << show(status) << " outside " << show(dialog);
+}
+
+// The share of the box's pixels that differ from its most common colour,
+// on the screen as it is now.
+double inkOf(GUIClient& c, const Box& b) {
+    return markedShare(screenshot(c), b);
+}
+
+// The desktop's scale changed while the manager is open (from 144 to 96, or
+// from 96 to 144): the bank tree's and the list's rows take the new scale's
+// font and pitch as the rest does, a click where a row is drawn loads it,
+// the loaded mark (bold) follows that load and the next, and Escape closes
+// the Import and the Export dialogs.
+TEST_P(PlayerMeetsSixPresets, TheListsFollowADesktopScaleChange) {
+    ASSERT_NO_FATAL_FAILURE(startWithPresets());
+    GUIClient& c = *client;
+    ASSERT_NO_FATAL_FAILURE(openManager());
+    ASSERT_TRUE(clickExact("User  3"));
+    ASSERT_TRUE(clickExact("Keys One"));
+    ASSERT_TRUE(waitUntil(c, [&] { return !exact("Keys One").is_null(); }));
+    const Box rowBefore = boxOf(exact("Keys One")), bankBefore = boxOf(exact("User  3"));
+    const Box searchBefore = boxOf(pickNth(c, "class", "pm-search"));
+    const int listPitch = boxOf(exact("pad")).y - rowBefore.y,
+              treePitch = bankBefore.y - boxOf(exact("Pads  1")).y;
+    const int to = GetParam() == 96 ? 144 : 96;
+    const double ratio = double(to) / GetParam();
+    setDesktopDpi(screen->display(), to);
+    ASSERT_TRUE(waitForScale(to)) << mainViewport(c).dump();
+    shownDpi = to;
+    ASSERT_TRUE(waitUntil(c, [&] {
+        const nlohmann::json s = pickNth(c, "class", "pm-search");
+        return !s.is_null() && std::abs(boxOf(s).h - searchBefore.h * ratio) <= 2;
+    })) << "the manager did not follow the scale";
+    waitForTheDrawingToStop(c, 20000);
+    const Box row = boxOf(jsonOf(settledPick(c, "PICK by=text val=\"Keys One\"")));
+    const Box bank = boxOf(exact("User  3"));
+    EXPECT_NEAR(row.h, rowBefore.h * ratio, 2) << show(row) << " was " << show(rowBefore);
+    EXPECT_NEAR(bank.h, bankBefore.h * ratio, 2) << show(bank) << " was " << show(bankBefore);
+    // The rows' pitch: the next row's text as far below as the scale makes it.
+    const int pitch = boxOf(exact("pad")).y - row.y, bankPitch = bank.y - boxOf(exact("Pads  1")).y;
+    EXPECT_NEAR(pitch, listPitch * ratio, 2);
+    EXPECT_NEAR(bankPitch, treePitch * ratio, 2);
+
+    // A click where Bright Lead is drawn loads it; the mark goes with it.
+    const Box lead = boxOf(exact("Bright Lead"));
+    const double keysLoaded = inkOf(c, row), leadPlain = inkOf(c, lead);
+    click(lead);
+    ASSERT_TRUE(waitUntil(c, [&] { return pickNth(c, "class", "pm-field")["text"] == "Bright Lead"; }))
+        << "the click where Bright Lead is drawn did not select it";
+    double keysNow = 0, leadNow = 0;
+    EXPECT_TRUE(waitUntil(
+        c,
+        [&] {
+            keysNow = inkOf(c, row), leadNow = inkOf(c, lead);
+            return keysNow < keysLoaded * 0.92 && leadNow > leadPlain * 1.08;
+        },
+        20000))
+        << "the bold mark did not follow the load: Keys One " << keysLoaded << " -> " << keysNow
+        << ", Bright Lead " << leadPlain << " -> " << leadNow;
+
+    // Escape closes the Import and the Export dialogs.
+    for (const char* which : {"IMPORT", "EXPORT"}) {
+        SCOPED_TRACE(which);
+        const std::string prefix = which == std::string("IMPORT") ? "Import" : "Export";
+        ASSERT_TRUE(clickExact(which));
+        ASSERT_TRUE(waitForViewport(c, true, [&](GUIClient& g) { return viewportTitled(g, prefix); }))
+            << "no " << prefix << " dialog";
+        ask(c, "WAIT 10");
+        // The keyboard goes to the new window, as a window manager gives it.
+        std::string title;
+        const nlohmann::json list = jsonOf(ask(c, "LIST_VIEWPORTS"));
+        for (const nlohmann::json& v : list["viewports"])
+            if (v["title"].get<std::string>().rfind(prefix, 0) == 0) title = v["title"].get<std::string>();
+        ASSERT_TRUE(waitUntil(c, [&] { return pointer->focus(title.c_str()); })) << title;
+        ask(c, "WAIT 5");
+        pointer->key(XK_Escape, true);
+        pointer->key(XK_Escape, false);
+        EXPECT_TRUE(waitForViewport(c, false, [&](GUIClient& g) { return viewportTitled(g, prefix); }))
+            << "Escape left the " << prefix << " dialog open";
+        ask(c, "SELECT_VIEWPORT main");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, PlayerMeetsSix, ::testing::Values(96, 144));
