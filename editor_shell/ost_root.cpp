@@ -279,6 +279,7 @@ void OstRoot::refreshPresets() {
     if (saveDialog && saveDialog->getVisibility() == 0) {
         const jx::Rect whole{0, 0, rect.width, rect.height};
         if (saveDialog->getRect() != whole) saveDialog->setRect(whole);
+        saveDialog->updateFrame();
     }
     if (!presetManager) return;
     // Placed while invisible too, so a closed drawer follows the window's

@@ -344,24 +344,60 @@ void PresetManager::layoutDetails(double s, int32_t r) {
     }
     int32_t bottom = y + r;
     if (!fieldWidgets.empty()) {
-        y += r + 2 * v;
-        // One field a line under a caption column of its own; the fields
-        // a short pane has no room for are reached by scrolling it.
-        const int32_t cap = R(64);
-        const size_t n = std::min(fieldWidgets.size(), fieldCaptions.size());
-        for (size_t i = 0; i < n; ++i) {
-            auto* pm = jx::typedObjectCast<qva::PmField>(fieldWidgets[i]);
-            const int32_t h = pm && pm->getMultiline() ? 2 * r : r;
-            fieldCaptions[i]->setRect({g, y, cap, r});
-            fieldWidgets[i]->setRect({g + cap, y, pm ? std::max(0, W - 2 * g - cap) : R(56), h});
-            bottom = y + h;
-            y += h + v;
-        }
+        y += r + v;
+        layoutDetailFields(s, r, W, y, bottom);
     }
-    const int32_t height = bottom + g;
+    const int32_t height = bottom + v;
     if (detailsScroll.contentHeight != height) {
         detailsScroll.contentHeight = height;
         detailsScroll.invalidateLayout(2, true);
+    }
+}
+
+// The buttons (favourite, rating) first, side by side on one line where the
+// pane is wide enough for them all, then the text fields one a line (in a
+// narrower pane every field one a line in the library's order); each line starts
+// with a caption column as wide as the longest caption. The fields a short
+// pane has no room for are reached by scrolling it.
+void PresetManager::layoutDetailFields(double s, int32_t r, int32_t W, int32_t y, int32_t& bottom) {
+    const auto R = [s](double v) { return roundTo(v * s); };
+    const auto captionWidth = [&](const QVWidget* c) { return R(double(c->getText().length()) * 7.5 + 12); };
+    const int32_t g = R(8), v = R(5), button = R(56), small = R(8);
+    const size_t n = std::min(fieldWidgets.size(), fieldCaptions.size());
+    int32_t cap = R(64);
+    for (size_t i = 0; i < n; ++i) cap = std::max(cap, captionWidth(fieldCaptions[i]));
+    // The buttons share a line only when they all fit on it; else every
+    // field takes a line of its own in the library's order.
+    int32_t x = g;
+    for (size_t i = 0; i < n; ++i)
+        if (!jx::typedObjectCast<qva::PmField>(fieldWidgets[i]))
+            x += (x == g ? cap : captionWidth(fieldCaptions[i])) + button + small;
+    const bool shareLine = x - small <= W - g;
+    x = g;
+    for (size_t i = 0; i < n; ++i) {
+        if (jx::typedObjectCast<qva::PmField>(fieldWidgets[i]) || !shareLine) continue;
+        const int32_t captionW = x == g ? cap : captionWidth(fieldCaptions[i]);
+        fieldCaptions[i]->setRect({x, y, captionW, r});
+        fieldWidgets[i]->setRect({x + captionW, y, button, r});
+        x += captionW + button + small;
+        bottom = y + r;
+    }
+    if (x != g) y += r + v;
+    for (size_t i = 0; i < n; ++i) {
+        auto* pm = jx::typedObjectCast<qva::PmField>(fieldWidgets[i]);
+        if (!pm && shareLine) continue;
+        if (!pm) {
+            fieldCaptions[i]->setRect({g, y, cap, r});
+            fieldWidgets[i]->setRect({g + cap, y, button, r});
+            bottom = y + r;
+            y += r + v;
+            continue;
+        }
+        const int32_t h = pm->getMultiline() ? 2 * r : r;
+        fieldCaptions[i]->setRect({g, y, cap, r});
+        fieldWidgets[i]->setRect({g + cap, y, std::max(0, W - 2 * g - cap), h});
+        bottom = y + h;
+        y += h + v;
     }
 }
 

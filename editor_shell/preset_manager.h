@@ -88,6 +88,8 @@ public:
 
     void layoutPanel();
     void layoutDetails(double s, int32_t r);
+    // The details' field rows from y on, W wide; bottom: where they end.
+    void layoutDetailFields(double s, int32_t r, int32_t W, int32_t y, int32_t& bottom);
     // Places the chips that fit between start and limit, and the "+N" chip
     // when a tag is left without one; answers the x after them.
     int32_t placeChips(int32_t start, int32_t limit, int32_t y, int32_t row);
@@ -141,8 +143,14 @@ public:
     // The two-press confirmation of a DELETE button.
     void confirmThenRun(QVButton* button, const std::function<void()>& action);
     // Shows "SURE?" on the button until `until` (the caption it had comes
-    // back when another is armed or it is pressed).
+    // back when another is armed, when it is pressed, or when the time is
+    // up: lapseConfirmation, run by the upkeep).
     void armButton(QVButton* button, double until);
+    // What a second press on that armed DELETE does, for the status line.
+    std::string whatDeleteDoes(const QVButton* button);
+    // The armed button and a pending delete for good whose time is up give
+    // up: the button reads its caption again and the status says so.
+    void lapseConfirmation(double now);
     // The library preset could not be loaded: the status says so.
     // why: what the loader said (empty: the file could not be read).
     void reportNotLoaded(int32_t preset, const std::string& why = std::string());
@@ -286,7 +294,8 @@ public:
     jx::ImmutableString armedCaption;
     double armedUntil = 0;
     // A delete the Trash could not take: the same presets (their paths) or
-    // the same bank (its id) deleted again before `until` go for good.
+    // the same bank (its id) deleted again while it stands go for good (the
+    // upkeep clears it at `until`).
     struct DeleteForGood {
         std::vector<std::string> paths;
         std::string bankId;

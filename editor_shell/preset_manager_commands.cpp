@@ -189,7 +189,7 @@ void PresetManager::deleteSelectedPresets() {
     }
     const double now = currentTime();
     const bool forGood =
-        deleteForGood.bankId.empty() && now < deleteForGood.until && deleteForGood.paths == paths;
+        deleteForGood.bankId.empty() && deleteForGood.until > 0 && deleteForGood.paths == paths;
     deleteForGood = {};
     if (forGood) {
         if (armedButton == presetButtons[3]) {
@@ -229,7 +229,7 @@ void PresetManager::deleteCurrentBank() {
     if (!library || currentBank < 0 || size_t(currentBank) >= library->data.banks.size()) return;
     const std::string id = library->data.banks[size_t(currentBank)].id;
     const double now = currentTime();
-    const bool forGood = !id.empty() && deleteForGood.bankId == id && now < deleteForGood.until;
+    const bool forGood = !id.empty() && deleteForGood.bankId == id && deleteForGood.until > 0;
     deleteForGood = {};
     std::string error;
     if (!forGood) {

@@ -257,9 +257,11 @@ void PresetManager::stepFromSearch(bool down) {
     presetList.scrollItemIntoView(item);
 }
 
+// A press on a button that reads "SURE?" runs the action, however late it
+// comes: the upkeep gives a lapsed button its caption back, and until it
+// has, the button says that the press acts.
 void PresetManager::confirmThenRun(QVButton* button, const std::function<void()>& action) {
-    const double now = currentTime();
-    if (button == armedButton && now < armedUntil) {
+    if (button == armedButton) {
         button->setText(armedCaption);
         armedButton = nullptr;
         action();
@@ -267,7 +269,34 @@ void PresetManager::confirmThenRun(QVButton* button, const std::function<void()>
     }
     if (armedButton) armedButton->setText(armedCaption);
     armedButton = nullptr;
-    armButton(button, now + kConfirmSeconds);
+    armButton(button, currentTime() + kConfirmSeconds);
+    setStatus("press DELETE again within 5 s to " + whatDeleteDoes(button));
+}
+
+std::string PresetManager::whatDeleteDoes(const QVButton* button) {
+    if (button == bankButtons[3]) {
+        const bool known = library && currentBank >= 0 && size_t(currentBank) < library->data.banks.size();
+        return "move " + (known ? library->data.banks[size_t(currentBank)].id : std::string("the bank")) +
+               " and everything in it to the trash";
+    }
+    if (!library) return "delete the selected presets";
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    size_t n = 0;
+    for (int32_t p : sel) {
+        const qva::PresetRec& rec = library->data.presets[size_t(p)];
+        n += rec.program < 0 && rec.bank >= 0 && !library->data.banks[size_t(rec.bank)].readOnly ? 1 : 0;
+    }
+    return "move " + std::to_string(n) + (n == 1 ? " preset" : " presets") + " to the trash";
+}
+
+void PresetManager::lapseConfirmation(double now) {
+    if (armedButton && now >= armedUntil) {
+        armedButton->setText(armedCaption);
+        armedButton = nullptr;
+        setStatus("nothing deleted: DELETE was not pressed again within 5 s");
+    }
+    if (deleteForGood.until > 0 && now >= deleteForGood.until) deleteForGood = {};
 }
 
 void PresetManager::armButton(QVButton* button, double until) {
@@ -433,6 +462,7 @@ void PresetManager::updateFrame() {
         rest.originY = 0.5f;
         setRenderTransform(rest);
     }
+    lapseConfirmation(currentTime());
     if (detailsLaidOutWidth != detailsPane.getRect().width ||
         detailsLaidOutHeight != detailsPane.getRect().height) {
         const double s = uiScale();

@@ -184,9 +184,12 @@ PresetSaveDialog::PresetSaveDialog() {
     // The dialog holds the keyboard after a click on a chip, but Tab walks
     // its fields only: past the last one it comes back to the name.
     flags2 |= kSkipInNavigation;
+    bandBar.setAxis(1);
+    bandBar.setWheel(true);
+    bandBar.flags &= ~kFocusable;
     for (QVWidget* w : std::initializer_list<QVWidget*>{
              &titleLabel, &closeButton, &nameCaption, &nameField, &tagsCaption, &tagField, &saveToCaption,
-             &whereLabel, &chooseButton, &bankTree, &statusLabel, &cancelButton, &saveButton})
+             &whereLabel, &chooseButton, &bankTree, &statusLabel, &cancelButton, &saveButton, &bandBar})
         box.insertChild(w, 0, nullptr, 0);
 }
 
@@ -274,12 +277,20 @@ std::string PresetSaveDialog::defaultName() const {
 void PresetSaveDialog::setStatus(const std::string& text) {
     statusLabel.setText(textOf(text));
     QVWidget::setTooltip(&statusLabel, textOf(text));
+    // A text longer than the room beside the buttons takes a line of its own.
+    if (isShown()) layoutDialog();
 }
 
 void PresetSaveDialog::resetSaveButton() {
     replaceArmedUntil = 0;
     folderGoneArmedUntil = 0;
     saveButton.setText(jx::ImmutableString("SAVE"));
+}
+
+void PresetSaveDialog::updateFrame() {
+    if (replaceArmedUntil <= 0 || currentTime() < replaceArmedUntil) return;
+    resetSaveButton();
+    setStatus("not replaced: SAVE was not pressed again within 5 s");
 }
 
 // ---- state ----
@@ -501,8 +512,10 @@ void PresetSaveDialog::save() {
     };
     if (!slotted) {
         const std::string target = bank.folder + "/" + cleaned + library->presetExtension;
-        // Armed by a save that found the name taken on disk, or listed.
-        if (now < replaceArmedUntil) {
+        // Armed by a save that found the name taken on disk, or listed. A
+        // press while SAVE reads "REPLACE?" replaces, however late: the
+        // per-frame upkeep gives a lapsed button its caption back.
+        if (replaceArmedUntil > 0) {
             replace = true;
         } else if (library->findUserPreset(target) >= 0) {
             askToReplace();
@@ -572,6 +585,14 @@ bool PresetSaveDialog::onEvent(WidgetEvent& event) {
         resetSaveButton();
         return false;
     }
+    if (event.type == kEventChanged && t == &bandBar) {
+        const int32_t offset = int32_t(std::lround(bandBar.getValueDouble()));
+        if (offset != bandOffset_) {
+            bandOffset_ = offset;
+            layoutDialog();
+        }
+        return true;
+    }
     // Rows that do not fit scroll under the wheel, where no widget of them
     // (the tree, a long text field) scrolled itself.
     if (event.type == kEventWheel && isShown() && bandScrollMax_ > 0 && event.wheelY != 0 &&
@@ -640,8 +661,11 @@ void PresetSaveDialog::onPaint(DrawList& painter, PaintProps& props) {
     QVWidget::onPaint(painter, props);
 }
 
+// A new size lays the rows out as opening the dialog at that size would: a
+// shown tree is scrolled into sight.
 void PresetSaveDialog::onResized(WidgetSize oldSize) {
     QVWidget::onResized(oldSize);
+    revealTree_ = treeShown;
     layoutDialog();
 }
 
@@ -678,7 +702,11 @@ void PresetSaveDialog::placeRows() {
     nameField.setRect({F, y, FW, row});
     y += row + gap;
     const int32_t bandTop = y;
-    const int32_t footer = R(4) + row + pad;
+    // The status beside CANCEL and SAVE, or on a line of its own above them
+    // when its text needs more room than that.
+    const int32_t statusRoom = std::max(E - 2 * gap - R(80) - R(72) - pad, 0);
+    const bool statusLine = R(double(statusLabel.getText().length()) * 7.5 + 8) > statusRoom;
+    const int32_t footer = R(4) + row + pad + (statusLine ? row + R(4) : 0);
     const int32_t view = std::max(rect.height - bandTop - footer, 0);
     // The tree keeps three rows, or the whole band where that is less.
     const int32_t fullTree = R(190), leastTree = std::max(std::min(3 * row, view - gap), row);
@@ -704,10 +732,15 @@ void PresetSaveDialog::placeRows() {
         const bool inBand = r.y >= bandTop && r.y + r.height <= bandTop + view;
         w->setVisibility(wanted && inBand ? 0 : 1);
     }
+    placeBandBar(bandTop, std::min(end - bandTop, view), end - bandTop, W);
     y = bandTop + std::min(end - bandTop, view) + R(4);
+    if (statusLine) {
+        statusLabel.setRect({pad, y, std::max(W - 2 * pad, 0), row});
+        y += row + R(4);
+    }
     saveButton.setRect({E - R(72), y, R(72), row});
     cancelButton.setRect({E - R(80) - R(72) - gap, y, R(80), row});
-    statusLabel.setRect({pad, y, std::max(E - 2 * gap - R(80) - R(72) - pad, 0), row});
+    if (!statusLine) statusLabel.setRect({pad, y, statusRoom, row});
     const int32_t H = std::min(y + row + pad, rect.height);
     box.setRect({std::max((rect.width - W) / 2, 0), std::max((rect.height - H) / 2, 0), W, H});
 }
@@ -757,6 +790,21 @@ std::vector<QVWidget*> PresetSaveDialog::bandWidgets() {
          std::initializer_list<QVWidget*>{&saveToCaption, &chooseButton, &whereLabel, &bankTree})
         out.push_back(w);
     return out;
+}
+
+// In the box's right margin beside the band, shown only while the band
+// scrolls.
+void PresetSaveDialog::placeBandBar(int32_t top, int32_t view, int32_t content, int32_t boxWidth) {
+    if (bandScrollMax_ <= 0) {
+        bandBar.setVisibility(1);
+        return;
+    }
+    const double s = layoutScale();
+    const int32_t width = std::max(int32_t(std::lround(8 * s)), 4);
+    bandBar.setRect({boxWidth - width - int32_t(std::lround(3 * s)), top, width, view});
+    bandBar.setLimits(0, double(content), double(view));
+    bandBar.setValue(double(bandOffset_), false);
+    bandBar.setVisibility(0);
 }
 
 void PresetSaveDialog::scrollBand(int32_t rows) {

@@ -1,8 +1,8 @@
 #pragma once
 // PresetSaveDialog: laid over the whole editor, it saves the sound playing
 // now as a new user preset with a name, tags and the library's fields into
-// a chosen bank. A second SAVE within five seconds replaces an existing
-// preset of the same name. The chosen bank, whether the bank tree was
+// a chosen bank. A second SAVE while it reads REPLACE? (five seconds)
+// replaces an existing preset of the same name. The chosen bank, whether the bank tree was
 // shown and the remembered fields (the author) persist in a small state
 // file in the preset folder.
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "ui/lists/trees/tree_view.h"
 #include "ui/text/label.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/scroll_bar.h"
 
 namespace qva {
 class PresetLibrary;
@@ -60,6 +61,9 @@ public:
     void updateWhere();
     void revealBank();
     void resetSaveButton();
+    // Per frame while shown: a replace not confirmed in time gives up, and
+    // SAVE reads "SAVE" again.
+    void updateFrame();
     std::string defaultName() const;
     void layoutDialog();
     // Scrolls the rows between the name and the SAVE row by whole rows
@@ -83,6 +87,9 @@ public:
     QVLabel titleLabel, nameCaption, tagsCaption, saveToCaption, whereLabel, statusLabel;
     qva::PmField nameField, tagField;
     QVButton closeButton, chooseButton, cancelButton, saveButton;
+    // Beside the rows between the name and the SAVE row while they need
+    // more room than the dialog has: it shows and moves their scroll.
+    QVScrollBar bandBar;
     std::vector<QVButton*> tagChips;
     std::vector<QVWidget*> fieldEditors;
     std::vector<QVLabel*> fieldCaptions;
@@ -120,6 +127,9 @@ private:
     // Places the rows between the name and the SAVE row (tags, fields, bank,
     // tree) from y on, unscrolled; answers where they end.
     int32_t layoutBand(int32_t y, int32_t fieldWidth, bool compact, int32_t treeHeight);
+    // The band's scroll bar: top and view (the band's shown height) in
+    // the box, content the rows' whole height.
+    void placeBandBar(int32_t top, int32_t view, int32_t content, int32_t boxWidth);
     // Those rows' widgets, top to bottom.
     std::vector<QVWidget*> bandWidgets();
     // The dialog's UI scale, 1 when not above 0.

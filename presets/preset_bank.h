@@ -94,8 +94,11 @@ public:
     bool modified = false;
     std::vector<float> snapshot;
     std::vector<std::unique_ptr<qv::MenuItemSource>> menuSources;
-    // DELETE's second press within this time (seconds) deletes; 0 unarmed.
+    // DELETE reads "SURE?" until this time (seconds; 0 unarmed), and a
+    // press while it does deletes.
     double deleteArmedUntil = 0;
+    // DELETE's tooltip before it was armed.
+    std::string deleteTooltip;
     static constexpr double kConfirmSeconds = 5.0;
     // The loaded preset the Trash could not take: armed, the next press
     // deletes it for good (empty: a press moves it to the Trash).
@@ -130,7 +133,7 @@ public:
     void resync();
     void openPresetMenu(PresetField* from);
     void freeMenus();
-    // DELETE: the first press arms, a second within kConfirmSeconds deletes.
+    // DELETE: the first press arms, a second while armed deletes.
     void pressDelete();
     // A user row is loaded, so DELETE has something to delete.
     bool userRowLoaded() const;

@@ -248,7 +248,9 @@ void PresetBank::disarmDelete() {
     deleteArmedUntil = 0;
     if (deleteWord) {
         deleteWord->setText(jx::ImmutableString("DELETE"));
-        qv::QVWidget::setTooltip(deleteWord, jx::ImmutableString("Delete the loaded user preset"));
+        QVWidget::setTooltip(deleteWord,
+                             jx::ImmutableString(jx::StringView(
+                                 deleteTooltip.empty() ? "Delete the loaded user preset" : deleteTooltip)));
     }
     // What the refusal said goes with the arm it explained.
     if (!deleteForGoodPath.empty()) {
@@ -262,15 +264,23 @@ void PresetBank::pressDelete() {
     if (!userRowLoaded()) return;
     const size_t at = size_t(currentRow) - factoryCount();
     if (at >= userPresetPaths.size()) return;
-    const double now = currentTime();
-    if (deleteArmedUntil > 0 && now < deleteArmedUntil) {
+    // A press while the word reads "SURE?" deletes, however late: the
+    // per-frame check gives a lapsed word its caption back.
+    if (deleteArmedUntil > 0) {
         const bool forGood = deleteForGoodPath == userPresetPaths[at];
         disarmDelete();
         deleteLoaded(forGood);
         return;
     }
-    deleteArmedUntil = now + kConfirmSeconds;
-    if (deleteWord) deleteWord->setText(jx::ImmutableString("SURE?"));
+    deleteArmedUntil = currentTime() + kConfirmSeconds;
+    if (!deleteWord) return;
+    deleteWord->setText(jx::ImmutableString("SURE?"));
+    // While armed, the tooltip says what the next press does.
+    deleteTooltip = std::string(QVWidget::getTooltip(deleteWord).sv());
+    const std::string file = fileNameOf(userPresetPaths[at]);
+    const std::string name = file.size() > presetExtension.size() ? baseNameOf(file) : file;
+    QVWidget::setTooltip(deleteWord,
+                         jx::ImmutableString(jx::StringView("Click again within 5 s to delete " + name)));
 }
 
 void PresetBank::deleteLoaded(bool forGood) {

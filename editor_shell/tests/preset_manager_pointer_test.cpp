@@ -174,27 +174,37 @@ protected:
         selectRows({a});
         settle();
     }
-    // Every field one a line below the last, its caption in a column of
-    // round(64 s) at the pane's left; the ones below the pane are reached
-    // by scrolling it, and a click on the Rating button's centre (once
-    // scrolled into the pane) rates A.
-    void expectFieldsOneALineAndReached(const char* size) {
+    // The fields under captions as wide as their text needs (7.5 px a
+    // letter and some room), no two of them overlapping; in the pane as it
+    // opens when `inSight`, else below it and reached by scrolling it; a
+    // click on the Rating button's centre (once scrolled into the pane)
+    // rates A.
+    void expectFieldsReached(const char* size, bool inSight) {
         PresetManager& m = *manager();
         ASSERT_EQ(m.fieldWidgets.size(), m.fieldCaptions.size());
-        int32_t rating = -1, lastBottom = 0;
+        int32_t rating = -1;
+        std::vector<jx::Rect> placed;
+        const auto overlaps = [](const jx::Rect& p, const jx::Rect& q) {
+            return p.x < q.x + q.width && q.x < p.x + p.width && p.y < q.y + q.height && q.y < p.y + p.height;
+        };
+        const jx::Rect view = m.detailsScroll.getRect();
         for (size_t i = 0; i < m.fieldWidgets.size(); ++i) {
             const jx::Rect c = m.fieldCaptions[i]->getRect(), f = m.fieldWidgets[i]->getRect();
             const std::string label(m.fieldCaptions[i]->getText().sv());
-            EXPECT_EQ(c.x, 8) << size << ": " << label;
-            EXPECT_EQ(c.width, 64) << size << ": " << label;
-            EXPECT_EQ(f.x, c.x + 64) << size << ": " << label;
+            EXPECT_GE(c.width, int32_t(label.size() * 7.5 + 10)) << size << ": " << label;
+            EXPECT_EQ(f.x, c.x + c.width) << size << ": " << label;
             EXPECT_EQ(c.y, f.y) << size << ": " << label;
             EXPECT_GT(f.width, 0) << size << ": " << label;
-            EXPECT_GE(f.y, lastBottom) << size << ": " << label << " shares a line";
-            lastBottom = f.y + f.height;
+            EXPECT_LE(f.x + f.width, view.width) << size << ": " << label;
+            for (const jx::Rect& other : placed) EXPECT_FALSE(overlaps(other, f)) << size << ": " << label;
+            for (const jx::Rect& other : placed) EXPECT_FALSE(overlaps(other, c)) << size << ": " << label;
+            placed.push_back(c);
+            placed.push_back(f);
+            if (inSight) EXPECT_LE(f.y + f.height, view.height) << size << ": " << label << " below the pane";
             if (lib().data.fieldDefs[i].kind == qva::FieldKind::Rating) rating = int32_t(i);
         }
         ASSERT_GE(rating, 0);
+        if (inSight) EXPECT_EQ(m.detailsScroll.getScrollInfo().yMax, 0) << size << ": the pane scrolls";
         // The scroll clips inside the pane: nothing is drawn over the
         // buttons below it.
         const jx::Rect pane = m.detailsPane.getRectInRoot(), scroll = m.detailsScroll.getRectInRoot();
@@ -202,21 +212,23 @@ protected:
                     scroll.x + scroll.width <= pane.x + pane.width &&
                     scroll.y + scroll.height <= pane.y + pane.height)
             << size;
-        m.detailsScroll.scrollTo({0, 1 << 20}, true);
+        if (!inSight) m.detailsScroll.scrollTo({0, 1 << 20}, true);
         settle();
         const jx::Rect r = m.fieldWidgets[size_t(rating)]->getRectInRoot();
         EXPECT_TRUE(r.y >= scroll.y && r.y + r.height <= scroll.y + scroll.height)
-            << size << ": the Rating button is not brought into the pane (" << r.y << " in " << scroll.y
-            << ".." << scroll.y + scroll.height << ")";
+            << size << ": the Rating button is not in the pane (" << r.y << " in " << scroll.y << ".."
+            << scroll.y + scroll.height << ")";
         clickOn(m.fieldWidgets[size_t(rating)]);
         EXPECT_EQ(lib().data.presets[size_t(a)].meta.fields[lib().data.fieldDefs[size_t(rating)].key], "1")
             << size;
     }
 };
 
-TEST_F(PresetManagerDetails, AtTheProgramsDefaultSizeEveryFieldIsReachedAndTakesClicks) {
+// At the program's default size every field is in the pane as it opens,
+// its caption whole, and takes clicks there.
+TEST_F(PresetManagerDetails, AtTheProgramsDefaultSizeEveryFieldIsInSightAndTakesClicks) {
     buildSized(1400, 449);
-    expectFieldsOneALineAndReached("1400 x 449");
+    expectFieldsReached("1400 x 449", true);
     // The comment keeps its two lines.
     std::string label;
     qva::PmField* comment = commentField(label);
@@ -224,15 +236,16 @@ TEST_F(PresetManagerDetails, AtTheProgramsDefaultSizeEveryFieldIsReachedAndTakes
     EXPECT_EQ(comment->getRect().height, 2 * 24);
 }
 
-// A pane too short for the fields: they keep one a line, below the pane's
-// edge, and its scroll reaches them.
+// A pane too short for the fields: they lie below the pane's edge, and its
+// scroll reaches them.
 TEST_F(PresetManagerDetails, InASmallDrawerTheFieldsScrollIntoThePane) {
-    buildSized(800, 420);
+    buildSized(800, 380);
     PresetManager& m = *manager();
-    const int32_t last = m.fieldWidgets.back()->getRect().y + m.fieldWidgets.back()->getRect().height;
+    int32_t last = 0;
+    for (QVWidget* w : m.fieldWidgets) last = std::max(last, w->getRect().y + w->getRect().height);
     EXPECT_GT(last, m.detailsScroll.getRect().height) << "this pane is too small for them all";
     EXPECT_GT(m.detailsScroll.getScrollInfo().yMax, 0) << "the pane does not scroll";
-    expectFieldsOneALineAndReached("800 x 420");
+    expectFieldsReached("800 x 380", false);
 }
 
 bool failWrite(const std::string&, const uint8_t*, size_t) {

@@ -510,29 +510,49 @@ TEST_F(PresetManagerTest, TheRatingStepsOnTheSelection) {
     EXPECT_EQ(status(), label + " set on 2");
 }
 
-TEST_F(PresetManagerTest, DeleteAsksForASecondPressWithinFiveSeconds) {
+// The first press arms ("SURE?", the status saying what the next press
+// does); a press while armed acts, however late it comes before the upkeep
+// saw the time run out; once it has, the button reads DELETE again, the
+// status says nothing was deleted, and a press only arms again.
+TEST_F(PresetManagerTest, DeleteAsksForASecondPressWhileItReadsSure) {
+    home.savePresetFile("A");
     build();
     open();
     PresetManager& m = *manager();
+    selectScope(lib().data.bankIndexById("User"));
+    const int32_t a = userPreset("A");
+    for (size_t r = 0; r < m.rows.size(); ++r)
+        if (m.rows[r].preset == a)
+            m.presetList.selectItem(m.presetSource.childAt(int32_t(r), m.presetList.rootItem()),
+                                    SelectReason::Unknown);
     runUntil(100);
     QVButton* bankDelete = m.bankButtons[3];
     QVButton* presetDelete = m.presetButtons[3];
     int runs = 0;
     m.confirmThenRun(presetDelete, [&] { ++runs; });
     EXPECT_EQ(text(presetDelete), "SURE?");
+    EXPECT_EQ(status(), "press DELETE again within 5 s to move 1 preset to the trash");
     EXPECT_EQ(runs, 0);
-    runUntil(106);
-    m.confirmThenRun(presetDelete, [&] { ++runs; });
-    EXPECT_EQ(runs, 0);
+    runUntil(104.9);
+    m.updateFrame();
     EXPECT_EQ(text(presetDelete), "SURE?");
-    runUntil(108);
+    runUntil(106); // late, but the upkeep has not seen it: the press acts
     m.confirmThenRun(presetDelete, [&] { ++runs; });
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(text(presetDelete), "DELETE");
+
     m.confirmThenRun(presetDelete, [&] { ++runs; });
+    runUntil(111);
+    m.updateFrame();
+    EXPECT_EQ(text(presetDelete), "DELETE") << "the lapsed arm still reads SURE?";
+    EXPECT_EQ(status(), "nothing deleted: DELETE was not pressed again within 5 s");
+    m.confirmThenRun(presetDelete, [&] { ++runs; });
+    EXPECT_EQ(runs, 1) << "a press after the lapse only arms";
+    EXPECT_EQ(text(presetDelete), "SURE?");
     m.confirmThenRun(bankDelete, [&] { ++runs; });
     EXPECT_EQ(text(presetDelete), "DELETE");
     EXPECT_EQ(text(bankDelete), "SURE?");
+    EXPECT_EQ(status(), "press DELETE again within 5 s to move User and everything in it to the trash");
     EXPECT_EQ(runs, 1);
 }
 

@@ -138,12 +138,17 @@ TEST_F(SaveDialogTest, AnExistingNameAsksBeforeReplacing) {
     EXPECT_EQ(std::string(dialog->saveButton.getText().sv()), "SAVE");
     clickOn(dialog->saveButton);
     EXPECT_TRUE(dialog->isShown());
-    // So does waiting.
+    // So does waiting: the upkeep turns the button back and says so.
     runUntil(56);
+    dialog->updateFrame();
+    EXPECT_EQ(std::string(dialog->saveButton.getText().sv()), "SAVE");
+    EXPECT_EQ(status(), "not replaced: SAVE was not pressed again within 5 s");
     clickOn(dialog->saveButton);
     EXPECT_TRUE(dialog->isShown());
     EXPECT_EQ(std::string(dialog->saveButton.getText().sv()), "REPLACE?");
-    runUntil(58);
+    // A press while it reads REPLACE? replaces, however late it comes
+    // before the upkeep saw the time run out.
+    runUntil(62);
     clickOn(dialog->saveButton);
     EXPECT_FALSE(dialog->isShown());
     EXPECT_GE(saved, 0);

@@ -1879,9 +1879,11 @@ bool crossesTheWindow(int detail) {
 // (NotifyWhileGrabbed) may repeat what the grab already told; only changes
 // of the window's state go on, so every loss is followed by one return.
 void X11WindowLayer::handleFocus(XEvent& ev, X11Window& w, bool in) {
-    // Keys may have been pressed or released elsewhere meanwhile, whatever
-    // the detail: those that went up unheard go up now.
-    releaseKeysUpMeanwhile(ev.xfocus.window, false);
+    // Whatever the detail, the keys go up where this window may not hear
+    // them: a loss lets go of every key it holds (the focus given elsewhere
+    // while the pointer stays, a grab, the focus following the pointer out
+    // of it), and a return lets go of those that went up unheard meanwhile.
+    releaseKeysUpMeanwhile(ev.xfocus.window, !in);
     if (in) resyncModifiers();
     if (!crossesTheWindow(ev.xfocus.detail) || w.focused == in) return;
     w.focused = in;

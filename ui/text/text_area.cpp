@@ -207,7 +207,10 @@ void QVTextArea::calculateContentPreferredSize(PreferredSize& out, AvailableSize
 void QVTextArea::updateFont() {
     const int32_t mode = getTextRenderMode();
     if (mode != renderMode) setRenderMode(mode);
-    if (fontInitialised) return;
+    // The widget core clears its resolved mark when the style's font (an
+    // ancestor's class) or the scale changes: the area then asks again, or
+    // it would keep the font it first had.
+    if (fontInitialised && (flags & kFontResolved)) return;
     if (Font* f = getFont()) setFont(f, false);
 }
 

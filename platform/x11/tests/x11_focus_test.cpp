@@ -148,12 +148,12 @@ TEST_F(X11FocusTest, ThePointerCrossingTheWindowUnderPointerRootFocusChangesNoth
     layer_.destroyWindow(w);
 }
 
-// A key released while the window did not hear it goes up when the
-// window hears the keyboard again: with the focus following the pointer,
-// the window lets go of its keys as the pointer leaves (and reads the key
-// table again as it comes back), and with the focus given elsewhere, the
-// key table is read again when it comes back. A key still held stays down.
-TEST_F(X11FocusTest, KeysReleasedUnheardGoUpWhenTheWindowHearsAgain) {
+// The window lets go of its keys where it may hear them no more: with the
+// focus following the pointer, as the pointer leaves (and a key released
+// meanwhile does not go up twice as the pointer comes back); with the focus
+// given to another program, at once, the keys still held too (they go up
+// again where they are released after the focus came back).
+TEST_F(X11FocusTest, KeysGoUpWhereTheWindowHearsThemNoMore) {
     NativeWindow w = openWindow(6, 200, 100);
     X11Window rec;
     ASSERT_TRUE(layer_.windowRecord(w, rec));
@@ -179,13 +179,59 @@ TEST_F(X11FocusTest, KeysReleasedUnheardGoUpWhenTheWindowHearsAgain) {
     EXPECT_EQ(keys(6), "+" + a + "+" + s);
     OtherClient other;
     other.focus(other.window);
-    settle();
+    EXPECT_EQ(keys(6), "-" + a + "-" + s) << "the keys outlived the focus";
     key(XK_a, false);
     other.sync();
     XSetInputFocus(d, Window(w), RevertToParent, CurrentTime);
-    EXPECT_EQ(keys(6), "-" + a) << "only the key released elsewhere goes up";
+    EXPECT_EQ(keys(6), "") << "released twice";
     key(XK_s, false);
     EXPECT_EQ(keys(6), "-" + s);
+    layer_.destroyWindow(w);
+}
+
+// Every way the focus leaves the window lets go of the keys it holds at
+// once, whatever the focus-out's detail, with the pointer staying inside:
+// the focus given to another program from the window itself (nonlinear)
+// or from the pointer's root while the pointer is in the window (pointer),
+// into a window inside it (inferior), to no window, and another program's
+// keyboard grab.
+TEST_F(X11FocusTest, EveryFocusOutLetsGoOfTheKeysAtOnce) {
+    NativeWindow w = openWindow(8, 200, 100);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    Display* d = layer_.display();
+    Window child = XCreateSimpleWindow(d, Window(w), 10, 10, 50, 50, 0, 0, 0);
+    XMapWindow(d, child);
+    OtherClient other;
+    const std::string a = std::to_string(int(x11::kKeyA)) + " ";
+    struct Way {
+        const char* name;
+        bool pointerRoot; // the focus follows the pointer before
+        int leave;        // 0 another program, 1 the child, 2 none, 3 a grab
+    };
+    for (const Way way : {Way{"to another program", false, 0}, Way{"from the pointer's root", true, 0},
+                          Way{"into the window's child", false, 1}, Way{"to no window", false, 2},
+                          Way{"to another program's grab", false, 3}}) {
+        SCOPED_TRACE(way.name);
+        movePointer(rec.x + 120, rec.y + 70);
+        if (way.pointerRoot)
+            XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+        else
+            XSetInputFocus(d, Window(w), RevertToParent, CurrentTime);
+        settle();
+        key(XK_a, true);
+        EXPECT_EQ(keys(8), "+" + a);
+        if (way.leave == 0) other.focus(other.window);
+        if (way.leave == 1) XSetInputFocus(d, child, RevertToParent, CurrentTime);
+        if (way.leave == 2) XSetInputFocus(d, None, RevertToNone, CurrentTime);
+        if (way.leave == 3) other.grabKeyboard();
+        EXPECT_EQ(keys(8), "-" + a) << "the key outlived the focus";
+        key(XK_a, false);
+        XSync(d, False);
+        if (way.leave == 3) other.ungrabKeyboard();
+        EXPECT_EQ(keys(8), "") << "released twice";
+    }
+    XDestroyWindow(d, child);
     layer_.destroyWindow(w);
 }
 

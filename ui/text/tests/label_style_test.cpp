@@ -18,6 +18,7 @@
 #include "ui/style/css_box_painter.h"
 #include "ui/style/paint_props.h"
 #include "ui/text/label.h"
+#include "ui/text/text_area.h"
 #include "ui/text/text_draw.h"
 #include "ui/text/text_library.h"
 
@@ -101,6 +102,36 @@ TEST_F(StyledLabel, FontColourAndShadowsFromTheSheet) {
     rec.list.clear();
     ASSERT_EQ(styleAndPaint("plain", 1.5f).size(), 1u);
     EXPECT_EQ(label->label.font->size(), 16.0f);
+}
+
+// A text area whose font was set once follows the cascade as a label
+// does: an ancestor's class that changes its size and weight (a list row
+// marked loaded, then not), and the scale, each reach the font it draws
+// with, back and forth.
+TEST_F(StyledLabel, ATextAreaFollowsItsAncestorsClassAndTheScale) {
+    auto* area = new QVTextArea();
+    root.insertChild(area, 0, nullptr, 0);
+    area->setText(jx::ImmutableString("Keys One"));
+    ASSERT_TRUE(
+        css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context),
+                                "QVTextArea { font-size: 12px } .loaded QVTextArea { font-size: 14px; "
+                                "font-weight: bold }",
+                                2));
+    const auto drawnWith = [&](const char* rootClass, float scale) {
+        root.setCssClass(jx::ImmutableString(rootClass));
+        styleAndPaint("", scale);
+        area->rect = {0, 60, 200, 40};
+        PaintProps props;
+        area->onPaint(rec.list, props);
+        return area->font ? area->font->size() : 0.0f;
+    };
+    EXPECT_EQ(drawnWith("", 1.0f), 12.0f);
+    EXPECT_EQ(drawnWith("loaded", 1.0f), 14.0f) << "the ancestor's class did not reach the font";
+    EXPECT_EQ(drawnWith("", 1.0f), 12.0f) << "the class gone, the font stays";
+    EXPECT_EQ(drawnWith("", 1.5f), 18.0f) << "the scale did not reach the font";
+    EXPECT_EQ(drawnWith("", 1.0f), 12.0f);
+    root.removeChild(area, 0);
+    delete area;
 }
 
 // Sheets select labels by their type name, alone and under a parent.

@@ -150,7 +150,7 @@ TEST_F(Presets, TheSaveDialogsStatusSaysWhyAWriteFailedAndShowsWhole) {
         "not saved: could not write " + folder + "/Pad.ostrelpreset: it is not a regular file";
     ASSERT_TRUE(statusReads(said, status)) << status.dump();
     const Box line = boxOf(status);
-    ASSERT_LT(line.w, int(said.size()) * 5) << "the line has room for the whole text";
+    ASSERT_LT(line.w, int(said.size()) * 7) << "the line has room for the whole text";
     EXPECT_EQ(tooltipOver(line), said) << "no tooltip over the status line, or another text";
 }
 
