@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -359,8 +362,35 @@ ImmutableString failure(const std::string& path, const char* what, int code) {
     return ImmutableString(StringView(text));
 }
 
+std::mutex gFaultsMutex;
+WriteFaults gFaults;
+std::atomic<bool> gFaultsSet{false};
+
+// The faults for a write to the target: none unless a test set some.
+WriteFaults faultsFor(const std::string& target) {
+    if (!gFaultsSet.load(std::memory_order_acquire)) return {};
+    std::lock_guard<std::mutex> lock(gFaultsMutex);
+    const std::string& under = gFaults.under;
+    if (!under.empty() &&
+        (target.compare(0, under.size(), under) != 0 ||
+         (target.size() > under.size() && under.back() != '/' && target[under.size()] != '/')))
+        return {};
+    return gFaults;
+}
+
+// fsync, slowed or failed as the faults say.
+int syncWithFaults(int fd, const WriteFaults& faults, bool file) {
+    if (faults.syncDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.syncDelayMs));
+    if (file && faults.syncError != 0) {
+        errno = faults.syncError;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
 // Every byte of the source into the descriptor.
-bool writeAll(int fd, ByteSource& source, const std::string& path, ImmutableString& error) {
+bool writeAll(int fd, ByteSource& source, const std::string& path, const WriteFaults& faults,
+              ImmutableString& error) {
     for (;;) {
         const uint8_t* data = nullptr;
         size_t size = 0;
@@ -374,6 +404,10 @@ bool writeAll(int fd, ByteSource& source, const std::string& path, ImmutableStri
             return false;
         }
         while (size > 0) {
+            if (faults.writeError != 0) {
+                error = failure(path, "writing failed", faults.writeError);
+                return false;
+            }
             const ssize_t put = ::write(fd, data, size);
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) {
@@ -447,12 +481,15 @@ bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, Im
     static std::atomic<uint32_t> serial{0};
     const std::string temp =
         target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const WriteFaults faults = faultsFor(target);
+    const int fd = faults.createError != 0
+                       ? (errno = faults.createError, -1)
+                       : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         error = failure(target, "the folder cannot take a new file", errno);
         return false;
     }
-    bool ok = writeAll(fd, source, target, error);
+    bool ok = writeAll(fd, source, target, faults, error);
     auto check = [&](bool done, const char* what) {
         if (ok && !done) {
             ok = false;
@@ -463,7 +500,7 @@ bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, Im
     // owner read it back: then the new file has the user's normal mode.
     const bool keepMode = existed && (st.st_mode & S_IRUSR) != 0;
     check(!keepMode || ::fchmod(fd, st.st_mode & 07777) == 0, "its permissions cannot be kept");
-    check(::fsync(fd) == 0, "the bytes did not reach the disk");
+    check(syncWithFaults(fd, faults, true) == 0, "the bytes did not reach the disk");
     check(::close(fd) == 0, "closing failed");
     if (ok) {
         const int code = putInPlace(temp, target, overwrite);
@@ -476,7 +513,7 @@ bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, Im
     }
     const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
-        const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+        const bool synced = syncWithFaults(folder, faults, false) == 0 || errno == EINVAL;
         const int code = errno;
         ::close(folder);
         if (!synced) {
@@ -485,6 +522,46 @@ bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, Im
         }
     }
     return true;
+}
+
+std::string writeFailureReason(StringView message) {
+    const std::string_view text = message.sv();
+    constexpr std::string_view start = "Could not save '";
+    const size_t end = text.rfind("': ");
+    if (text.compare(0, start.size(), start) != 0 || end == std::string_view::npos) return std::string(text);
+    return std::string(text.substr(end + 3));
+}
+
+std::string whyFolderTakesNoFiles(const std::string& folder) {
+    const auto said = [](int code) { return std::string(std::strerror(code)); };
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno == ENOENT ? "the folder is not there"
+                               : "the folder cannot be looked at (" + said(errno) + ")";
+    if (!S_ISDIR(st.st_mode)) return "it is no folder";
+    static std::atomic<uint32_t> serial{0};
+    const std::string probe =
+        folder + "/.write-check.tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+    const WriteFaults faults = faultsFor(probe);
+    const int fd = faults.createError != 0
+                       ? (errno = faults.createError, -1)
+                       : ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return "it takes no new files (" + said(errno) + ")";
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
+void setWriteFaults(const WriteFaults& faults) {
+    std::lock_guard<std::mutex> lock(gFaultsMutex);
+    gFaults = faults;
+    gFaultsSet.store(true, std::memory_order_release);
+}
+
+void clearWriteFaults() {
+    std::lock_guard<std::mutex> lock(gFaultsMutex);
+    gFaults = WriteFaults();
+    gFaultsSet.store(false, std::memory_order_release);
 }
 
 bool writeFileAtomically(StringView path, const void* bytes, size_t size, ImmutableString& error) {

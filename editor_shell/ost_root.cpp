@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "audio/plugin_runtime.h"
 #include "editor_shell/preset_manager.h"
@@ -28,6 +29,36 @@ OstRoot::~OstRoot() {
     // Held notes end before anything else goes.
     keyboard.releaseAll();
     keyboard.setTarget(nullptr);
+    if (std::string why; !writePendingMetadata(&why))
+        std::fprintf(stderr, "KMOstrel: preset metadata not saved: %s\n", why.c_str());
+}
+
+bool OstRoot::writePendingMetadata(std::string* why) {
+    if (!library.metadataUnsaved()) return true;
+    lastMetadataTry = std::chrono::steady_clock::now();
+    std::string error;
+    if (library.saveMetadata(&error)) return true;
+    if (why != nullptr) *why = error;
+    return false;
+}
+
+void OstRoot::retryPendingMetadata() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!library.metadataUnsaved()) {
+        metadataPendingSeen = false;
+        return;
+    }
+    // The failed write was the first try.
+    if (!metadataPendingSeen) {
+        metadataPendingSeen = true;
+        lastMetadataTry = now;
+    }
+    if (now - lastMetadataTry < kMetadataRetry) return;
+    std::string why;
+    const bool written = writePendingMetadata(&why);
+    if (presetManager)
+        presetManager->setStatus(written ? "the tags and fields kept back are saved now"
+                                         : "tags and fields still not saved: " + why);
 }
 
 QV_CSS_TYPE(OstRoot, "QVWidget")
@@ -249,6 +280,7 @@ void OstRoot::refreshPresets() {
         !getCapturedWidget() &&
         std::chrono::steady_clock::now() - lastReload >= std::chrono::milliseconds(250))
         reloadLibrary();
+    retryPendingMetadata();
     if (saveDialog && saveDialog->getVisibility() == 0) {
         const jx::Rect whole{0, 0, rect.width, rect.height};
         if (saveDialog->getRect() != whole) saveDialog->setRect(whole);

@@ -69,6 +69,15 @@ public:
     // The folder and metadata file read again after another program
     // changed them; the strip and the manager then show what they hold.
     void reloadLibrary();
+    // A metadata change that could not be written is tried again every
+    // kMetadataRetry, and once more when the editor goes; the manager's
+    // status says when it got through. False, with the file and the
+    // reason in why, while it still cannot be written.
+    bool writePendingMetadata(std::string* why = nullptr);
+    void retryPendingMetadata();
+    static constexpr std::chrono::seconds kMetadataRetry{5};
+    std::chrono::steady_clock::time_point lastMetadataTry{};
+    bool metadataPendingSeen = false;
     // The library button and "Browse...": opens or closes the manager.
     void togglePresetManager();
     // Loads a library preset through the browser; a failure is reported.

@@ -367,14 +367,16 @@ void PresetManager::layoutDetails(double s, int32_t r) {
 
 // ---- status ----
 
+// While a metadata change waits to be written every status says so.
 void PresetManager::setStatus(const std::string& text) {
-    statusLabel.setText(textOf(text));
+    const bool pending = library && library->metadataUnsaved() && text.find("not saved") == std::string::npos;
+    statusLabel.setText(textOf(pending ? text + " - " + kMetadataPendingNote : text));
 }
 
 void PresetManager::saveMetadataAndReport(const std::string& text) {
     std::string error;
     if (library && !library->saveMetadata(&error))
-        setStatus(text + " - not saved: " + error);
+        setStatus(text + " - not saved: " + error + "; kept, and written as soon as it can be");
     else
         setStatus(text);
 }

@@ -126,6 +126,8 @@ public:
                      bool enabled, bool filters);
     void applyFieldToSelection(int32_t field);
     void renameFromNameField();
+    // Added to the status while a metadata change waits to be written.
+    static constexpr const char* kMetadataPendingNote = "tags and fields not saved yet";
     void setStatus(const std::string& text);
     // Writes the library's metadata file after an edit of tags or fields,
     // then shows the text, with " - not saved: " and why when the write

@@ -196,6 +196,10 @@ void OstrelUI::buildStatusStripPlugin(const qva::EditorContext& context) {
     root->buildBrowser(strip, popupHost());
 }
 
+bool OstrelUI::writePending(std::string& why) {
+    return root == nullptr || root->writePendingMetadata(&why);
+}
+
 void OstrelUI::viewClosed() {
     plate = nullptr;
     panel = nullptr;

@@ -191,8 +191,9 @@ bool PresetLibrary::writeBankFile(int32_t bank, const std::string& path, std::st
         appendText(out, writeMetadataText(scratch));
         appendText(out, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
     }
-    if (!writeFileCreatingFolders(path, reinterpret_cast<const uint8_t*>(out.data()), out.size())) {
-        error = "could not write " + path;
+    if (std::string why;
+        !writeFileCreatingFolders(path, reinterpret_cast<const uint8_t*>(out.data()), out.size(), &why)) {
+        error = "could not write " + path + ": " + why;
         return false;
     }
     return true;

@@ -134,12 +134,15 @@ std::string PresetLibrary::freePresetPath(const std::string& folder, const std::
     return path;
 }
 
-bool PresetLibrary::writeRunningState(const std::string& path) {
+bool PresetLibrary::writeRunningState(const std::string& path, std::string* why) {
     const uint64_t size = runtime->stateSize();
-    if (size == 0) return false;
     std::vector<uint8_t> blob(size_t(size), 0);
-    const uint64_t written = runtime->writeState(blob.data(), size);
-    return written > 0 && writeFileInTree(path, blob.data(), size_t(written));
+    const uint64_t written = size > 0 ? runtime->writeState(blob.data(), size) : 0;
+    if (written == 0) {
+        if (why != nullptr) *why = "the instrument gave no state";
+        return false;
+    }
+    return writeFileInTree(path, blob.data(), size_t(written), why);
 }
 
 int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
@@ -178,8 +181,8 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
     // Write first: a failed write leaves the occupant's file as it was. A
     // preset file that is a link is replaced by the new file: writing
     // through it could change a file outside the preset folder.
-    if (!writeRunningState(path)) {
-        error = "could not write " + path;
+    if (std::string why; !writeRunningState(path, &why)) {
+        error = "could not write " + path + ": " + why;
         return -1;
     }
     if (!occupantPath.empty() && occupantPath != path) deleteFileAt(occupantPath);

@@ -148,17 +148,17 @@ bool removeFolderTree(const std::string& folder, std::vector<std::string>* left)
     return false;
 }
 
-bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size) {
+bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size, std::string* why) {
     if (files().entryType(jx::StringView(path)) != jx::EntryType::SymbolicLink)
-        return writeFileCreatingFolders(path, bytes, size);
+        return writeFileCreatingFolders(path, bytes, size, why);
     // A new file beside the link, renamed over it: the rename replaces the
     // link itself.
     std::string temp;
     for (int k = 0; temp.empty() || pathTaken(temp); ++k)
         temp = folderOf(path) + "/.pm-save-" + std::to_string(k);
-    if (writeFileCreatingFolders(temp, bytes, size) &&
-        files().moveFile(jx::StringView(temp), jx::StringView(path), true))
-        return true;
+    if (!writeFileCreatingFolders(temp, bytes, size, why)) return false;
+    if (files().moveFile(jx::StringView(temp), jx::StringView(path), true)) return true;
+    if (why != nullptr) *why = "the new file could not take the link's place";
     files().removeEntry(jx::StringView(temp));
     return false;
 }

@@ -53,7 +53,7 @@ bool removeFolderTree(const std::string& folder, std::vector<std::string>* left 
 // Writes a whole file into the preset folder, making missing folders. A
 // link at the path is replaced by the file (never written through), so a
 // write never leaves the folder; a failure leaves the link as it was.
-bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size);
+bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size, std::string* why = nullptr);
 // One file of a batch (a bank import's records): made new at a free path
 // (false when anything, a link too, is there), every write and the close
 // checked, removed again on failure; not synced on its own.

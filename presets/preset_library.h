@@ -275,7 +275,7 @@ private:
     void setLayout(int32_t bank);
     void recoverMoveLeftovers(const std::string& folder);
     // The runtime's state as a file in the preset folder (writeFileInTree).
-    bool writeRunningState(const std::string& path);
+    bool writeRunningState(const std::string& path, std::string* why = nullptr);
     std::string presetPath(int32_t bank, int32_t slot, const std::string& cleanedName) const;
     std::string freePresetPath(const std::string& folder, const std::string& base,
                                const std::string& own = std::string()) const;

@@ -348,9 +348,11 @@ bool PresetLibrary::saveMetadata(std::string* error) {
     const std::string theirs(bytes.begin(), bytes.end());
     const std::string text =
         there && theirs != metadataBase_ ? mergeMetadataText(metadataBase_, mine, theirs) : mine;
-    metadataUnsaved_ = !writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    std::string why;
+    metadataUnsaved_ =
+        !writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why);
     if (metadataUnsaved_) {
-        if (error != nullptr) *error = "could not write " + path;
+        if (error != nullptr) *error = "could not write " + path + ": " + why;
         return false;
     }
     metadataBase_ = text;

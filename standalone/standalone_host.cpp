@@ -13,7 +13,9 @@
 #include "audio/state_files.h"
 #include "base/wake_up.h"
 #include "instrument_ui/ostrel_app.h"
+#include "platform/detached_platform.h"
 #include "platform/input_translation.h"
+#include "platform/platform_events.h"
 #include "platform/x11/x11_keys.h"
 #include "presets/style_sheets.h"
 #include "standalone/audio_settings.h"
@@ -25,10 +27,16 @@
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/widgets/windows/message_dialog.h"
 
 namespace ostrel {
 
 namespace {
+constexpr const char* kNoticeDialogId = "KMOstrel.notice";
+constexpr const char* kQuitDialogId = "KMOstrel.quit";
+constexpr const char* kStayButtonId = "KMOstrel.quit.stay";
+constexpr const char* kQuitAnywayButtonId = "KMOstrel.quit.anyway";
+
 std::string descriptorName(const qva::PluginEntryPoints& entries) {
     return entries.descriptor ? entries.descriptor().name : "";
 }
@@ -129,6 +137,7 @@ bool StandaloneHost::start(qva::PluginApp& app) {
     runtime_.setHostEditReader(false);
     folder_ = qva::userDataFolder(descriptorName(entries_));
     restoreState();
+    checkSavingPlaces();
     setupWindow();
     if (options_.program >= 0) runtime_.selectProgram(options_.program);
     openMidi();
@@ -170,6 +179,48 @@ void StandaloneHost::openDeferredStream() {
 void StandaloneHost::restoreState() {
     const SavedState saved = restoreSavedState(runtime_, folder_ + "/state.qva");
     if (!saved.report.empty()) report(saved.report);
+}
+
+void StandaloneHost::checkSavingPlaces() {
+    const jx::VirtualFileSystem files = jx::virtualFileSystem();
+    for (const char* name : {"state.qva", "audio.qva"}) {
+        const std::string path = folder_ + "/" + name;
+        if (files.entryType(jx::StringView(path)) == jx::EntryType::Directory)
+            notify(path, "A folder is where " + path +
+                             " should be: " + (name[0] == 's' ? "the sound" : "the audio settings") +
+                             " cannot be saved until it is moved away.");
+    }
+    if (const std::string why = folderTakesNoFiles(folder_); !why.empty()) {
+        notify("folder", "KM-Ostrel cannot save in " + folder_ + ": " + why +
+                             ". The sound, the settings and the presets will not be kept; it goes on.");
+        return;
+    }
+    const std::string presets = folder_ + "/presets";
+    if (files.entryType(jx::StringView(presets)) != jx::EntryType::Directory) return;
+    if (const std::string why = folderTakesNoFiles(presets); !why.empty())
+        notify("presets", "KM-Ostrel cannot save in " + presets + ": " + why +
+                              ". New presets, tags and fields will not be kept; it goes on.");
+}
+
+void StandaloneHost::notify(const std::string& key, const std::string& text) {
+    if (std::find(noticeKeys_.begin(), noticeKeys_.end(), key) != noticeKeys_.end()) return;
+    noticeKeys_.push_back(key);
+    notices_.push_back(text);
+    report("KMOstrel: " + text);
+}
+
+void StandaloneHost::showNotices(qva::PluginApp& app) {
+    qv::QVWidget* view = app.editorView();
+    if (noticeOpen_ || noticesShown_ >= notices_.size() || !view) return;
+    std::string text;
+    for (; noticesShown_ < notices_.size(); ++noticesShown_)
+        text += (text.empty() ? "" : "\n\n") + notices_[noticesShown_];
+    qv::MessageDialog d(qv::MessageDialog::kOk, QVID());
+    d.title = jx::ImmutableString("KM-Ostrel");
+    d.message = jx::ImmutableString(text);
+    d.callback = [this](QVID, qv::QVMessageDialog*) { noticeOpen_ = false; };
+    noticeOpen_ = true;
+    d.show(view, QVID(kNoticeDialogId));
 }
 
 void StandaloneHost::setupWindow() {
@@ -259,8 +310,8 @@ void StandaloneHost::saveWindowStateIfChanged() {
     // A file that cannot be written is written again at the next change.
     windowMaximised_ = maximised;
     const WindowStateBytes b = encodeWindowState(maximised);
-    if (!qva::writeFileCreatingFolders(folder_ + "/window.qva", b.data(), b.size()))
-        report("KMOstrel: cannot write " + folder_ + "/window.qva");
+    if (std::string why; !qva::writeFileCreatingFolders(folder_ + "/window.qva", b.data(), b.size(), &why))
+        report("KMOstrel: cannot write " + folder_ + "/window.qva: " + why);
 }
 
 void StandaloneHost::saveAudioSettingsIfChanged() {
@@ -301,7 +352,11 @@ void StandaloneHost::openStream() {
     host.initialize(standaloneOpenFlags(d), std::move(driver_));
     if (options_.nullAudio) report("audio: playing through the null driver (no sound), as --null-audio asks");
     qva::AudioStreamParameters p = host.streamParameters();
-    readAudioSettings(audioSettingsPath(descriptorName(entries_)), host, p, d && d->mainInputs > 0);
+    const std::string settings = audioSettingsPath(descriptorName(entries_));
+    if (const std::string problem = readAudioSettings(settings, host, p, d && d->mainInputs > 0);
+        !problem.empty())
+        notify(settings + " read", "The audio settings file " + settings + " " + problem +
+                                       ": the default device, rate and block are used, and saved over it.");
     if (!options_.device.empty()) {
         bool found = false;
         for (const qva::AudioDeviceInfo& dev : host.deviceList())
@@ -455,7 +510,7 @@ void StandaloneHost::onMidiWritten(void*) {
     qv::requestWakeUp();
 }
 
-void StandaloneHost::frame(qva::PluginApp&) {
+void StandaloneHost::frame(qva::PluginApp& app) {
     if (!runtimeReady_) return;
     qv::Core& core = qv::ProcessEnv::instance().core();
     // The panel follows the instrument by polling it each frame, and what
@@ -465,6 +520,7 @@ void StandaloneHost::frame(qva::PluginApp&) {
     core.wakeTimeout = std::min(core.wakeTimeout, kPollWaitMs);
     followWindowSize();
     saveWindowStateIfChanged();
+    showNotices(app);
     if (streamPending_) {
         // The next frames come soon, to open the stream once it may.
         core.wakeTimeout = std::min(core.wakeTimeout, 16);
@@ -476,22 +532,38 @@ void StandaloneHost::frame(qva::PluginApp&) {
     saveAudioSettingsIfChanged();
 }
 
-void StandaloneHost::writeAudioSettingsFile() {
+bool StandaloneHost::writeAudioSettingsFile(std::string* failed) {
     const std::string path = audioSettingsPath(descriptorName(entries_));
     // A run on the null driver keeps a real driver's device choice.
     if (host_->currentDriver().typeId == qva::kNullDriverTypeId) {
         std::vector<uint8_t> old;
         if (qva::readFileToVector(path, old)) {
             const int32_t type = storedDriverType(old.data(), old.size());
-            if (type >= 0 && uint32_t(type) != qva::kNullDriverTypeId) return;
+            if (type >= 0 && uint32_t(type) != qva::kNullDriverTypeId) return true;
         }
     }
-    if (!writeAudioSettings(path, *host_)) report("KMOstrel: cannot write " + path);
+    std::string why;
+    if (writeAudioSettings(path, *host_, &why)) return true;
+    if (failed != nullptr) {
+        *failed = path + ": " + why;
+    } else {
+        report("KMOstrel: cannot write " + path + ": " + why);
+        // Said once, unless the start said the folder takes no files.
+        if (std::find(noticeKeys_.begin(), noticeKeys_.end(), "folder") == noticeKeys_.end())
+            notify(path, "The audio settings could not be saved: " + path + ": " + why + ".");
+    }
+    return false;
 }
 
-void StandaloneHost::writeStateFile() {
+bool StandaloneHost::writeStateFile(std::string* failed) {
     const std::string path = folder_ + "/state.qva";
-    if (!runtime_.saveStateFile(path)) report("KMOstrel: cannot write " + path);
+    std::string why;
+    if (runtime_.saveStateFile(path, &why)) return true;
+    if (failed != nullptr)
+        *failed = path + ": " + why;
+    else
+        report("KMOstrel: cannot write " + path + ": " + why);
+    return false;
 }
 
 void StandaloneHost::save(qva::PluginApp&) {
@@ -500,17 +572,82 @@ void StandaloneHost::save(qva::PluginApp&) {
     writeStateFile();
 }
 
+namespace {
+// "file: reason" of an editor's "could not write file: reason".
+std::string unsavedPart(const std::string& why) {
+    constexpr std::string_view lead = "could not write ";
+    return why.rfind(lead, 0) == 0 ? why.substr(lead.size()) : why;
+}
+} // namespace
+
+bool StandaloneHost::confirmQuit(qva::PluginApp& app) {
+    if (!runtimeReady_) return true;
+    if (quitAsked_) return false; // the question is open
+    unsaved_.clear();
+    if (std::string why; app.editor && !app.editor->writePending(why)) unsaved_.push_back(unsavedPart(why));
+    std::string failed;
+    settingsWrittenAtQuit_ = streamPending_ || writeAudioSettingsFile(&failed);
+    if (!settingsWrittenAtQuit_) unsaved_.push_back(failed);
+    stateWrittenAtQuit_ = writeStateFile(&failed);
+    if (!stateWrittenAtQuit_) unsaved_.push_back(failed);
+    if (unsaved_.empty() || quitAnyway_ || signalled_.load(std::memory_order_acquire)) return true;
+    std::string text = "These could not be saved:\n";
+    for (const std::string& part : unsaved_) text += "\n" + part;
+    text += "\n\nFree some space or make the folder writable, then quit again; or quit anyway and lose "
+            "these changes.";
+    if (!quitQuestion_ && !app.editorView()) return true; // nobody to ask
+    quitAsked_ = true;
+    askingNow_ = true;
+    askToQuit(app, text);
+    askingNow_ = false;
+    return !quitAsked_ && quitAnyway_;
+}
+
+void StandaloneHost::askToQuit(qva::PluginApp& app, const std::string& text) {
+    auto answer = [this](bool quit) {
+        quitAsked_ = false;
+        quitAnyway_ = quit;
+        // An answer given later asks for the close again.
+        if (quit && !askingNow_) qv::platform::postToPlatformInstance(0, detached::kCloseEvent);
+    };
+    if (quitQuestion_) {
+        quitQuestion_(text, answer);
+        return;
+    }
+    qv::MessageDialog d(qv::MessageDialog::kCustom, QVID());
+    d.title = jx::ImmutableString("Not saved");
+    d.message = jx::ImmutableString(text);
+    d.customButtons = {{QVID(kStayButtonId), jx::ImmutableString("Stay")},
+                       {QVID(kQuitAnywayButtonId), jx::ImmutableString("Quit anyway")}};
+    d.defaultButton = QVID(kStayButtonId);
+    d.callback = [answer](QVID id, qv::QVMessageDialog*) { answer(id == QVID(kQuitAnywayButtonId)); };
+    d.show(app.editorView(), QVID(kQuitDialogId));
+}
+
 void StandaloneHost::stop(qva::PluginApp&) {
     if (!runtimeReady_) return;
     removeSizingHook();
     shortcutSlot_.disconnect();
     // A picker's job still inside the host finishes first; later ones do nothing.
     pickerGate_->closeAndWait();
-    // A stream never opened leaves the settings file as it was.
-    if (!streamPending_) writeAudioSettingsFile();
+    // What the quit wrote is not written again; what it could not write is
+    // tried once more. A stream never opened leaves the settings file as it was.
+    std::vector<std::string> unsaved;
+    for (const std::string& part : unsaved_)
+        if (part.rfind(folder_ + "/state.qva: ", 0) != 0 && part.rfind(folder_ + "/audio.qva: ", 0) != 0)
+            unsaved.push_back(part);
+    std::string failed;
+    if (!streamPending_ && !settingsWrittenAtQuit_ && !writeAudioSettingsFile(&failed))
+        unsaved.push_back(failed);
     streamPending_ = false;
     host_->stop();
-    writeStateFile();
+    if (!stateWrittenAtQuit_ && !writeStateFile(&failed)) unsaved.push_back(failed);
+    unsaved_ = std::move(unsaved);
+    if (!unsaved_.empty()) {
+        std::string line = "KMOstrel: quit without saving";
+        for (size_t i = 0; i < unsaved_.size(); ++i) line += (i ? "; " : " ") + unsaved_[i];
+        report(line);
+    }
     if (midi_) midi_->close();
     midi_.reset();
     midiBatch_.reset();

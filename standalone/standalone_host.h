@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/drivers/audio_host.h"
 #include "audio/drivers/midi_driver.h"
@@ -49,6 +50,12 @@ public:
     void frame(qva::PluginApp& app) override;
     void save(qva::PluginApp& app) override;
     void stop(qva::PluginApp& app) override;
+    // Before the main window closes: writes the state, the audio settings
+    // and what the editor holds back. When one of them cannot be written
+    // the window says which and why, and the user stays (false: free
+    // space, then quit again) or quits anyway. A quit from a signal, or
+    // with no window to ask in, writes what it can and goes on.
+    bool confirmQuit(qva::PluginApp& app) override;
     void releaseRuntime(qva::PluginApp& app) override;
     // The settings window's style sheet after the instrument's, then the
     // editor in the main window's content root.
@@ -83,6 +90,23 @@ public:
     std::string midiStatus() const;
     // Where report lines go (standard error by default).
     void setReport(std::FILE* out) { report_ = out; }
+
+    // A signal ends the program (any thread): its quit asks nothing.
+    void endBySignal() { signalled_.store(true, std::memory_order_release); }
+    // What the last quit could not write, each "file: reason"; empty when
+    // it wrote everything. The program's end then says so on one line and
+    // ends with a non-zero status.
+    const std::vector<std::string>& unsavedAtQuit() const { return unsaved_; }
+    // How the quit's question is asked: `answer(true)` quits anyway,
+    // `answer(false)` stays. By default a dialog over the editor's view.
+    using QuitQuestion = std::function<void(const std::string& text, std::function<void(bool)> answer)>;
+    void setQuitQuestion(QuitQuestion question) { quitQuestion_ = std::move(question); }
+    // Says something to the user in the main window, once per key (the
+    // first text a key was given is kept): a dialog over the editor at
+    // the next frame that has one, and a report line.
+    void notify(const std::string& key, const std::string& text);
+    // Every text notify was given, in order.
+    const std::vector<std::string>& notices() const { return notices_; }
 
     // The stream opens after the window's first frame instead of in the
     // start hook: `afterFirstFrame` runs once the first frame is presented
@@ -135,8 +159,14 @@ private:
     // The window's size limits at the scale the sizing hook holds.
     void sendWindowLimits(qv::ViewportManager& viewports, qv::Viewport* viewport);
     void saveAudioSettingsIfChanged();
-    void writeAudioSettingsFile();
-    void writeStateFile();
+    // False, with "file: reason" in failed (else a report line), when the
+    // file could not be written.
+    bool writeAudioSettingsFile(std::string* failed = nullptr);
+    bool writeStateFile(std::string* failed = nullptr);
+    // The start's checks: a folder in place of a file, a folder that takes no files.
+    void checkSavingPlaces();
+    void showNotices(qva::PluginApp& app);
+    void askToQuit(qva::PluginApp& app, const std::string& text);
     void report(const std::string& line);
     static void onMidiWritten(void* user);
     void onShortcut(qv::QVWidget* target, const qv::WidgetEvent& event, bool& handled);
@@ -169,6 +199,18 @@ private:
     bool streamPending_ = false;
     uint32_t deferredFrames_ = 0;
     bool windowMaximised_ = false;
+    std::atomic<bool> signalled_{false};
+    bool quitAnyway_ = false;
+    bool quitAsked_ = false;
+    bool askingNow_ = false;
+    bool stateWrittenAtQuit_ = false;
+    bool settingsWrittenAtQuit_ = false;
+    std::vector<std::string> unsaved_;
+    QuitQuestion quitQuestion_;
+    std::vector<std::string> notices_;
+    std::vector<std::string> noticeKeys_;
+    size_t noticesShown_ = 0;
+    bool noticeOpen_ = false;
     bool windowed_ = false;
     // The sizing hook's data; its scale is the main window's.
     WindowSizing sizing_;
