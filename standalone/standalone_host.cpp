@@ -33,6 +33,8 @@ namespace ostrel {
 
 namespace {
 constexpr const char* kNoticeDialogId = "KMOstrel.notice";
+constexpr const char* kNoticeTitle = "KM-Ostrel: files";
+constexpr const char* kQuitTitle = "KM-Ostrel: not saved";
 constexpr const char* kQuitDialogId = "KMOstrel.quit";
 constexpr const char* kStayButtonId = "KMOstrel.quit.stay";
 constexpr const char* kQuitAnywayButtonId = "KMOstrel.quit.anyway";
@@ -216,7 +218,7 @@ void StandaloneHost::showNotices(qva::PluginApp& app) {
     for (; noticesShown_ < notices_.size(); ++noticesShown_)
         text += (text.empty() ? "" : "\n\n") + notices_[noticesShown_];
     qv::MessageDialog d(qv::MessageDialog::kOk, QVID());
-    d.title = jx::ImmutableString("KM-Ostrel");
+    d.title = jx::ImmutableString(kNoticeTitle);
     d.message = jx::ImmutableString(text);
     d.callback = [this](QVID, qv::QVMessageDialog*) { noticeOpen_ = false; };
     noticeOpen_ = true;
@@ -590,7 +592,10 @@ bool StandaloneHost::confirmQuit(qva::PluginApp& app) {
     if (!settingsWrittenAtQuit_) unsaved_.push_back(failed);
     stateWrittenAtQuit_ = writeStateFile(&failed);
     if (!stateWrittenAtQuit_) unsaved_.push_back(failed);
-    if (unsaved_.empty() || quitAnyway_ || signalled_.load(std::memory_order_acquire)) return true;
+    if (unsaved_.empty() || quitAnyway_ || signalled_.load(std::memory_order_acquire)) {
+        closeDialogs(app);
+        return true;
+    }
     std::string text = "These could not be saved:\n";
     for (const std::string& part : unsaved_) text += "\n" + part;
     text += "\n\nFree some space or make the folder writable, then quit again; or quit anyway and lose "
@@ -601,6 +606,20 @@ bool StandaloneHost::confirmQuit(qva::PluginApp& app) {
     askToQuit(app, text);
     askingNow_ = false;
     return !quitAsked_ && quitAnyway_;
+}
+
+// A notice or question still open goes first: the window it is over closes.
+void StandaloneHost::closeDialogs(qva::PluginApp&) {
+    qv::UIContext* ui = qv::currentUIContext();
+    if (!ui) return;
+    std::vector<qv::QVBaseWindow*> open;
+    ui->viewports().forEach([&](qv::Viewport& v) {
+        for (const char* id : {kNoticeDialogId, kQuitDialogId})
+            if (auto* w =
+                    v.root ? jx::typedObjectCast<qv::QVBaseWindow>(v.root->getWidget(QVID(id))) : nullptr)
+                open.push_back(w);
+    });
+    for (qv::QVBaseWindow* w : open) w->close();
 }
 
 void StandaloneHost::askToQuit(qva::PluginApp& app, const std::string& text) {
@@ -615,7 +634,7 @@ void StandaloneHost::askToQuit(qva::PluginApp& app, const std::string& text) {
         return;
     }
     qv::MessageDialog d(qv::MessageDialog::kCustom, QVID());
-    d.title = jx::ImmutableString("Not saved");
+    d.title = jx::ImmutableString(kQuitTitle);
     d.message = jx::ImmutableString(text);
     d.customButtons = {{QVID(kStayButtonId), jx::ImmutableString("Stay")},
                        {QVID(kQuitAnywayButtonId), jx::ImmutableString("Quit anyway")}};

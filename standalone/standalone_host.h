@@ -167,6 +167,7 @@ private:
     void checkSavingPlaces();
     void showNotices(qva::PluginApp& app);
     void askToQuit(qva::PluginApp& app, const std::string& text);
+    void closeDialogs(qva::PluginApp& app);
     void report(const std::string& line);
     static void onMidiWritten(void* user);
     void onShortcut(qv::QVWidget* target, const qv::WidgetEvent& event, bool& handled);
