@@ -1,6 +1,7 @@
 #include "standalone/standalone_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/state_files.h"
+#include "base/background_writer.h"
 #include "base/wake_up.h"
 #include "instrument_ui/ostrel_app.h"
 #include "platform/detached_platform.h"
@@ -312,12 +314,15 @@ void StandaloneHost::saveWindowStateIfChanged() {
     // A file that cannot be written is written again at the next change.
     windowMaximised_ = maximised;
     const WindowStateBytes b = encodeWindowState(maximised);
-    if (std::string why; !qva::writeFileCreatingFolders(folder_ + "/window.qva", b.data(), b.size(), &why))
-        report("KMOstrel: cannot write " + folder_ + "/window.qva: " + why);
+    writeInBackground(folder_ + "/window.qva", std::vector<uint8_t>(b.begin(), b.end()));
 }
 
 void StandaloneHost::saveAudioSettingsIfChanged() {
-    if (audioSettingsDirty_.exchange(false, std::memory_order_acq_rel)) writeAudioSettingsFile();
+    if (!audioSettingsDirty_.exchange(false, std::memory_order_acq_rel)) return;
+    std::string path;
+    if (!audioSettingsToWrite(path)) return;
+    const AudioSettingsBytes b = encodeAudioSettings(host_->streamParameters(), *host_);
+    writeInBackground(path, std::vector<uint8_t>(b.begin(), b.end()));
 }
 
 void StandaloneHost::openMidi() {
@@ -522,6 +527,7 @@ void StandaloneHost::frame(qva::PluginApp& app) {
     core.wakeTimeout = std::min(core.wakeTimeout, kPollWaitMs);
     followWindowSize();
     saveWindowStateIfChanged();
+    takeBackgroundWrites();
     showNotices(app);
     if (streamPending_) {
         // The next frames come soon, to open the stream once it may.
@@ -534,27 +540,52 @@ void StandaloneHost::frame(qva::PluginApp& app) {
     saveAudioSettingsIfChanged();
 }
 
+// False when the file keeps what it holds: a run on the null driver keeps
+// a real driver's device choice.
+bool StandaloneHost::audioSettingsToWrite(std::string& path) {
+    path = audioSettingsPath(descriptorName(entries_));
+    if (host_->currentDriver().typeId != qva::kNullDriverTypeId) return true;
+    std::vector<uint8_t> old;
+    if (!qva::readFileToVector(path, old)) return true;
+    const int32_t type = storedDriverType(old.data(), old.size());
+    return type < 0 || uint32_t(type) == qva::kNullDriverTypeId;
+}
+
 bool StandaloneHost::writeAudioSettingsFile(std::string* failed) {
-    const std::string path = audioSettingsPath(descriptorName(entries_));
-    // A run on the null driver keeps a real driver's device choice.
-    if (host_->currentDriver().typeId == qva::kNullDriverTypeId) {
-        std::vector<uint8_t> old;
-        if (qva::readFileToVector(path, old)) {
-            const int32_t type = storedDriverType(old.data(), old.size());
-            if (type >= 0 && uint32_t(type) != qva::kNullDriverTypeId) return true;
-        }
-    }
-    std::string why;
-    if (writeAudioSettings(path, *host_, &why)) return true;
-    if (failed != nullptr) {
+    std::string path, why;
+    if (!audioSettingsToWrite(path) || writeAudioSettings(path, *host_, &why)) return true;
+    if (failed != nullptr)
         *failed = path + ": " + why;
-    } else {
-        report("KMOstrel: cannot write " + path + ": " + why);
-        // Said once, unless the start said the folder takes no files.
-        if (std::find(noticeKeys_.begin(), noticeKeys_.end(), "folder") == noticeKeys_.end())
-            notify(path, "The audio settings could not be saved: " + path + ": " + why + ".");
-    }
+    else
+        reportWriteFailure(path, why);
     return false;
+}
+
+void StandaloneHost::reportWriteFailure(const std::string& path, const std::string& why) {
+    report("KMOstrel: cannot write " + path + ": " + why);
+    // The settings' failure is said once in the window, unless the start
+    // said the folder takes no files.
+    if (path.size() >= 9 && path.compare(path.size() - 9, 9, "audio.qva") == 0 &&
+        std::find(noticeKeys_.begin(), noticeKeys_.end(), "folder") == noticeKeys_.end())
+        notify(path, "The audio settings could not be saved: " + path + ": " + why + ".");
+}
+
+void StandaloneHost::writeInBackground(const std::string& path, std::vector<uint8_t> bytes) {
+    writer_->run(path, [path, bytes = std::move(bytes)](std::string& why) {
+        return qva::writeFileCreatingFolders(path, bytes.data(), bytes.size(), &why);
+    });
+}
+
+void StandaloneHost::takeBackgroundWrites() {
+    for (const jx::BackgroundWriter::Done& done : writer_->takeDone())
+        if (!done.ok) reportWriteFailure(done.path, done.why);
+}
+
+// The writes handed to the writer go first, in their order.
+void StandaloneHost::finishBackgroundWrites() {
+    if (!writer_->waitForAll(std::chrono::seconds(60)))
+        report("KMOstrel: the disk has not finished the earlier writes after 60 s");
+    takeBackgroundWrites();
 }
 
 bool StandaloneHost::writeStateFile(std::string* failed) {
@@ -570,6 +601,7 @@ bool StandaloneHost::writeStateFile(std::string* failed) {
 
 void StandaloneHost::save(qva::PluginApp&) {
     if (!runtimeReady_) return;
+    finishBackgroundWrites();
     if (!streamPending_) writeAudioSettingsFile();
     writeStateFile();
 }
@@ -585,6 +617,7 @@ std::string unsavedPart(const std::string& why) {
 bool StandaloneHost::confirmQuit(qva::PluginApp& app) {
     if (!runtimeReady_) return true;
     if (quitAsked_) return false; // the question is open
+    finishBackgroundWrites();
     unsaved_.clear();
     if (std::string why; app.editor && !app.editor->writePending(why)) unsaved_.push_back(unsavedPart(why));
     std::string failed;
@@ -649,6 +682,7 @@ void StandaloneHost::stop(qva::PluginApp&) {
     shortcutSlot_.disconnect();
     // A picker's job still inside the host finishes first; later ones do nothing.
     pickerGate_->closeAndWait();
+    finishBackgroundWrites();
     // What the quit wrote is not written again; what it could not write is
     // tried once more. A stream never opened leaves the settings file as it was.
     std::vector<std::string> unsaved;

@@ -15,6 +15,7 @@
 #include "audio/drivers/audio_host.h"
 #include "audio/drivers/midi_driver.h"
 #include "audio/plugin_runtime.h"
+#include "base/background_writer.h"
 #include "base/slot.h"
 #include "instrument_ui/plugin_app.h"
 #include "standalone/command_line.h"
@@ -88,6 +89,8 @@ public:
     // What the settings window's Midi tab tells of the MIDI input, one line
     // per "\n"-separated part: off by --no-midi, no sequencer, or the port.
     std::string midiStatus() const;
+    // The thread that writes the settings while the program runs.
+    const jx::BackgroundWriter& writer() const { return *writer_; }
     // Where report lines go (standard error by default).
     void setReport(std::FILE* out) { report_ = out; }
 
@@ -162,6 +165,14 @@ private:
     // False, with "file: reason" in failed (else a report line), when the
     // file could not be written.
     bool writeAudioSettingsFile(std::string* failed = nullptr);
+    bool audioSettingsToWrite(std::string& path);
+    void reportWriteFailure(const std::string& path, const std::string& why);
+    // The settings written while the program runs (window.qva, audio.qva)
+    // go to the writer's thread, so a slow disk never stalls a frame; the
+    // frames report what failed, and the quit and the stop wait for them.
+    void writeInBackground(const std::string& path, std::vector<uint8_t> bytes);
+    void takeBackgroundWrites();
+    void finishBackgroundWrites();
     bool writeStateFile(std::string* failed = nullptr);
     // The start's checks: a folder in place of a file, a folder that takes no files.
     void checkSavingPlaces();
@@ -192,6 +203,7 @@ private:
     // The longest wait of the UI thread between two frames (ms).
     static constexpr int32_t kPollWaitMs = 16;
     std::shared_ptr<JobGate> pickerGate_ = std::make_shared<JobGate>();
+    std::unique_ptr<jx::BackgroundWriter> writer_ = std::make_unique<jx::BackgroundWriter>();
     qv::WidgetSafePtrT<qv::QVWidget> settingsWindow_;
     jx::Slot<qv::QVWidget*, const qv::WidgetEvent&, bool&> shortcutSlot_;
     bool runtimeReady_ = false;

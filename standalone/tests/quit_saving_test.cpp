@@ -147,6 +147,25 @@ TEST(QuitSaving, AQuitThatCannotSaveAsksAndSaysWhatWasNotSaved) {
     }
 }
 
+// On a slow disk the settings written while the program runs go to the
+// writer's thread: the frame that hands them in is over while the disk
+// still works, and the quit waits for them before it writes the state.
+TEST(QuitSaving, SettingsWrittenWhileRunningLeaveTheFrameAndTheQuitWaitsForThem) {
+    Folder folder;
+    const std::string audio = folder.instrument() + "/audio.qva";
+    QuitRun run;
+    run.app.initialize();
+    ASSERT_TRUE(run.app.started());
+    jx::setWriteFaults({0, 0, 1000, 0, folder.instrument()});
+    run.app.onFrame(); // the opened stream's settings
+    EXPECT_GE(run.host.writer().unfinished(), 1u) << "the frame wrote the settings itself";
+    EXPECT_FALSE(run.closeVetoed());
+    EXPECT_EQ(run.host.writer().unfinished(), 0u);
+    EXPECT_TRUE(fs::exists(audio));
+    EXPECT_TRUE(fs::exists(folder.instrument() + "/state.qva"));
+    jx::clearWriteFaults();
+}
+
 // What the start cannot save there is said once in the window (and in a
 // report line), with why, and the program goes on.
 TEST(QuitSaving, AStartSaysOnceWhatItCannotSave) {
