@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 
+#include "base/background_writer.h"
 #include "editor_shell/computer_keyboard.h"
 #include "editor_shell/frame_poll.h"
 #include "presets/preset_bank.h"
@@ -75,6 +76,18 @@ public:
     // reason in why, while it still cannot be written.
     bool writePendingMetadata(std::string* why = nullptr);
     void retryPendingMetadata();
+    // The metadata is written by metadataWriter's thread from now on (the
+    // editor of the program and of the plug-in; without it, in place).
+    void useMetadataWriter();
+    // Each frame: what the writer's metadata writes did reaches the
+    // manager's status, and a write that runs longer than kSlowWrite shows
+    // there while it runs.
+    void followMetadataWrites();
+    static constexpr std::chrono::milliseconds kSlowWrite{500};
+    jx::BackgroundWriter metadataWriter;
+    jx::BackgroundWriter* writerInUse = nullptr;
+    bool retryingMetadata = false;
+    bool slowWriteShown = false;
     static constexpr std::chrono::seconds kMetadataRetry{5};
     std::chrono::steady_clock::time_point lastMetadataTry{};
     bool metadataPendingSeen = false;

@@ -374,6 +374,7 @@ void PresetManager::setStatus(const std::string& text) {
 }
 
 void PresetManager::saveMetadataAndReport(const std::string& text) {
+    lastMetadataEdit = text;
     std::string error;
     if (library && !library->saveMetadata(&error))
         setStatus(text + " - not saved: " + error + "; kept, and written as soon as it can be");

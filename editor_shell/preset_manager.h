@@ -133,6 +133,8 @@ public:
     // then shows the text, with " - not saved: " and why when the write
     // failed (the edit stays in memory and goes with the next write).
     void saveMetadataAndReport(const std::string& text);
+    // The text of the last edit saveMetadataAndReport reported.
+    std::string lastMetadataEdit;
     std::string statusText() const { return std::string(statusLabel.getText().sv()); }
     void selectedPresets(std::vector<int32_t>& out);
     std::string bankKeyOf(int32_t scope) const;

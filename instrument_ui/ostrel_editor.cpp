@@ -116,6 +116,9 @@ qv::QVWidget* OstrelUI::buildView(const qva::EditorContext& context) {
 
     root = new qv::OstRoot();
     root->runtime = runtime;
+    // The tags and fields are written off the UI thread: a slow disk never
+    // stalls the editor's frames.
+    root->useMetadataWriter();
     root->keyboard.setRuntime(runtime);
     panel = readable
                 ? qv::SvgPanel::create(context, jx::StringView(drawingPath), options, &controlFactory, this)

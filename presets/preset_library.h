@@ -10,13 +10,19 @@
 // an error text.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace jx {
+class BackgroundWriter;
+}
 
 namespace qva {
 
@@ -195,6 +201,19 @@ public:
     bool saveMetadata(std::string* error = nullptr);
     // The last write of the metadata file failed.
     bool metadataUnsaved() const { return metadataUnsaved_; }
+    // Where the metadata file is written (null: in place, by saveMetadata
+    // itself). With a writer saveMetadata hands a copy of the metadata to
+    // its thread and answers at once; takeMetadataWrites, on this thread,
+    // takes in what the writes did.
+    jx::BackgroundWriter* metadataWriter = nullptr;
+    struct MetadataWrites {
+        bool finished = false; // a write was taken in
+        bool failed = false;   // one of them failed (error says why; the change stays pending)
+        std::string error;
+    };
+    MetadataWrites takeMetadataWrites();
+    // A metadata write handed to the writer and not taken in yet.
+    bool metadataWriteUnderWay() const { return !metadataWrites_.empty(); }
     // The file is there but could not be read: it is not written over.
     bool metadataBlocked() const { return metadataBlocked_; }
 
@@ -283,6 +302,13 @@ private:
     void placeSlotted(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
                       int32_t position, bool move, std::string& error);
 
+    bool queueMetadataWrite();
+    struct QueuedMetadataWrite {
+        uint64_t ticket = 0;
+        std::string mine;                  // the metadata text handed in
+        std::shared_ptr<std::string> text; // what the write left in the file
+    };
+    std::deque<QueuedMetadataWrite> metadataWrites_;
     bool metadataBlocked_ = false;
     bool metadataUnsaved_ = false;
     // The metadata text as this program last read or wrote it: what it

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/state_files.h"
@@ -315,6 +318,55 @@ TEST_F(PresetManagerPointer, AChangeThatCouldNotBeWrittenIsTriedAgainUntilItIsWr
     std::string why;
     EXPECT_TRUE(editor->writePendingMetadata(&why)) << why;
     EXPECT_FALSE(lib().metadataUnsaved());
+}
+
+// With the editor's writer the tags are written off the UI thread: the
+// click is over while a slow disk still works, the status shows the slow
+// write while it runs and the edit's own text once it is done; a failing
+// disk's reason reaches the status when the write ends, and the change
+// stays pending for the next try.
+TEST_F(PresetManagerPointer, MetadataWritesLeaveTheUIThreadAndSayHowTheyWent) {
+    buildTagged();
+    editor->useMetadataWriter();
+    PresetManager& m = *manager();
+    const std::string file = home.root + "/.library";
+    selectRows({a});
+    settle();
+    const auto followUntil = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            editor->refreshPresets();
+            std::this_thread::yield();
+        }
+        return done();
+    };
+    jx::setWriteFaults({0, 0, 1500, 0, home.root});
+    const std::string before = presets_test::readFile(file);
+    m.toggleTagOnSelection(lead);
+    EXPECT_TRUE(lib().metadataWriteUnderWay()) << "the click wrote the file itself";
+    EXPECT_EQ(status(), "tagged 1 with Lead");
+    ASSERT_TRUE(followUntil([&] { return status().find("the disk is slow") != std::string::npos; }))
+        << status();
+    EXPECT_EQ(status(), "tagged 1 with Lead - saving " + file + ": the disk is slow");
+    ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
+    EXPECT_EQ(status(), "tagged 1 with Lead");
+    EXPECT_NE(presets_test::readFile(file), before);
+    EXPECT_FALSE(lib().metadataUnsaved());
+
+    jx::setWriteFaults({0, EIO, 0, 0, home.root});
+    m.toggleTagOnSelection(lead);
+    ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
+    EXPECT_EQ(status(),
+              "untagged 1 with Lead - not saved: could not write " + file +
+                  ": the bytes did not reach the disk (Input/output error); kept, and written as soon as "
+                  "it can be");
+    EXPECT_TRUE(lib().metadataUnsaved());
+    // At the editor's end what is pending is written, the writer's work first.
+    jx::clearWriteFaults();
+    std::string why;
+    EXPECT_TRUE(editor->writePendingMetadata(&why)) << why;
+    EXPECT_FALSE(lib().metadataUnsaved());
+    EXPECT_EQ(presets_test::readFile(file), before);
 }
 
 } // namespace
