@@ -527,6 +527,7 @@ void StandaloneHost::frame(qva::PluginApp& app) {
     core.wakeTimeout = std::min(core.wakeTimeout, kPollWaitMs);
     followWindowSize();
     saveWindowStateIfChanged();
+    followQuitWrites(app);
     takeBackgroundWrites();
     showNotices(app);
     if (streamPending_) {
@@ -570,15 +571,20 @@ void StandaloneHost::reportWriteFailure(const std::string& path, const std::stri
         notify(path, "The audio settings could not be saved: " + path + ": " + why + ".");
 }
 
-void StandaloneHost::writeInBackground(const std::string& path, std::vector<uint8_t> bytes) {
-    writer_->run(path, [path, bytes = std::move(bytes)](std::string& why) {
+uint64_t StandaloneHost::writeInBackground(const std::string& path, std::vector<uint8_t> bytes) {
+    return writer_->run(path, [path, bytes = std::move(bytes)](std::string& why) {
         return qva::writeFileCreatingFolders(path, bytes.data(), bytes.size(), &why);
     });
 }
 
 void StandaloneHost::takeBackgroundWrites() {
-    for (const jx::BackgroundWriter::Done& done : writer_->takeDone())
-        if (!done.ok) reportWriteFailure(done.path, done.why);
+    for (const jx::BackgroundWriter::Done& done : writer_->takeDone()) {
+        const bool quits = done.ticket == quitSettingsTicket_ || done.ticket == quitStateTicket_;
+        if (quits && done.ok)
+            (done.ticket == quitStateTicket_ ? stateWrittenAtQuit_ : settingsWrittenAtQuit_) = true;
+        if (quits && !done.ok) unsaved_.push_back(done.path + ": " + done.why);
+        if (!quits && !done.ok) reportWriteFailure(done.path, done.why);
+    }
 }
 
 // The writes handed to the writer go first, in their order.
@@ -614,18 +620,22 @@ std::string unsavedPart(const std::string& why) {
 }
 } // namespace
 
+// The quit's writes go to the writer while the window keeps drawing: the
+// close is refused until the frames find them done, and then asked for
+// again. A signal's quit, or one with no window, writes them in place.
 bool StandaloneHost::confirmQuit(qva::PluginApp& app) {
     if (!runtimeReady_) return true;
-    if (quitAsked_) return false; // the question is open
-    finishBackgroundWrites();
-    unsaved_.clear();
-    if (std::string why; app.editor && !app.editor->writePending(why)) unsaved_.push_back(unsavedPart(why));
-    std::string failed;
-    settingsWrittenAtQuit_ = streamPending_ || writeAudioSettingsFile(&failed);
-    if (!settingsWrittenAtQuit_) unsaved_.push_back(failed);
-    stateWrittenAtQuit_ = writeStateFile(&failed);
-    if (!stateWrittenAtQuit_) unsaved_.push_back(failed);
-    if (unsaved_.empty() || quitAnyway_ || signalled_.load(std::memory_order_acquire)) {
+    if (quitAsked_ || quitWriting_) return false; // the question is open, or the writes run
+    const bool signalled = signalled_.load(std::memory_order_acquire);
+    if (!quitWritten_) {
+        if (!signalled && (quitQuestion_ || app.editorView())) {
+            startQuitWrites(app);
+            return false;
+        }
+        writeForQuitInPlace(app);
+    }
+    quitWritten_ = false; // a later quit writes again
+    if (unsaved_.empty() || quitAnyway_ || signalled) {
         closeDialogs(app);
         return true;
     }
@@ -653,6 +663,64 @@ void StandaloneHost::closeDialogs(qva::PluginApp&) {
                 open.push_back(w);
     });
     for (qv::QVBaseWindow* w : open) w->close();
+}
+
+void StandaloneHost::writeForQuitInPlace(qva::PluginApp& app) {
+    finishBackgroundWrites();
+    unsaved_.clear();
+    if (std::string why; app.editor && !app.editor->writePending(why)) unsaved_.push_back(unsavedPart(why));
+    std::string failed;
+    settingsWrittenAtQuit_ = streamPending_ || writeAudioSettingsFile(&failed);
+    if (!settingsWrittenAtQuit_) unsaved_.push_back(failed);
+    stateWrittenAtQuit_ = writeStateFile(&failed);
+    if (!stateWrittenAtQuit_) unsaved_.push_back(failed);
+}
+
+void StandaloneHost::startQuitWrites(qva::PluginApp& app) {
+    unsaved_.clear();
+    if (std::string why; app.editor && !app.editor->writePending(why)) unsaved_.push_back(unsavedPart(why));
+    settingsWrittenAtQuit_ = true;
+    quitSettingsTicket_ = 0;
+    std::string path;
+    if (!streamPending_ && audioSettingsToWrite(path)) {
+        const AudioSettingsBytes b = encodeAudioSettings(host_->streamParameters(), *host_);
+        settingsWrittenAtQuit_ = false;
+        quitSettingsTicket_ = writeInBackground(path, std::vector<uint8_t>(b.begin(), b.end()));
+    }
+    stateWrittenAtQuit_ = false;
+    quitStateTicket_ = 0;
+    const std::string state = folder_ + "/state.qva";
+    std::vector<uint8_t> blob(size_t(runtime_.stateSize()));
+    const uint64_t size = blob.empty() ? 0 : runtime_.writeState(blob.data(), blob.size());
+    if (size == 0) {
+        unsaved_.push_back(state + ": the instrument gave no state");
+    } else {
+        blob.resize(size_t(size));
+        quitStateTicket_ = writeInBackground(state, std::move(blob));
+    }
+    quitWriting_ = true;
+    quitSlowShown_ = false;
+    quitStarted_ = std::chrono::steady_clock::now();
+}
+
+// Each frame while the quit's writes run: a slow disk is said in the
+// window; once they are done the close is asked for again.
+void StandaloneHost::followQuitWrites(qva::PluginApp& app) {
+    if (!quitWriting_) return;
+    if (writer_->unfinished() > 0) {
+        if (!quitSlowShown_ && std::chrono::steady_clock::now() - quitStarted_ >= kSlowQuit) {
+            quitSlowShown_ = true;
+            notify("saving " + std::to_string(++slowQuits_),
+                   "Saving the sound and the settings in " + folder_ +
+                       ": the disk is slow. KM-Ostrel ends once they are saved.");
+            showNotices(app);
+        }
+        return;
+    }
+    takeBackgroundWrites();
+    quitWriting_ = false;
+    quitWritten_ = true;
+    qv::platform::postToPlatformInstance(0, detached::kCloseEvent);
 }
 
 void StandaloneHost::askToQuit(qva::PluginApp& app, const std::string& text) {

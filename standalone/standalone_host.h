@@ -5,6 +5,7 @@
 // the stream and plays; the stop hook saves the audio settings, stops the
 // host and saves the state.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -94,6 +95,8 @@ public:
     // Where report lines go (standard error by default).
     void setReport(std::FILE* out) { report_ = out; }
 
+    // The quit's writes run on the writer (the close waits for them).
+    bool quitSaving() const { return quitWriting_; }
     // A signal ends the program (any thread): its quit asks nothing.
     void endBySignal() { signalled_.store(true, std::memory_order_release); }
     // What the last quit could not write, each "file: reason"; empty when
@@ -170,7 +173,10 @@ private:
     // The settings written while the program runs (window.qva, audio.qva)
     // go to the writer's thread, so a slow disk never stalls a frame; the
     // frames report what failed, and the quit and the stop wait for them.
-    void writeInBackground(const std::string& path, std::vector<uint8_t> bytes);
+    uint64_t writeInBackground(const std::string& path, std::vector<uint8_t> bytes);
+    void writeForQuitInPlace(qva::PluginApp& app);
+    void startQuitWrites(qva::PluginApp& app);
+    void followQuitWrites(qva::PluginApp& app);
     void takeBackgroundWrites();
     void finishBackgroundWrites();
     bool writeStateFile(std::string* failed = nullptr);
@@ -217,6 +223,17 @@ private:
     bool quitAsked_ = false;
     bool askingNow_ = false;
     bool stateWrittenAtQuit_ = false;
+    // The quit's writes on the writer: under way, done (the close asked
+    // for again), their tickets, when they started and whether the slow
+    // disk was said.
+    bool quitWriting_ = false;
+    bool quitWritten_ = false;
+    bool quitSlowShown_ = false;
+    uint32_t slowQuits_ = 0;
+    uint64_t quitSettingsTicket_ = 0;
+    uint64_t quitStateTicket_ = 0;
+    std::chrono::steady_clock::time_point quitStarted_{};
+    static constexpr std::chrono::milliseconds kSlowQuit{500};
     bool settingsWrittenAtQuit_ = false;
     std::vector<std::string> unsaved_;
     QuitQuestion quitQuestion_;

@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/instrument/ostrel_dsp.h"
@@ -67,9 +69,20 @@ struct QuitRun {
         for (int c; (c = std::fgetc(lines)) != EOF;) out.push_back(char(c));
         return out;
     }
+    // A close as the window's: refused while the quit's writes run, the
+    // frames following them and the close asked for again once they are
+    // done (as the program posts it); whether the window stays.
     bool closeVetoed() {
         uint8_t veto = 0;
         app.onCloseRequest(0, veto);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (veto && host.quitSaving() && std::chrono::steady_clock::now() < until) {
+            app.onFrame();
+            std::this_thread::yield();
+            if (host.quitSaving()) continue;
+            veto = 0;
+            app.onCloseRequest(0, veto);
+        }
         return veto != 0;
     }
     std::FILE* lines = std::tmpfile();
@@ -149,17 +162,28 @@ TEST(QuitSaving, AQuitThatCannotSaveAsksAndSaysWhatWasNotSaved) {
 
 // On a slow disk the settings written while the program runs go to the
 // writer's thread: the frame that hands them in is over while the disk
-// still works, and the quit waits for them before it writes the state.
-TEST(QuitSaving, SettingsWrittenWhileRunningLeaveTheFrameAndTheQuitWaitsForThem) {
+// still works. The quit's writes follow them there: the close waits, the
+// frames go on and say the disk is slow, and the window closes once they
+// are done.
+TEST(QuitSaving, WritesOnASlowDiskLeaveTheFramesAndTheQuitWaitsForThem) {
     Folder folder;
     const std::string audio = folder.instrument() + "/audio.qva";
     QuitRun run;
+    run.host.setQuitQuestion([](const std::string&, std::function<void(bool)>) { ADD_FAILURE() << "asked"; });
     run.app.initialize();
     ASSERT_TRUE(run.app.started());
     jx::setWriteFaults({0, 0, 1000, 0, folder.instrument()});
     run.app.onFrame(); // the opened stream's settings
     EXPECT_GE(run.host.writer().unfinished(), 1u) << "the frame wrote the settings itself";
+    uint8_t veto = 0;
+    run.app.onCloseRequest(0, veto);
+    EXPECT_TRUE(veto) << "the close did not wait for the writes";
+    EXPECT_TRUE(run.host.quitSaving());
+    EXPECT_FALSE(fs::exists(folder.instrument() + "/state.qva"));
     EXPECT_FALSE(run.closeVetoed());
+    EXPECT_EQ(run.host.notices(),
+              std::vector<std::string>{"Saving the sound and the settings in " + folder.instrument() +
+                                       ": the disk is slow. KM-Ostrel ends once they are saved."});
     EXPECT_EQ(run.host.writer().unfinished(), 0u);
     EXPECT_TRUE(fs::exists(audio));
     EXPECT_TRUE(fs::exists(folder.instrument() + "/state.qva"));

@@ -21,6 +21,7 @@ protected:
     // The open window other than the main one, selected as the driver's
     // target, with its screen position; false when none opens.
     bool waitForDialog(nlohmann::json& out) {
+        out = nlohmann::json();
         const bool found = waitUntil(*client, [&] {
             const nlohmann::json list = jsonOf(ask(*client, "LIST_VIEWPORTS"));
             for (const nlohmann::json& v : list["viewports"])
