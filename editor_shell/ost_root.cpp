@@ -60,6 +60,8 @@ void OstRoot::useMetadataWriter() {
 void OstRoot::followMetadataWrites() {
     const qva::PresetLibrary::MetadataWrites w = library.takeMetadataWrites();
     PresetManager* m = presetManager;
+    // The edit's status says it is being saved until its write is done.
+    const std::string saving = m ? m->lastMetadataEdit + " - " + PresetManager::kSavingNote : std::string();
     if (w.failed) {
         metadataPendingSeen = true;
         lastMetadataTry = std::chrono::steady_clock::now();
@@ -71,7 +73,7 @@ void OstRoot::followMetadataWrites() {
                                                 "; kept, and written as soon as it can be");
         else if (retryingMetadata && !library.metadataUnsaved())
             m->setStatus("the tags and fields kept back are saved now");
-        else if (slowWriteShown)
+        else if (!library.metadataWriteUnderWay() && m->statusText().rfind(saving, 0) == 0)
             m->setStatus(m->lastMetadataEdit);
     }
     if (!library.metadataWriteUnderWay()) {
@@ -83,9 +85,9 @@ void OstRoot::followMetadataWrites() {
     std::string path;
     std::chrono::steady_clock::duration running{};
     if (m && !slowWriteShown && library.metadataWriter && library.metadataWriter->current(path, running) &&
-        running >= kSlowWrite) {
+        running >= kSlowWrite && m->statusText().rfind(saving, 0) == 0) {
         slowWriteShown = true;
-        m->setStatus(m->statusText() + " - saving " + path + ": the disk is slow");
+        m->setStatus(saving + " " + path + ": the disk is slow");
     }
 }
 

@@ -378,6 +378,8 @@ void PresetManager::saveMetadataAndReport(const std::string& text) {
     std::string error;
     if (library && !library->saveMetadata(&error))
         setStatus(text + " - not saved: " + error + "; kept, and written as soon as it can be");
+    else if (library && library->metadataWriteUnderWay())
+        setStatus(text + " - " + kSavingNote);
     else
         setStatus(text);
 }

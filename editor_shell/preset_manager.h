@@ -128,6 +128,8 @@ public:
     void renameFromNameField();
     // Added to the status while a metadata change waits to be written.
     static constexpr const char* kMetadataPendingNote = "tags and fields not saved yet";
+    // Added to an edit's status while the writer's thread saves it.
+    static constexpr const char* kSavingNote = "saving";
     void setStatus(const std::string& text);
     // Writes the library's metadata file after an edit of tags or fields,
     // then shows the text, with " - not saved: " and why when the write

@@ -321,8 +321,9 @@ TEST_F(PresetManagerPointer, AChangeThatCouldNotBeWrittenIsTriedAgainUntilItIsWr
 }
 
 // With the editor's writer the tags are written off the UI thread: the
-// click is over while a slow disk still works, the status shows the slow
-// write while it runs and the edit's own text once it is done; a failing
+// click is over while a slow disk still works, the status says the edit
+// is being saved (and that the disk is slow, once it is) and shows the
+// edit's own text once it is written; a failing
 // disk's reason reaches the status when the write ends, and the change
 // stays pending for the next try.
 TEST_F(PresetManagerPointer, MetadataWritesLeaveTheUIThreadAndSayHowTheyWent) {
@@ -344,7 +345,7 @@ TEST_F(PresetManagerPointer, MetadataWritesLeaveTheUIThreadAndSayHowTheyWent) {
     const std::string before = presets_test::readFile(file);
     m.toggleTagOnSelection(lead);
     EXPECT_TRUE(lib().metadataWriteUnderWay()) << "the click wrote the file itself";
-    EXPECT_EQ(status(), "tagged 1 with Lead");
+    EXPECT_EQ(status(), "tagged 1 with Lead - saving");
     ASSERT_TRUE(followUntil([&] { return status().find("the disk is slow") != std::string::npos; }))
         << status();
     EXPECT_EQ(status(), "tagged 1 with Lead - saving " + file + ": the disk is slow");
