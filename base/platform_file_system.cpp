@@ -388,6 +388,18 @@ int syncWithFaults(int fd, const WriteFaults& faults, bool file) {
     return ::fsync(fd);
 }
 
+// A new file beside the base, "<base>.tmp<pid>-<n>", made exclusively (or
+// failed as the faults say): its descriptor, or -1 with errno set.
+int createTemporaryFile(const std::string& base, const WriteFaults& faults, mode_t mode, std::string& temp) {
+    static std::atomic<uint32_t> serial{0};
+    temp = base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+    if (faults.createError != 0) {
+        errno = faults.createError;
+        return -1;
+    }
+    return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+}
+
 // Every byte of the source into the descriptor.
 bool writeAll(int fd, ByteSource& source, const std::string& path, const WriteFaults& faults,
               ImmutableString& error) {
@@ -478,13 +490,9 @@ bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, Im
         error = failure(target, "the file exists", EEXIST);
         return false;
     }
-    static std::atomic<uint32_t> serial{0};
-    const std::string temp =
-        target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
     const WriteFaults faults = faultsFor(target);
-    const int fd = faults.createError != 0
-                       ? (errno = faults.createError, -1)
-                       : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    std::string temp;
+    const int fd = createTemporaryFile(target, faults, 0666, temp);
     if (fd < 0) {
         error = failure(target, "the folder cannot take a new file", errno);
         return false;
@@ -539,13 +547,9 @@ std::string whyFolderTakesNoFiles(const std::string& folder) {
         return errno == ENOENT ? "the folder is not there"
                                : "the folder cannot be looked at (" + said(errno) + ")";
     if (!S_ISDIR(st.st_mode)) return "it is no folder";
-    static std::atomic<uint32_t> serial{0};
-    const std::string probe =
-        folder + "/.write-check.tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    const WriteFaults faults = faultsFor(probe);
-    const int fd = faults.createError != 0
-                       ? (errno = faults.createError, -1)
-                       : ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string base = folder + "/.write-check";
+    std::string probe;
+    const int fd = createTemporaryFile(base, faultsFor(base), 0600, probe);
     if (fd < 0) return "it takes no new files (" + said(errno) + ")";
     ::close(fd);
     ::unlink(probe.c_str());
