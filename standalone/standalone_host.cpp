@@ -625,8 +625,10 @@ std::string unsavedPart(const std::string& why) {
 // again. A signal's quit, or one with no window, writes them in place.
 bool StandaloneHost::confirmQuit(qva::PluginApp& app) {
     if (!runtimeReady_) return true;
-    if (quitAsked_ || quitWriting_) return false; // the question is open, or the writes run
     const bool signalled = signalled_.load(std::memory_order_acquire);
+    // The writes run (the close comes again once they are done), or the
+    // question is open (a signal does not wait for its answer).
+    if (quitWriting_ || (quitAsked_ && !signalled)) return false;
     if (!quitWritten_) {
         if (!signalled && (quitQuestion_ || app.editorView())) {
             startQuitWrites(app);

@@ -99,10 +99,11 @@ size_t count(const std::string& text, const std::string& part) {
 // A full disk at the quit: the user is asked, with each file and the
 // system's reason; staying keeps the window, and once the disk takes files
 // again the next quit writes them and asks nothing. Quitting anyway, or a
-// signal, ends with one line of what was not saved.
+// signal (also one while the question is open), ends with one line of
+// what was not saved.
 TEST(QuitSaving, AQuitThatCannotSaveAsksAndSaysWhatWasNotSaved) {
-    enum class End { StayThenFree, QuitAnyway, Signal };
-    for (const End end : {End::StayThenFree, End::QuitAnyway, End::Signal}) {
+    enum class End { StayThenFree, QuitAnyway, Signal, SignalWhileAsked };
+    for (const End end : {End::StayThenFree, End::QuitAnyway, End::Signal, End::SignalWhileAsked}) {
         SCOPED_TRACE(int(end));
         Folder folder;
         const std::string state = folder.instrument() + "/state.qva",
@@ -131,14 +132,17 @@ TEST(QuitSaving, AQuitThatCannotSaveAsksAndSaysWhatWasNotSaved) {
             // Closed again while the question is open: still open, asked once.
             EXPECT_TRUE(run.closeVetoed());
             EXPECT_EQ(asked.size(), 1u);
-            answer(end == End::QuitAnyway);
+            if (end == End::SignalWhileAsked)
+                run.host.endBySignal();
+            else
+                answer(end == End::QuitAnyway);
         }
         if (end == End::StayThenFree) {
             EXPECT_FALSE(fs::exists(state));
             jx::clearWriteFaults();
             EXPECT_FALSE(run.closeVetoed());
             EXPECT_EQ(asked.size(), 1u);
-        } else if (end == End::QuitAnyway) {
+        } else if (end != End::Signal) {
             EXPECT_FALSE(run.closeVetoed());
         }
         run.app.stop();
