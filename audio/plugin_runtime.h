@@ -215,7 +215,8 @@ public:
     void takeExtraData(std::vector<uint8_t>& out) const;
     void setExtraData(const uint8_t* bytes, size_t size);
     uint32_t extraDataChanges() const { return extraChanges_.load(std::memory_order_relaxed); }
-    bool saveStateFile(const std::string& path);
+    // On failure why (when given) says for the user why.
+    bool saveStateFile(const std::string& path, std::string* why = nullptr);
     bool loadStateFile(const std::string& path);
     void setLockSwitch(bool on) { lockSwitch_ = on ? 1u : 0u; }
     void setParameterLocked(uint32_t index, bool locked);

@@ -326,13 +326,15 @@ void PluginRuntime::setExtraData(const uint8_t* bytes, size_t size) {
     extraChanges_.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool PluginRuntime::saveStateFile(const std::string& path) {
+bool PluginRuntime::saveStateFile(const std::string& path, std::string* why) {
     const uint64_t size = stateSize();
-    if (size == 0) return false;
     std::vector<uint8_t> blob(size);
-    const uint64_t written = writeState(blob.data(), size);
-    if (written == 0) return false;
-    return writeFileCreatingFolders(path, blob.data(), static_cast<size_t>(written));
+    const uint64_t written = size > 0 ? writeState(blob.data(), size) : 0;
+    if (written == 0) {
+        if (why != nullptr) *why = "the instrument gave no state";
+        return false;
+    }
+    return writeFileCreatingFolders(path, blob.data(), static_cast<size_t>(written), why);
 }
 
 bool PluginRuntime::loadStateFile(const std::string& path) {

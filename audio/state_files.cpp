@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
 
 namespace qva {
@@ -21,8 +22,13 @@ bool vfsReadWhole(const std::string& path, std::vector<uint8_t>& out) {
     return jx::virtualFileSystem().readWholeFile(jx::StringView(path), out);
 }
 
-bool vfsWriteAtomic(const std::string& path, const uint8_t* bytes, size_t size) {
-    return jx::virtualFileSystem().writeWholeFile(jx::StringView(path), bytes, size);
+bool vfsWriteAtomic(const std::string& path, const uint8_t* bytes, size_t size, std::string* why) {
+    jx::ImmutableString error;
+    if (jx::virtualFileSystem().writeWholeFile(jx::StringView(path), bytes, size, &error)) return true;
+    if (why != nullptr)
+        *why = error.empty() ? std::string("no file system here takes files")
+                             : jx::writeFailureReason(error.view());
+    return false;
 }
 
 bool vfsCreateDirectory(const std::string& path) {
@@ -95,10 +101,16 @@ bool readFileToVector(const std::string& path, std::vector<uint8_t>& out) {
     return !out.empty();
 }
 
-bool writeFileCreatingFolders(const std::string& path, const uint8_t* bytes, size_t size) {
-    if (bytes == nullptr || size == 0 || path.empty()) return false;
+bool writeFileCreatingFolders(const std::string& path, const uint8_t* bytes, size_t size, std::string* why) {
+    if (bytes == nullptr || size == 0 || path.empty()) {
+        if (why != nullptr) *why = "there is nothing to write";
+        return false;
+    }
     createParentFolders(parentPath(path));
-    return fileAccess().writeAtomic(path, bytes, size);
+    std::string reason;
+    if (fileAccess().writeAtomic(path, bytes, size, &reason)) return true;
+    if (why != nullptr) *why = reason.empty() ? std::string("the write failed") : reason;
+    return false;
 }
 
 void createParentFolders(const std::string& path) {

@@ -17,8 +17,11 @@ namespace qva {
 struct FileAccess {
     // Reads the whole file; false when it is missing or cannot be read.
     bool (*readWhole)(const std::string& path, std::vector<uint8_t>& out) = nullptr;
-    // Replaces the file with the bytes; the old content survives a failure.
-    bool (*writeAtomic)(const std::string& path, const uint8_t* bytes, size_t size) = nullptr;
+    // Replaces the file with the bytes; the old content survives a failure,
+    // and why (when given) says for the user why it failed ("the bytes did
+    // not reach the disk (Input/output error)").
+    bool (*writeAtomic)(const std::string& path, const uint8_t* bytes, size_t size,
+                        std::string* why) = nullptr;
     // Creates one folder; an existing folder counts as success.
     bool (*createDirectory)(const std::string& path) = nullptr;
     // Appends the paths of a folder's entries ("folder/name").
@@ -34,8 +37,10 @@ void setFileAccess(const FileAccess* access);
 
 // False for a missing or empty file and on a short read (the vector is then empty).
 bool readFileToVector(const std::string& path, std::vector<uint8_t>& out);
-// False for no bytes; creates the parent folders first.
-bool writeFileCreatingFolders(const std::string& path, const uint8_t* bytes, size_t size);
+// False for no bytes; creates the parent folders first. On failure why
+// (when given) holds the system's reason.
+bool writeFileCreatingFolders(const std::string& path, const uint8_t* bytes, size_t size,
+                              std::string* why = nullptr);
 // Creates every prefix ending before a '/' or '\\', then the whole path.
 void createParentFolders(const std::string& path);
 // Appends the folder's entries whose path ends with the suffix (case-sensitive),

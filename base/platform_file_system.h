@@ -128,6 +128,30 @@ bool parseWriteTemporaryName(std::string_view name, std::string_view& target, lo
 size_t removeOrphanedWriteTemporaries(const std::string& folder,
                                       const std::function<bool(std::string_view target)>& ours,
                                       size_t budget = 100000);
+// The reason of a writeFileAtomically failure without the "Could not save
+// '<path>': " it starts with ("the bytes did not reach the disk
+// (Input/output error)"); the message itself when it has another form.
+std::string writeFailureReason(StringView message);
+
+// Faults put into every writeFileAtomically, as a full, failing or slow
+// disk shows them (for tests and benchmarks; none by default). A fault
+// applies to targets below `under` only ("": to every target).
+struct WriteFaults {
+    int writeError = 0;       // each write of the bytes fails with this errno (ENOSPC: full)
+    int syncError = 0;        // each fsync of the file fails with this errno (EIO)
+    uint32_t syncDelayMs = 0; // each fsync, the file's and the folder's, takes this long first
+    int createError = 0;      // each new file fails with this errno (EROFS: a read-only place)
+    std::string under;
+};
+// Any thread, at any time; a write reads them once at its start.
+void setWriteFaults(const WriteFaults& faults);
+void clearWriteFaults();
+
+// Why no new file can be made in the folder, for the user ("it takes no
+// new files (Read-only file system)", "the folder is not there"); empty
+// when one can (it is made and removed again). Follows the faults'
+// createError.
+std::string whyFolderTakesNoFiles(const std::string& folder);
 // The same for one block of bytes, replacing an existing file.
 bool writeFileAtomically(StringView path, const void* bytes, size_t size, ImmutableString& error);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "audio/plugin_runtime.h"
 #include "editor_shell/preset_manager.h"
@@ -30,6 +31,93 @@ OstRoot::~OstRoot() {
     // Held notes end before anything else goes.
     keyboard.releaseAll();
     keyboard.setTarget(nullptr);
+    if (std::string why; !writePendingMetadata(&why))
+        std::fprintf(stderr, "KMOstrel: preset metadata not saved: %s\n", why.c_str());
+}
+
+// The writes handed to the writer finish first; what is still pending is
+// then written in place.
+bool OstRoot::writePendingMetadata(std::string* why) {
+    if (jx::BackgroundWriter* writer = library.metadataWriter) {
+        writer->waitForAll(std::chrono::seconds(60));
+        followMetadataWrites();
+        library.metadataWriter = nullptr;
+    }
+    bool written = !library.metadataUnsaved();
+    std::string error;
+    if (!written) {
+        lastMetadataTry = std::chrono::steady_clock::now();
+        written = library.saveMetadata(&error);
+    }
+    library.metadataWriter = writerInUse;
+    if (!written && why != nullptr) *why = error;
+    return written;
+}
+
+void OstRoot::useMetadataWriter() {
+    writerInUse = &metadataWriter;
+    library.metadataWriter = writerInUse;
+}
+
+void OstRoot::followMetadataWrites() {
+    const qva::PresetLibrary::MetadataWrites w = library.takeMetadataWrites();
+    PresetManager* m = presetManager;
+    // The edit's status says it is being saved until its write is done.
+    const std::string saving = m ? m->lastMetadataEdit + " - " + PresetManager::kSavingNote : std::string();
+    if (w.failed) {
+        metadataPendingSeen = true;
+        lastMetadataTry = std::chrono::steady_clock::now();
+    }
+    if (w.finished && m) {
+        if (w.failed)
+            m->setStatus(retryingMetadata ? "tags and fields still not saved: " + w.error
+                                          : m->lastMetadataEdit + " - not saved: " + w.error +
+                                                "; kept, and written as soon as it can be");
+        else if (retryingMetadata && !library.metadataUnsaved())
+            m->setStatus("the tags and fields kept back are saved now");
+        else if (!library.metadataWriteUnderWay() && m->statusText().rfind(saving, 0) == 0)
+            m->setStatus(m->lastMetadataEdit);
+    }
+    if (!library.metadataWriteUnderWay()) {
+        retryingMetadata = false;
+        slowWriteShown = false;
+        return;
+    }
+    // A write that takes long shows in the status.
+    std::string path;
+    std::chrono::steady_clock::duration running{};
+    if (m && !slowWriteShown && library.metadataWriter && library.metadataWriter->current(path, running) &&
+        running >= kSlowWrite && m->statusText().rfind(saving, 0) == 0) {
+        slowWriteShown = true;
+        m->setStatus(saving + " " + path + ": the disk is slow");
+    }
+}
+
+void OstRoot::retryPendingMetadata() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!library.metadataUnsaved()) {
+        metadataPendingSeen = false;
+        return;
+    }
+    // The failed write was the first try.
+    if (!metadataPendingSeen) {
+        metadataPendingSeen = true;
+        lastMetadataTry = now;
+    }
+    if (now - lastMetadataTry < kMetadataRetry) return;
+    if (library.metadataWriter != nullptr) {
+        // Handed to the writer; followMetadataWrites says how it went.
+        if (library.metadataWriteUnderWay()) return;
+        lastMetadataTry = now;
+        retryingMetadata = true;
+        library.saveMetadata();
+        return;
+    }
+    std::string why;
+    const bool written = writePendingMetadata(&why);
+    if (presetManager)
+        presetManager->setStatus(written ? "the tags and fields kept back are saved now"
+                                         : "tags and fields still not saved: " + why);
 }
 
 QV_CSS_TYPE(OstRoot, "QVWidget")
@@ -276,6 +364,8 @@ void OstRoot::refreshPresets() {
         !getCapturedWidget() &&
         std::chrono::steady_clock::now() - lastReload >= std::chrono::milliseconds(250))
         reloadLibrary();
+    followMetadataWrites();
+    retryPendingMetadata();
     if (saveDialog && saveDialog->getVisibility() == 0) {
         const jx::Rect whole{0, 0, rect.width, rect.height};
         if (saveDialog->getRect() != whole) saveDialog->setRect(whole);

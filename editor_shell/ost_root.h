@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 
+#include "base/background_writer.h"
 #include "editor_shell/computer_keyboard.h"
 #include "editor_shell/frame_poll.h"
 #include "presets/preset_bank.h"
@@ -69,6 +70,27 @@ public:
     // The folder and metadata file read again after another program
     // changed them; the strip and the manager then show what they hold.
     void reloadLibrary();
+    // A metadata change that could not be written is tried again every
+    // kMetadataRetry, and once more when the editor goes; the manager's
+    // status says when it got through. False, with the file and the
+    // reason in why, while it still cannot be written.
+    bool writePendingMetadata(std::string* why = nullptr);
+    void retryPendingMetadata();
+    // The metadata is written by metadataWriter's thread from now on (the
+    // editor of the program and of the plug-in; without it, in place).
+    void useMetadataWriter();
+    // Each frame: what the writer's metadata writes did reaches the
+    // manager's status, and a write that runs longer than kSlowWrite shows
+    // there while it runs.
+    void followMetadataWrites();
+    static constexpr std::chrono::milliseconds kSlowWrite{500};
+    jx::BackgroundWriter metadataWriter;
+    jx::BackgroundWriter* writerInUse = nullptr;
+    bool retryingMetadata = false;
+    bool slowWriteShown = false;
+    static constexpr std::chrono::seconds kMetadataRetry{5};
+    std::chrono::steady_clock::time_point lastMetadataTry{};
+    bool metadataPendingSeen = false;
     // The library button and "Browse...": opens or closes the manager.
     void togglePresetManager();
     // Loads a library preset through the browser; a failure is reported.

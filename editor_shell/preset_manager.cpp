@@ -403,14 +403,19 @@ void PresetManager::layoutDetailFields(double s, int32_t r, int32_t W, int32_t y
 
 // ---- status ----
 
+// While a metadata change waits to be written every status says so.
 void PresetManager::setStatus(const std::string& text) {
-    statusLabel.setText(textOf(text));
+    const bool pending = library && library->metadataUnsaved() && text.find("not saved") == std::string::npos;
+    statusLabel.setText(textOf(pending ? text + " - " + kMetadataPendingNote : text));
 }
 
 void PresetManager::saveMetadataAndReport(const std::string& text) {
+    lastMetadataEdit = text;
     std::string error;
     if (library && !library->saveMetadata(&error))
-        setStatus(text + " - not saved: " + error);
+        setStatus(text + " - not saved: " + error + "; kept, and written as soon as it can be");
+    else if (library && library->metadataWriteUnderWay())
+        setStatus(text + " - " + kSavingNote);
     else
         setStatus(text);
 }

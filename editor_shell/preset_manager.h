@@ -128,6 +128,10 @@ public:
                      bool enabled, bool filters);
     void applyFieldToSelection(int32_t field);
     void renameFromNameField();
+    // Added to the status while a metadata change waits to be written.
+    static constexpr const char* kMetadataPendingNote = "tags and fields not saved yet";
+    // Added to an edit's status while the writer's thread saves it.
+    static constexpr const char* kSavingNote = "saving";
     void setStatus(const std::string& text);
     // Writes the library's metadata file after an edit of tags or fields,
     // then shows the text, with " - not saved: " and why when the write
@@ -137,6 +141,8 @@ public:
     // did not read): the edit is refused before anything changes, and the
     // status says so after `lead` ("not tagged: the metadata file ...").
     bool refuseMetadataEdit(const std::string& lead);
+    // The text of the last edit saveMetadataAndReport reported.
+    std::string lastMetadataEdit;
     std::string statusText() const { return std::string(statusLabel.getText().sv()); }
     void selectedPresets(std::vector<int32_t>& out);
     std::string bankKeyOf(int32_t scope) const;

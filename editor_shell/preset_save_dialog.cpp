@@ -535,10 +535,14 @@ void PresetSaveDialog::save() {
         return;
     }
     if (preset < 0) {
-        const std::string reason = error.rfind("could not write ", 0) == 0 && library->runtime
-                                       ? writeFailureReason(error.substr(16), library->runtime->stateSize())
-                                       : std::string();
-        setStatus("not saved: " + error + (reason.empty() ? "" : ": " + reason));
+        // The writer's reason, or a plainer one where the place shows it
+        // (a full disk, a missing folder).
+        const size_t cut = error.rfind(": ");
+        const std::string reason =
+            error.rfind("could not write ", 0) == 0 && cut > 16 && library->runtime
+                ? writeFailureReason(error.substr(16, cut - 16), library->runtime->stateSize())
+                : std::string();
+        setStatus("not saved: " + (reason.empty() ? error : error.substr(0, cut + 2) + reason));
         return;
     }
     applyToPreset(preset, pairs, replace);

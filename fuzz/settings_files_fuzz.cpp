@@ -61,6 +61,9 @@ void audioSettings(const uint8_t* data, size_t size, bool hasInputs) {
     const qva::AudioStreamParameters before = p;
     ostrel::decodeAudioSettings(data, size, host(), p, hasInputs);
     if (size != ostrel::kAudioSettingsSize && ostrel::storedDriverType(data, size) != -1) std::abort();
+    // A file is either taken (no problem told) or told why it is not.
+    const bool taken = size == ostrel::kAudioSettingsSize && std::memcmp(data, "DAVQ\2\0\0\0", 8) == 0;
+    if (ostrel::audioSettingsProblem(data, size).empty() != taken) std::abort();
     if (!inBounds(p.sampleRate, ostrel::kMinSampleRate, ostrel::kMaxSampleRate) ||
         !inBounds(p.blockSize, ostrel::kMinBlockFrames, ostrel::kMaxBlockFrames))
         std::abort();

@@ -5,6 +5,7 @@
 // menu mailboxes.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "audio/plugin_runtime.h"
 
@@ -84,6 +85,10 @@ public:
     virtual int32_t reservedInteger() { return 0; }
     virtual void appearance(EditorAppearance& out) { out = EditorAppearance(); }
     virtual bool reservedFlag() { return false; }
+    // Writes what the editor still holds back because it could not be
+    // written before; false, with the file and the reason in why, while
+    // it still cannot be.
+    virtual bool writePending(std::string& /*why*/) { return true; }
     virtual int32_t reservedCount() { return 0; }
 };
 

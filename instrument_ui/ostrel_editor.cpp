@@ -116,6 +116,9 @@ qv::QVWidget* OstrelUI::buildView(const qva::EditorContext& context) {
 
     root = new qv::OstRoot();
     root->runtime = runtime;
+    // The tags and fields are written off the UI thread: a slow disk never
+    // stalls the editor's frames.
+    root->useMetadataWriter();
     root->keyboard.setRuntime(runtime);
     panel = readable
                 ? qv::SvgPanel::create(context, jx::StringView(drawingPath), options, &controlFactory, this)
@@ -194,6 +197,10 @@ void OstrelUI::buildStatusStripPlugin(const qva::EditorContext& context) {
     addKeysAndOversampling(context);
     root->folderWatcher = &qv::FileSystemWatcher::instance();
     root->buildBrowser(strip, popupHost());
+}
+
+bool OstrelUI::writePending(std::string& why) {
+    return root == nullptr || root->writePendingMetadata(&why);
 }
 
 void OstrelUI::viewClosed() {

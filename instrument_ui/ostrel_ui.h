@@ -47,6 +47,8 @@ public:
     qv::QVWidget* buildView(const qva::EditorContext& context) override;
     void viewClosed() override;
     void refresh() override;
+    // The preset library's metadata change that could not be written.
+    bool writePending(std::string& why) override;
     // Which status strip the view gets: the standalone program's, or the
     // plug-in's without the load readout (the host shows its own).
     enum class StripBuild { Standalone, Plugin };

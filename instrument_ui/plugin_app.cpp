@@ -121,6 +121,10 @@ void PluginApp::save() {
     if (started_) host_->save(*this);
 }
 
+void PluginApp::onCloseRequest(int32_t, uint8_t& veto) {
+    if (started_ && host_ && !host_->confirmQuit(*this)) veto = 1;
+}
+
 qv::BaseApplication* PluginAppFactory::create(int32_t) {
     return maker_ ? maker_(host_) : nullptr;
 }

@@ -46,6 +46,9 @@ public:
     virtual void frame(PluginApp& /*app*/) {}
     // Writes the files the deliverable keeps.
     virtual void save(PluginApp& /*app*/) {}
+    // Before the main window closes: false keeps it open (something could
+    // not be saved and the user is asked).
+    virtual bool confirmQuit(PluginApp& /*app*/) { return true; }
     // The stop hook: the deliverable's teardown (saving included), after
     // the editor closed.
     virtual void stop(PluginApp& app) = 0;
@@ -77,6 +80,8 @@ public:
     void stop() override;
     void onFrame() override;
     void save() override;
+    // The host's confirmQuit vetoes the close.
+    void onCloseRequest(int32_t reason, uint8_t& veto) override;
     // Fonts and style sheets shared by every editor of the process, loaded
     // at the first start while the process-wide flag is clear.
     virtual void loadSharedResources() {}

@@ -200,8 +200,9 @@ bool PresetLibrary::writeBankFile(int32_t bank, const std::string& path, std::st
         return target.size() >= extension.size() &&
                target.substr(target.size() - extension.size()) == extension;
     });
-    if (!writeFileCreatingFolders(path, reinterpret_cast<const uint8_t*>(out.data()), out.size())) {
-        error = "could not write " + path;
+    if (std::string why;
+        !writeFileCreatingFolders(path, reinterpret_cast<const uint8_t*>(out.data()), out.size(), &why)) {
+        error = "could not write " + path + ": " + why;
         return false;
     }
     return true;

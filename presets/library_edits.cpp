@@ -136,14 +136,16 @@ std::string PresetLibrary::freePresetPath(const std::string& folder, const std::
     return path;
 }
 
-int PresetLibrary::writeRunningState(const std::string& path, bool overwrite) {
+int PresetLibrary::writeRunningState(const std::string& path, bool overwrite, std::string* why) {
     const uint64_t size = runtime->stateSize();
-    if (size == 0) return -1;
     std::vector<uint8_t> blob(size_t(size), 0);
-    const uint64_t written = runtime->writeState(blob.data(), size);
-    if (written == 0) return -1;
-    if (!overwrite) return writeFileNoReplace(path, blob.data(), size_t(written));
-    return writeFileInTree(path, blob.data(), size_t(written)) ? 1 : -1;
+    const uint64_t written = size > 0 ? runtime->writeState(blob.data(), size) : 0;
+    if (written == 0) {
+        if (why != nullptr) *why = "the instrument gave no state";
+        return -1;
+    }
+    if (!overwrite) return writeFileNoReplace(path, blob.data(), size_t(written), why);
+    return writeFileInTree(path, blob.data(), size_t(written), why) ? 1 : -1;
 }
 
 int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
@@ -191,10 +193,11 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
     // through it could change a file outside the preset folder.
     // A new name stays free until the rename that commits the write: a
     // file another program saved there meanwhile is never replaced unasked.
-    const int written = writeRunningState(path, overwrite);
+    std::string why;
+    const int written = writeRunningState(path, overwrite, &why);
     if (written == 0) return refuseTaken();
     if (written < 0) {
-        error = "could not write " + path;
+        error = "could not write " + path + ": " + why;
         return -1;
     }
     if (!occupantPath.empty() && occupantPath != path) deleteFileAt(occupantPath);

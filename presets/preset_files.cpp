@@ -267,17 +267,17 @@ bool removeFolderTree(const std::string& folder, std::vector<std::string>* left)
     return false;
 }
 
-bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size) {
+bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size, std::string* why) {
     if (files().entryType(jx::StringView(path)) != jx::EntryType::SymbolicLink)
-        return writeFileCreatingFolders(path, bytes, size);
+        return writeFileCreatingFolders(path, bytes, size, why);
     // A new file beside the link, renamed over it: the rename replaces the
     // link itself.
     std::string temp;
     for (int k = 0; temp.empty() || pathTaken(temp); ++k)
         temp = folderOf(path) + "/.pm-save-" + std::to_string(k);
-    if (writeFileCreatingFolders(temp, bytes, size) &&
-        files().moveFile(jx::StringView(temp), jx::StringView(path), true))
-        return true;
+    if (!writeFileCreatingFolders(temp, bytes, size, why)) return false;
+    if (files().moveFile(jx::StringView(temp), jx::StringView(path), true)) return true;
+    if (why != nullptr) *why = "the new file could not take the link's place";
     files().removeEntry(jx::StringView(temp));
     return false;
 }
@@ -287,13 +287,18 @@ std::string temporaryPathFor(const std::string& path) {
     return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
 }
 
-int writeFileNoReplace(const std::string& path, const uint8_t* bytes, size_t size) {
-    if (path.empty() || bytes == nullptr || size == 0) return -1;
+int writeFileNoReplace(const std::string& path, const uint8_t* bytes, size_t size, std::string* why) {
+    if (path.empty() || bytes == nullptr || size == 0) {
+        if (why != nullptr) *why = "nothing to write";
+        return -1;
+    }
     const std::string temp = temporaryPathFor(path);
-    if (!writeFileCreatingFolders(temp, bytes, size)) return -1;
+    if (!writeFileCreatingFolders(temp, bytes, size, why)) return -1;
     if (moveWithoutReplacing(temp, path)) return 1;
     files().removeEntry(jx::StringView(temp));
-    return pathTaken(path) ? 0 : -1;
+    if (pathTaken(path)) return 0;
+    if (why != nullptr) *why = "the new file could not be renamed to its name";
+    return -1;
 }
 
 bool writeNewFile(const std::string& path, const uint8_t* bytes, size_t size) {

@@ -70,15 +70,16 @@ bool removeFolderTree(const std::string& folder, std::vector<std::string>* left 
 // Writes a whole file into the preset folder, making missing folders. A
 // link at the path is replaced by the file (never written through), so a
 // write never leaves the folder; a failure leaves the link as it was.
-bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size);
+bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size, std::string* why = nullptr);
 // A name beside the path for a file being written: the path followed by
 // ".tmp", this process's id, "-" and a serial number.
 std::string temporaryPathFor(const std::string& path);
 // Writes a whole new file at a path that must stay free until the write
 // commits: the bytes go to a temporary file beside it, checked, and are
 // renamed to the path without replacing; 1 written, 0 the path was taken
-// meanwhile (what is there stays as it was), -1 failed.
-int writeFileNoReplace(const std::string& path, const uint8_t* bytes, size_t size);
+// meanwhile (what is there stays as it was), -1 failed (why: the reason).
+int writeFileNoReplace(const std::string& path, const uint8_t* bytes, size_t size,
+                       std::string* why = nullptr);
 // One file of a batch (a bank import's records): made new at a free path
 // (false when anything, a link too, is there), every write and the close
 // checked, removed again on failure; not synced on its own.

@@ -10,8 +10,10 @@
 // an error text.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +21,9 @@
 #include <vector>
 
 #include "base/platform_file_system.h"
+namespace jx {
+class BackgroundWriter;
+}
 
 namespace qva {
 
@@ -220,6 +225,19 @@ public:
     bool saveMetadata(std::string* error = nullptr);
     // The last write of the metadata file failed.
     bool metadataUnsaved() const { return metadataUnsaved_; }
+    // Where the metadata file is written (null: in place, by saveMetadata
+    // itself). With a writer saveMetadata hands a copy of the metadata to
+    // its thread and answers at once; takeMetadataWrites, on this thread,
+    // takes in what the writes did.
+    jx::BackgroundWriter* metadataWriter = nullptr;
+    struct MetadataWrites {
+        bool finished = false; // a write was taken in
+        bool failed = false;   // one of them failed (error says why; the change stays pending)
+        std::string error;
+    };
+    MetadataWrites takeMetadataWrites();
+    // A metadata write handed to the writer and not taken in yet.
+    bool metadataWriteUnderWay() const { return !metadataWrites_.empty(); }
     // The file is there but could not be read: it is not written over.
     bool metadataBlocked() const { return metadataBlocked_; }
     // Why, for the user ("the metadata file .library is larger than 4 MiB;
@@ -338,8 +356,9 @@ private:
     void setLayout(int32_t bank);
     void recoverMoveLeftovers(const std::string& folder);
     // The runtime's state as a file in the preset folder (writeFileInTree).
-    // Without overwrite: 1 written, 0 the path was taken, -1 failed.
-    int writeRunningState(const std::string& path, bool overwrite = true);
+    // Without overwrite: 1 written, 0 the path was taken, -1 failed (why
+    // the writer's reason).
+    int writeRunningState(const std::string& path, bool overwrite = true, std::string* why = nullptr);
     std::string presetPath(int32_t bank, int32_t slot, const std::string& cleanedName) const;
     std::string freePresetPath(const std::string& folder, const std::string& base,
                                const std::string& own = std::string()) const;
@@ -360,6 +379,13 @@ private:
     std::unordered_map<std::string, jx::FileIdentity> metaIdentities_;
     size_t followedRenames_ = 0;
 
+    bool queueMetadataWrite();
+    struct QueuedMetadataWrite {
+        uint64_t ticket = 0;
+        std::string mine;                  // the metadata text handed in
+        std::shared_ptr<std::string> text; // what the write left in the file
+    };
+    std::deque<QueuedMetadataWrite> metadataWrites_;
     bool metadataBlocked_ = false;
     std::string metadataBlockedWhy_;
     bool metadataUnsaved_ = false;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "audio/state_files.h"
+#include "base/background_writer.h"
 #include "base/logger.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
@@ -404,6 +405,7 @@ bool PresetLibrary::saveMetadata(std::string* error) {
         if (error != nullptr) *error = metadataBlockedReason();
         return false;
     }
+    if (metadataWriter != nullptr) return queueMetadataWrite();
     const std::string path = rootFolder() + "/" + metadataFileName;
     std::string why;
     if (!makeFolders(rootFolder(), why)) {
@@ -423,9 +425,11 @@ bool PresetLibrary::saveMetadata(std::string* error) {
     const std::string theirs(bytes.begin(), bytes.end());
     const std::string text =
         there && theirs != metadataBase_ ? mergeMetadataText(metadataBase_, mine, theirs) : mine;
-    metadataUnsaved_ = !writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    std::string why;
+    metadataUnsaved_ =
+        !writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why);
     if (metadataUnsaved_) {
-        if (error != nullptr) *error = "could not write " + path;
+        if (error != nullptr) *error = "could not write " + path + ": " + why;
         return false;
     }
     metadataBase_ = text;
@@ -436,6 +440,56 @@ bool PresetLibrary::saveMetadata(std::string* error) {
     }
     noteIdentities();
     return true;
+}
+
+// The writer's thread saves a copy of the metadata as saveMetadata saves
+// it in place (the lock, the merge with the file as it is, the write);
+// the copy is made here, so later edits never reach a write under way.
+bool PresetLibrary::queueMetadataWrite() {
+    auto copy = std::make_shared<PresetLibrary>();
+    copy->data = data;
+    copy->runtime = runtime;
+    copy->folderOverride = rootFolder();
+    copy->metadataFileName = metadataFileName;
+    copy->metadataBase_ = metadataBase_;
+    auto text = std::make_shared<std::string>();
+    const std::string path = rootFolder() + "/" + metadataFileName;
+    const uint64_t ticket = metadataWriter->run(path, [copy, text](std::string& why) {
+        if (!copy->saveMetadata(&why)) return false;
+        *text = copy->metadataBase_;
+        return true;
+    });
+    metadataWrites_.push_back({ticket, writeMetadataText(data), text});
+    return true;
+}
+
+PresetLibrary::MetadataWrites PresetLibrary::takeMetadataWrites() {
+    MetadataWrites out;
+    if (metadataWriter == nullptr) return out;
+    for (jx::BackgroundWriter::Done& done : metadataWriter->takeDone()) {
+        if (metadataWrites_.empty() || metadataWrites_.front().ticket != done.ticket) continue;
+        const QueuedMetadataWrite write = std::move(metadataWrites_.front());
+        metadataWrites_.pop_front();
+        out.finished = true;
+        if (!done.ok) {
+            metadataUnsaved_ = true;
+            out.failed = true;
+            out.error = done.why;
+            continue;
+        }
+        metadataBase_ = *write.text;
+        // A later edit is this program's own change over what was written.
+        if (!metadataWrites_.empty() || writeMetadataText(data) != write.mine) continue;
+        metadataUnsaved_ = false;
+        if (*write.text != write.mine) {
+            for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
+            data.readMetadataText(*write.text);
+            settleTrashed();
+            data.rebuildBankLists();
+            data.rebuildSearchTexts();
+        }
+    }
+    return out;
 }
 
 namespace {

@@ -130,16 +130,26 @@ std::string audioSettingsPath(const std::string& instrumentName) {
     return folder + "/audio.qva";
 }
 
-bool writeAudioSettings(const std::string& path, const qva::AudioHost& host) {
+bool writeAudioSettings(const std::string& path, const qva::AudioHost& host, std::string* why) {
     const AudioSettingsBytes b = encodeAudioSettings(host.streamParameters(), host);
-    return qva::writeFileCreatingFolders(path, b.data(), b.size());
+    return qva::writeFileCreatingFolders(path, b.data(), b.size(), why);
 }
 
-void readAudioSettings(const std::string& path, const qva::AudioHost& host, qva::AudioStreamParameters& p,
-                       bool hasMainInputs) {
+std::string audioSettingsProblem(const uint8_t* b, size_t size) {
+    if (validFile(b, size)) return {};
+    const bool magic = b != nullptr && size >= 8 && std::memcmp(b, "DAVQ", 4) == 0;
+    if (magic && get32(b + 4) > 2)
+        return "was written by a newer version (" + std::to_string(get32(b + 4)) + "; this one reads 2)";
+    if (magic && get32(b + 4) < 2) return "was written by an older version that this one does not read";
+    return "is damaged";
+}
+
+std::string readAudioSettings(const std::string& path, const qva::AudioHost& host,
+                              qva::AudioStreamParameters& p, bool hasMainInputs) {
     std::vector<uint8_t> bytes;
-    if (!qva::readFileToVector(path, bytes)) return;
+    if (!qva::readFileToVector(path, bytes)) return {};
     decodeAudioSettings(bytes.data(), bytes.size(), host, p, hasMainInputs);
+    return audioSettingsProblem(bytes.data(), bytes.size());
 }
 
 } // namespace ostrel

@@ -35,9 +35,16 @@ uint32_t readStoredBlockSize(const std::string& path);
 
 // "<user data folder>/audio.qva" (the folder is created).
 std::string audioSettingsPath(const std::string& instrumentName);
-// Written through a temporary file and a rename; false on any failure.
-bool writeAudioSettings(const std::string& path, const qva::AudioHost& host);
-void readAudioSettings(const std::string& path, const qva::AudioHost& host, qva::AudioStreamParameters& p,
-                       bool hasMainInputs);
+// Written through a temporary file and a rename; false on any failure,
+// with the system's reason in why (when given).
+bool writeAudioSettings(const std::string& path, const qva::AudioHost& host, std::string* why = nullptr);
+// What a file that is there but not taken is, for the user: "is damaged",
+// "was written by a newer version (2 is this one's)"; empty for a file
+// that is taken (or none at all).
+std::string audioSettingsProblem(const uint8_t* bytes, size_t size);
+// Applies the file; a file that is there but not taken changes nothing
+// and is answered by its problem (audioSettingsProblem).
+std::string readAudioSettings(const std::string& path, const qva::AudioHost& host,
+                              qva::AudioStreamParameters& p, bool hasMainInputs);
 
 } // namespace ostrel

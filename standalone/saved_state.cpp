@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "audio/state_files.h"
+#include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
 
 namespace ostrel {
@@ -78,6 +79,11 @@ SavedState restoreSavedState(qva::PluginRuntime& runtime, const std::string& pat
                                         std::to_string(qva::PluginRuntime::kMaxStateBytes >> 20) + " MiB)";
     const std::string aside = keptMovePath(path);
     return keptAside(path, why, aside, files.moveFile(jx::StringView(path), jx::StringView(aside), true));
+}
+
+std::string folderTakesNoFiles(const std::string& folder) {
+    qva::createParentFolders(folder);
+    return jx::whyFolderTakesNoFiles(folder);
 }
 
 } // namespace ostrel

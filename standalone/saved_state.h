@@ -33,4 +33,9 @@ constexpr uint32_t kKeptStateFiles = 10;
 // exit is a new one.
 SavedState restoreSavedState(qva::PluginRuntime& runtime, const std::string& path);
 
+// Why the folder (made first when it is missing) takes no new file, for
+// the user ("it takes no new files (Read-only file system)"); empty when a
+// file can be made there (one is made and removed again).
+std::string folderTakesNoFiles(const std::string& folder);
+
 } // namespace ostrel

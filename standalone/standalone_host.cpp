@@ -1,6 +1,7 @@
 #include "standalone/standalone_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -11,9 +12,12 @@
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/state_files.h"
+#include "base/background_writer.h"
 #include "base/wake_up.h"
 #include "instrument_ui/ostrel_app.h"
+#include "platform/detached_platform.h"
 #include "platform/input_translation.h"
+#include "platform/platform_events.h"
 #include "platform/x11/x11_keys.h"
 #include "presets/style_sheets.h"
 #include "standalone/audio_settings.h"
@@ -25,10 +29,18 @@
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/widgets/windows/message_dialog.h"
 
 namespace ostrel {
 
 namespace {
+constexpr const char* kNoticeDialogId = "KMOstrel.notice";
+constexpr const char* kNoticeTitle = "KM-Ostrel: files";
+constexpr const char* kQuitTitle = "KM-Ostrel: not saved";
+constexpr const char* kQuitDialogId = "KMOstrel.quit";
+constexpr const char* kStayButtonId = "KMOstrel.quit.stay";
+constexpr const char* kQuitAnywayButtonId = "KMOstrel.quit.anyway";
+
 std::string descriptorName(const qva::PluginEntryPoints& entries) {
     return entries.descriptor ? entries.descriptor().name : "";
 }
@@ -131,6 +143,7 @@ bool StandaloneHost::start(qva::PluginApp& app) {
     runtime_.setHostEditReader(false);
     folder_ = qva::userDataFolder(descriptorName(entries_));
     restoreState();
+    checkSavingPlaces();
     setupWindow();
     if (options_.program >= 0) runtime_.selectProgram(options_.program);
     return true;
@@ -177,6 +190,48 @@ void StandaloneHost::openDeferredStream() {
 void StandaloneHost::restoreState() {
     const SavedState saved = restoreSavedState(runtime_, folder_ + "/state.qva");
     if (!saved.report.empty()) report(saved.report);
+}
+
+void StandaloneHost::checkSavingPlaces() {
+    const jx::VirtualFileSystem files = jx::virtualFileSystem();
+    for (const char* name : {"state.qva", "audio.qva"}) {
+        const std::string path = folder_ + "/" + name;
+        if (files.entryType(jx::StringView(path)) == jx::EntryType::Directory)
+            notify(path, "A folder is where " + path +
+                             " should be: " + (name[0] == 's' ? "the sound" : "the audio settings") +
+                             " cannot be saved until it is moved away.");
+    }
+    if (const std::string why = folderTakesNoFiles(folder_); !why.empty()) {
+        notify("folder", "KM-Ostrel cannot save in " + folder_ + ": " + why +
+                             ". The sound, the settings and the presets will not be kept; it goes on.");
+        return;
+    }
+    const std::string presets = folder_ + "/presets";
+    if (files.entryType(jx::StringView(presets)) != jx::EntryType::Directory) return;
+    if (const std::string why = folderTakesNoFiles(presets); !why.empty())
+        notify("presets", "KM-Ostrel cannot save in " + presets + ": " + why +
+                              ". New presets, tags and fields will not be kept; it goes on.");
+}
+
+void StandaloneHost::notify(const std::string& key, const std::string& text) {
+    if (std::find(noticeKeys_.begin(), noticeKeys_.end(), key) != noticeKeys_.end()) return;
+    noticeKeys_.push_back(key);
+    notices_.push_back(text);
+    report("KMOstrel: " + text);
+}
+
+void StandaloneHost::showNotices(qva::PluginApp& app) {
+    qv::QVWidget* view = app.editorView();
+    if (noticeOpen_ || noticesShown_ >= notices_.size() || !view) return;
+    std::string text;
+    for (; noticesShown_ < notices_.size(); ++noticesShown_)
+        text += (text.empty() ? "" : "\n\n") + notices_[noticesShown_];
+    qv::MessageDialog d(qv::MessageDialog::kOk, QVID());
+    d.title = jx::ImmutableString(kNoticeTitle);
+    d.message = jx::ImmutableString(text);
+    d.callback = [this](QVID, qv::QVMessageDialog*) { noticeOpen_ = false; };
+    noticeOpen_ = true;
+    d.show(view, QVID(kNoticeDialogId));
 }
 
 void StandaloneHost::setupWindow() {
@@ -266,12 +321,15 @@ void StandaloneHost::saveWindowStateIfChanged() {
     // A file that cannot be written is written again at the next change.
     windowMaximised_ = maximised;
     const WindowStateBytes b = encodeWindowState(maximised);
-    if (!qva::writeFileCreatingFolders(folder_ + "/window.qva", b.data(), b.size()))
-        report("KMOstrel: cannot write " + folder_ + "/window.qva");
+    writeInBackground(folder_ + "/window.qva", std::vector<uint8_t>(b.begin(), b.end()));
 }
 
 void StandaloneHost::saveAudioSettingsIfChanged() {
-    if (audioSettingsDirty_.exchange(false, std::memory_order_acq_rel)) writeAudioSettingsFile();
+    if (!audioSettingsDirty_.exchange(false, std::memory_order_acq_rel)) return;
+    std::string path;
+    if (!audioSettingsToWrite(path)) return;
+    const AudioSettingsBytes b = encodeAudioSettings(host_->streamParameters(), *host_);
+    writeInBackground(path, std::vector<uint8_t>(b.begin(), b.end()));
 }
 
 void StandaloneHost::openMidi() {
@@ -308,7 +366,11 @@ void StandaloneHost::openStream() {
     host.initialize(standaloneOpenFlags(d), std::move(driver_));
     if (options_.nullAudio) report("audio: playing through the null driver (no sound), as --null-audio asks");
     qva::AudioStreamParameters p = host.streamParameters();
-    readAudioSettings(audioSettingsPath(descriptorName(entries_)), host, p, d && d->mainInputs > 0);
+    const std::string settings = audioSettingsPath(descriptorName(entries_));
+    if (const std::string problem = readAudioSettings(settings, host, p, d && d->mainInputs > 0);
+        !problem.empty())
+        notify(settings + " read", "The audio settings file " + settings + " " + problem +
+                                       ": the default device, rate and block are used, and saved over it.");
     if (!options_.device.empty()) {
         bool found = false;
         for (const qva::AudioDeviceInfo& dev : host.deviceList())
@@ -462,7 +524,7 @@ void StandaloneHost::onMidiWritten(void*) {
     qv::requestWakeUp();
 }
 
-void StandaloneHost::frame(qva::PluginApp&) {
+void StandaloneHost::frame(qva::PluginApp& app) {
     if (!runtimeReady_) return;
     qv::Core& core = qv::ProcessEnv::instance().core();
     // The panel follows the instrument by polling it each frame, and what
@@ -481,30 +543,216 @@ void StandaloneHost::frame(qva::PluginApp&) {
     host_->pollDeviceState();
     saveAudioSettingsIfChanged();
     saveWindowStateIfChanged();
+    // The writes under way off this thread: how the quit's went, what
+    // finished, and what is to be said of them.
+    followQuitWrites(app);
+    takeBackgroundWrites();
+    showNotices(app);
 }
 
-void StandaloneHost::writeAudioSettingsFile() {
-    const std::string path = audioSettingsPath(descriptorName(entries_));
-    // A run on the null driver keeps a real driver's device choice.
-    if (host_->currentDriver().typeId == qva::kNullDriverTypeId) {
-        std::vector<uint8_t> old;
-        if (qva::readFileToVector(path, old)) {
-            const int32_t type = storedDriverType(old.data(), old.size());
-            if (type >= 0 && uint32_t(type) != qva::kNullDriverTypeId) return;
-        }
+// False when the file keeps what it holds: a run on the null driver keeps
+// a real driver's device choice.
+bool StandaloneHost::audioSettingsToWrite(std::string& path) {
+    path = audioSettingsPath(descriptorName(entries_));
+    if (host_->currentDriver().typeId != qva::kNullDriverTypeId) return true;
+    std::vector<uint8_t> old;
+    if (!qva::readFileToVector(path, old)) return true;
+    const int32_t type = storedDriverType(old.data(), old.size());
+    return type < 0 || uint32_t(type) == qva::kNullDriverTypeId;
+}
+
+bool StandaloneHost::writeAudioSettingsFile(std::string* failed) {
+    std::string path, why;
+    if (!audioSettingsToWrite(path) || writeAudioSettings(path, *host_, &why)) return true;
+    if (failed != nullptr)
+        *failed = path + ": " + why;
+    else
+        reportWriteFailure(path, why);
+    return false;
+}
+
+void StandaloneHost::reportWriteFailure(const std::string& path, const std::string& why) {
+    report("KMOstrel: cannot write " + path + ": " + why);
+    // The settings' failure is said once in the window, unless the start
+    // said the folder takes no files.
+    if (path.size() >= 9 && path.compare(path.size() - 9, 9, "audio.qva") == 0 &&
+        std::find(noticeKeys_.begin(), noticeKeys_.end(), "folder") == noticeKeys_.end())
+        notify(path, "The audio settings could not be saved: " + path + ": " + why + ".");
+}
+
+uint64_t StandaloneHost::writeInBackground(const std::string& path, std::vector<uint8_t> bytes) {
+    return writer_->run(path, [path, bytes = std::move(bytes)](std::string& why) {
+        return qva::writeFileCreatingFolders(path, bytes.data(), bytes.size(), &why);
+    });
+}
+
+void StandaloneHost::takeBackgroundWrites() {
+    for (const jx::BackgroundWriter::Done& done : writer_->takeDone()) {
+        const bool quits = done.ticket == quitSettingsTicket_ || done.ticket == quitStateTicket_;
+        if (quits && done.ok)
+            (done.ticket == quitStateTicket_ ? stateWrittenAtQuit_ : settingsWrittenAtQuit_) = true;
+        if (quits && !done.ok) unsaved_.push_back(done.path + ": " + done.why);
+        if (!quits && !done.ok) reportWriteFailure(done.path, done.why);
     }
-    if (!writeAudioSettings(path, *host_)) report("KMOstrel: cannot write " + path);
 }
 
-void StandaloneHost::writeStateFile() {
+// The writes handed to the writer go first, in their order.
+void StandaloneHost::finishBackgroundWrites() {
+    if (!writer_->waitForAll(std::chrono::seconds(60)))
+        report("KMOstrel: the disk has not finished the earlier writes after 60 s");
+    takeBackgroundWrites();
+}
+
+bool StandaloneHost::writeStateFile(std::string* failed) {
     const std::string path = folder_ + "/state.qva";
-    if (!runtime_.saveStateFile(path)) report("KMOstrel: cannot write " + path);
+    std::string why;
+    if (runtime_.saveStateFile(path, &why)) return true;
+    if (failed != nullptr)
+        *failed = path + ": " + why;
+    else
+        report("KMOstrel: cannot write " + path + ": " + why);
+    return false;
 }
 
 void StandaloneHost::save(qva::PluginApp&) {
     if (!runtimeReady_) return;
+    finishBackgroundWrites();
     if (audioStarted_ && !streamPending_) writeAudioSettingsFile();
     writeStateFile();
+}
+
+namespace {
+// "file: reason" of an editor's "could not write file: reason".
+std::string unsavedPart(const std::string& why) {
+    constexpr std::string_view lead = "could not write ";
+    return why.rfind(lead, 0) == 0 ? why.substr(lead.size()) : why;
+}
+} // namespace
+
+// The quit's writes go to the writer while the window keeps drawing: the
+// close is refused until the frames find them done, and then asked for
+// again. A signal's quit, or one with no window, writes them in place.
+bool StandaloneHost::confirmQuit(qva::PluginApp& app) {
+    if (!runtimeReady_) return true;
+    const bool signalled = signalled_.load(std::memory_order_acquire);
+    // The writes run (the close comes again once they are done), or the
+    // question is open (a signal does not wait for its answer).
+    if (quitWriting_ || (quitAsked_ && !signalled)) return false;
+    if (!quitWritten_) {
+        if (!signalled && (quitQuestion_ || app.editorView())) {
+            startQuitWrites(app);
+            return false;
+        }
+        writeForQuitInPlace(app);
+    }
+    quitWritten_ = false; // a later quit writes again
+    if (unsaved_.empty() || quitAnyway_ || signalled) {
+        closeDialogs(app);
+        return true;
+    }
+    std::string text = "These could not be saved:\n";
+    for (const std::string& part : unsaved_) text += "\n" + part;
+    text += "\n\nFree some space or make the folder writable, then quit again; or quit anyway and lose "
+            "these changes.";
+    if (!quitQuestion_ && !app.editorView()) return true; // nobody to ask
+    quitAsked_ = true;
+    askingNow_ = true;
+    askToQuit(app, text);
+    askingNow_ = false;
+    return !quitAsked_ && quitAnyway_;
+}
+
+// A notice or question still open goes first: the window it is over closes.
+void StandaloneHost::closeDialogs(qva::PluginApp&) {
+    qv::UIContext* ui = qv::currentUIContext();
+    if (!ui) return;
+    std::vector<qv::QVBaseWindow*> open;
+    ui->viewports().forEach([&](qv::Viewport& v) {
+        for (const char* id : {kNoticeDialogId, kQuitDialogId})
+            if (auto* w =
+                    v.root ? jx::typedObjectCast<qv::QVBaseWindow>(v.root->getWidget(QVID(id))) : nullptr)
+                open.push_back(w);
+    });
+    for (qv::QVBaseWindow* w : open) w->close();
+}
+
+void StandaloneHost::writeForQuitInPlace(qva::PluginApp& app) {
+    finishBackgroundWrites();
+    unsaved_.clear();
+    if (std::string why; app.editor && !app.editor->writePending(why)) unsaved_.push_back(unsavedPart(why));
+    std::string failed;
+    settingsWrittenAtQuit_ = !audioStarted_ || streamPending_ || writeAudioSettingsFile(&failed);
+    if (!settingsWrittenAtQuit_) unsaved_.push_back(failed);
+    stateWrittenAtQuit_ = writeStateFile(&failed);
+    if (!stateWrittenAtQuit_) unsaved_.push_back(failed);
+}
+
+void StandaloneHost::startQuitWrites(qva::PluginApp& app) {
+    unsaved_.clear();
+    if (std::string why; app.editor && !app.editor->writePending(why)) unsaved_.push_back(unsavedPart(why));
+    settingsWrittenAtQuit_ = true;
+    quitSettingsTicket_ = 0;
+    std::string path;
+    if (audioStarted_ && !streamPending_ && audioSettingsToWrite(path)) {
+        const AudioSettingsBytes b = encodeAudioSettings(host_->streamParameters(), *host_);
+        settingsWrittenAtQuit_ = false;
+        quitSettingsTicket_ = writeInBackground(path, std::vector<uint8_t>(b.begin(), b.end()));
+    }
+    stateWrittenAtQuit_ = false;
+    quitStateTicket_ = 0;
+    const std::string state = folder_ + "/state.qva";
+    std::vector<uint8_t> blob(size_t(runtime_.stateSize()));
+    const uint64_t size = blob.empty() ? 0 : runtime_.writeState(blob.data(), blob.size());
+    if (size == 0) {
+        unsaved_.push_back(state + ": the instrument gave no state");
+    } else {
+        blob.resize(size_t(size));
+        quitStateTicket_ = writeInBackground(state, std::move(blob));
+    }
+    quitWriting_ = true;
+    quitSlowShown_ = false;
+    quitStarted_ = std::chrono::steady_clock::now();
+}
+
+// Each frame while the quit's writes run: a slow disk is said in the
+// window; once they are done the close is asked for again.
+void StandaloneHost::followQuitWrites(qva::PluginApp& app) {
+    if (!quitWriting_) return;
+    if (writer_->unfinished() > 0) {
+        if (!quitSlowShown_ && std::chrono::steady_clock::now() - quitStarted_ >= kSlowQuit) {
+            quitSlowShown_ = true;
+            notify("saving " + std::to_string(++slowQuits_),
+                   "Saving the sound and the settings in " + folder_ +
+                       ": the disk is slow. KM-Ostrel ends once they are saved.");
+            showNotices(app);
+        }
+        return;
+    }
+    takeBackgroundWrites();
+    quitWriting_ = false;
+    quitWritten_ = true;
+    qv::platform::postToPlatformInstance(0, detached::kCloseEvent);
+}
+
+void StandaloneHost::askToQuit(qva::PluginApp& app, const std::string& text) {
+    auto answer = [this](bool quit) {
+        quitAsked_ = false;
+        quitAnyway_ = quit;
+        // An answer given later asks for the close again.
+        if (quit && !askingNow_) qv::platform::postToPlatformInstance(0, detached::kCloseEvent);
+    };
+    if (quitQuestion_) {
+        quitQuestion_(text, answer);
+        return;
+    }
+    qv::MessageDialog d(qv::MessageDialog::kCustom, QVID());
+    d.title = jx::ImmutableString(kQuitTitle);
+    d.message = jx::ImmutableString(text);
+    d.customButtons = {{QVID(kStayButtonId), jx::ImmutableString("Stay")},
+                       {QVID(kQuitAnywayButtonId), jx::ImmutableString("Quit anyway")}};
+    d.defaultButton = QVID(kStayButtonId);
+    d.callback = [answer](QVID id, qv::QVMessageDialog*) { answer(id == QVID(kQuitAnywayButtonId)); };
+    d.show(app.editorView(), QVID(kQuitDialogId));
 }
 
 void StandaloneHost::stop(qva::PluginApp&) {
@@ -513,12 +761,26 @@ void StandaloneHost::stop(qva::PluginApp&) {
     shortcutSlot_.disconnect();
     // A picker's job still inside the host finishes first; later ones do nothing.
     pickerGate_->closeAndWait();
-    // A stream never opened leaves the settings file as it was.
-    if (audioStarted_ && !streamPending_) writeAudioSettingsFile();
+    finishBackgroundWrites();
+    // What the quit wrote is not written again; what it could not write is
+    // tried once more. A stream never opened leaves the settings file as it was.
+    std::vector<std::string> unsaved;
+    for (const std::string& part : unsaved_)
+        if (part.rfind(folder_ + "/state.qva: ", 0) != 0 && part.rfind(folder_ + "/audio.qva: ", 0) != 0)
+            unsaved.push_back(part);
+    std::string failed;
+    if (audioStarted_ && !streamPending_ && !settingsWrittenAtQuit_ && !writeAudioSettingsFile(&failed))
+        unsaved.push_back(failed);
     streamPending_ = false;
     audioStarted_ = false;
     host_->stop();
-    writeStateFile();
+    if (!stateWrittenAtQuit_ && !writeStateFile(&failed)) unsaved.push_back(failed);
+    unsaved_ = std::move(unsaved);
+    if (!unsaved_.empty()) {
+        std::string line = "KMOstrel: quit without saving";
+        for (size_t i = 0; i < unsaved_.size(); ++i) line += (i ? "; " : " ") + unsaved_[i];
+        report(line);
+    }
     if (midi_) midi_->close();
     midi_.reset();
     midiBatch_.reset();

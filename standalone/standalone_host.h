@@ -5,15 +5,18 @@
 // the stream and plays; the stop hook saves the audio settings, stops the
 // host and saves the state.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/drivers/audio_host.h"
 #include "audio/drivers/midi_driver.h"
 #include "audio/plugin_runtime.h"
+#include "base/background_writer.h"
 #include "base/slot.h"
 #include "instrument_ui/plugin_app.h"
 #include "standalone/command_line.h"
@@ -49,6 +52,12 @@ public:
     void frame(qva::PluginApp& app) override;
     void save(qva::PluginApp& app) override;
     void stop(qva::PluginApp& app) override;
+    // Before the main window closes: writes the state, the audio settings
+    // and what the editor holds back. When one of them cannot be written
+    // the window says which and why, and the user stays (false: free
+    // space, then quit again) or quits anyway. A quit from a signal, or
+    // with no window to ask in, writes what it can and goes on.
+    bool confirmQuit(qva::PluginApp& app) override;
     void releaseRuntime(qva::PluginApp& app) override;
     // The settings window's style sheet after the instrument's, the editor
     // in the main window's content root, then startAudio.
@@ -85,8 +94,29 @@ public:
     // What the settings window's Midi tab tells of the MIDI input, one line
     // per "\n"-separated part: off by --no-midi, no sequencer, or the port.
     std::string midiStatus() const;
+    // The thread that writes the settings while the program runs.
+    const jx::BackgroundWriter& writer() const { return *writer_; }
     // Where report lines go (standard error by default).
     void setReport(std::FILE* out) { report_ = out; }
+
+    // The quit's writes run on the writer (the close waits for them).
+    bool quitSaving() const { return quitWriting_; }
+    // A signal ends the program (any thread): its quit asks nothing.
+    void endBySignal() { signalled_.store(true, std::memory_order_release); }
+    // What the last quit could not write, each "file: reason"; empty when
+    // it wrote everything. The program's end then says so on one line and
+    // ends with a non-zero status.
+    const std::vector<std::string>& unsavedAtQuit() const { return unsaved_; }
+    // How the quit's question is asked: `answer(true)` quits anyway,
+    // `answer(false)` stays. By default a dialog over the editor's view.
+    using QuitQuestion = std::function<void(const std::string& text, std::function<void(bool)> answer)>;
+    void setQuitQuestion(QuitQuestion question) { quitQuestion_ = std::move(question); }
+    // Says something to the user in the main window, once per key (the
+    // first text a key was given is kept): a dialog over the editor at
+    // the next frame that has one, and a report line.
+    void notify(const std::string& key, const std::string& text);
+    // Every text notify was given, in order.
+    const std::vector<std::string>& notices() const { return notices_; }
 
     // The stream opens after the window's first frame instead of in the
     // start hook: `afterFirstFrame` runs once the first frame is presented
@@ -139,8 +169,26 @@ private:
     // The window's size limits at the scale the sizing hook holds.
     void sendWindowLimits(qv::ViewportManager& viewports, qv::Viewport* viewport);
     void saveAudioSettingsIfChanged();
-    void writeAudioSettingsFile();
-    void writeStateFile();
+    // False, with "file: reason" in failed (else a report line), when the
+    // file could not be written.
+    bool writeAudioSettingsFile(std::string* failed = nullptr);
+    bool audioSettingsToWrite(std::string& path);
+    void reportWriteFailure(const std::string& path, const std::string& why);
+    // The settings written while the program runs (window.qva, audio.qva)
+    // go to the writer's thread, so a slow disk never stalls a frame; the
+    // frames report what failed, and the quit and the stop wait for them.
+    uint64_t writeInBackground(const std::string& path, std::vector<uint8_t> bytes);
+    void writeForQuitInPlace(qva::PluginApp& app);
+    void startQuitWrites(qva::PluginApp& app);
+    void followQuitWrites(qva::PluginApp& app);
+    void takeBackgroundWrites();
+    void finishBackgroundWrites();
+    bool writeStateFile(std::string* failed = nullptr);
+    // The start's checks: a folder in place of a file, a folder that takes no files.
+    void checkSavingPlaces();
+    void showNotices(qva::PluginApp& app);
+    void askToQuit(qva::PluginApp& app, const std::string& text);
+    void closeDialogs(qva::PluginApp& app);
     void report(const std::string& line);
     static void onMidiWritten(void* user);
     void onShortcut(qv::QVWidget* target, const qv::WidgetEvent& event, bool& handled);
@@ -165,6 +213,7 @@ private:
     // The longest wait of the UI thread between two frames (ms).
     static constexpr int32_t kPollWaitMs = 16;
     std::shared_ptr<JobGate> pickerGate_ = std::make_shared<JobGate>();
+    std::unique_ptr<jx::BackgroundWriter> writer_ = std::make_unique<jx::BackgroundWriter>();
     qv::WidgetSafePtrT<qv::QVWidget> settingsWindow_;
     jx::Slot<qv::QVWidget*, const qv::WidgetEvent&, bool&> shortcutSlot_;
     bool runtimeReady_ = false;
@@ -175,6 +224,29 @@ private:
     bool audioStarted_ = false;
     uint32_t deferredFrames_ = 0;
     bool windowMaximised_ = false;
+    std::atomic<bool> signalled_{false};
+    bool quitAnyway_ = false;
+    bool quitAsked_ = false;
+    bool askingNow_ = false;
+    bool stateWrittenAtQuit_ = false;
+    // The quit's writes on the writer: under way, done (the close asked
+    // for again), their tickets, when they started and whether the slow
+    // disk was said.
+    bool quitWriting_ = false;
+    bool quitWritten_ = false;
+    bool quitSlowShown_ = false;
+    uint32_t slowQuits_ = 0;
+    uint64_t quitSettingsTicket_ = 0;
+    uint64_t quitStateTicket_ = 0;
+    std::chrono::steady_clock::time_point quitStarted_{};
+    static constexpr std::chrono::milliseconds kSlowQuit{500};
+    bool settingsWrittenAtQuit_ = false;
+    std::vector<std::string> unsaved_;
+    QuitQuestion quitQuestion_;
+    std::vector<std::string> notices_;
+    std::vector<std::string> noticeKeys_;
+    size_t noticesShown_ = 0;
+    bool noticeOpen_ = false;
     bool windowed_ = false;
     // The sizing hook's data; its scale is the main window's.
     WindowSizing sizing_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -485,3 +486,54 @@ TEST(PlatformFileSystem, OrphanedWriteTemporariesGoAndNothingElse) {
 }
 
 } // namespace
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct FaultsCleared {
+    ~FaultsCleared() { jx::clearWriteFaults(); }
+};
+
+} // namespace
+
+// A full, failing or read-only disk as the writer meets it: the write
+// fails with the system's reason, the old file stays whole and no
+// temporary file is left; faults below another folder leave a write alone.
+TEST(PlatformFileSystem, InjectedWriteFaultsFailWithTheSystemsReason) {
+    filetest::TempDir dir;
+    const std::string file = dir / "state.qva";
+    std::ofstream(file) << "old";
+    FaultsCleared cleared;
+    struct Case {
+        jx::WriteFaults faults;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{ENOSPC, 0, 0, 0, dir.path()}, "writing failed (No space left on device)"},
+        {{0, EIO, 0, 0, dir.path()}, "the bytes did not reach the disk (Input/output error)"},
+        {{0, 0, 0, EROFS, dir.path()}, "the folder cannot take a new file (Read-only file system)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        jx::setWriteFaults(c.faults);
+        jx::ImmutableString error;
+        EXPECT_FALSE(jx::writeFileAtomically(jx::StringView(file), "new", 3, error));
+        EXPECT_EQ(std::string(error.sv()), "Could not save '" + file + "': " + c.reason);
+        EXPECT_EQ(jx::writeFailureReason(error.view()), c.reason);
+        EXPECT_EQ(filetest::readText(file), "old");
+        EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"state.qva"});
+    }
+    EXPECT_EQ(jx::whyFolderTakesNoFiles(dir.path()), "it takes no new files (Read-only file system)");
+    // Below another folder nothing fails.
+    jx::setWriteFaults({0, EIO, 0, EROFS, dir.path() + "-other"});
+    jx::ImmutableString error;
+    EXPECT_TRUE(jx::writeFileAtomically(jx::StringView(file), "new", 3, error)) << error.sv();
+    EXPECT_EQ(filetest::readText(file), "new");
+    EXPECT_EQ(jx::whyFolderTakesNoFiles(dir.path()), "");
+    EXPECT_EQ(jx::whyFolderTakesNoFiles(dir / "missing"), "the folder is not there");
+    EXPECT_EQ(jx::whyFolderTakesNoFiles(file), "it is no folder");
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"state.qva"});
+}

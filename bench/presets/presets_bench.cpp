@@ -1,6 +1,8 @@
 // Rescanning 2,000 user presets in 40 folders with a 2,000-section metadata
 // file, writing the metadata text of that library, and writing a bank of
-// 128 presets to a bank file and reading it back as a new bank. Then the
+// 128 presets to a bank file and reading it back as a new bank; a tag
+// click's metadata write on a disk whose fsync takes 3 s, in place and
+// off the UI thread (the longest step the UI thread takes). Then the
 // hostile sizes: the first scan over a metadata file of 65,535 tags and
 // 200,000 tag references (8.7 MB), the import of 8,000 records of one name,
 // and the import of a bank whose record lists 65,535 tags.
@@ -8,14 +10,18 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_runtime.h"
+#include "base/background_writer.h"
 #include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
 #include "presets/bank_file.h"
@@ -78,6 +84,47 @@ void BM_RescanOf2000Presets(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RescanOf2000Presets)->Unit(benchmark::kMillisecond);
+
+// A tag click on a slow disk (each fsync 3 s, put in through the file
+// layer's faults), as the UI thread meets it at 16 ms frames: in place the
+// click's frame waits for the file's and the folder's fsync; with the
+// writer the longest step of the UI thread (the hand-in, then one look a
+// frame until the write is taken in) stays short while the disk works.
+void metadataWriteOnASlowDisk(benchmark::State& state, bool offTheUIThread) {
+    qva::PresetLibrary lib;
+    world().fill(lib, offTheUIThread ? "slow-writer" : "slow-in-place", 200, 4, true);
+    jx::BackgroundWriter writer;
+    if (offTheUIThread) lib.metadataWriter = &writer;
+    jx::setWriteFaults({0, 0, 3000, 0, lib.folderOverride});
+    using Clock = std::chrono::steady_clock;
+    double longest = 0, frames = 0;
+    for (auto _ : state) {
+        qva::PresetRec& p = lib.data.presets[size_t(lib.data.presets.size() - 1)];
+        p.meta.tags = {uint16_t(p.meta.tags.empty() || p.meta.tags[0] != 3 ? 3 : 4)};
+        Clock::time_point step = Clock::now();
+        lib.saveMetadata();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - step).count());
+        while (lib.metadataWriteUnderWay()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            step = Clock::now();
+            lib.takeMetadataWrites();
+            longest =
+                std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - step).count());
+            ++frames;
+        }
+    }
+    jx::clearWriteFaults();
+    state.counters["longest_ui_step_ms"] = longest;
+    state.counters["frames_while_writing"] = frames;
+}
+BENCHMARK_CAPTURE(metadataWriteOnASlowDisk, in_place, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(metadataWriteOnASlowDisk, off_the_ui_thread, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_MetadataTextOf2000Presets(benchmark::State& state) {
     qva::PresetLibrary lib;

@@ -4,9 +4,11 @@
 // and buttons are clicked through posted events.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
+#include "base/platform_file_system.h"
 #include "editor_shell/preset_save_dialog.h"
 #include "editor_shell/tests/editor_root_fixture.h"
 #include "presets/preset_field.h"
@@ -266,14 +268,14 @@ TEST_F(SaveDialogTest, AReplaceKeepsTheMetadataTheDialogLeftAlone) {
     }
 }
 
-bool failWrite(const std::string&, const uint8_t*, size_t) {
+bool failWrite(const std::string&, const uint8_t*, size_t, std::string*) {
     return false;
 }
 
-// A write that fails says why where the system tells (the replaced file
-// turned into a folder meanwhile) and nothing more where it does not (a
-// write refused below the file system); the status line's tooltip holds
-// the whole text, which is wider than the line.
+// A write that fails says why: what the place shows (the replaced file
+// turned into a folder meanwhile), else what the writer was told (a disk
+// whose fsync fails); the status line's tooltip holds the whole text,
+// which is wider than the line.
 TEST_F(SaveDialogTest, AFailedWriteSaysWhyWithTheWholeTextInTheTooltip) {
     const std::string lead = home.savePresetFile("Lead");
     lib().rescan();
@@ -293,7 +295,13 @@ TEST_F(SaveDialogTest, AFailedWriteSaysWhyWithTheWholeTextInTheTooltip) {
          },
          "not saved: could not write " + lead + ": it is not a regular file"},
         {"a refused write", "Fresh", [&] { qva::setFileAccess(&refusing); },
-         "not saved: could not write " + home.root + "/Fresh.ostrelpreset"},
+         "not saved: could not write " + home.root + "/Fresh.ostrelpreset: the write failed"},
+        {"a failing disk", "Fresh",
+         [&] {
+             jx::setWriteFaults({0, EIO, 0, 0, home.root});
+         },
+         "not saved: could not write " + home.root +
+             "/Fresh.ostrelpreset: the bytes did not reach the disk (Input/output error)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -304,6 +312,7 @@ TEST_F(SaveDialogTest, AFailedWriteSaysWhyWithTheWholeTextInTheTooltip) {
         c.meanwhile();
         clickOn(dialog->saveButton);
         qva::setFileAccess(nullptr);
+        jx::clearWriteFaults();
         EXPECT_TRUE(dialog->isShown());
         EXPECT_EQ(status(), c.said);
         EXPECT_EQ(std::string(QVWidget::getTooltip(&dialog->statusLabel).sv()), c.said);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/platform_file_system.h"
 #include "presets/preset_files.h"
 #include "presets/tests/library_fixture.h"
 
@@ -72,6 +73,15 @@ TEST_F(BankFileTest, ABankRoundTripsNamesContentAndTags) {
     EXPECT_EQ(readFile(root + "/Strings/B.ostrelpreset"), readFile(root + "/Pads/B.ostrelpreset"));
     EXPECT_EQ(tagsOf(preset("Strings/B")), (std::vector<std::string>{"Pad", "Dreamy"}));
     EXPECT_EQ(lib.data.presets[size_t(preset("Strings/B"))].meta.fields.at("author"), "Ann");
+
+    // A full place: the export names the file and the system's reason,
+    // and leaves nothing there.
+    const std::string out = fs::weakly_canonical(root + "/../Full.ostrelbank").string();
+    jx::setWriteFaults({ENOSPC, 0, 0, 0, fs::path(out).parent_path().string()});
+    EXPECT_FALSE(lib.writeBankFile(bank("Pads"), out, error));
+    jx::clearWriteFaults();
+    EXPECT_EQ(error, "could not write " + out + ": writing failed (No space left on device)");
+    EXPECT_FALSE(fs::exists(out));
 
     fs::remove(root + "/Pads/B.ostrelpreset");
     EXPECT_FALSE(lib.writeBankFile(bank("Pads"), root + "/../Again.ostrelbank", error));

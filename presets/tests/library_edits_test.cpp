@@ -97,7 +97,7 @@ TEST_F(LibraryTest, ASaveUnderANewNameNeverReplacesAFileThatCameMeanwhile) {
     EXPECT_FALSE(taken);
 }
 
-bool failWrite(const std::string&, const uint8_t*, size_t) {
+bool failWrite(const std::string&, const uint8_t*, size_t, std::string*) {
     return false;
 }
 
@@ -115,7 +115,7 @@ TEST_F(LibraryTest, AFailedSaveLeavesTheOccupantAndTheLibrary) {
     std::string error;
     EXPECT_EQ(lib.savePreset(bank("Slots"), 0, "New", true, error), -1);
     qva::setFileAccess(nullptr);
-    EXPECT_EQ(error, "could not write " + root + "/Slots/001 New.ostrelpreset");
+    EXPECT_EQ(error, "could not write " + root + "/Slots/001 New.ostrelpreset: the write failed");
     EXPECT_EQ(readFile(old), before);
     EXPECT_EQ(readFile(root + "/.library"), metadata);
     EXPECT_EQ(tagsOf(preset("Slots/001 Old")), (std::vector<std::string>{"Keys"}));

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "base/platform_file_system.h"
 #include "presets/tests/library_fixture.h"
 
 namespace {
@@ -124,28 +125,33 @@ TEST_F(LibraryTest, AMetadataFileBeyondTheCapsIsLeftAsItIs) {
     }
 }
 
-bool failWrite(const std::string&, const uint8_t*, size_t) {
+bool failWrite(const std::string&, const uint8_t*, size_t, std::string*) {
     return false;
 }
 
-// A full disk: the write fails and says so; the edit stays in memory,
-// through a rescan, and the next write that works takes it along.
-TEST_F(LibraryTest, AFailedMetadataWriteIsReportedAndTheEditKept) {
+// A full or failing disk: the write fails and says which file and the
+// system's reason; the edit stays in memory, through a rescan, and the
+// next write that works takes it along.
+TEST_F(LibraryTest, AFailedMetadataWriteIsReportedWithItsReasonAndTheEditKept) {
     savePresetFile("Pads/Warm");
     lib.rescan();
     ASSERT_TRUE(lib.saveMetadata());
     const std::string before = readFile(root + "/.library");
     const std::string comment(70 * 1024, 'c');
     lib.data.presets[size_t(preset("Pads/Warm"))].meta.fields["comment"] = comment;
-    qva::FileAccess full = qva::virtualFileAccess();
-    full.writeAtomic = failWrite;
-    qva::setFileAccess(&full);
+    const std::pair<jx::WriteFaults, std::string> disks[] = {
+        {{ENOSPC, 0, 0, 0, root}, "writing failed (No space left on device)"},
+        {{0, EIO, 0, 0, root}, "the bytes did not reach the disk (Input/output error)"},
+    };
     std::string error;
-    EXPECT_FALSE(lib.saveMetadata(&error));
-    EXPECT_EQ(error, "could not write " + root + "/.library");
-    EXPECT_TRUE(lib.metadataUnsaved());
+    for (const auto& [faults, reason] : disks) {
+        jx::setWriteFaults(faults);
+        EXPECT_FALSE(lib.saveMetadata(&error));
+        EXPECT_EQ(error, "could not write " + root + "/.library: " + reason);
+        EXPECT_TRUE(lib.metadataUnsaved());
+    }
     lib.rescan();
-    qva::setFileAccess(nullptr);
+    jx::clearWriteFaults();
     EXPECT_EQ(readFile(root + "/.library"), before);
     EXPECT_EQ(lib.data.presets[size_t(preset("Pads/Warm"))].meta.fields.at("comment"), comment);
     EXPECT_TRUE(lib.saveMetadata(&error));

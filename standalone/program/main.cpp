@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -93,11 +94,16 @@ sigset_t endSignals() {
     return set;
 }
 
+// The host a signal's quit asks nothing of (set before the signals come).
+std::atomic<ostrel::StandaloneHost*> gSignalledHost{nullptr};
+
 void* signalThread(void*) {
     const sigset_t set = endSignals();
     for (;;) {
         int signal = 0;
         if (sigwait(&set, &signal) != 0) continue;
+        if (ostrel::StandaloneHost* host = gSignalledHost.load(std::memory_order_acquire))
+            host->endBySignal();
         qv::platform::postToPlatformInstance(0, detached::kCloseEvent);
     }
     return nullptr;
@@ -172,6 +178,7 @@ int main(int argc, char** argv) {
         return qv::openMenuFor(r.target, r.menuId, r.items, r.atPoint, r.point);
     });
     ostrel::StandaloneHost host(ostrel::pluginEntryPoints(), options);
+    gSignalledHost.store(&host, std::memory_order_release);
     qva::PluginAppFactory factory(&ostrel::OstrelApp::create, &host);
     qv::registerApplicationFactory(&factory);
     // The instrument's fonts are the defaults from the framework's start.
@@ -239,6 +246,9 @@ int main(int argc, char** argv) {
     }
     qv::setBackendFramework(nullptr);
     qv::unregisterApplicationFactory(&factory);
+    gSignalledHost.store(nullptr, std::memory_order_release);
+    // The quit could not save everything (its line said what): not a clean end.
+    if (result == 0 && !host.unsavedAtQuit().empty()) result = 1;
     // A raster still being written reaches its file before the program ends.
     qv::finishSvgRasterStores();
     return result;

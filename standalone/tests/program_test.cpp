@@ -111,6 +111,30 @@ TEST(Program, HeadlessOnTheNullDriverEndsBySigtermAndWritesItsFiles) {
     EXPECT_EQ(readFile(config + "/KM-Ostrel/state.qva"), state);
 }
 
+// A folder where state.qva should be: the start says so, and the end by a
+// signal writes what it can (the audio settings), says in one line what
+// it could not and why, and ends with a non-zero status.
+TEST(Program, ASignalledQuitThatCannotSaveTheStateSaysWhyAndEndsNonZero) {
+    const std::string config = tempFolder();
+    const std::string folder = config + "/KM-Ostrel";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder + "/state.qva").c_str(), 0700), 0);
+    const ProgramRun r = runProgram({"--headless", "--null-audio", "--no-midi"}, config, " Hz, ");
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
+    EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.output;
+    EXPECT_NE(r.output.find("A folder is where " + folder + "/state.qva should be"), std::string::npos)
+        << r.output;
+    const std::string line =
+        "KMOstrel: quit without saving " + folder + "/state.qva: it is not a regular file\n";
+    EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+    size_t lines = 0;
+    for (size_t at = r.output.find("state.qva: "); at != std::string::npos;
+         at = r.output.find("state.qva: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << r.output;
+    EXPECT_EQ(readFile(folder + "/audio.qva").size(), 408u);
+}
+
 TEST(Program, AProgramChosenOnTheCommandLineIsSavedWithTheState) {
     const std::string config = tempFolder();
     const ProgramRun r =
