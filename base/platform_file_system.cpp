@@ -589,402 +589,401 @@ size_t removeOrphanedWriteTemporaries(const std::string& folder,
     }
     ::closedir(dir);
     return removed;
-    std::string writeFailureReason(StringView message) {
-        const std::string_view text = message.sv();
-        constexpr std::string_view start = "Could not save '";
-        const size_t end = text.rfind("': ");
-        if (text.compare(0, start.size(), start) != 0 || end == std::string_view::npos)
-            return std::string(text);
-        return std::string(text.substr(end + 3));
-    }
+}
 
-    std::string whyFolderTakesNoFiles(const std::string& folder) {
-        const auto said = [](int code) { return std::string(std::strerror(code)); };
-        struct stat st;
-        if (::stat(folder.c_str(), &st) != 0)
-            return errno == ENOENT ? "the folder is not there"
-                                   : "the folder cannot be looked at (" + said(errno) + ")";
-        if (!S_ISDIR(st.st_mode)) return "it is no folder";
-        const std::string base = folder + "/.write-check";
-        std::string probe;
-        const int fd = createTemporaryFile(base, faultsFor(base), 0600, probe);
-        if (fd < 0) return "it takes no new files (" + said(errno) + ")";
-        ::close(fd);
-        ::unlink(probe.c_str());
-        return {};
-    }
+std::string writeFailureReason(StringView message) {
+    const std::string_view text = message.sv();
+    constexpr std::string_view start = "Could not save '";
+    const size_t end = text.rfind("': ");
+    if (text.compare(0, start.size(), start) != 0 || end == std::string_view::npos) return std::string(text);
+    return std::string(text.substr(end + 3));
+}
 
-    void setWriteFaults(const WriteFaults& faults) {
-        std::lock_guard<std::mutex> lock(gFaultsMutex);
-        gFaults = faults;
-        gFaultsSet.store(true, std::memory_order_release);
-    }
+std::string whyFolderTakesNoFiles(const std::string& folder) {
+    const auto said = [](int code) { return std::string(std::strerror(code)); };
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno == ENOENT ? "the folder is not there"
+                               : "the folder cannot be looked at (" + said(errno) + ")";
+    if (!S_ISDIR(st.st_mode)) return "it is no folder";
+    const std::string base = folder + "/.write-check";
+    std::string probe;
+    const int fd = createTemporaryFile(base, faultsFor(base), 0600, probe);
+    if (fd < 0) return "it takes no new files (" + said(errno) + ")";
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
 
-    void clearWriteFaults() {
-        std::lock_guard<std::mutex> lock(gFaultsMutex);
-        gFaults = WriteFaults();
-        gFaultsSet.store(false, std::memory_order_release);
-    }
+void setWriteFaults(const WriteFaults& faults) {
+    std::lock_guard<std::mutex> lock(gFaultsMutex);
+    gFaults = faults;
+    gFaultsSet.store(true, std::memory_order_release);
+}
 
-    bool writeFileAtomically(StringView path, const void* bytes, size_t size, ImmutableString& error) {
-        BlockByteSource source(bytes, size);
-        return writeFileAtomically(path, source, true, error);
-    }
+void clearWriteFaults() {
+    std::lock_guard<std::mutex> lock(gFaultsMutex);
+    gFaults = WriteFaults();
+    gFaultsSet.store(false, std::memory_order_release);
+}
 
-    bool PlatformFileSystem::writeWhole(StringView path, ByteSource & source, bool overwrite,
-                                        ImmutableString& error) {
-        return writeFileAtomically(path, source, overwrite, error);
-    }
+bool writeFileAtomically(StringView path, const void* bytes, size_t size, ImmutableString& error) {
+    BlockByteSource source(bytes, size);
+    return writeFileAtomically(path, source, true, error);
+}
 
-    PlatformFileSystem::PlatformFileSystem(StringView root) {
-        std::string r(root.data(), root.length());
-        if (r.empty())
-            r = "/";
-        else if (r.back() != '/' && r.back() != '\\')
-            r.push_back('/');
-        root_ = ImmutableString(StringView(r));
-    }
+bool PlatformFileSystem::writeWhole(StringView path, ByteSource& source, bool overwrite,
+                                    ImmutableString& error) {
+    return writeFileAtomically(path, source, overwrite, error);
+}
 
-    FileSystemFileI* PlatformFileSystem::openRead(StringView path) {
-        return openStream(path, O_RDONLY, "rb");
-    }
-    FileSystemFileI* PlatformFileSystem::openWrite(StringView path) {
-        return openStream(path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
-    }
-    FileSystemFileI* PlatformFileSystem::openUpdate(StringView path) {
-        return openStream(path, O_RDWR, "r+b");
-    }
+PlatformFileSystem::PlatformFileSystem(StringView root) {
+    std::string r(root.data(), root.length());
+    if (r.empty())
+        r = "/";
+    else if (r.back() != '/' && r.back() != '\\')
+        r.push_back('/');
+    root_ = ImmutableString(StringView(r));
+}
 
-    // Linux's unlink never removes a folder (EISDIR) and rmdir never a link
-    // (ENOTDIR): neither needs the entry looked at first.
-    bool PlatformFileSystem::deleteFile(StringView path) {
-        std::string p;
-        if (!toSystemPath(path, p)) return false;
-        // A link to a folder goes (the link itself); a folder is removeDirectory's.
-        return unlink(p.c_str()) == 0;
-    }
+FileSystemFileI* PlatformFileSystem::openRead(StringView path) {
+    return openStream(path, O_RDONLY, "rb");
+}
+FileSystemFileI* PlatformFileSystem::openWrite(StringView path) {
+    return openStream(path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
+}
+FileSystemFileI* PlatformFileSystem::openUpdate(StringView path) {
+    return openStream(path, O_RDWR, "r+b");
+}
 
-    bool PlatformFileSystem::removeDirectory(StringView path) {
-        std::string p;
-        if (!toSystemPath(path, p)) return false;
-        return rmdir(p.c_str()) == 0;
-    }
+// Linux's unlink never removes a folder (EISDIR) and rmdir never a link
+// (ENOTDIR): neither needs the entry looked at first.
+bool PlatformFileSystem::deleteFile(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return false;
+    // A link to a folder goes (the link itself); a folder is removeDirectory's.
+    return unlink(p.c_str()) == 0;
+}
 
-    bool PlatformFileSystem::createDirectory(StringView path) {
-        std::string p;
-        if (!toSystemPath(path, p)) return false;
-        return mkdir(p.c_str(), 0777) == 0;
-    }
+bool PlatformFileSystem::removeDirectory(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return false;
+    return rmdir(p.c_str()) == 0;
+}
 
-    bool PlatformFileSystem::move(StringView source, StringView target) {
-        std::string s, t;
-        if (!toSystemPath(source, s) || !toSystemPath(target, t)) return false;
-        return rename(s.c_str(), t.c_str()) == 0;
-    }
+bool PlatformFileSystem::createDirectory(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return false;
+    return mkdir(p.c_str(), 0777) == 0;
+}
 
-    bool PlatformFileSystem::moveNoReplace(StringView source, StringView target) {
-        std::string s, t;
-        if (!toSystemPath(source, s) || !toSystemPath(target, t)) return false;
-        return renameNoReplace(s, t) == 0;
-    }
+bool PlatformFileSystem::move(StringView source, StringView target) {
+    std::string s, t;
+    if (!toSystemPath(source, s) || !toSystemPath(target, t)) return false;
+    return rename(s.c_str(), t.c_str()) == 0;
+}
 
-    StatInfo PlatformFileSystem::stat(StringView path) {
-        std::string p;
-        if (!toSystemPath(path, p)) {
-            StatInfo info;
-            info.kind = uint8_t(EntryKind::Error);
-            return info;
-        }
-        return statEntry(AT_FDCWD, p.c_str(), path);
-    }
+bool PlatformFileSystem::moveNoReplace(StringView source, StringView target) {
+    std::string s, t;
+    if (!toSystemPath(source, s) || !toSystemPath(target, t)) return false;
+    return renameNoReplace(s, t) == 0;
+}
 
-    namespace {
-
-    // The listing's current entry is the one the path names: only it is
-    // asked for by its name in the open folder.
-    PlatformListing* currentListing(FileSystemFileSystemI::ListingHandle handle, StringView entry) {
-        auto* listing = reinterpret_cast<PlatformListing*>(handle);
-        const std::string_view path = entry.sv();
-        const bool current = listing && !listing->name.empty() && path.size() > listing->name.size() &&
-                             path.ends_with(listing->name) &&
-                             path[path.size() - listing->name.size() - 1] == '/';
-        return current ? listing : nullptr;
-    }
-
-    } // namespace
-
-    // A listed entry by its name in the open folder: the system looks up one
-    // name, not the whole path again.
-    bool PlatformFileSystem::entryInfo(StatInfo & out, ListingHandle handle, StringView entry) {
-        PlatformListing* listing = currentListing(handle, entry);
-        out = listing ? statEntry(dirfd(listing->dir), listing->name.c_str(), entry) : stat(entry);
-        return true;
-    }
-
-    EntryKind PlatformFileSystem::entryKind(ListingHandle handle, StringView entry) {
-        if (PlatformListing* listing = currentListing(handle, entry)) {
-            if (listing->type == DT_REG) return EntryKind::File;
-            if (listing->type == DT_DIR) return EntryKind::Directory;
-        }
+StatInfo PlatformFileSystem::stat(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) {
         StatInfo info;
-        entryInfo(info, handle, entry);
-        return info.entryKind();
+        info.kind = uint8_t(EntryKind::Error);
+        return info;
     }
+    return statEntry(AT_FDCWD, p.c_str(), path);
+}
 
-    EntryType PlatformFileSystem::entryType(StringView path) {
-        std::string p;
-        if (!toSystemPath(path, p)) return EntryType::Unknown;
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0)
-            return errno == ENOENT || errno == ENOTDIR ? EntryType::Missing : EntryType::Unknown;
-        if (S_ISLNK(st.st_mode)) return EntryType::SymbolicLink;
-        if (S_ISDIR(st.st_mode)) return EntryType::Directory;
-        if (S_ISREG(st.st_mode)) return EntryType::File;
-        return EntryType::Special;
+namespace {
+
+// The listing's current entry is the one the path names: only it is
+// asked for by its name in the open folder.
+PlatformListing* currentListing(FileSystemFileSystemI::ListingHandle handle, StringView entry) {
+    auto* listing = reinterpret_cast<PlatformListing*>(handle);
+    const std::string_view path = entry.sv();
+    const bool current = listing && !listing->name.empty() && path.size() > listing->name.size() &&
+                         path.ends_with(listing->name) && path[path.size() - listing->name.size() - 1] == '/';
+    return current ? listing : nullptr;
+}
+
+} // namespace
+
+// A listed entry by its name in the open folder: the system looks up one
+// name, not the whole path again.
+bool PlatformFileSystem::entryInfo(StatInfo& out, ListingHandle handle, StringView entry) {
+    PlatformListing* listing = currentListing(handle, entry);
+    out = listing ? statEntry(dirfd(listing->dir), listing->name.c_str(), entry) : stat(entry);
+    return true;
+}
+
+EntryKind PlatformFileSystem::entryKind(ListingHandle handle, StringView entry) {
+    if (PlatformListing* listing = currentListing(handle, entry)) {
+        if (listing->type == DT_REG) return EntryKind::File;
+        if (listing->type == DT_DIR) return EntryKind::Directory;
     }
+    StatInfo info;
+    entryInfo(info, handle, entry);
+    return info.entryKind();
+}
 
-    bool PlatformFileSystem::readSymbolicLink(StringView path, ImmutableString & target) {
-        std::string p;
-        if (!toSystemPath(path, p)) return false;
-        std::string buffer(256, '\0');
-        for (;;) {
-            const ssize_t n = readlink(p.c_str(), buffer.data(), buffer.size());
-            if (n < 0) return false;
-            if (size_t(n) < buffer.size()) {
-                target = ImmutableString(StringView(buffer.data(), size_t(n)));
-                return true;
-            }
-            if (buffer.size() >= (size_t(1) << 20)) return false;
-            buffer.resize(buffer.size() * 2);
-        }
-    }
+EntryType PlatformFileSystem::entryType(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return EntryType::Unknown;
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? EntryType::Missing : EntryType::Unknown;
+    if (S_ISLNK(st.st_mode)) return EntryType::SymbolicLink;
+    if (S_ISDIR(st.st_mode)) return EntryType::Directory;
+    if (S_ISREG(st.st_mode)) return EntryType::File;
+    return EntryType::Special;
+}
 
-    bool PlatformFileSystem::createSymbolicLink(StringView path, StringView target) {
-        std::string p, t;
-        if (!toSystemPath(path, p) || !toSystemPath(target, t)) return false;
-        return symlink(t.c_str(), p.c_str()) == 0;
-    }
-
-    bool PlatformFileSystem::createNewDirectory(StringView path) {
-        return createDirectory(path);
-    }
-
-    FileSystemFileI* PlatformFileSystem::createNewFile(StringView path) {
-        std::string p;
-        if (!toSystemPath(path, p)) return nullptr;
-        const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0) return nullptr;
-        FILE* f = fdopen(fd, "wb");
-        if (!f) {
-            close(fd);
-            unlink(p.c_str());
-            return nullptr;
-        }
-        return new WinFile(f);
-    }
-
-    NewFileCopy PlatformFileSystem::copyToNewFile(StringView source, StringView target) {
-        std::string s, t;
-        if (!toSystemPath(source, s)) return NewFileCopy::NotHere;
-        if (!toSystemPath(target, t)) return NewFileCopy::Failed;
-        // Opened as openRead opens: a fifo or a device never stalls the copy.
-        const int in = open(s.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (in < 0) return errno == ENOENT || errno == ENOTDIR ? NewFileCopy::NotHere : NewFileCopy::Failed;
-        struct stat st;
-        if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(in);
-            return NewFileCopy::Failed;
-        }
-        const int out =
-            open(t.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-        if (out < 0) {
-            close(in);
-            return NewFileCopy::Failed;
-        }
-        const bool copied = copyBytes(in, out, uint64_t(st.st_size));
-        const bool closed = close(out) == 0;
-        close(in);
-        return copied && closed ? NewFileCopy::Copied : NewFileCopy::PartlyCopied;
-    }
-
-    FolderEmptying PlatformFileSystem::emptyFolder(StringView folder) {
-        std::string p;
-        if (!toSystemPath(folder, p)) return FolderEmptying::NotHere;
-        // A folder that does not open is left to the entry-by-entry walk.
-        const int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return FolderEmptying::NotHere;
-        bool tooDeep = false;
-        const bool emptied = removeEntriesAt(fd, 0, tooDeep);
-        if (tooDeep) return FolderEmptying::Unsupported; // what is left goes by paths
-        return emptied ? FolderEmptying::Emptied : FolderEmptying::EntriesLeft;
-    }
-
-    bool PlatformFileSystem::syncToDisk(StringView path) {
-        std::string p;
-        if (!toSystemPath(path, p)) return false;
-        const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) return false;
-        const bool synced = syncfs(fd) == 0;
-        close(fd);
-        return synced;
-    }
-
-    FilePath PlatformFileSystem::specialFolder(SpecialFolder kind) {
-        std::string result;
-        switch (kind) {
-        case SpecialFolder::CurrentDirectory: {
-            char buffer[PATH_MAX];
-            if (getcwd(buffer, sizeof buffer)) result = buffer;
-            break;
-        }
-        case SpecialFolder::ProgramFile: {
-            char buffer[PATH_MAX];
-            ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-            if (n > 0) result.assign(buffer, size_t(n));
-            break;
-        }
-        case SpecialFolder::Temp:
-            result = environment("TMPDIR");
-            if (result.empty()) result = "/tmp";
-            break;
-        case SpecialFolder::UserProfile:
-            result = homeFolder();
-            break;
-        case SpecialFolder::Desktop:
-            result = xdgUserFolder("XDG_DESKTOP_DIR", "Desktop");
-            break;
-        case SpecialFolder::AppData:
-            result = xdgFolder("XDG_CONFIG_HOME", ".config");
-            break;
-        default:
-            break;
-        }
-        if (result.empty()) return FilePath();
-        return FilePath::fromView(result);
-    }
-
-    bool PlatformFileSystem::firstEntry(ListingHandle & handle, StringView folder, FilePath & entry) {
-        handle = 0;
-        std::string p;
-        if (!toSystemPath(folder, p)) return false;
-        DIR* dir = opendir(p.c_str());
-        if (!dir) return false;
-        std::string name;
-        unsigned char type = DT_UNKNOWN;
-        if (!readName(dir, name, &type)) {
-            closedir(dir);
-            return false;
-        }
-        auto* listing = new PlatformListing;
-        listing->dir = dir;
-        listing->name = name;
-        listing->type = type;
-        const FilePath normal = FilePath::fromView(folder);
-        if (normal.view().size() > 0 && normal.view()[0] == '/' && normal.view().findFirstOf("\\") < 0) {
-            listing->prefix.assign(normal.view().data(), normal.view().size());
-            if (listing->prefix.back() != '/') listing->prefix.push_back('/');
-        }
-        handle = reinterpret_cast<ListingHandle>(listing);
-        setEntryPath(*listing, folder, entry);
-        return true;
-    }
-
-    bool PlatformFileSystem::nextEntry(ListingHandle & handle, StringView folder, FilePath & entry) {
-        if (handle == 0) return false;
-        auto* listing = reinterpret_cast<PlatformListing*>(handle);
-        if (!readName(listing->dir, listing->name, &listing->type)) {
-            closeListing(handle);
-            return false;
-        }
-        setEntryPath(*listing, folder, entry);
-        return true;
-    }
-
-    bool PlatformFileSystem::closeListing(ListingHandle & handle) {
-        if (handle == 0) return false;
-        auto* listing = reinterpret_cast<PlatformListing*>(handle);
-        if (listing->dir) closedir(listing->dir);
-        delete listing;
-        handle = 0;
-        return true;
-    }
-
-    bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome) {
-        RecycleOutcome ignored;
-        RecycleOutcome& out = outcome ? *outcome : ignored;
-        out = RecycleOutcome();
-        const auto fail = [&](RecycleOutcome::Failure why) {
-            out.failure = why;
-            return false;
-        };
-        if (path.isEmpty()) return fail(RecycleOutcome::Failure::Missing);
-        // Relative paths are resolved against the process's own current
-        // directory, whatever the registry has mounted.
-        FilePath absolute = path;
-        if (!absolute.isAbsolute()) {
-            char cwd[PATH_MAX];
-            if (!getcwd(cwd, sizeof cwd)) return fail(RecycleOutcome::Failure::Other);
-            absolute = FilePath::fromCString(cwd);
-            absolute.append(path);
-        }
-        absolute.removeTrailingSlash();
-        std::string source;
-        if (!toSystemPath(absolute.view(), source) || absolute.isRoot())
-            return fail(RecycleOutcome::Failure::Other);
-        struct stat st;
-        if (lstat(source.c_str(), &st) != 0) return fail(RecycleOutcome::Failure::Missing);
-
-        std::string trash = xdgFolder("XDG_DATA_HOME", ".local/share");
-        if (trash.empty()) return fail(RecycleOutcome::Failure::NoTrashFolder);
-        trash += "/Trash";
-        std::string files = trash + "/files", info = trash + "/info";
-        if (!makeFolders(files) || !makeFolders(info)) return fail(RecycleOutcome::Failure::NoTrashFolder);
-        // The entry is renamed into the Trash: one on another file system
-        // cannot be, and is told apart before anything is written.
-        struct stat folder;
-        if (stat(files.c_str(), &folder) != 0) return fail(RecycleOutcome::Failure::NoTrashFolder);
-        if (folder.st_dev != st.st_dev) return fail(RecycleOutcome::Failure::OtherFileSystem);
-
-        std::string name(absolute.fileName().sv());
-        if (name.empty()) return fail(RecycleOutcome::Failure::Other);
-        char date[32];
-        time_t now = time(nullptr);
-        struct tm local;
-        localtime_r(&now, &local);
-        strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-        std::string record =
-            "[Trash Info]\nPath=" + percentEncode(absolute.view()) + "\nDeletionDate=" + date + "\n";
-
-        for (int k = 1; k < 10000; ++k) {
-            std::string candidate = k == 1 ? name : name + "." + std::to_string(k);
-            std::string infoPath = info + "/" + candidate + ".trashinfo";
-            // The record is created exclusively first: it reserves the name
-            // against other programs trashing at the same time.
-            int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0) {
-                if (errno == EEXIST) continue;
-                return fail(RecycleOutcome::Failure::NoTrashFolder);
-            }
-            std::string target = files + "/" + candidate;
-            struct stat existing;
-            bool taken = lstat(target.c_str(), &existing) == 0;
-            bool written = !taken && ::write(fd, record.data(), record.size()) == ssize_t(record.size());
-            close(fd);
-            if (taken) {
-                unlink(infoPath.c_str());
-                continue;
-            }
-            if (!written || rename(source.c_str(), target.c_str()) != 0) {
-                const int why = errno;
-                unlink(infoPath.c_str());
-                return fail(!written       ? RecycleOutcome::Failure::NoTrashFolder
-                            : why == EXDEV ? RecycleOutcome::Failure::OtherFileSystem
-                                           : RecycleOutcome::Failure::Other);
-            }
-            out.entry = target;
+bool PlatformFileSystem::readSymbolicLink(StringView path, ImmutableString& target) {
+    std::string p;
+    if (!toSystemPath(path, p)) return false;
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink(p.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return false;
+        if (size_t(n) < buffer.size()) {
+            target = ImmutableString(StringView(buffer.data(), size_t(n)));
             return true;
         }
-        return fail(RecycleOutcome::Failure::Other);
+        if (buffer.size() >= (size_t(1) << 20)) return false;
+        buffer.resize(buffer.size() * 2);
     }
+}
+
+bool PlatformFileSystem::createSymbolicLink(StringView path, StringView target) {
+    std::string p, t;
+    if (!toSystemPath(path, p) || !toSystemPath(target, t)) return false;
+    return symlink(t.c_str(), p.c_str()) == 0;
+}
+
+bool PlatformFileSystem::createNewDirectory(StringView path) {
+    return createDirectory(path);
+}
+
+FileSystemFileI* PlatformFileSystem::createNewFile(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return nullptr;
+    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        unlink(p.c_str());
+        return nullptr;
+    }
+    return new WinFile(f);
+}
+
+NewFileCopy PlatformFileSystem::copyToNewFile(StringView source, StringView target) {
+    std::string s, t;
+    if (!toSystemPath(source, s)) return NewFileCopy::NotHere;
+    if (!toSystemPath(target, t)) return NewFileCopy::Failed;
+    // Opened as openRead opens: a fifo or a device never stalls the copy.
+    const int in = open(s.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (in < 0) return errno == ENOENT || errno == ENOTDIR ? NewFileCopy::NotHere : NewFileCopy::Failed;
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return NewFileCopy::Failed;
+    }
+    const int out = open(t.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (out < 0) {
+        close(in);
+        return NewFileCopy::Failed;
+    }
+    const bool copied = copyBytes(in, out, uint64_t(st.st_size));
+    const bool closed = close(out) == 0;
+    close(in);
+    return copied && closed ? NewFileCopy::Copied : NewFileCopy::PartlyCopied;
+}
+
+FolderEmptying PlatformFileSystem::emptyFolder(StringView folder) {
+    std::string p;
+    if (!toSystemPath(folder, p)) return FolderEmptying::NotHere;
+    // A folder that does not open is left to the entry-by-entry walk.
+    const int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return FolderEmptying::NotHere;
+    bool tooDeep = false;
+    const bool emptied = removeEntriesAt(fd, 0, tooDeep);
+    if (tooDeep) return FolderEmptying::Unsupported; // what is left goes by paths
+    return emptied ? FolderEmptying::Emptied : FolderEmptying::EntriesLeft;
+}
+
+bool PlatformFileSystem::syncToDisk(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return false;
+    const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    const bool synced = syncfs(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+FilePath PlatformFileSystem::specialFolder(SpecialFolder kind) {
+    std::string result;
+    switch (kind) {
+    case SpecialFolder::CurrentDirectory: {
+        char buffer[PATH_MAX];
+        if (getcwd(buffer, sizeof buffer)) result = buffer;
+        break;
+    }
+    case SpecialFolder::ProgramFile: {
+        char buffer[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n > 0) result.assign(buffer, size_t(n));
+        break;
+    }
+    case SpecialFolder::Temp:
+        result = environment("TMPDIR");
+        if (result.empty()) result = "/tmp";
+        break;
+    case SpecialFolder::UserProfile:
+        result = homeFolder();
+        break;
+    case SpecialFolder::Desktop:
+        result = xdgUserFolder("XDG_DESKTOP_DIR", "Desktop");
+        break;
+    case SpecialFolder::AppData:
+        result = xdgFolder("XDG_CONFIG_HOME", ".config");
+        break;
+    default:
+        break;
+    }
+    if (result.empty()) return FilePath();
+    return FilePath::fromView(result);
+}
+
+bool PlatformFileSystem::firstEntry(ListingHandle& handle, StringView folder, FilePath& entry) {
+    handle = 0;
+    std::string p;
+    if (!toSystemPath(folder, p)) return false;
+    DIR* dir = opendir(p.c_str());
+    if (!dir) return false;
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+    if (!readName(dir, name, &type)) {
+        closedir(dir);
+        return false;
+    }
+    auto* listing = new PlatformListing;
+    listing->dir = dir;
+    listing->name = name;
+    listing->type = type;
+    const FilePath normal = FilePath::fromView(folder);
+    if (normal.view().size() > 0 && normal.view()[0] == '/' && normal.view().findFirstOf("\\") < 0) {
+        listing->prefix.assign(normal.view().data(), normal.view().size());
+        if (listing->prefix.back() != '/') listing->prefix.push_back('/');
+    }
+    handle = reinterpret_cast<ListingHandle>(listing);
+    setEntryPath(*listing, folder, entry);
+    return true;
+}
+
+bool PlatformFileSystem::nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) {
+    if (handle == 0) return false;
+    auto* listing = reinterpret_cast<PlatformListing*>(handle);
+    if (!readName(listing->dir, listing->name, &listing->type)) {
+        closeListing(handle);
+        return false;
+    }
+    setEntryPath(*listing, folder, entry);
+    return true;
+}
+
+bool PlatformFileSystem::closeListing(ListingHandle& handle) {
+    if (handle == 0) return false;
+    auto* listing = reinterpret_cast<PlatformListing*>(handle);
+    if (listing->dir) closedir(listing->dir);
+    delete listing;
+    handle = 0;
+    return true;
+}
+
+bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome) {
+    RecycleOutcome ignored;
+    RecycleOutcome& out = outcome ? *outcome : ignored;
+    out = RecycleOutcome();
+    const auto fail = [&](RecycleOutcome::Failure why) {
+        out.failure = why;
+        return false;
+    };
+    if (path.isEmpty()) return fail(RecycleOutcome::Failure::Missing);
+    // Relative paths are resolved against the process's own current
+    // directory, whatever the registry has mounted.
+    FilePath absolute = path;
+    if (!absolute.isAbsolute()) {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return fail(RecycleOutcome::Failure::Other);
+        absolute = FilePath::fromCString(cwd);
+        absolute.append(path);
+    }
+    absolute.removeTrailingSlash();
+    std::string source;
+    if (!toSystemPath(absolute.view(), source) || absolute.isRoot())
+        return fail(RecycleOutcome::Failure::Other);
+    struct stat st;
+    if (lstat(source.c_str(), &st) != 0) return fail(RecycleOutcome::Failure::Missing);
+
+    std::string trash = xdgFolder("XDG_DATA_HOME", ".local/share");
+    if (trash.empty()) return fail(RecycleOutcome::Failure::NoTrashFolder);
+    trash += "/Trash";
+    std::string files = trash + "/files", info = trash + "/info";
+    if (!makeFolders(files) || !makeFolders(info)) return fail(RecycleOutcome::Failure::NoTrashFolder);
+    // The entry is renamed into the Trash: one on another file system
+    // cannot be, and is told apart before anything is written.
+    struct stat folder;
+    if (stat(files.c_str(), &folder) != 0) return fail(RecycleOutcome::Failure::NoTrashFolder);
+    if (folder.st_dev != st.st_dev) return fail(RecycleOutcome::Failure::OtherFileSystem);
+
+    std::string name(absolute.fileName().sv());
+    if (name.empty()) return fail(RecycleOutcome::Failure::Other);
+    char date[32];
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    std::string record =
+        "[Trash Info]\nPath=" + percentEncode(absolute.view()) + "\nDeletionDate=" + date + "\n";
+
+    for (int k = 1; k < 10000; ++k) {
+        std::string candidate = k == 1 ? name : name + "." + std::to_string(k);
+        std::string infoPath = info + "/" + candidate + ".trashinfo";
+        // The record is created exclusively first: it reserves the name
+        // against other programs trashing at the same time.
+        int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return fail(RecycleOutcome::Failure::NoTrashFolder);
+        }
+        std::string target = files + "/" + candidate;
+        struct stat existing;
+        bool taken = lstat(target.c_str(), &existing) == 0;
+        bool written = !taken && ::write(fd, record.data(), record.size()) == ssize_t(record.size());
+        close(fd);
+        if (taken) {
+            unlink(infoPath.c_str());
+            continue;
+        }
+        if (!written || rename(source.c_str(), target.c_str()) != 0) {
+            const int why = errno;
+            unlink(infoPath.c_str());
+            return fail(!written       ? RecycleOutcome::Failure::NoTrashFolder
+                        : why == EXDEV ? RecycleOutcome::Failure::OtherFileSystem
+                                       : RecycleOutcome::Failure::Other);
+        }
+        out.entry = target;
+        return true;
+    }
+    return fail(RecycleOutcome::Failure::Other);
+}
 
 } // namespace jx

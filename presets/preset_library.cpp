@@ -1,10 +1,12 @@
 #include "presets/preset_library.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_set>
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
+#include "base/background_writer.h"
 #include "base/case_fold.h"
 #include "base/platform_file_system.h"
 #include "presets/preset_files.h"
@@ -523,13 +525,23 @@ void PresetLibrary::writeAhead(const std::vector<Arrival>& arrivals) {
         data.orphanMeta[key] = std::move(marked);
         any = true;
     }
-    if (any) saveMetadata();
+    if (any) saveMetadataBeforeMoving();
 }
 
 void PresetLibrary::dropWrittenAhead() {
     const size_t before = data.orphanMeta.size();
     settleArrivals();
-    if (data.orphanMeta.size() != before) saveMetadata();
+    if (data.orphanMeta.size() != before) saveMetadataBeforeMoving();
+}
+
+// What goes ahead of a move must be on disk before the file moves: the
+// writes queued before it are let finish, and this one is made here.
+void PresetLibrary::saveMetadataBeforeMoving() {
+    jx::BackgroundWriter* writer = metadataWriter;
+    if (writer != nullptr) writer->waitForAll(std::chrono::seconds(10));
+    metadataWriter = nullptr;
+    saveMetadata();
+    metadataWriter = writer;
 }
 
 void PresetLibrary::settleArrivals() {

@@ -380,6 +380,7 @@ private:
     size_t followedRenames_ = 0;
 
     bool queueMetadataWrite();
+    void saveMetadataBeforeMoving();
     struct QueuedMetadataWrite {
         uint64_t ticket = 0;
         std::string mine;                  // the metadata text handed in

@@ -425,7 +425,6 @@ bool PresetLibrary::saveMetadata(std::string* error) {
     const std::string theirs(bytes.begin(), bytes.end());
     const std::string text =
         there && theirs != metadataBase_ ? mergeMetadataText(metadataBase_, mine, theirs) : mine;
-    std::string why;
     metadataUnsaved_ =
         !writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why);
     if (metadataUnsaved_) {

@@ -486,6 +486,9 @@ TEST(PlatformFileSystem, OrphanedWriteTemporariesGoAndNothingElse) {
 }
 
 } // namespace
+
+namespace {
+
 std::vector<std::string> entriesOf(const std::string& folder) {
     std::vector<std::string> out;
     for (const fs::directory_entry& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());

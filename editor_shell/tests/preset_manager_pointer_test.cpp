@@ -354,105 +354,107 @@ TEST_F(PresetManagerPointer, TheFirstTagOnANewHomeIsSaved) {
     clickOn(m.tagButtons[size_t(lead)]);
     EXPECT_EQ(status(), "tagged 1 with Lead");
     EXPECT_NE(presets_test::readFile(home.root + "/.library").find("tags=Lead"), std::string::npos);
-    // A change that could not be written stays pending: every status says so
-    // until a later try gets it through (the editor tries again on its own,
-    // and once more when it goes), and the manager then says it is saved.
-    TEST_F(PresetManagerPointer, AChangeThatCouldNotBeWrittenIsTriedAgainUntilItIsWritten) {
-        buildTagged();
-        PresetManager& m = *manager();
-        const std::string file = home.root + "/.library";
-        const std::string before = presets_test::readFile(file);
-        selectRows({a});
-        settle();
-        jx::setWriteFaults({0, EIO, 0, 0, home.root});
-        m.toggleTagOnSelection(lead);
-        const std::string failed =
-            "could not write " + file + ": the bytes did not reach the disk (Input/output error)";
-        EXPECT_EQ(status(),
-                  "tagged 1 with Lead - not saved: " + failed + "; kept, and written as soon as it can be");
-        m.setStatus("1 marked favourite");
-        EXPECT_EQ(status(), std::string("1 marked favourite - ") + PresetManager::kMetadataPendingNote);
-        // Not before its time; then again, still failing.
-        editor->refreshPresets();
-        EXPECT_EQ(status(), std::string("1 marked favourite - ") + PresetManager::kMetadataPendingNote);
-        editor->lastMetadataTry = {};
-        editor->refreshPresets();
-        EXPECT_EQ(status(), "tags and fields still not saved: " + failed);
-        EXPECT_EQ(presets_test::readFile(file), before);
-        // The disk takes files again: the next try writes the change.
-        jx::clearWriteFaults();
-        editor->lastMetadataTry = {};
-        editor->refreshPresets();
-        EXPECT_EQ(status(), "the tags and fields kept back are saved now");
-        EXPECT_FALSE(lib().metadataUnsaved());
-        qva::PresetLibrary fresh;
-        qva::configureLibrary(fresh);
-        fresh.runtime = lib().runtime;
-        fresh.folderOverride = lib().folderOverride;
-        fresh.rescan();
-        fresh.refresh();
-        const int32_t p = fresh.findUserPreset(lib().data.presets[size_t(a)].path);
-        ASSERT_GE(p, 0);
-        EXPECT_EQ(fresh.data.presets[size_t(p)].meta.tags.size(), 2u);
-        // What is still pending when the editor goes is written then.
-        jx::setWriteFaults({0, EIO, 0, 0, home.root});
-        m.toggleTagOnSelection(lead);
-        jx::clearWriteFaults();
-        ASSERT_TRUE(lib().metadataUnsaved());
-        std::string why;
-        EXPECT_TRUE(editor->writePendingMetadata(&why)) << why;
-        EXPECT_FALSE(lib().metadataUnsaved());
-    }
+}
 
-    // With the editor's writer the tags are written off the UI thread: the
-    // click is over while a slow disk still works, the status says the edit
-    // is being saved (and that the disk is slow, once it is) and shows the
-    // edit's own text once it is written; a failing
-    // disk's reason reaches the status when the write ends, and the change
-    // stays pending for the next try.
-    TEST_F(PresetManagerPointer, MetadataWritesLeaveTheUIThreadAndSayHowTheyWent) {
-        buildTagged();
-        editor->useMetadataWriter();
-        PresetManager& m = *manager();
-        const std::string file = home.root + "/.library";
-        selectRows({a});
-        settle();
-        const auto followUntil = [&](const std::function<bool()>& done) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (!done() && std::chrono::steady_clock::now() < until) {
-                editor->refreshPresets();
-                std::this_thread::yield();
-            }
-            return done();
-        };
-        jx::setWriteFaults({0, 0, 1500, 0, home.root});
-        const std::string before = presets_test::readFile(file);
-        m.toggleTagOnSelection(lead);
-        EXPECT_TRUE(lib().metadataWriteUnderWay()) << "the click wrote the file itself";
-        EXPECT_EQ(status(), "tagged 1 with Lead - saving");
-        ASSERT_TRUE(followUntil([&] { return status().find("the disk is slow") != std::string::npos; }))
-            << status();
-        EXPECT_EQ(status(), "tagged 1 with Lead - saving " + file + ": the disk is slow");
-        ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
-        EXPECT_EQ(status(), "tagged 1 with Lead");
-        EXPECT_NE(presets_test::readFile(file), before);
-        EXPECT_FALSE(lib().metadataUnsaved());
+// A change that could not be written stays pending: every status says so
+// until a later try gets it through (the editor tries again on its own,
+// and once more when it goes), and the manager then says it is saved.
+TEST_F(PresetManagerPointer, AChangeThatCouldNotBeWrittenIsTriedAgainUntilItIsWritten) {
+    buildTagged();
+    PresetManager& m = *manager();
+    const std::string file = home.root + "/.library";
+    const std::string before = presets_test::readFile(file);
+    selectRows({a});
+    settle();
+    jx::setWriteFaults({0, EIO, 0, 0, home.root});
+    m.toggleTagOnSelection(lead);
+    const std::string failed =
+        "could not write " + file + ": the bytes did not reach the disk (Input/output error)";
+    EXPECT_EQ(status(),
+              "tagged 1 with Lead - not saved: " + failed + "; kept, and written as soon as it can be");
+    m.setStatus("1 marked favourite");
+    EXPECT_EQ(status(), std::string("1 marked favourite - ") + PresetManager::kMetadataPendingNote);
+    // Not before its time; then again, still failing.
+    editor->refreshPresets();
+    EXPECT_EQ(status(), std::string("1 marked favourite - ") + PresetManager::kMetadataPendingNote);
+    editor->lastMetadataTry = {};
+    editor->refreshPresets();
+    EXPECT_EQ(status(), "tags and fields still not saved: " + failed);
+    EXPECT_EQ(presets_test::readFile(file), before);
+    // The disk takes files again: the next try writes the change.
+    jx::clearWriteFaults();
+    editor->lastMetadataTry = {};
+    editor->refreshPresets();
+    EXPECT_EQ(status(), "the tags and fields kept back are saved now");
+    EXPECT_FALSE(lib().metadataUnsaved());
+    qva::PresetLibrary fresh;
+    qva::configureLibrary(fresh);
+    fresh.runtime = lib().runtime;
+    fresh.folderOverride = lib().folderOverride;
+    fresh.rescan();
+    fresh.refresh();
+    const int32_t p = fresh.findUserPreset(lib().data.presets[size_t(a)].path);
+    ASSERT_GE(p, 0);
+    EXPECT_EQ(fresh.data.presets[size_t(p)].meta.tags.size(), 2u);
+    // What is still pending when the editor goes is written then.
+    jx::setWriteFaults({0, EIO, 0, 0, home.root});
+    m.toggleTagOnSelection(lead);
+    jx::clearWriteFaults();
+    ASSERT_TRUE(lib().metadataUnsaved());
+    std::string why;
+    EXPECT_TRUE(editor->writePendingMetadata(&why)) << why;
+    EXPECT_FALSE(lib().metadataUnsaved());
+}
 
-        jx::setWriteFaults({0, EIO, 0, 0, home.root});
-        m.toggleTagOnSelection(lead);
-        ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
-        EXPECT_EQ(status(),
-                  "untagged 1 with Lead - not saved: could not write " + file +
-                      ": the bytes did not reach the disk (Input/output error); kept, and written as soon as "
-                      "it can be");
-        EXPECT_TRUE(lib().metadataUnsaved());
-        // At the editor's end what is pending is written, the writer's work first.
-        jx::clearWriteFaults();
-        std::string why;
-        EXPECT_TRUE(editor->writePendingMetadata(&why)) << why;
-        EXPECT_FALSE(lib().metadataUnsaved());
-        EXPECT_EQ(presets_test::readFile(file), before);
-    }
+// With the editor's writer the tags are written off the UI thread: the
+// click is over while a slow disk still works, the status says the edit
+// is being saved (and that the disk is slow, once it is) and shows the
+// edit's own text once it is written; a failing
+// disk's reason reaches the status when the write ends, and the change
+// stays pending for the next try.
+TEST_F(PresetManagerPointer, MetadataWritesLeaveTheUIThreadAndSayHowTheyWent) {
+    buildTagged();
+    editor->useMetadataWriter();
+    PresetManager& m = *manager();
+    const std::string file = home.root + "/.library";
+    selectRows({a});
+    settle();
+    const auto followUntil = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            editor->refreshPresets();
+            std::this_thread::yield();
+        }
+        return done();
+    };
+    jx::setWriteFaults({0, 0, 1500, 0, home.root});
+    const std::string before = presets_test::readFile(file);
+    m.toggleTagOnSelection(lead);
+    EXPECT_TRUE(lib().metadataWriteUnderWay()) << "the click wrote the file itself";
+    EXPECT_EQ(status(), "tagged 1 with Lead - saving");
+    ASSERT_TRUE(followUntil([&] { return status().find("the disk is slow") != std::string::npos; }))
+        << status();
+    EXPECT_EQ(status(), "tagged 1 with Lead - saving " + file + ": the disk is slow");
+    ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
+    EXPECT_EQ(status(), "tagged 1 with Lead");
+    EXPECT_NE(presets_test::readFile(file), before);
+    EXPECT_FALSE(lib().metadataUnsaved());
+
+    jx::setWriteFaults({0, EIO, 0, 0, home.root});
+    m.toggleTagOnSelection(lead);
+    ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
+    EXPECT_EQ(status(),
+              "untagged 1 with Lead - not saved: could not write " + file +
+                  ": the bytes did not reach the disk (Input/output error); kept, and written as soon as "
+                  "it can be");
+    EXPECT_TRUE(lib().metadataUnsaved());
+    // At the editor's end what is pending is written, the writer's work first.
+    jx::clearWriteFaults();
+    std::string why;
+    EXPECT_TRUE(editor->writePendingMetadata(&why)) << why;
+    EXPECT_FALSE(lib().metadataUnsaved());
+    EXPECT_EQ(presets_test::readFile(file), before);
+}
 
 } // namespace
 } // namespace qv::test
