@@ -212,8 +212,9 @@ TEST(PlatformFileSystem, ListedEntriesStatAsTheirPaths) {
         EXPECT_EQ(pfs.entryKind(h, entry.view()), byPath.entryKind()) << entry.view().sv();
     }
     EXPECT_EQ(seen, 7);
-    // The iterator's kind is its info's: a link to a file is a file; one to
-    // a folder or to nothing and a pipe have none.
+    // The iterator's kind is its info's: a link to a file is a file, one to
+    // a folder a folder (the stat follows links); one to nothing and a pipe
+    // have none.
     jx::VirtualFileSystemState state;
     jx::VirtualFileSystem vfs(&state);
     vfs.mount(new PlatformFileSystem("./"), QVID("platform"));
@@ -223,8 +224,8 @@ TEST(PlatformFileSystem, ListedEntriesStatAsTheirPaths) {
         kinds[std::string(it.path().fileNameText().sv())] = {it.kind(), it.info().entryKind()};
     vfs.unmountAll();
     const std::map<std::string, EntryKind> expected = {
-        {"file", EntryKind::File},    {".hidden", EntryKind::File},   {"folder", EntryKind::Directory},
-        {"to-file", EntryKind::File}, {"to-folder", EntryKind::None}, {"dangling", EntryKind::None},
+        {"file", EntryKind::File},    {".hidden", EntryKind::File},        {"folder", EntryKind::Directory},
+        {"to-file", EntryKind::File}, {"to-folder", EntryKind::Directory}, {"dangling", EntryKind::None},
         {"pipe", EntryKind::None}};
     ASSERT_EQ(kinds.size(), expected.size());
     for (const auto& [name, kind] : expected) {

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "app/process_env.h"
 #include "audio/drivers/null_audio_driver.h"
@@ -219,8 +221,13 @@ TEST(StandaloneLifecycle, ADeferredStreamOpensAfterTheFirstFrameOnceReady) {
         EXPECT_EQ(settlings, step.settlings);
         EXPECT_EQ(host.streamDeferred(), step.deferred);
         EXPECT_EQ(host.audioHost().running(), !step.deferred);
-        EXPECT_EQ(exists(folder.instrument() + "/audio.qva"), !step.deferred)
-            << "the frame that opens the stream keeps its settings";
+        // The settings go to the writer's thread: the frame that opens the
+        // stream hands them over, and they reach the disk soon after.
+        const auto written = [&] { return exists(folder.instrument() + "/audio.qva"); };
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             !step.deferred && !written() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(written(), !step.deferred) << "the frame that opens the stream keeps its settings";
         EXPECT_LE(core.wakeTimeout, 16) << "the frames go on while the stream waits";
     }
     app.stop();

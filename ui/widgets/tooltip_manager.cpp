@@ -57,6 +57,29 @@ bool isPointerEvent(uint32_t type) {
     return type >= kEventMouseDown && type <= kEventMouseMove;
 }
 
+bool isOpenMenu(const QVWidget* w) {
+    const auto* popup = jx::typedObjectCast<QVPopupWindow>(w);
+    return popup && popup->isShowing() && !jx::typedObjectCast<QVTooltip>(w);
+}
+
+// A popup other than a tooltip (an open menu) in the widget's root, or in
+// a layer the root holds for its menus, while the widget itself lies
+// outside every popup: no help of a control beneath is drawn over the
+// menu. The widgets inside a popup (its rows, a drop-down's list, a
+// slider popup's parts) show their help as anywhere.
+bool popupOpenOver(QVWidget* widget) {
+    for (QVWidget* w = widget; w; w = w->parent)
+        if (jx::typedObjectCast<QVPopupWindow>(w)) return false;
+    QVWidget* root = widget ? widget->getRoot() : nullptr;
+    for (QVWidget* c = root ? root->firstChild() : nullptr; c; c = c->nextSibling()) {
+        if (isOpenMenu(c)) return true;
+        if (jx::typedObjectCast<QVPopupWindow>(c)) continue;
+        for (QVWidget* g = c->firstChild(); g; g = g->nextSibling())
+            if (isOpenMenu(g)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TooltipManager::TooltipManager(MessageQueue* queue) : MessageHandler(queue) {
@@ -250,8 +273,13 @@ void TooltipManager::scheduleHide() {
 
 void TooltipManager::onFrame() {
     if (!current_ || attachedMode_) return;
-    if (now() - lastMoveTime_ < 0.05) return;
     QVWidget* target = current_->getTarget();
+    if (popupOpenOver(target)) {
+        closeTooltip();
+        deleteAllMessages();
+        return;
+    }
+    if (now() - lastMoveTime_ < 0.05) return;
     if (!target || (target->flags & QVWidget::kDying)) {
         closeTooltip();
         deleteAllMessages();
@@ -278,7 +306,7 @@ void TooltipManager::onMessageReceived(Message& message) {
 }
 
 void TooltipManager::showFor(QVWidget* w) {
-    if (!context_ || tooltipWidgetUnderPointer() != w) return;
+    if (!context_ || tooltipWidgetUnderPointer() != w || popupOpenOver(w)) return;
     jx::ImmutableString text;
     QVWidget* ownWindow = nullptr;
     if (!w->getTooltipText(text, &ownWindow)) return;

@@ -2,7 +2,8 @@
 // the GL renderer: the green window docked in the main window floats out
 // to the place the layout gives it, and the blue window the layout adds
 // fills the docks, both seen in the main window's pixels once the motion
-// has settled; the green window is the same window throughout.
+// has settled; the green window that floats out is a window made anew (a
+// window crossing from the docks to floating is not handed over).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -232,8 +233,8 @@ TEST_F(X11WindowLayout, AppliedLayoutFloatsTheDockedWindowAndDocksTheNewOne) {
                 return std::string("the layout did not settle: ") + text;
             }
             if (!waitFor(
-                    d, [](const LayoutState& s) { return s.sameGreen; }, 1))
-                return "the floating green window is a new window";
+                    d, [](const LayoutState& s) { return !s.sameGreen; }, 1))
+                return "the floating green window is the docked one handed over";
             if (!shows(&LayoutState::greenWindow, kGreen, seen)) return "the floating green window: " + seen;
             // Below and right of the floating window the docked blue one.
             jx::Rect blue;

@@ -107,9 +107,10 @@ TEST_F(TooltipTest, WithoutFollowModeItStaysAndHidesFarFromWhereItOpened) {
 }
 
 // A menu at the root, and one in a layer the root holds (a host at its
-// origin): open help stays while a menu opens away from the pointer, and
-// the menu's own widgets show theirs.
-TEST_F(TooltipTest, HelpShowsInsideAnOpenMenuAndStaysWhenOneOpens) {
+// origin): the widgets inside the open menu show their help as anywhere;
+// the help of a control beneath it closes when the menu opens, so none is
+// drawn over the menu.
+TEST_F(TooltipTest, HelpShowsInsideAnOpenMenuAndNotBeneathIt) {
     for (QVWidget* host : {static_cast<QVWidget*>(nullptr), static_cast<QVWidget*>(panel)}) {
         SCOPED_TRACE(host ? "in a layer" : "at the root");
         const double t = clock.now + 10;
@@ -128,7 +129,7 @@ TEST_F(TooltipTest, HelpShowsInsideAnOpenMenuAndStaysWhenOneOpens) {
         row->setRect({0, 0, 120, 20});
         frameAt(t + 1.2);
         frameAt(t + 1.3);
-        EXPECT_EQ(tipTarget(), a) << "a menu opening elsewhere leaves the help";
+        EXPECT_EQ(tip(), nullptr) << "a menu opening closes the help of a control beneath it";
         const jx::Rect inRoot = row->getRectInRoot();
         moveAt(t + 1.4, 20, 20);
         moveAt(t + 1.5, inRoot.x + 5, inRoot.y + 10);

@@ -89,8 +89,13 @@ TEST_F(ShellE2E, CtrlShiftSSwitchesTheRenderStatisticsWindow) {
     ask("WAIT 3");
     EXPECT_NE(ask("QUERY_TREE").find("RenderStatsWindow"), std::string::npos);
     EXPECT_EQ(ask("KEY_PRESS s ctrl+shift"), "OK\n");
-    ask("WAIT 3");
-    EXPECT_EQ(ask("QUERY_TREE").find("RenderStatsWindow"), std::string::npos);
+    // It closes as a window does, with its fade: gone once that has run.
+    bool gone = false;
+    for (int frame = 0; frame < 600 && !gone; ++frame) {
+        ask("WAIT 1");
+        gone = ask("QUERY_TREE").find("RenderStatsWindow") == std::string::npos;
+    }
+    EXPECT_TRUE(gone) << "the window is still in the tree";
 }
 
 // The shell has no renderer: screenshots answer at once and the driver
