@@ -679,6 +679,7 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
         }
     }
     selectInput2(w);
+    if (rec.hosted) watchHostAncestors(w);
     if (undecorated) applyDecorations(w, false);
     if (p.windowFlags & kWindowNoTaskBarIcon) setNetState(w, "_NET_WM_STATE_SKIP_TASKBAR", true);
     if (p.windowFlags & kWindowTopMost) setTopMost(w, true);
@@ -1423,6 +1424,39 @@ void X11WindowLayer::refreshHostedPositions() {
     }
 }
 
+// A host that closes its plug-in window often only hides it, or a window
+// around it, and keeps the view: the child becomes unviewable and hears
+// nothing of it. Its ancestors' structure events tell (selected beside
+// whatever the host selects on them).
+void X11WindowLayer::watchHostAncestors(XId window) {
+    Window at = Window(window);
+    for (int depth = 0; depth < 32; ++depth) {
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display_, at, &root, &parent, &kids, &n)) return;
+        if (kids) XFree(kids);
+        if (!parent || parent == root) return;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display_, parent, &a)) return;
+        XSelectInput(display_, parent, a.your_event_mask | StructureNotifyMask);
+        at = parent;
+    }
+}
+
+// The server ends a pointer grab in a window that becomes unviewable: the
+// capture is gone with it, and no release comes.
+void X11WindowLayer::followHostVisibility() {
+    for (auto& [window, w] : windows_) {
+        if (!w.hosted || !w.mapped || w.gone) continue;
+        XWindowAttributes a{};
+        const bool hidden = XGetWindowAttributes(display_, window, &a) && a.map_state != IsViewable;
+        if (hidden == w.hostHidden) continue;
+        w.hostHidden = hidden;
+        if (hidden && capture_ == window) releaseCapture();
+        if (DetachedPlatform* p = platform()) p->setWindowVisible(w.index, !hidden);
+    }
+}
+
 void X11WindowLayer::handleConfigure(XEvent& event, X11Window& w) {
     XConfigureEvent& ev = event.xconfigure;
     int32_t x = ev.x, y = ev.y;
@@ -1904,7 +1938,10 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         return;
     }
     X11Window* w = find(ev.xany.window);
-    if (!w) return;
+    if (!w) {
+        if (ev.type == MapNotify || ev.type == UnmapNotify) followHostVisibility();
+        return;
+    }
     EventQueue* q = queue();
     if (ev.type == Expose || ev.type == ButtonPress || ev.type == ButtonRelease || ev.type == MotionNotify)
         noteActivity(*w);
@@ -1960,7 +1997,9 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
             w->mode = 0;
             if (!readManagedState(*w, ev.xmap.window)) postSizeMove(*w);
         }
+        w->hostHidden = false;
         if (DetachedPlatform* p = platform()) p->setWindowVisible(w->index, true);
+        if (w->hosted) followHostVisibility();
         break;
     case UnmapNotify:
         w->mapped = false;

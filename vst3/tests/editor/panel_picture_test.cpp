@@ -1017,3 +1017,103 @@ TEST_F(PanelTest, ThePluginsStripShowsNoLoadReadout) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// A fader held while its view goes: the host hides its window (as a host
+// closes its plug-in window, keeping the view) or removes the view and
+// attaches a new one. The button goes up while nothing of the editor is
+// shown. The press ends as a cancel when the view goes: the gesture ends
+// at its last value, and once the editor shows again, a pointer moved over
+// it with no button moves nothing, is not held in a lock and shows no
+// thumb moved.
+TEST_F(PanelTest, APressThatOutlivesItsViewEndsAsACancel) {
+    struct Case {
+        const char* name;
+        bool hide; // else removed and a new view attached
+    } cases[] = {{"the host hides its window", true}, {"the host removes the view", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance i;
+        ASSERT_TRUE(i.start());
+        RecordingHandler3 handler;
+        ASSERT_NO_FATAL_FAILURE(open(i, handler));
+        Display* d = host.display;
+        const uint32_t volume = ostrel::kVolume;
+        const ParamID id = i.runtime().parameters().row(volume).id;
+        auto volumeNow = [&] { return i.runtime().parameters().plain(int32_t(volume)); };
+        auto heard = [&](char kind) {
+            return std::count_if(handler.calls.begin(), handler.calls.end(),
+                                 [&](const HandlerCall& h) { return h.kind == kind && h.id == id; });
+        };
+        XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);
+        XTestFakeButtonEvent(d, 1, True, 0);
+        XSync(d, False);
+        ASSERT_TRUE(loop.runUntil([&] { return heard('b') == 1; })) << "no beginEdit";
+        for (int k = 1; k <= 5; ++k) {
+            const float seen = volumeNow();
+            XTestFakeMotionEvent(d, DefaultScreen(d), x, y + 4 * k, 0);
+            XSync(d, False);
+            loop.runUntil([&] { return volumeNow() != seen; }, 400);
+        }
+        ASSERT_TRUE(loop.runUntil([&] { return heard('p') > 0; })) << "the fader did not follow";
+        if (c.hide) {
+            XUnmapWindow(d, window);
+            XSync(d, False);
+            EXPECT_TRUE(loop.runUntil([&] { return heard('e') == 1; }))
+                << "the gesture did not end when the host hid its window";
+        } else {
+            view->removed();
+        }
+        const float atClose = volumeNow();
+        XTestFakeButtonEvent(d, 1, False, 0);
+        XSync(d, False);
+        if (c.hide) {
+            XMapWindow(d, window);
+            XSync(d, False);
+        } else {
+            view->release();
+            view = makeView(i, frame.get());
+            ASSERT_EQ(attach(view, window), kResultOk);
+        }
+        Picture again;
+        ASSERT_TRUE(loop.runUntil([&] {
+            return takePicture(d, window, again) && again.share(probes.at("plate-voices")) > 0.05;
+        })) << "the editor does not show again";
+        EXPECT_TRUE(loop.runUntil([&] { return heard('e') == 1; })) << "the gesture never ended";
+        EXPECT_EQ(volumeNow(), atClose) << "the gesture's end moved the fader";
+        int thumbX = 0, thumbY = 0;
+        ASSERT_TRUE(findNear(again, x, y + 10, probes.at("volume-thumb-face"), 40, thumbX, thumbY))
+            << "no volume thumb after the reopen";
+        // A pointer with no button, from the thumb down in small steps.
+        const size_t callsBefore = handler.calls.size();
+        FrameProbe probe;
+        for (int k = 1; k <= 15; ++k) {
+            XTestFakeMotionEvent(d, DefaultScreen(d), x, y + 4 * k, 0);
+            XSync(d, False);
+            const uint64_t turns = probe.turns();
+            loop.runUntil([&] { return probe.turns() > turns + 2; });
+        }
+        const uint64_t turns = probe.turns();
+        ASSERT_TRUE(loop.runUntil([&] { return probe.turns() > turns + 10; }));
+        probe.stop();
+        EXPECT_EQ(volumeNow(), atClose) << "a pointer with no button dragged the fader";
+        EXPECT_EQ(heard('b'), 1) << "a new gesture began with no button";
+        EXPECT_EQ(handler.calls.size(), callsBefore);
+        Window root = 0, kid = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(d, DefaultRootWindow(d), &root, &kid, &rx, &ry, &wx, &wy, &mask);
+        EXPECT_EQ(rx, x);
+        EXPECT_EQ(ry, y + 60) << "the pointer is held in a lock";
+        ASSERT_TRUE(takePicture(d, window, again));
+        int tx = 0, ty = 0;
+        EXPECT_TRUE(findNear(again, thumbX, thumbY, probes.at("volume-thumb-face"), 3, tx, ty))
+            << "the thumb moved from " << thumbX << "," << thumbY;
+        close(i);
+    }
+}
+
+} // namespace
