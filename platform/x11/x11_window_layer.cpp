@@ -1370,7 +1370,10 @@ void X11WindowLayer::resyncModifiers() {
     int32_t mods = modifiers_ & detached::kModCapsLock;
     for (int code = 8; code < 256; ++code) {
         bool down = (keys[code / 8] >> (code % 8)) & 1;
-        keyDown_[code] = down;
+        // A key seen down now may have gone down after the focus came, its
+        // press still on its way: only what went up is taken from the map,
+        // or that press would count as a repeat.
+        if (!down) keyDown_[code] = false;
         if (!down) continue;
         mods |= modifierBitOfKey(keySymToKey(XkbKeycodeToKeysym(display_, KeyCode(code), 0, 0)));
     }
@@ -1915,6 +1918,10 @@ void X11WindowLayer::handleFocus(XEvent& ev, X11Window& w, bool in) {
     // Keys may have been pressed or released elsewhere meanwhile, whatever
     // the detail: those that went up unheard go up now.
     releaseKeysUpMeanwhile(ev.xfocus.window, false);
+    // A hosted child with the pointer in it hears the keys of the host's
+    // window that has the focus (NotifyPointer): when that focus goes, so
+    // do the keys, and every key it holds goes up.
+    if (!in && w.hosted && ev.xfocus.detail == NotifyPointer) releaseKeysUpMeanwhile(ev.xfocus.window, true);
     if (in) resyncModifiers();
     if (!crossesTheWindow(ev.xfocus.detail) || w.focused == in) return;
     w.focused = in;
@@ -1974,10 +1981,11 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         break;
     case LeaveNotify:
         // With the focus following the pointer (PointerRoot, as without a
-        // window manager) the keys go where the pointer goes: the window
-        // hears them no more, and every key it holds goes up.
+        // window manager), or on a host's window around a hosted child, the
+        // keys go where the pointer goes: the window hears them no more,
+        // and every key it holds goes up.
         if (ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior &&
-            focusFollowsPointer())
+            ((w->hosted && !w->focused) || focusFollowsPointer()))
             releaseKeysUpMeanwhile(ev.xcrossing.window, true);
         if (ev.xcrossing.mode == NotifyNormal && w->leaveArmed) {
             w->leaveArmed = false;

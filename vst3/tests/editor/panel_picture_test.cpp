@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@
 // clang-format off
 #include "editor/editor_fixture.h"
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 // clang-format on
 
 namespace {
@@ -1114,6 +1116,189 @@ TEST_F(PanelTest, APressThatOutlivesItsViewEndsAsACancel) {
             << "the thumb moved from " << thumbX << "," << thumbY;
         close(i);
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace mini_host;
+
+qv::OstRoot* findOstRoot(qv::QVWidget* w) {
+    if (auto* r = dynamic_cast<qv::OstRoot*>(w)) return r;
+    for (qv::QVWidget* k = w->firstChild(); k; k = k->nextSibling())
+        if (qv::OstRoot* r = findOstRoot(k)) return r;
+    return nullptr;
+}
+
+// The notes the typing keyboard holds, read on the UI thread (-1: no editor).
+int32_t typedNotesHeld() {
+    int32_t held = -1;
+    qv::ProcessEnv& env = qv::ProcessEnv::instance();
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+        if (qv::UIContext* c = env.uiContextAt(i))
+            c->viewports().forEach([&](qv::Viewport& v) {
+                if (qv::OstRoot* r = v.root ? findOstRoot(v.root) : nullptr) held = r->keyboard.heldCount();
+            });
+    return held;
+}
+
+float peakOf(const StereoOut<float>& out) {
+    float peak = 0.0f;
+    for (size_t k = 0; k < out.left.size(); ++k)
+        peak = std::max({peak, std::fabs(out.left[k]), std::fabs(out.right[k])});
+    return peak;
+}
+
+// The typing keyboard plays in the plug-in: with the pointer over the
+// editor, whether the host gives its window the focus or the focus
+// follows the pointer, a held A sounds, and the note ends when the editor
+// loses the keyboard (the focus goes to another window of the host).
+TEST_F(PanelTest, TypedKeysPlayAndEndWithTheKeyboardsFocus) {
+    struct Case {
+        const char* name;
+        bool hostFocus;
+    } cases[] = {{"the host focuses its window", true}, {"the focus follows the pointer", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance i;
+        ASSERT_TRUE(i.start());
+        RecordingHandler3 handler;
+        ASSERT_NO_FATAL_FAILURE(open(i, handler));
+        Display* d = host.display;
+        const Window other = host.makeWindow(200, 100);
+        XMoveWindow(d, other, 0, 600);
+        // The pointer over the panel's wooden side, in small steps.
+        const double scale = double(shown.w) / 2618.0;
+        const int sx = int(40 * scale), sy = int(420 * scale);
+        for (int k = 0; k <= 8; ++k) {
+            XTestFakeMotionEvent(d, DefaultScreen(d), sx + 40 - 5 * k, sy, 0);
+            XSync(d, False);
+            loop.run(5);
+        }
+        XSetInputFocus(d, c.hostFocus ? window : PointerRoot, RevertToParent, CurrentTime);
+        XSync(d, False);
+        const KeyCode a = XKeysymToKeycode(d, XK_a);
+        XTestFakeKeyEvent(d, a, True, 0);
+        XSync(d, False);
+        StereoOut<float> out(256);
+        const bool sounds = loop.runUntil([&] {
+            if (i.run(out, 256) != kResultOk) return false;
+            return peakOf(out) > 1e-3f;
+        });
+        EXPECT_TRUE(sounds) << "a held A plays no note";
+        int32_t held = -1;
+        ASSERT_TRUE(askUIThread(
+            loop, [] { return typedNotesHeld(); }, held));
+        EXPECT_EQ(held, 1);
+        XSetInputFocus(d, other, RevertToParent, CurrentTime);
+        XSync(d, False);
+        EXPECT_TRUE(loop.runUntil([&] {
+            int32_t now = -1;
+            return askUIThread(
+                       loop, [] { return typedNotesHeld(); }, now) &&
+                   now == 0;
+        })) << "the note goes on after the editor lost the keyboard";
+        XTestFakeKeyEvent(d, a, False, 0);
+        XSync(d, False);
+        XSetInputFocus(d, PointerRoot, RevertToParent, CurrentTime);
+        XDestroyWindow(d, other);
+        XSync(d, False);
+        close(i);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace mini_host;
+
+struct KeysSwitchLook {
+    bool found = false, on = false;
+    jx::Rect rect{};
+    std::string tip;
+};
+
+KeysSwitchLook lookAtKeysSwitch() {
+    KeysSwitchLook look;
+    qv::ProcessEnv& env = qv::ProcessEnv::instance();
+    for (uint16_t i = 0; i < env.uiContextCount() && !look.found; ++i)
+        if (qv::UIContext* c = env.uiContextAt(i))
+            c->viewports().forEach([&](qv::Viewport& v) {
+                qv::OstRoot* r = v.root ? findOstRoot(v.root) : nullptr;
+                qv::QVWidget* t = r ? r->keyboard.target() : nullptr;
+                if (!t || look.found) return;
+                look.found = true;
+                look.on = r->keyboard.enabled();
+                look.rect = t->getRectInRoot();
+                look.tip = std::string(qv::QVWidget::getTooltip(t).sv());
+            });
+    return look;
+}
+
+// The strip's typing-keyboard switch, clicked off with the pointer: the
+// keyboard is off, the switch looks otherwise than when it was on (its
+// icon lit, then dim) and its tip says which state it is in.
+TEST_F(PanelTest, TheKeyboardSwitchShowsItsState) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    RecordingHandler3 handler;
+    ASSERT_NO_FATAL_FAILURE(open(i, handler));
+    Display* d = host.display;
+    KeysSwitchLook on;
+    ASSERT_TRUE(askUIThread(
+                    loop, [] { return lookAtKeysSwitch(); }, on) &&
+                on.found)
+        << "no keyboard switch";
+    ASSERT_TRUE(on.on) << "the typing keyboard starts off";
+    const jx::Rect& r = on.rect;
+    Picture before, after;
+    ASSERT_TRUE(takePicture(d, window, before));
+    const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    for (int k = 0; k <= 8; ++k) {
+        XTestFakeMotionEvent(d, DefaultScreen(d), cx - 40 + 5 * k, cy - 8 + k, 0);
+        XSync(d, False);
+        loop.run(5);
+    }
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XSync(d, False);
+    KeysSwitchLook off;
+    ASSERT_TRUE(loop.runUntil([&] {
+        return askUIThread(
+                   loop, [] { return lookAtKeysSwitch(); }, off) &&
+               off.found && !off.on;
+    })) << "the click did not switch the typing keyboard off";
+    // The pointer away, so that the hover look does not count.
+    for (int k = 1; k <= 8; ++k) {
+        XTestFakeMotionEvent(d, DefaultScreen(d), cx - 10 * k, cy - 10 * k, 0);
+        XSync(d, False);
+        loop.run(5);
+    }
+    size_t changed = 0;
+    loop.runUntil([&] {
+        if (!takePicture(d, window, after)) return false;
+        changed = 0;
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                const uint32_t a = before.rgb[size_t(y) * size_t(before.w) + size_t(x)];
+                const uint32_t b = after.rgb[size_t(y) * size_t(after.w) + size_t(x)];
+                int dmax = 0;
+                for (int s = 0; s < 24; s += 8)
+                    dmax = std::max(dmax, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+                if (dmax > 40) ++changed;
+            }
+        return changed > 20;
+    });
+    if (changed <= 20) {
+        mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+        before.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/keys-on.ppm");
+        after.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/keys-off.ppm");
+    }
+    EXPECT_GT(changed, 20u) << "the switch looks the same on and off";
+    EXPECT_NE(on.tip, off.tip) << "the switch's tip is the same on and off";
+    close(i);
 }
 
 } // namespace
