@@ -527,9 +527,11 @@ TEST_F(PanelTest, AProgramTheHostChoseComesBackAsNoEdit) {
         const char* name;
         bool viewOpen;  // the host chooses while the editor is open
         bool inProcess; // through the block's parameter changes as well
-    } cases[] = {{"setParamNormalized, editor open", true, false},
-                 {"setParamNormalized and the block, editor open", true, true},
-                 {"setParamNormalized, editor opened afterwards", false, false}};
+        bool blockOnly; // through the block alone (an automated program)
+    } cases[] = {{"setParamNormalized, editor open", true, false, false},
+                 {"setParamNormalized and the block, editor open", true, true, false},
+                 {"the block alone, editor open", true, true, true},
+                 {"setParamNormalized, editor opened afterwards", false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Instance i;
@@ -543,7 +545,8 @@ TEST_F(PanelTest, AProgramTheHostChoseComesBackAsNoEdit) {
             SCOPED_TRACE(program);
             handler.calls.clear();
             const double v = program / 15.0;
-            ASSERT_EQ(i.controller()->setParamNormalized(qva::kProgramParamId, v), kResultOk);
+            if (!c.blockOnly)
+                ASSERT_EQ(i.controller()->setParamNormalized(qva::kProgramParamId, v), kResultOk);
             if (c.inProcess) {
                 ParamChanges changes;
                 changes.add(qva::kProgramParamId, 0, v);
