@@ -110,7 +110,12 @@ tresult Vst3Plugin::setState(IBStream* stream) {
         }
     }
     if (total == 0) return kResultFalse;
-    return runtime_.readState(buffer.get(), static_cast<uint64_t>(total)) ? kResultOk : kResultFalse;
+    if (!runtime_.readState(buffer.get(), static_cast<uint64_t>(total))) return kResultFalse;
+    // The host reads the values again after this call, in whatever order
+    // it restores program and state: a restart it was paid for the
+    // program at this call's start showed the program's values.
+    oweHostRestart(kParamValuesChanged);
+    return kResultOk;
 }
 
 } // namespace qva
