@@ -86,6 +86,9 @@ tresult Vst3ViewBase::attached(void* parent, FIDString type) {
     const bool other = std::abs(kw - w) > 2 || std::abs(kh - h) > 2;
     wantedWidth_ = other ? startWidth : 0;
     wantedHeight_ = other ? startHeight : 0;
+    // The size the editor has is kept (for later views and the state)
+    // however it came: the host's window's, or the host's answer below.
+    if (!other && w > 0 && h > 0) plugin_->setEditorSize(w, h, primaryMonitorScale());
     attached_ = true;
     startTimer();
     return kResultOk;
@@ -200,6 +203,7 @@ void Vst3ViewBase::serveResizeRequest() {
         if (frame_->resizeView(this, &r) == kResultOk) {
             width_ = r.right;
             height_ = r.bottom;
+            plugin_->setEditorSize(width_, height_, primaryMonitorScale());
         }
         return;
     }
@@ -216,6 +220,7 @@ void Vst3ViewBase::serveResizeRequest() {
     if (frame_->resizeView(this, &r) == kResultOk) {
         width_ = w;
         height_ = h;
+        plugin_->setEditorSize(w, h, primaryMonitorScale());
     }
 }
 

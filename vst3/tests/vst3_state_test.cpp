@@ -313,3 +313,62 @@ TEST(Vst3StateRestore, TheHostHoldsTheStatesValuesAfterTheProgramAndTheState) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// The editor's size, however it came (the host's resize here), goes with
+// the state and comes back with it: a view of the restored object answers
+// it before attached, at the scale of its time. A state without it (one
+// the standalone program wrote, an older project) leaves the size as it is.
+TEST(Vst3StateRestore, TheEditorsSizeGoesWithTheState) {
+    std::vector<uint8_t> saved, bare;
+    {
+        Instance edited;
+        ASSERT_TRUE(edited.start());
+        MemoryStream none;
+        ASSERT_EQ(edited.component()->getState(&none), kResultOk);
+        bare = none.bytes;
+        edited.plugin().setEditorSize(1125, 361, 1.0f);
+        MemoryStream s;
+        ASSERT_EQ(edited.component()->getState(&s), kResultOk);
+        saved = s.bytes;
+    }
+    Instance i;
+    ASSERT_TRUE(i.start());
+    MemoryStream in(saved);
+    ASSERT_EQ(i.component()->setState(&in), kResultOk);
+    int32_t w = 0, h = 0;
+    i.plugin().editorSize(w, h, 1.0f);
+    EXPECT_EQ(w, 1125);
+    EXPECT_EQ(h, 361);
+    i.plugin().editorSize(w, h, 1.5f);
+    EXPECT_EQ(w, 1688);
+    EXPECT_EQ(h, 542);
+    IPlugView* view = i.controller()->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ViewRect r;
+    ASSERT_EQ(view->getSize(&r), kResultOk);
+    if (qva::primaryMonitorScale() == 1.0f) {
+        EXPECT_EQ(r.getWidth(), 1125);
+        EXPECT_EQ(r.getHeight(), 361);
+    }
+    view->release();
+    MemoryStream old(bare);
+    ASSERT_EQ(i.component()->setState(&old), kResultOk);
+    i.plugin().editorSize(w, h, 1.0f);
+    EXPECT_EQ(w, 1125) << "a state without the size changed it";
+    // A damaged record is no size.
+    uint8_t record[qva::PluginRuntime::kEditorSizeRecordBytes];
+    qva::PluginRuntime::encodeEditorSize({0, 361, 1.0f}, record);
+    qva::PluginRuntime::EditorSizeRecord out;
+    EXPECT_FALSE(qva::PluginRuntime::decodeEditorSize(record, sizeof record, out));
+    qva::PluginRuntime::encodeEditorSize({900, 289, 1.5f}, record);
+    EXPECT_FALSE(qva::PluginRuntime::decodeEditorSize(record, sizeof record - 1, out));
+    ASSERT_TRUE(qva::PluginRuntime::decodeEditorSize(record, sizeof record, out));
+    EXPECT_EQ(out.width, 900);
+    EXPECT_EQ(out.scale, 1.5f);
+}
+
+} // namespace
