@@ -183,7 +183,7 @@ PresetSaveDialog::PresetSaveDialog() {
     bankTree.flags &= ~kFocusable;
     for (QVWidget* w : std::initializer_list<QVWidget*>{
              &titleLabel, &closeButton, &nameCaption, &nameField, &tagsCaption, &tagField, &saveToCaption,
-             &whereLabel, &chooseButton, &bankTree, &statusLabel, &cancelButton, &saveButton})
+             &whereLabel, &chooseButton, &bankTree, &statusLabel, &cancelButton, &saveButton, &bandBar})
         box.insertChild(w, 0, nullptr, 0);
 }
 
@@ -617,6 +617,18 @@ void PresetSaveDialog::onPaint(DrawList& painter, PaintProps& props) {
     QVWidget::onPaint(painter, props);
 }
 
+void PresetBandBar::onPaint(DrawList& painter, PaintProps& props) {
+    QVWidget::onPaint(painter, props);
+    const float w = float(rect.width), h = float(rect.height);
+    if (scrollMax <= 0 || h <= 0) return;
+    // The track, and the thumb: the band's height of the rows' whole height.
+    painter.fillRect(0, 0, w, h, 0x40FFFFFF);
+    const float whole = h + float(scrollMax);
+    const float thumb = std::max(h * h / whole, std::min(h, 2 * w));
+    const float top = (h - thumb) * float(offset) / float(scrollMax);
+    painter.fillRect(0, top, w, thumb, 0xC0D8D4C8);
+}
+
 void PresetSaveDialog::onResized(WidgetSize oldSize) {
     QVWidget::onResized(oldSize);
     layoutDialog();
@@ -681,6 +693,11 @@ void PresetSaveDialog::placeRows() {
         const bool inBand = r.y >= bandTop && r.y + r.height <= bandTop + view;
         w->setVisibility(wanted && inBand ? 0 : 1);
     }
+    // Rows out of sight show a scroll bar beside the band, in its margin.
+    bandBar.offset = bandOffset_;
+    bandBar.scrollMax = bandScrollMax_;
+    bandBar.setRect({W - R(10), bandTop, R(6), view});
+    bandBar.setVisibility(bandScrollMax_ > 0 ? 0 : 1);
     y = bandTop + std::min(end - bandTop, view) + R(4);
     saveButton.setRect({E - R(72), y, R(72), row});
     cancelButton.setRect({E - R(80) - R(72) - gap, y, R(80), row});

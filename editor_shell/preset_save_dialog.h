@@ -39,6 +39,15 @@ void parseSaveDialogState(std::string_view text, SaveDialogState& state);
 // in values written as spaces.
 std::string writeSaveDialogState(const SaveDialogState& state);
 
+// The scroll bar of the save dialog's rows: shown while some are out of
+// sight, its thumb the share and place of the rows in sight.
+class PresetBandBar : public QVWidget {
+public:
+    PresetBandBar() { flags |= kIgnoreInput; }
+    void onPaint(DrawList& painter, PaintProps& props) override;
+    int32_t offset = 0, scrollMax = 0;
+};
+
 class PresetSaveDialog : public QVWidget {
     QVOBJECT(PresetSaveDialog, QVWidget)
 
@@ -89,6 +98,7 @@ public:
     std::vector<int32_t> ratings;
     BankTreeSource bankSource;
     QVTreeView bankTree;
+    PresetBandBar bandBar;
     int32_t chosenBank = -1;
     double replaceArmedUntil = 0;
     bool treeShown = false;
