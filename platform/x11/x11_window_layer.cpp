@@ -1772,6 +1772,11 @@ void X11WindowLayer::pointerButton(X11Window& w, XId window, int32_t x, int32_t 
                 return;
             }
         }
+        // A click in a hosted child gives it the keyboard (a host's own
+        // window keeps the focus otherwise, and the keys the child hears
+        // then go back to the host unclaimed); the keys its UI does not
+        // claim still go to the host.
+        if (w.hosted && !w.focused && w.mapped) XSetInputFocus(display_, window, RevertToParent, CurrentTime);
         // The window keeps the pointer until the release.
         setCapture(window);
     } else {
@@ -1914,6 +1919,14 @@ bool crossesTheWindow(int detail) {
 // and its focus-in NotifyUngrab. A focus change while the keyboard is grabbed
 // (NotifyWhileGrabbed) may repeat what the grab already told; only changes
 // of the window's state go on, so every loss is followed by one return.
+bool X11WindowLayer::pointerInside(const X11Window& w, unsigned long window) {
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, x = -1, y = -1;
+    unsigned mask = 0;
+    if (!XQueryPointer(display_, Window(window), &root, &child, &rx, &ry, &x, &y, &mask)) return false;
+    return x >= 0 && y >= 0 && x < w.width && y < w.height;
+}
+
 void X11WindowLayer::handleFocus(XEvent& ev, X11Window& w, bool in) {
     // Keys may have been pressed or released elsewhere meanwhile, whatever
     // the detail: those that went up unheard go up now.
@@ -1921,9 +1934,14 @@ void X11WindowLayer::handleFocus(XEvent& ev, X11Window& w, bool in) {
     // A hosted child with the pointer in it hears the keys of the host's
     // window that has the focus (NotifyPointer): when that focus goes, so
     // do the keys, and every key it holds goes up.
-    if (!in && w.hosted && ev.xfocus.detail == NotifyPointer) releaseKeysUpMeanwhile(ev.xfocus.window, true);
+    const bool viaPointer = w.hosted && ev.xfocus.detail == NotifyPointer;
+    if (!in && viaPointer) releaseKeysUpMeanwhile(ev.xfocus.window, true);
     if (in) resyncModifiers();
-    if (!crossesTheWindow(ev.xfocus.detail) || w.focused == in) return;
+    // For such a child the host's focus is its own while the pointer is in
+    // it: the focus going to a host's window around it with the pointer
+    // inside (NotifyAncestor) leaves it the keys.
+    if (!in && w.hosted && ev.xfocus.detail == NotifyAncestor && pointerInside(w, ev.xfocus.window)) return;
+    if (!(crossesTheWindow(ev.xfocus.detail) || viaPointer) || w.focused == in) return;
     w.focused = in;
     if (in)
         focus_ = ev.xfocus.window;

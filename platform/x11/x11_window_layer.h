@@ -288,6 +288,8 @@ private:
     // through their structure events.
     void watchHostAncestors(XId window);
     void followHostVisibility();
+    // Whether the pointer is inside the window (of that record).
+    bool pointerInside(const X11Window& w, unsigned long window);
     // The root's resources changed: a new Xft.dpi moves the windows to it.
     void followScreenDpi();
     void handleFocus(_XEvent& ev, X11Window& w, bool in);

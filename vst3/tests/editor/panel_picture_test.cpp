@@ -1161,7 +1161,11 @@ TEST_F(PanelTest, TypedKeysPlayAndEndWithTheKeyboardsFocus) {
     struct Case {
         const char* name;
         bool hostFocus;
-    } cases[] = {{"the host focuses its window", true}, {"the focus follows the pointer", false}};
+        bool clickFirst; // a click in the editor before the host's focus
+    } cases[] = {{"the host focuses its window", true, false},
+                 {"a click in the editor, then the host focuses its window", true, true},
+                 {"the editor lost the focus, then a click in it", false, true},
+                 {"the focus follows the pointer", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Instance i;
@@ -1179,8 +1183,39 @@ TEST_F(PanelTest, TypedKeysPlayAndEndWithTheKeyboardsFocus) {
             XSync(d, False);
             loop.run(5);
         }
-        XSetInputFocus(d, c.hostFocus ? window : PointerRoot, RevertToParent, CurrentTime);
+        if (c.clickFirst && !c.hostFocus) {
+            // The editor had the focus and lost it to another window; the
+            // host's window has it when the click comes.
+            XSetInputFocus(d, Window(x11(view)->window()), RevertToParent, CurrentTime);
+            XSync(d, False);
+            FrameProbe had;
+            ASSERT_TRUE(loop.runUntil([&] { return had.turns() > 10; }));
+            had.stop();
+            XSetInputFocus(d, other, RevertToParent, CurrentTime);
+            XSync(d, False);
+            FrameProbe lost;
+            ASSERT_TRUE(loop.runUntil([&] { return lost.turns() > 10; }));
+            lost.stop();
+            XSetInputFocus(d, window, RevertToParent, CurrentTime);
+            XSync(d, False);
+        }
+        if (c.clickFirst) {
+            XTestFakeButtonEvent(d, 1, True, 0);
+            XTestFakeButtonEvent(d, 1, False, 0);
+            XSync(d, False);
+            FrameProbe probe;
+            ASSERT_TRUE(loop.runUntil([&] { return probe.turns() > 10; }));
+            probe.stop();
+        }
+        if (!(c.clickFirst && !c.hostFocus))
+            XSetInputFocus(d, c.hostFocus ? window : PointerRoot, RevertToParent, CurrentTime);
         XSync(d, False);
+        {
+            // The editor takes the focus change in before the key comes.
+            FrameProbe settled;
+            ASSERT_TRUE(loop.runUntil([&] { return settled.turns() > 10; }));
+            settled.stop();
+        }
         const KeyCode a = XKeysymToKeycode(d, XK_a);
         XTestFakeKeyEvent(d, a, True, 0);
         XSync(d, False);
