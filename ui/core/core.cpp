@@ -619,6 +619,10 @@ void Core::pointerPressed(WidgetContext* ctx, Viewport* v, QVViewportRoot* root,
     if (!ctx->captured && p.x >= 0 && p.y >= 0 && p.x < root->getRect().width &&
         p.y < root->getRect().height && ctx->viewports)
         ctx->viewports->bringToFront(v);
+    // A press in a viewport brings the user back to it, whatever the
+    // platform told of its focus (a host's window around an embedded one
+    // may tell nothing): its widgets may take the keyboard again.
+    v->focusAway = false;
     int32_t count = 1;
     if (r.button == 1) {
         // A left press near the last one in time and place counts on.

@@ -406,20 +406,7 @@ def drag(args):
 
 
 def key(args):
-    display, top = open_top_level(args[0])
-    x11.XSetInputFocus(display, top, kRevertToParent, 0)
-    x11.XSync(display, 0)
-    time.sleep(0.2)
-    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in args[1:]]
-    for code in codes:
-        xtst.XTestFakeKeyEvent(display, code, 1, 0)
-        x11.XSync(display, 0)
-        time.sleep(0.05)
-    for code in reversed(codes):
-        xtst.XTestFakeKeyEvent(display, code, 0, 0)
-        x11.XSync(display, 0)
-        time.sleep(0.05)
-    x11.XCloseDisplay(display)
+    hold([args[0], "0"] + args[1:])
 
 
 def press(args):
@@ -465,6 +452,8 @@ def close(args):
 
 
 def hold(args):
+    """Focuses the top-level named args[0], presses the keys args[2:]
+    together, holds them for args[1] seconds and lets them go."""
     display, top = open_top_level(args[0])
     x11.XSetInputFocus(display, top, kRevertToParent, 0)
     x11.XSync(display, 0)
@@ -478,6 +467,7 @@ def hold(args):
     for code in reversed(codes):
         xtst.XTestFakeKeyEvent(display, code, 0, 0)
         x11.XSync(display, 0)
+        time.sleep(0.05)
     x11.XCloseDisplay(display)
 
 
