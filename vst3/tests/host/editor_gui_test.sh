@@ -671,8 +671,10 @@ echo "after the reopen: $(tail -n 1 "$home/values-after.txt")"
 # What differed before the reopen is the host's own (a gesture it took in
 # its own way); the reopen may make no value differ that agreed.
 grep -vxF -f "$home/values-before.txt" "$home/values-after.txt" | grep -v '^the host' >"$home/values-new.txt"
-[ -s "$home/values-new.txt" ] && fail "after the reopen the host holds values that are not the plug-in's: $(tr '\n' ';' <"$home/values-new.txt")"
-echo "the editor's size and the host's values came back with the session"
+values_fault=''
+[ -s "$home/values-new.txt" ] &&
+  values_fault="after the reopen the host holds values that are not the plug-in's: $(tr '\n' ';' <"$home/values-new.txt")"
+echo "the editor's size came back with the session"
 
 # The typing keyboard: with the pointer on the panel's wooden side and the
 # host's window focused, a held A and S play: the editor's own keybed
@@ -700,3 +702,6 @@ for _ in $(seq 1 20); do
 done
 [ -n "$released" ] || fail "the typed keys stay held after they were let go"
 echo "the typing keyboard played in the host"
+# Told last, so that the typing keyboard is checked whatever it says.
+[ -z "$values_fault" ] || fail "$values_fault"
+echo "the host's values came back with the session"
