@@ -678,7 +678,8 @@ echo "the editor's size came back with the session"
 
 # The typing keyboard: with the pointer on the panel's wooden side and the
 # host's window focused, a held A and S play: the editor's own keybed
-# shows them held (a change in its picture), and they go up when let go.
+# shows the sounding note held (a key shaded a little darker, a change in
+# its picture), and it goes up when let go.
 read -r _ x y w h < <(probe child "${kTitles[1]}")
 read -r kx ky < <(probe point "$x" "$y" "$w" "$h" 40 420)
 probe click "$kx" "$ky" 1 1
@@ -690,14 +691,14 @@ hold_pid=$!
 played=
 for _ in $(seq 1 10); do
   sleep 0.25
-  probe changed "$bx" "$by" $((ex - bx)) $((ey - by)) "$home/keys-before.png" >/dev/null && { played=1; break; }
+  probe changed "$bx" "$by" $((ex - bx)) $((ey - by)) "$home/keys-before.png" 24 >/dev/null && { played=1; break; }
 done
 wait "$hold_pid"
 probe shot "$x" "$y" "$w" "$h" "$home/typed.png" >/dev/null
 [ -n "$played" ] || fail "a held A and S show no held key in the editor"
 released=
 for _ in $(seq 1 20); do
-  probe changed "$bx" "$by" $((ex - bx)) $((ey - by)) "$home/keys-before.png" >/dev/null || { released=1; break; }
+  probe changed "$bx" "$by" $((ex - bx)) $((ey - by)) "$home/keys-before.png" 24 >/dev/null || { released=1; break; }
   sleep 0.25
 done
 [ -n "$released" ] || fail "the typed keys stay held after they were let go"

@@ -71,10 +71,11 @@
                                    top-level of the client of window ID
                                    (the editor's own menu); status 2 if
                                    none
-  xprobe.py changed X Y W H BEFORE.png
+  xprobe.py changed X Y W H BEFORE.png [TOLERANCE]
                                    prints "X Y W H" of what differs in the
                                    rectangle from BEFORE (a picture of it
-                                   this tool wrote); status 3 when nothing
+                                   this tool wrote) by more than TOLERANCE
+                                   (48) in a channel; status 3 when nothing
   xprobe.py resources TEXT         sets the screen's resources (the root's
                                    RESOURCE_MANAGER) to TEXT, as a
                                    desktop does for its Xft.dpi
@@ -702,13 +703,14 @@ def read_png(path):
 def changed(args):
     x, y, w, h = map(int, args[:4])
     before, now = read_png(args[4]), grab(x, y, w, h)
+    tolerance = int(args[5]) if len(args) > 5 else 48
     box = None
     for row in range(min(h, len(before))):
         a, b = before[row], now[row]
         if a == b[:len(a)]:
             continue
         for col in range(min(w, len(a) // 3)):
-            if max(abs(p - q) for p, q in zip(a[3 * col:3 * col + 3], b[3 * col:3 * col + 3])) > 48:
+            if max(abs(p - q) for p, q in zip(a[3 * col:3 * col + 3], b[3 * col:3 * col + 3])) > tolerance:
                 box = [col, row, col, row] if box is None else [min(box[0], col), box[1], max(box[2], col), row]
     if box is None:
         sys.exit(3)
@@ -734,6 +736,8 @@ if __name__ == "__main__":
         hold(sys.argv[2:])
     elif len(sys.argv) >= 4 and sys.argv[1] == "key":
         key(sys.argv[2:])
+    elif len(sys.argv) == 8 and sys.argv[1] == "changed":
+        changed(sys.argv[2:])
     elif len(sys.argv) == 9 and sys.argv[1] == "panel":
         panel(sys.argv[2:])
     elif len(sys.argv) == 6 and sys.argv[1] in ("find", "find-all"):
