@@ -214,6 +214,17 @@ public:
     bool stateValues(const uint8_t* bytes, uint64_t size, std::vector<float>& out) const;
     void takeExtraData(std::vector<uint8_t>& out) const;
     void setExtraData(const uint8_t* bytes, size_t size);
+    // The plug-in's editor data in the extra data: the editor's last size
+    // in pixels and the screen's scale then (16 bytes: "QVES", i32 width,
+    // i32 height, f32 scale, little-endian). decode answers false, out
+    // untouched, for bytes that hold no such record or one out of range.
+    struct EditorSizeRecord {
+        int32_t width = 0, height = 0;
+        float scale = 1.0f;
+    };
+    static constexpr size_t kEditorSizeRecordBytes = 16;
+    static void encodeEditorSize(const EditorSizeRecord& record, uint8_t out[kEditorSizeRecordBytes]);
+    static bool decodeEditorSize(const uint8_t* bytes, size_t size, EditorSizeRecord& out);
     uint32_t extraDataChanges() const { return extraChanges_.load(std::memory_order_relaxed); }
     // On failure why (when given) says for the user why.
     bool saveStateFile(const std::string& path, std::string* why = nullptr);

@@ -326,6 +326,44 @@ void PluginRuntime::setExtraData(const uint8_t* bytes, size_t size) {
     extraChanges_.fetch_add(1, std::memory_order_relaxed);
 }
 
+namespace {
+
+constexpr uint8_t kEditorSizeTag[4] = {'Q', 'V', 'E', 'S'};
+
+void putU32(uint8_t* p, uint32_t v) {
+    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
+}
+
+uint32_t getU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+} // namespace
+
+void PluginRuntime::encodeEditorSize(const EditorSizeRecord& r, uint8_t out[kEditorSizeRecordBytes]) {
+    std::memcpy(out, kEditorSizeTag, 4);
+    putU32(out + 4, uint32_t(r.width));
+    putU32(out + 8, uint32_t(r.height));
+    uint32_t scale = 0;
+    std::memcpy(&scale, &r.scale, 4);
+    putU32(out + 12, scale);
+}
+
+bool PluginRuntime::decodeEditorSize(const uint8_t* bytes, size_t size, EditorSizeRecord& out) {
+    if (bytes == nullptr || size < kEditorSizeRecordBytes || std::memcmp(bytes, kEditorSizeTag, 4) != 0)
+        return false;
+    const int32_t width = int32_t(getU32(bytes + 4)), height = int32_t(getU32(bytes + 8));
+    const uint32_t bits = getU32(bytes + 12);
+    float scale = 0.0f;
+    std::memcpy(&scale, &bits, 4);
+    // A window of at most 32767 pixels a side (X's limit), a scale a
+    // desktop sets.
+    if (width < 1 || width > 32767 || height < 1 || height > 32767 || !(scale >= 0.5f && scale <= 8.0f))
+        return false;
+    out = {width, height, scale};
+    return true;
+}
+
 bool PluginRuntime::saveStateFile(const std::string& path, std::string* why) {
     const uint64_t size = stateSize();
     std::vector<uint8_t> blob(size);

@@ -238,8 +238,11 @@ void ComputerKeyboard::updateStatus() {
         target_->setValue(enabled_ ? 1 : 0);
         target_->flags = (target_->flags & ~kMuteChanges) | saved;
     }
-    qv::QVWidget::setTooltip(target_,
-                             jx::ImmutableString(jx::StringView(formatKeyboardStatus(octave_, velocity_))));
+    // The tip tells the switch's state: what the keys play, or that they
+    // play nothing.
+    const std::string tip = enabled_ ? formatKeyboardStatus(octave_, velocity_)
+                                     : std::string("Typing keyboard off: click to play notes with the keys");
+    qv::QVWidget::setTooltip(target_, jx::ImmutableString(jx::StringView(tip)));
 }
 
 } // namespace qva

@@ -45,7 +45,21 @@ qva::PluginRuntime& runtime() {
 
 } // namespace
 
+// The plug-in's editor data: a record that decodes is in range and encodes
+// to the bytes it came from.
+void checkEditorSize(const uint8_t* data, size_t size) {
+    qva::PluginRuntime::EditorSizeRecord r;
+    if (!qva::PluginRuntime::decodeEditorSize(data, size, r)) return;
+    if (r.width < 1 || r.width > 32767 || r.height < 1 || r.height > 32767 ||
+        !(r.scale >= 0.5f && r.scale <= 8.0f))
+        fail("an editor size out of range");
+    uint8_t again[qva::PluginRuntime::kEditorSizeRecordBytes];
+    qva::PluginRuntime::encodeEditorSize(r, again);
+    if (std::memcmp(again, data, sizeof again) != 0) fail("an editor size does not encode to its bytes");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    checkEditorSize(data, size);
     qva::PluginRuntime& rt = runtime();
     const std::vector<uint8_t> before = snapshot(rt);
     if (before.empty()) fail("state not writable");
@@ -77,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (rt.controllerOf(i) > 127) fail("a controller outside 0..127");
     std::vector<uint8_t> extra, extraAgain;
     rt.takeExtraData(extra);
+    checkEditorSize(extra.data(), extra.size());
     const std::vector<uint8_t> written = snapshot(rt);
     if (written.empty() || !rt.readState(written.data(), written.size()))
         fail("the written state does not read back");

@@ -717,10 +717,11 @@ void DetachedPlatform::handleMouseLock(uint16_t index, bool on) {
     } else {
         NativeWindow w = slots_[index].window ? slots_[index].window : previous;
         layer_->setRelativeMode(w, false);
-        if (restorePending_)
-            layer_->warpPointer(w, restoreX_, restoreY_);
-        else
-            layer_->warpPointer(w, savedX_, savedY_);
+        // A lock that ends in a window out of sight leaves the pointer
+        // where the user moved it since.
+        if (slots_[index].visible)
+            layer_->warpPointer(w, restorePending_ ? restoreX_ : savedX_,
+                                restorePending_ ? restoreY_ : savedY_);
         restorePending_ = false;
         layer_->setCursor(w, cursorKind_, customCursor_, cursorWanted_);
     }

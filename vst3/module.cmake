@@ -72,13 +72,13 @@ if(KMO_BUILD_TESTS)
   add_test(NAME vst3_host.editor_gui
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/editor_gui_test.sh ${KMO_VST3_HOST_BUNDLE}
                    ${CMAKE_CURRENT_SOURCE_DIR}/module/install_bundle.cmake ${CMAKE_CURRENT_BINARY_DIR}/artefacts)
-  set_tests_properties(vst3_host.editor_gui PROPERTIES LABELS vst3-host SKIP_RETURN_CODE 77 TIMEOUT 300
+  set_tests_properties(vst3_host.editor_gui PROPERTIES LABELS vst3-host SKIP_RETURN_CODE 77 TIMEOUT 480
                        RESOURCE_LOCK vst3_host)
   # The same on a desktop at scale 1.5 (Xft.dpi 144).
   add_test(NAME vst3_host.editor_gui_144
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/editor_gui_test.sh ${KMO_VST3_HOST_BUNDLE}
                    ${CMAKE_CURRENT_SOURCE_DIR}/module/install_bundle.cmake ${CMAKE_CURRENT_BINARY_DIR}/artefacts)
-  set_tests_properties(vst3_host.editor_gui_144 PROPERTIES LABELS vst3-host SKIP_RETURN_CODE 77 TIMEOUT 300
+  set_tests_properties(vst3_host.editor_gui_144 PROPERTIES LABELS vst3-host SKIP_RETURN_CODE 77 TIMEOUT 480
                        ENVIRONMENT KMO_HOST_DPI=144 RESOURCE_LOCK vst3_host)
   # The same with the host in a German user's locale (a decimal comma).
   add_test(NAME vst3_host.editor_gui_de

@@ -187,6 +187,9 @@ public:
     // timer on the host context's run loop, or, with neither, the start of
     // the host's next call on its UI thread.
     void oweHostRestart(int32_t flags);
+    // The same from the audio thread, which does not read the handler: the
+    // debt is paid only while there is one.
+    void oweHostRestartFromAudio(int32_t flags) { owedRestart_.fetch_or(flags, std::memory_order_acq_rel); }
     void payHostDebts();
     int32_t owedHostRestart() const { return owedRestart_.load(std::memory_order_relaxed); }
     // A parameter menu the editor asked for, in the host's own menu (or

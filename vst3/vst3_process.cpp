@@ -121,7 +121,11 @@ void Vst3Plugin::applyParameterChanges(ProcessData& data) {
         }
         if (id == kProgramParamId && descriptor_->programCount > 0) {
             const int32_t program = programIndexOf(value);
-            if (program != runtime_.currentProgram()) runtime_.selectProgramFromHost(program);
+            // The host hears of it as of its setParamNormalized: one
+            // restart owed to its UI thread (an atomic flag: no lock, no
+            // allocation here), no edit.
+            if (program != runtime_.currentProgram() && runtime_.selectProgramFromHost(program))
+                oweHostRestartFromAudio(kParamValuesChanged);
             continue;
         }
         const int32_t index = runtime_.parameters().indexOfId(id);

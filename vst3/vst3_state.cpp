@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vst3/vst3_plugin.h"
 
@@ -74,6 +75,12 @@ tresult Vst3Plugin::getState(IBStream* stream) {
     payOnHostEntry();
     if (stream == nullptr) return kInvalidArgument;
     if (!initialized_) return kNotInitialized;
+    // The editor's size goes with the state, as its editor data.
+    if (editorWidth_ > 0 && editorHeight_ > 0) {
+        uint8_t record[PluginRuntime::kEditorSizeRecordBytes];
+        PluginRuntime::encodeEditorSize({editorWidth_, editorHeight_, editorScale_}, record);
+        runtime_.setExtraData(record, sizeof record);
+    }
     const uint64_t size = runtime_.stateSize();
     if (size == 0 || size > static_cast<uint64_t>(kMaxStateBytes)) return kResultFalse;
     Buffer buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size))));
@@ -124,7 +131,19 @@ tresult Vst3Plugin::setState(IBStream* stream) {
     const bool taken = runtime_.readState(buffer.get(), static_cast<uint64_t>(total), &reading);
     if (!reading.refused.empty()) return refuse("it " + reading.refused);
     runtime_.noteStateReading(reading.note.empty() ? std::string() : "state loaded, " + reading.note);
-    return taken ? kResultOk : kResultFalse;
+    if (!taken) return kResultFalse;
+    // A state with the editor's size: the next view opens at it (a view
+    // open now keeps its own).
+    std::vector<uint8_t> extra;
+    runtime_.takeExtraData(extra);
+    PluginRuntime::EditorSizeRecord size;
+    if (PluginRuntime::decodeEditorSize(extra.data(), extra.size(), size))
+        setEditorSize(size.width, size.height, size.scale);
+    // The host reads the values again after this call, in whatever order
+    // it restores program and state: a restart it was paid for the
+    // program at this call's start showed the program's values.
+    oweHostRestart(kParamValuesChanged);
+    return kResultOk;
 }
 
 } // namespace qva

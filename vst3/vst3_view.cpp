@@ -67,7 +67,8 @@ tresult Vst3ViewBase::isPlatformTypeSupported(FIDString type) {
 tresult Vst3ViewBase::attached(void* parent, FIDString type) {
     if (type == nullptr || std::strcmp(type, platformType()) != 0 || parent == nullptr) return kResultFalse;
     if (attached_) return kResultFalse;
-    int32_t w = 0, h = 0;
+    int32_t w = 0, h = 0, startWidth = 0, startHeight = 0;
+    startingSize(startWidth, startHeight);
     auto* x11 = dynamic_cast<Vst3ViewX11*>(this);
     Linux::IRunLoop* loop = x11 ? x11->frameRunLoop() : nullptr;
     const NativeWindow window =
@@ -77,9 +78,26 @@ tresult Vst3ViewBase::attached(void* parent, FIDString type) {
     window_ = window;
     width_ = w;
     height_ = h;
+    // A host window at a size the editor's rule does not keep (a host that
+    // sizes it only after attached): the view asks for the size getSize
+    // answered, not the rule's nearest to the host's passing size.
+    int32_t kw = w, kh = h;
+    plugin_->constrainEditorSize(kw, kh, primaryMonitorScale());
+    const bool other = std::abs(kw - w) > 2 || std::abs(kh - h) > 2;
+    wantedWidth_ = other ? startWidth : 0;
+    wantedHeight_ = other ? startHeight : 0;
+    // The size the editor has is kept (for later views and the state)
+    // however it came: the host's window's, or the host's answer below.
+    if (!other && w > 0 && h > 0) plugin_->setEditorSize(w, h, primaryMonitorScale());
     attached_ = true;
     startTimer();
     return kResultOk;
+}
+
+void Vst3ViewBase::startingSize(int32_t& width, int32_t& height) const {
+    int32_t workWidth = 0, workHeight = 0;
+    primaryWorkArea(workWidth, workHeight);
+    plugin_->startingEditorSize(width, height, primaryMonitorScale(), workWidth, workHeight);
 }
 
 tresult Vst3ViewBase::removed() {
@@ -98,18 +116,17 @@ void Vst3ViewBase::detachForTerminate() {
     attached_ = false;
 }
 
-// Before a view is attached its size is where it will start; attached, it
-// is the size the editor has.
+// Before a view is attached its size is the one it opens at (attached
+// asks the host for it); attached, it is the size the view has, or the one
+// it asked for, so that a host showing its window again keeps it.
 tresult Vst3ViewBase::getSize(ViewRect* size) {
     if (size == nullptr) return kInvalidArgument;
-    const float s = primaryMonitorScale();
     int32_t w = 0, h = 0;
-    if (attached_) plugin_->editorSize(w, h, s);
-    if (w <= 0 || h <= 0) {
-        int32_t workWidth = 0, workHeight = 0;
-        primaryWorkArea(workWidth, workHeight);
-        plugin_->startingEditorSize(w, h, s, workWidth, workHeight);
+    if (attached_) {
+        w = wantedWidth_ > 0 ? wantedWidth_ : width_;
+        h = wantedWidth_ > 0 ? wantedHeight_ : height_;
     }
+    if (w <= 0 || h <= 0) startingSize(w, h);
     *size = ViewRect{0, 0, w, h};
     return kResultOk;
 }
@@ -120,6 +137,7 @@ tresult Vst3ViewBase::getSize(ViewRect* size) {
 // the rule's limits, and the height of the editor's shape).
 tresult Vst3ViewBase::onSize(ViewRect* newSize) {
     if (newSize == nullptr || !attached_) return kResultOk;
+    wantedWidth_ = wantedHeight_ = 0; // the host gave its own
     width_ = newSize->right - newSize->left;
     height_ = newSize->bottom - newSize->top;
     if (width_ > 0 && height_ > 0) {
@@ -179,6 +197,16 @@ void Vst3ViewBase::serveResizeRequest() {
     if (!attached_ || frame_ == nullptr || !d || !d->editorResizable) return;
     // The editor's request, or the answer to a size the host gave.
     const bool requested = plugin_->runtime().takeEditorResizeRequest();
+    if (wantedWidth_ > 0 && wantedHeight_ > 0) {
+        ViewRect r{0, 0, wantedWidth_, wantedHeight_};
+        wantedWidth_ = wantedHeight_ = 0;
+        if (frame_->resizeView(this, &r) == kResultOk) {
+            width_ = r.right;
+            height_ = r.bottom;
+            plugin_->setEditorSize(width_, height_, primaryMonitorScale());
+        }
+        return;
+    }
     if (!requested && !sizeAnswerOwed_) return;
     if (sizeAnswerOwed_) {
         answeredWidth_ = width_;
@@ -192,6 +220,7 @@ void Vst3ViewBase::serveResizeRequest() {
     if (frame_->resizeView(this, &r) == kResultOk) {
         width_ = w;
         height_ = h;
+        plugin_->setEditorSize(w, h, primaryMonitorScale());
     }
 }
 

@@ -71,10 +71,16 @@ protected:
     // asks the host for the editor's size instead.
     bool sizeAnswerOwed_ = false;
     int32_t answeredWidth_ = 0, answeredHeight_ = 0; // the host's size last answered
+    // The size the view told the host it opens at, when the host's window
+    // had another size at attached: the next tick asks the host for it,
+    // unless the host gave a size of its own first (0 x 0: none).
+    int32_t wantedWidth_ = 0, wantedHeight_ = 0;
     qv::platform::NativeWindow window_ = 0;
 
 private:
     void serveResizeRequest();
+    // The size a view of the object opens at now.
+    void startingSize(int32_t& width, int32_t& height) const;
 };
 
 class Vst3ViewX11 final : public Vst3ViewBase {

@@ -680,6 +680,7 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
         }
     }
     selectInput2(w);
+    if (rec.hosted) watchHostAncestors(w);
     if (undecorated) applyDecorations(w, false);
     if (p.windowFlags & kWindowNoTaskBarIcon) setNetState(w, "_NET_WM_STATE_SKIP_TASKBAR", true);
     if (p.windowFlags & kWindowTopMost) setTopMost(w, true);
@@ -1370,7 +1371,10 @@ void X11WindowLayer::resyncModifiers() {
     int32_t mods = modifiers_ & detached::kModCapsLock;
     for (int code = 8; code < 256; ++code) {
         bool down = (keys[code / 8] >> (code % 8)) & 1;
-        keyDown_[code] = down;
+        // A key seen down now may have gone down after the focus came, its
+        // press still on its way: only what went up is taken from the map,
+        // or that press would count as a repeat.
+        if (!down) keyDown_[code] = false;
         if (!down) continue;
         mods |= modifierBitOfKey(keySymToKey(XkbKeycodeToKeysym(display_, KeyCode(code), 0, 0)));
     }
@@ -1421,6 +1425,39 @@ void X11WindowLayer::refreshHostedPositions() {
         w.x = x;
         w.y = y;
         postSizeMove(w);
+    }
+}
+
+// A host that closes its plug-in window often only hides it, or a window
+// around it, and keeps the view: the child becomes unviewable and hears
+// nothing of it. Its ancestors' structure events tell (selected beside
+// whatever the host selects on them).
+void X11WindowLayer::watchHostAncestors(XId window) {
+    Window at = Window(window);
+    for (int depth = 0; depth < 32; ++depth) {
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display_, at, &root, &parent, &kids, &n)) return;
+        if (kids) XFree(kids);
+        if (!parent || parent == root) return;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display_, parent, &a)) return;
+        XSelectInput(display_, parent, a.your_event_mask | StructureNotifyMask);
+        at = parent;
+    }
+}
+
+// The server ends a pointer grab in a window that becomes unviewable: the
+// capture is gone with it, and no release comes.
+void X11WindowLayer::followHostVisibility() {
+    for (auto& [window, w] : windows_) {
+        if (!w.hosted || !w.mapped || w.gone) continue;
+        XWindowAttributes a{};
+        const bool hidden = XGetWindowAttributes(display_, window, &a) && a.map_state != IsViewable;
+        if (hidden == w.hostHidden) continue;
+        w.hostHidden = hidden;
+        if (hidden && capture_ == window) releaseCapture();
+        if (DetachedPlatform* p = platform()) p->setWindowVisible(w.index, !hidden);
     }
 }
 
@@ -1736,6 +1773,11 @@ void X11WindowLayer::pointerButton(X11Window& w, XId window, int32_t x, int32_t 
                 return;
             }
         }
+        // A click in a hosted child gives it the keyboard (a host's own
+        // window keeps the focus otherwise, and the keys the child hears
+        // then go back to the host unclaimed); the keys its UI does not
+        // claim still go to the host.
+        if (w.hosted && !w.focused && w.mapped) XSetInputFocus(display_, window, RevertToParent, CurrentTime);
         // The window keeps the pointer until the release.
         setCapture(window);
     } else {
@@ -1878,6 +1920,14 @@ bool crossesTheWindow(int detail) {
 // and its focus-in NotifyUngrab. A focus change while the keyboard is grabbed
 // (NotifyWhileGrabbed) may repeat what the grab already told; only changes
 // of the window's state go on, so every loss is followed by one return.
+bool X11WindowLayer::pointerInside(const X11Window& w, unsigned long window) {
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, x = -1, y = -1;
+    unsigned mask = 0;
+    if (!XQueryPointer(display_, Window(window), &root, &child, &rx, &ry, &x, &y, &mask)) return false;
+    return x >= 0 && y >= 0 && x < w.width && y < w.height;
+}
+
 void X11WindowLayer::handleFocus(XEvent& ev, X11Window& w, bool in) {
     // Whatever the detail, the keys go up where this window may not hear
     // them: a loss lets go of every key it holds (the focus given elsewhere
@@ -1885,7 +1935,11 @@ void X11WindowLayer::handleFocus(XEvent& ev, X11Window& w, bool in) {
     // of it), and a return lets go of those that went up unheard meanwhile.
     releaseKeysUpMeanwhile(ev.xfocus.window, !in);
     if (in) resyncModifiers();
-    if (!crossesTheWindow(ev.xfocus.detail) || w.focused == in) return;
+    // For such a child the host's focus is its own while the pointer is in
+    // it: the focus going to a host's window around it with the pointer
+    // inside (NotifyAncestor) leaves it the keys.
+    if (!in && w.hosted && ev.xfocus.detail == NotifyAncestor && pointerInside(w, ev.xfocus.window)) return;
+    if (!(crossesTheWindow(ev.xfocus.detail) || viaPointer) || w.focused == in) return;
     w.focused = in;
     if (in)
         focus_ = ev.xfocus.window;
@@ -1907,7 +1961,10 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         return;
     }
     X11Window* w = find(ev.xany.window);
-    if (!w) return;
+    if (!w) {
+        if (ev.type == MapNotify || ev.type == UnmapNotify) followHostVisibility();
+        return;
+    }
     EventQueue* q = queue();
     if (ev.type == Expose || ev.type == ButtonPress || ev.type == ButtonRelease || ev.type == MotionNotify)
         noteActivity(*w);
@@ -1940,10 +1997,11 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         break;
     case LeaveNotify:
         // With the focus following the pointer (PointerRoot, as without a
-        // window manager) the keys go where the pointer goes: the window
-        // hears them no more, and every key it holds goes up.
+        // window manager), or on a host's window around a hosted child, the
+        // keys go where the pointer goes: the window hears them no more,
+        // and every key it holds goes up.
         if (ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior &&
-            focusFollowsPointer())
+            ((w->hosted && !w->focused) || focusFollowsPointer()))
             releaseKeysUpMeanwhile(ev.xcrossing.window, true);
         if (ev.xcrossing.mode == NotifyNormal && w->leaveArmed) {
             w->leaveArmed = false;
@@ -1963,7 +2021,9 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
             w->mode = 0;
             if (!readManagedState(*w, ev.xmap.window)) postSizeMove(*w);
         }
+        w->hostHidden = false;
         if (DetachedPlatform* p = platform()) p->setWindowVisible(w->index, true);
+        if (w->hosted) followHostVisibility();
         break;
     case UnmapNotify:
         w->mapped = false;

@@ -78,8 +78,9 @@ struct X11Window {
     // resizes. A hosted child lives inside a host's window (parent).
     bool customFrame = false, hosted = false;
     XId parent = 0;
-    XId colormap = 0;  // a hosted child's own
-    bool gone = false; // destroyed on the server (with its host's window)
+    XId colormap = 0;        // a hosted child's own
+    bool gone = false;       // destroyed on the server (with its host's window)
+    bool hostHidden = false; // a hosted child whose host hid a window around it
     uint64_t frameWord = 0;
     uint32_t frameKind = 0;
     // The size asked for when the screen's DPI changed, until the server
@@ -283,6 +284,12 @@ private:
     void askServer();
     void chooseVisuals();
     void handleConfigure(_XEvent& ev, X11Window& w);
+    // A hosted child hears of its host's windows being hidden and shown
+    // through their structure events.
+    void watchHostAncestors(XId window);
+    void followHostVisibility();
+    // Whether the pointer is inside the window (of that record).
+    bool pointerInside(const X11Window& w, unsigned long window);
     // The root's resources changed: a new Xft.dpi moves the windows to it.
     void followScreenDpi();
     void handleFocus(_XEvent& ev, X11Window& w, bool in);

@@ -619,6 +619,10 @@ void Core::pointerPressed(WidgetContext* ctx, Viewport* v, QVViewportRoot* root,
     if (!ctx->captured && p.x >= 0 && p.y >= 0 && p.x < root->getRect().width &&
         p.y < root->getRect().height && ctx->viewports)
         ctx->viewports->bringToFront(v);
+    // A press in a viewport brings the user back to it, whatever the
+    // platform told of its focus (a host's window around an embedded one
+    // may tell nothing): its widgets may take the keyboard again.
+    v->focusAway = false;
     int32_t count = 1;
     if (r.button == 1) {
         // A left press near the last one in time and place counts on.
@@ -682,6 +686,22 @@ void Core::pointerLeft(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, co
     }
 }
 
+void Core::cancelPresses(WidgetContext* ctx, Viewport* v, QVViewportRoot* root) {
+    QVWidget* held = ctx->captured;
+    QVWidget* top = held;
+    while (top && top->parent) top = top->parent;
+    if (held && root && top == root) {
+        WidgetSafePtrT<QVWidget> alive(held);
+        WidgetEvent e(kEventTouchCancel);
+        QVWidget::invokeEvent(held, e);
+        if (alive && ctx->captured == alive.get()) QVWidget::setCapturedWidget(nullptr, 1, false);
+        pointerRestorePending = false;
+    }
+    if (pointerLockViewport == v) pointerLockViewport = nullptr;
+    ctx->pointerState.clearPressed();
+    ctx->service().closeTooltip();
+}
+
 void Core::dispatchCharacter(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, const InputRecord& r) {
     if (root->handleCharacter(r.character, r.repeat, r.modifiers)) return;
     // Unhandled: the keyboard target gets it when it takes text and is not
@@ -732,6 +752,7 @@ void Core::dispatchWindowChange(WidgetContext* ctx, Viewport* v, QVViewportRoot*
     case kVisibilityChanged:
         if (v->visible != (r.pressed != 0)) {
             v->visible = r.pressed != 0;
+            if (!v->visible) cancelPresses(ctx, v, root);
             if (v->visible && ctx->viewports) ctx->viewports->invalidateViewport(v);
             ctx->viewportVisibility.emit(v, v->visible);
         }

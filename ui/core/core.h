@@ -317,6 +317,10 @@ private:
     void pointerReleased(WidgetContext* ctx, QVViewportRoot* root, const InputRecord& r, bool ctrlShift);
     // The pointer leaving a viewport, or the viewport deactivated or left.
     void pointerLeft(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, const InputRecord& r);
+    // A viewport out of sight hears no release: the press held in it ends
+    // as a cancel (no click, no drop, no pointer moved back), and the
+    // buttons count as up.
+    void cancelPresses(WidgetContext* ctx, Viewport* v, QVViewportRoot* root);
     void dispatchCharacter(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, const InputRecord& r);
     void releaseHeldKeys(WidgetContext* ctx, QVViewportRoot* root);
     // Focus, window state, visibility, moves and close requests.

@@ -75,6 +75,40 @@ TEST_F(Vst3Process, ProxiesBecomeControllerRecordsAndProgramsAreSelected) {
     EXPECT_EQ(recorder().stateLoads, 3);
 }
 
+// A program the host sends only in the block (as a host's automation lane
+// does) is the host's own change, told to it as setParamNormalized tells
+// it: one restartComponent (kParamValuesChanged) owed to its UI thread for
+// however many blocks changed it, and no edit.
+TEST_F(Vst3Process, AProgramInTheBlockAloneOwesTheHostOneRestart) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    RecordingHandler handler;
+    i.controller()->setComponentHandler(&handler);
+    const size_t edits = i.runtime().queuedHostEdits();
+    for (auto [v, program] : {std::pair{1.0, 15}, std::pair{0.5, 8}, std::pair{0.5, 8}}) {
+        ParamChanges changes;
+        changes.add(qva::kProgramParamId, 0, v);
+        StereoOut<float> out(64);
+        ASSERT_EQ(i.run(out, 64, &changes), kResultOk);
+        EXPECT_EQ(i.runtime().currentProgram(), program);
+    }
+    EXPECT_EQ(i.plugin().owedHostRestart(), kParamValuesChanged);
+    EXPECT_TRUE(handler.calls.empty()) << "the audio thread called the host";
+    EXPECT_DOUBLE_EQ(i.controller()->getParamNormalized(qva::kProgramParamId), 8.0 / 15.0);
+    i.plugin().payHostDebts();
+    ASSERT_EQ(handler.calls.size(), 1u);
+    EXPECT_EQ(handler.calls[0].kind, 'r');
+    EXPECT_EQ(int32_t(handler.calls[0].value), kParamValuesChanged);
+    // The program already current owes nothing.
+    ParamChanges same;
+    same.add(qva::kProgramParamId, 0, 0.5);
+    StereoOut<float> out(64);
+    ASSERT_EQ(i.run(out, 64, &same), kResultOk);
+    EXPECT_EQ(i.plugin().owedHostRestart(), 0);
+    EXPECT_EQ(i.runtime().queuedHostEdits(), edits);
+    i.controller()->setComponentHandler(nullptr);
+}
+
 TEST_F(Vst3Process, SysExIsFramedAndNotesKeepTheirOrder) {
     qva::PluginDescriptor& d = testDescriptor();
     d.midiPacketLists = 1;
@@ -396,6 +430,8 @@ std::vector<std::unique_ptr<PreparedBlock>> busyBlocks(const qva::ParameterTable
 TEST_F(Vst3Process, ProcessNeitherAllocatesNorLocks) {
     Instance i;
     ASSERT_TRUE(i.start(512, 48000.0));
+    RecordingHandler handler;
+    i.controller()->setComponentHandler(&handler);
     auto blocks = busyBlocks(i.runtime().parameters());
     StereoOut<float> out(512);
     IAudioProcessor* processor = i.processor();
@@ -415,6 +451,8 @@ TEST_F(Vst3Process, ProcessNeitherAllocatesNorLocks) {
     const kmo_test::rt::Counts report = kmo_test::rt::counts();
     EXPECT_EQ(report.allocations, 0u);
     EXPECT_EQ(report.locks, 0u);
+    EXPECT_EQ(i.plugin().owedHostRestart(), kParamValuesChanged) << "the blocks' programs owe no restart";
+    i.controller()->setComponentHandler(nullptr);
 }
 
 TEST_F(Vst3Process, TheGuardSeesAnAllocationInTheArmedSpan) {

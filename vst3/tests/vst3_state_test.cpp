@@ -282,3 +282,136 @@ TEST_F(Vst3State, ARefusedStateKeepsTheSoundAndLeavesTheReasonForTheEditor) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// A host that reads every parameter's value again at each restart, as a
+// host's controls do: what it holds after the restores is what it shows
+// and saves.
+class ReadingHandler final : public RecordingHandler {
+public:
+    tresult restartComponent(int32_t flags) override {
+        record('r', 0, flags);
+        if ((flags & kParamValuesChanged) && controller)
+            for (uint32_t k = 0; k < ids.size(); ++k) values[k] = controller->getParamNormalized(ids[k]);
+        return kResultOk;
+    }
+    IEditController* controller = nullptr;
+    std::vector<ParamID> ids;
+    std::vector<double> values;
+};
+
+// A host restoring a project gives the object its program and its state,
+// in either order, with no tick of the object's own between them (no
+// view, no run loop): its next call on its UI thread pays what it is
+// owed. The host then holds the state's values, not the program's: the
+// state owes one restart (kParamValuesChanged) as the program does.
+TEST(Vst3StateRestore, TheHostHoldsTheStatesValuesAfterTheProgramAndTheState) {
+    std::vector<uint8_t> saved;
+    int32_t program = 0;
+    {
+        Instance edited;
+        ASSERT_TRUE(edited.start());
+        edited.controller()->setParamNormalized(qva::kProgramParamId, 6.0 / 15.0);
+        const qva::ParameterTable& t = edited.runtime().parameters();
+        for (uint32_t k : {uint32_t(ostrel::kVolume), 0u, 3u})
+            edited.controller()->setParamNormalized(t.row(k).id, 0.25 + 0.1 * k / t.count());
+        program = edited.runtime().currentProgram();
+        MemoryStream s;
+        ASSERT_EQ(edited.component()->getState(&s), kResultOk);
+        saved = s.bytes;
+    }
+    struct Case {
+        const char* name;
+        bool programFirst;
+    } cases[] = {{"the program, then the state", true}, {"the state, then the program", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance i;
+        ASSERT_TRUE(i.start());
+        ReadingHandler handler;
+        handler.controller = i.controller();
+        const qva::ParameterTable& t = i.runtime().parameters();
+        for (uint32_t k = 0; k < t.count(); ++k) handler.ids.push_back(t.row(k).id);
+        handler.values.assign(t.count(), -1.0);
+        i.controller()->setComponentHandler(&handler);
+        const double programValue = program / 15.0;
+        MemoryStream in(saved);
+        if (c.programFirst)
+            ASSERT_EQ(i.controller()->setParamNormalized(qva::kProgramParamId, programValue), kResultOk);
+        ASSERT_EQ(i.component()->setState(&in), kResultOk);
+        if (!c.programFirst)
+            ASSERT_EQ(i.controller()->setParamNormalized(qva::kProgramParamId, programValue), kResultOk);
+        i.controller()->getParameterCount(); // the host's next call
+        ASSERT_FALSE(handler.calls.empty()) << "the host was not told";
+        EXPECT_EQ(handler.calls.back().kind, 'r');
+        for (uint32_t k = 0; k < t.count(); ++k)
+            EXPECT_DOUBLE_EQ(handler.values[k], i.controller()->getParamNormalized(t.row(k).id))
+                << t.row(k).name;
+        EXPECT_EQ(i.plugin().owedHostRestart(), 0);
+        i.controller()->setComponentHandler(nullptr);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// The editor's size, however it came (the host's resize here), goes with
+// the state and comes back with it: a view of the restored object answers
+// it before attached, at the scale of its time. A state without it (one
+// the standalone program wrote, an older project) leaves the size as it is.
+TEST(Vst3StateRestore, TheEditorsSizeGoesWithTheState) {
+    std::vector<uint8_t> saved, bare;
+    {
+        Instance edited;
+        ASSERT_TRUE(edited.start());
+        MemoryStream none;
+        ASSERT_EQ(edited.component()->getState(&none), kResultOk);
+        bare = none.bytes;
+        edited.plugin().setEditorSize(1125, 361, 1.0f);
+        MemoryStream s;
+        ASSERT_EQ(edited.component()->getState(&s), kResultOk);
+        saved = s.bytes;
+    }
+    Instance i;
+    ASSERT_TRUE(i.start());
+    MemoryStream in(saved);
+    ASSERT_EQ(i.component()->setState(&in), kResultOk);
+    int32_t w = 0, h = 0;
+    i.plugin().editorSize(w, h, 1.0f);
+    EXPECT_EQ(w, 1125);
+    EXPECT_EQ(h, 361);
+    i.plugin().editorSize(w, h, 1.5f);
+    EXPECT_EQ(w, 1688);
+    EXPECT_EQ(h, 542);
+    IPlugView* view = i.controller()->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ViewRect r;
+    ASSERT_EQ(view->getSize(&r), kResultOk);
+    if (qva::primaryMonitorScale() == 1.0f) {
+        EXPECT_EQ(r.getWidth(), 1125);
+        EXPECT_EQ(r.getHeight(), 361);
+    }
+    view->release();
+    MemoryStream old(bare);
+    ASSERT_EQ(i.component()->setState(&old), kResultOk);
+    i.plugin().editorSize(w, h, 1.0f);
+    EXPECT_EQ(w, 1125) << "a state without the size changed it";
+    // A damaged record is no size.
+    uint8_t record[qva::PluginRuntime::kEditorSizeRecordBytes];
+    qva::PluginRuntime::encodeEditorSize({0, 361, 1.0f}, record);
+    qva::PluginRuntime::EditorSizeRecord out;
+    EXPECT_FALSE(qva::PluginRuntime::decodeEditorSize(record, sizeof record, out));
+    qva::PluginRuntime::encodeEditorSize({900, 289, 1.5f}, record);
+    EXPECT_FALSE(qva::PluginRuntime::decodeEditorSize(record, sizeof record - 1, out));
+    ASSERT_TRUE(qva::PluginRuntime::decodeEditorSize(record, sizeof record, out));
+    EXPECT_EQ(out.width, 900);
+    EXPECT_EQ(out.scale, 1.5f);
+}
+
+} // namespace

@@ -288,6 +288,18 @@ TEST_F(ViewportManagerTest, FocusOfAViewportComesBackWhenItRegainsPlatformFocus)
     EXPECT_EQ(QVWidget::getFocusedWidget(), field);
 }
 
+// A press in a viewport brings the user back to it, though the platform
+// told nothing of its focus (a host's window around an embedded one).
+TEST_F(ViewportManagerTest, APressInAnAwayViewportBringsItBack) {
+    core.postFocusChanged(main, false);
+    core.drainInputQueue();
+    ASSERT_TRUE(main->focusAway);
+    core.postPointerButton(main, 10, 10, 1, true, 0);
+    core.postPointerButton(main, 10, 10, 1, false, 0);
+    core.drainInputQueue();
+    EXPECT_FALSE(main->focusAway);
+}
+
 // A viewport is away from its loss of platform focus (one that never had
 // it too: a server without a window manager gives the focus by pointer and
 // announces nothing until a window is given the focus) until it regains it,

@@ -292,6 +292,32 @@ TEST_F(FileDialogTest, ALinkOfTheNameIsAskedAboutAsAFile) {
     }
 }
 
+// The question opens centred on the dialog that asks it, wherever that
+// dialog stands in the window (within the window).
+TEST_F(FileDialogTest, TheReplaceQuestionOpensCentredOnTheDialog) {
+    ASSERT_NE(open(options(2)), nullptr);
+    dialog->nameField()->setText(jx::ImmutableString("a.png"));
+    layout();
+    const jx::Rect whole = dialog->getRoot()->getRect(), d = dialog->getRect();
+    ASSERT_GT(whole.width, d.width);
+    ASSERT_GT(whole.height, d.height);
+    // The dialog moved to the window's bottom right corner.
+    dialog->setRect({whole.width - d.width, whole.height - d.height, d.width, d.height});
+    layout();
+    clickWidget(dialog->acceptButton());
+    QVMessageDialog* question = top<QVMessageDialog>();
+    ASSERT_NE(question, nullptr);
+    layout();
+    const jx::Rect q = question->getRectInRoot(), at = dialog->getRectInRoot();
+    const int32_t cx = at.x + at.width / 2, cy = at.y + at.height / 2;
+    const int32_t wantX = std::clamp(cx - q.width / 2, 0, std::max(0, whole.width - q.width));
+    const int32_t wantY = std::clamp(cy - q.height / 2, 0, std::max(0, whole.height - q.height));
+    EXPECT_NEAR(q.x, wantX, 2) << "the question at " << q.x << "," << q.y << ", the dialog at " << at.x << ","
+                               << at.y;
+    EXPECT_NEAR(q.y, wantY, 2);
+    clickWidget(question->getWidget(QVID(MessageDialog::kNoId)));
+}
+
 // A name whose folder is not there (typed whole or under the current
 // folder) is refused with a notice naming the folder: no folder chain is
 // made, and the dialog stays for another name.

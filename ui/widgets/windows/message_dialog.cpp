@@ -294,8 +294,14 @@ void placeDialogWindow(QVWindow* dialog, QVWidget* root, QVWidget* owner, QVWidg
     root->insertChild(dialog, 0, nullptr, 0);
     jx::Rect r = dialog->getSizedRect(0);
     const jx::Rect rr = root->getRect();
-    r.x = std::max(0, (rr.width - r.width) / 2);
-    r.y = std::max(0, (rr.height - r.height) / 2);
+    // Centred on the window its owner stands in (a dialog asking a
+    // question), within the root; on the root without one.
+    jx::Rect over{0, 0, rr.width, rr.height};
+    QVWidget* top = owner;
+    while (top && top->parent && top->parent != root) top = top->parent;
+    if (top && top != dialog && top->parent == root) over = top->getRect();
+    r.x = std::clamp(over.x + (over.width - r.width) / 2, 0, std::max(0, rr.width - r.width));
+    r.y = std::clamp(over.y + (over.height - r.height) / 2, 0, std::max(0, rr.height - r.height));
     if (rr.width > 0 && rr.height > 0 && r.width > 0 && r.height > 0) {
         r.width = std::min(r.width, rr.width - r.x);
         r.height = std::min(r.height, rr.height - r.y);

@@ -102,7 +102,7 @@ struct Look {
     Part saveWord, libraryCap;
     bool dialogShown = false, treeShown = false;
     float dialogScale = 0;
-    Part box, nameField, saveButton, cancelButton, status, choose, tree;
+    Part box, nameField, saveButton, cancelButton, status, choose, tree, bar;
     int64_t treeScroll = 0, treeScrollMax = 0;
     int32_t bandOffset = 0, bandScrollMax = 0; // the rows between the name and SAVE
     bool managerOpen = false;
@@ -134,6 +134,7 @@ Look lookNow() {
             look.status = partOf(d->statusLabel);
             look.choose = partOf(d->chooseButton);
             look.tree = partOf(d->bankTree);
+            look.bar = partOf(d->bandBar);
             const qv::ScrollInfo s = d->bankTree.getScrollInfo();
             look.treeScroll = s.y - s.yMin;
             look.treeScrollMax = s.yMax - s.yMin;
@@ -428,6 +429,59 @@ TEST_F(EditorDialogsTest, TheSaveDialogFitsTheEditorAndItsSaveButtonSaves) {
         EXPECT_TRUE(loop.runUntil([&] { return fs::exists(file); })) << "a click on SAVE wrote no " << file;
         EXPECT_TRUE(waitForLook(loop, look, [](const Look& l) { return !l.dialogShown; }))
             << "the dialog stays";
+        closeEditor();
+    }
+}
+
+// In the smallest editor (900 x 289 at 96) the save dialog's rows below
+// the name do not all fit: a scroll bar shows beside them, drawn in the
+// window's picture, also once the wheel brought the last rows into sight.
+// Where every row fits, there is none.
+TEST_F(EditorDialogsTest, TheSaveDialogShowsAScrollBarWhileRowsAreOutOfSight) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openEditor(c, 3));
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        ASSERT_TRUE(openSaveDialog()) << "the strip's SAVE opened no dialog";
+        if (c.size == Size::kSmallest)
+            EXPECT_GT(look.bandScrollMax, 0) << "every row fits the smallest editor";
+        if (look.bandScrollMax == 0) {
+            EXPECT_FALSE(look.bar.shown) << "a scroll bar with every row in sight";
+            closeEditor();
+            continue;
+        }
+        ASSERT_TRUE(look.bar.shown) << "rows out of sight and no scroll bar";
+        EXPECT_TRUE(within(look.bar.r, look.box.r)) << "the bar " << show(look.bar.r);
+        EXPECT_GE(look.bar.r.x, look.nameField.r.x + look.nameField.r.width) << "the bar over the fields";
+        // The thumb: the first row of the bar that is mostly lit.
+        auto thumbTop = [&](Picture& p) {
+            for (int y = look.bar.r.y; y < look.bar.r.y + look.bar.r.height; ++y)
+                if (p.inked({look.bar.r.x, y, look.bar.r.width, 1}) * 2 >= look.bar.r.width) return y;
+            return -1;
+        };
+        // Read once two pictures in a row agree (the box rises as it opens).
+        auto steadyTop = [&](Picture& p, int& at) {
+            int last = -2;
+            return loop.runUntil([&] {
+                const int seen = takePicture(host.display, window, p) ? thumbTop(p) : -1;
+                const bool same = seen >= 0 && seen == last;
+                last = seen;
+                at = seen;
+                return same;
+            });
+        };
+        Picture before;
+        int top = -1;
+        steadyTop(before, top);
+        if (top < 0) before.save("save-dialog-no-bar-" + std::to_string(c.dpi));
+        ASSERT_GE(top, 0) << "no scroll bar drawn at " << show(look.bar.r);
+        ASSERT_TRUE(bringChooseIntoSight());
+        Picture after;
+        int moved = -1;
+        steadyTop(after, moved);
+        EXPECT_GE(moved, 0) << "the scroll bar went with the rows scrolled";
+        if (std::getenv("KMO_KEEP_PICTURES"))
+            after.save("save-dialog-bar-" + std::to_string(c.dpi) + "-" + std::to_string(width));
         closeEditor();
     }
 }

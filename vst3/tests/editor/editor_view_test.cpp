@@ -111,6 +111,46 @@ TEST_F(EditorTest, SizeFollowsADpiChangedWhileThePlatformRuns) {
     open->release();
 }
 
+// A host that sizes its window only after attached (its window a sliver
+// then, as a host's embedding widget is before its first layout): the view
+// opens at the size getSize answered before attached, not at the rule's
+// smallest, and a getSize while it is attached (a host showing its window
+// again) answers the size the view has, also after the host resized it.
+TEST_F(EditorTest, AViewOpensAtTheSizeGetSizeAnsweredAndKeepsItWhenShownAgain) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    i.runtime().setEditorGeometry(0, 0, 2618.0f / 840.5176f);
+    host.setDpi(96);
+    Window w = host.makeWindow(392, 1);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ViewRect before;
+    ASSERT_EQ(view->getSize(&before), kResultOk);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    ASSERT_TRUE(loop.runUntil([&] { return !frame.resizes.empty(); })) << "the view asked for no size";
+    EXPECT_EQ(frame.resizes[0].getWidth(), before.getWidth());
+    EXPECT_EQ(frame.resizes[0].getHeight(), before.getHeight());
+    EXPECT_TRUE(host.waitForSize(w, before.getWidth(), before.getHeight()));
+    loop.run(100);
+    EXPECT_EQ(frame.resizes.size(), 1u) << "the view asked again";
+    XUnmapWindow(host.display, w);
+    XMapWindow(host.display, w);
+    XSync(host.display, False);
+    ViewRect again;
+    ASSERT_EQ(view->getSize(&again), kResultOk);
+    EXPECT_EQ(again.getWidth(), before.getWidth());
+    EXPECT_EQ(again.getHeight(), before.getHeight());
+    ViewRect larger{0, 0, 1125, 361};
+    XResizeWindow(host.display, w, 1125, 361);
+    XSync(host.display, False);
+    ASSERT_EQ(view->onSize(&larger), kResultOk);
+    ASSERT_EQ(view->getSize(&again), kResultOk);
+    EXPECT_EQ(again.getWidth(), 1125);
+    EXPECT_EQ(again.getHeight(), 361);
+    view->removed();
+    view->release();
+}
+
 // Each size the host gives is answered by the size rule: the next tick asks
 // the host for the width it offered (within the rule's limits) and the
 // height of the editor's shape, once; a host that keeps its own size is

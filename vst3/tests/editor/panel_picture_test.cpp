@@ -34,6 +34,7 @@
 // clang-format off
 #include "editor/editor_fixture.h"
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 // clang-format on
 
 namespace {
@@ -531,9 +532,11 @@ TEST_F(PanelTest, AProgramTheHostChoseComesBackAsNoEdit) {
         const char* name;
         bool viewOpen;  // the host chooses while the editor is open
         bool inProcess; // through the block's parameter changes as well
-    } cases[] = {{"setParamNormalized, editor open", true, false},
-                 {"setParamNormalized and the block, editor open", true, true},
-                 {"setParamNormalized, editor opened afterwards", false, false}};
+        bool blockOnly; // through the block alone (an automated program)
+    } cases[] = {{"setParamNormalized, editor open", true, false, false},
+                 {"setParamNormalized and the block, editor open", true, true, false},
+                 {"the block alone, editor open", true, true, true},
+                 {"setParamNormalized, editor opened afterwards", false, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Instance i;
@@ -547,7 +550,8 @@ TEST_F(PanelTest, AProgramTheHostChoseComesBackAsNoEdit) {
             SCOPED_TRACE(program);
             handler.calls.clear();
             const double v = program / 15.0;
-            ASSERT_EQ(i.controller()->setParamNormalized(qva::kProgramParamId, v), kResultOk);
+            if (!c.blockOnly)
+                ASSERT_EQ(i.controller()->setParamNormalized(qva::kProgramParamId, v), kResultOk);
             if (c.inProcess) {
                 ParamChanges changes;
                 changes.add(qva::kProgramParamId, 0, v);
@@ -1116,6 +1120,324 @@ TEST_F(PanelTest, ARefusedProjectStateIsSaidInTheWell) {
                named < said / 2;
     })) << "the name drawn over "
         << named << " columns, the word over " << said;
+    close(i);
+}
+
+} // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// A fader held while its view goes: the host hides its window (as a host
+// closes its plug-in window, keeping the view) or removes the view and
+// attaches a new one. The button goes up while nothing of the editor is
+// shown. The press ends as a cancel when the view goes: the gesture ends
+// at its last value, and once the editor shows again, a pointer moved over
+// it with no button moves nothing, is not held in a lock and shows no
+// thumb moved.
+TEST_F(PanelTest, APressThatOutlivesItsViewEndsAsACancel) {
+    struct Case {
+        const char* name;
+        bool hide; // else removed and a new view attached
+    } cases[] = {{"the host hides its window", true}, {"the host removes the view", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance i;
+        ASSERT_TRUE(i.start());
+        RecordingHandler3 handler;
+        ASSERT_NO_FATAL_FAILURE(open(i, handler));
+        Display* d = host.display;
+        const uint32_t volume = ostrel::kVolume;
+        const ParamID id = i.runtime().parameters().row(volume).id;
+        auto volumeNow = [&] { return i.runtime().parameters().plain(int32_t(volume)); };
+        auto heard = [&](char kind) {
+            return std::count_if(handler.calls.begin(), handler.calls.end(),
+                                 [&](const HandlerCall& h) { return h.kind == kind && h.id == id; });
+        };
+        XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);
+        XTestFakeButtonEvent(d, 1, True, 0);
+        XSync(d, False);
+        ASSERT_TRUE(loop.runUntil([&] { return heard('b') == 1; })) << "no beginEdit";
+        for (int k = 1; k <= 5; ++k) {
+            const float seen = volumeNow();
+            XTestFakeMotionEvent(d, DefaultScreen(d), x, y + 4 * k, 0);
+            XSync(d, False);
+            loop.runUntil([&] { return volumeNow() != seen; }, 400);
+        }
+        ASSERT_TRUE(loop.runUntil([&] { return heard('p') > 0; })) << "the fader did not follow";
+        if (c.hide) {
+            XUnmapWindow(d, window);
+            XSync(d, False);
+            EXPECT_TRUE(loop.runUntil([&] { return heard('e') == 1; }))
+                << "the gesture did not end when the host hid its window";
+        } else {
+            view->removed();
+        }
+        const float atClose = volumeNow();
+        XTestFakeButtonEvent(d, 1, False, 0);
+        XSync(d, False);
+        if (c.hide) {
+            XMapWindow(d, window);
+            XSync(d, False);
+        } else {
+            view->release();
+            view = makeView(i, frame.get());
+            ASSERT_EQ(attach(view, window), kResultOk);
+        }
+        Picture again;
+        ASSERT_TRUE(loop.runUntil([&] {
+            return takePicture(d, window, again) && again.share(probes.at("plate-voices")) > 0.05;
+        })) << "the editor does not show again";
+        EXPECT_TRUE(loop.runUntil([&] { return heard('e') == 1; })) << "the gesture never ended";
+        EXPECT_EQ(volumeNow(), atClose) << "the gesture's end moved the fader";
+        int thumbX = 0, thumbY = 0;
+        ASSERT_TRUE(findNear(again, x, y + 10, probes.at("volume-thumb-face"), 40, thumbX, thumbY))
+            << "no volume thumb after the reopen";
+        // A pointer with no button, from the thumb down in small steps.
+        const size_t callsBefore = handler.calls.size();
+        FrameProbe probe;
+        for (int k = 1; k <= 15; ++k) {
+            XTestFakeMotionEvent(d, DefaultScreen(d), x, y + 4 * k, 0);
+            XSync(d, False);
+            const uint64_t turns = probe.turns();
+            loop.runUntil([&] { return probe.turns() > turns + 2; });
+        }
+        const uint64_t turns = probe.turns();
+        ASSERT_TRUE(loop.runUntil([&] { return probe.turns() > turns + 10; }));
+        probe.stop();
+        EXPECT_EQ(volumeNow(), atClose) << "a pointer with no button dragged the fader";
+        EXPECT_EQ(heard('b'), 1) << "a new gesture began with no button";
+        EXPECT_EQ(handler.calls.size(), callsBefore);
+        Window root = 0, kid = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(d, DefaultRootWindow(d), &root, &kid, &rx, &ry, &wx, &wy, &mask);
+        EXPECT_EQ(rx, x);
+        EXPECT_EQ(ry, y + 60) << "the pointer is held in a lock";
+        ASSERT_TRUE(takePicture(d, window, again));
+        int tx = 0, ty = 0;
+        EXPECT_TRUE(findNear(again, thumbX, thumbY, probes.at("volume-thumb-face"), 3, tx, ty))
+            << "the thumb moved from " << thumbX << "," << thumbY;
+        close(i);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace mini_host;
+
+qv::OstRoot* findOstRoot(qv::QVWidget* w) {
+    if (auto* r = dynamic_cast<qv::OstRoot*>(w)) return r;
+    for (qv::QVWidget* k = w->firstChild(); k; k = k->nextSibling())
+        if (qv::OstRoot* r = findOstRoot(k)) return r;
+    return nullptr;
+}
+
+// The notes the typing keyboard holds, read on the UI thread (-1: no editor).
+int32_t typedNotesHeld() {
+    int32_t held = -1;
+    qv::ProcessEnv& env = qv::ProcessEnv::instance();
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+        if (qv::UIContext* c = env.uiContextAt(i))
+            c->viewports().forEach([&](qv::Viewport& v) {
+                if (qv::OstRoot* r = v.root ? findOstRoot(v.root) : nullptr) held = r->keyboard.heldCount();
+            });
+    return held;
+}
+
+float peakOf(const StereoOut<float>& out) {
+    float peak = 0.0f;
+    for (size_t k = 0; k < out.left.size(); ++k)
+        peak = std::max({peak, std::fabs(out.left[k]), std::fabs(out.right[k])});
+    return peak;
+}
+
+// The typing keyboard plays in the plug-in: with the pointer over the
+// editor, whether the host gives its window the focus or the focus
+// follows the pointer, a held A sounds, and the note ends when the editor
+// loses the keyboard (the focus goes to another window of the host).
+TEST_F(PanelTest, TypedKeysPlayAndEndWithTheKeyboardsFocus) {
+    struct Case {
+        const char* name;
+        bool hostFocus;
+        bool clickFirst; // a click in the editor before the host's focus
+    } cases[] = {{"the host focuses its window", true, false},
+                 {"a click in the editor, then the host focuses its window", true, true},
+                 {"the editor lost the focus, then a click in it", false, true},
+                 {"the focus follows the pointer", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance i;
+        ASSERT_TRUE(i.start());
+        RecordingHandler3 handler;
+        ASSERT_NO_FATAL_FAILURE(open(i, handler));
+        Display* d = host.display;
+        const Window other = host.makeWindow(200, 100);
+        XMoveWindow(d, other, 0, 600);
+        // The pointer over the panel's wooden side, in small steps.
+        const double scale = double(shown.w) / 2618.0;
+        const int sx = int(40 * scale), sy = int(420 * scale);
+        for (int k = 0; k <= 8; ++k) {
+            XTestFakeMotionEvent(d, DefaultScreen(d), sx + 40 - 5 * k, sy, 0);
+            XSync(d, False);
+            loop.run(5);
+        }
+        if (c.clickFirst && !c.hostFocus) {
+            // The editor had the focus and lost it to another window; the
+            // host's window has it when the click comes.
+            XSetInputFocus(d, Window(x11(view)->window()), RevertToParent, CurrentTime);
+            XSync(d, False);
+            FrameProbe had;
+            ASSERT_TRUE(loop.runUntil([&] { return had.turns() > 10; }));
+            had.stop();
+            XSetInputFocus(d, other, RevertToParent, CurrentTime);
+            XSync(d, False);
+            FrameProbe lost;
+            ASSERT_TRUE(loop.runUntil([&] { return lost.turns() > 10; }));
+            lost.stop();
+            XSetInputFocus(d, window, RevertToParent, CurrentTime);
+            XSync(d, False);
+        }
+        if (c.clickFirst) {
+            XTestFakeButtonEvent(d, 1, True, 0);
+            XTestFakeButtonEvent(d, 1, False, 0);
+            XSync(d, False);
+            FrameProbe probe;
+            ASSERT_TRUE(loop.runUntil([&] { return probe.turns() > 10; }));
+            probe.stop();
+        }
+        if (!(c.clickFirst && !c.hostFocus))
+            XSetInputFocus(d, c.hostFocus ? window : PointerRoot, RevertToParent, CurrentTime);
+        XSync(d, False);
+        {
+            // The editor takes the focus change in before the key comes.
+            FrameProbe settled;
+            ASSERT_TRUE(loop.runUntil([&] { return settled.turns() > 10; }));
+            settled.stop();
+        }
+        const KeyCode a = XKeysymToKeycode(d, XK_a);
+        XTestFakeKeyEvent(d, a, True, 0);
+        XSync(d, False);
+        StereoOut<float> out(256);
+        const bool sounds = loop.runUntil([&] {
+            if (i.run(out, 256) != kResultOk) return false;
+            return peakOf(out) > 1e-3f;
+        });
+        EXPECT_TRUE(sounds) << "a held A plays no note";
+        int32_t held = -1;
+        ASSERT_TRUE(askUIThread(
+            loop, [] { return typedNotesHeld(); }, held));
+        EXPECT_EQ(held, 1);
+        XSetInputFocus(d, other, RevertToParent, CurrentTime);
+        XSync(d, False);
+        EXPECT_TRUE(loop.runUntil([&] {
+            int32_t now = -1;
+            return askUIThread(
+                       loop, [] { return typedNotesHeld(); }, now) &&
+                   now == 0;
+        })) << "the note goes on after the editor lost the keyboard";
+        XTestFakeKeyEvent(d, a, False, 0);
+        XSync(d, False);
+        XSetInputFocus(d, PointerRoot, RevertToParent, CurrentTime);
+        XDestroyWindow(d, other);
+        XSync(d, False);
+        close(i);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace mini_host;
+
+struct KeysSwitchLook {
+    bool found = false, on = false;
+    jx::Rect rect{};
+    std::string tip;
+};
+
+KeysSwitchLook lookAtKeysSwitch() {
+    KeysSwitchLook look;
+    qv::ProcessEnv& env = qv::ProcessEnv::instance();
+    for (uint16_t i = 0; i < env.uiContextCount() && !look.found; ++i)
+        if (qv::UIContext* c = env.uiContextAt(i))
+            c->viewports().forEach([&](qv::Viewport& v) {
+                qv::OstRoot* r = v.root ? findOstRoot(v.root) : nullptr;
+                qv::QVWidget* t = r ? r->keyboard.target() : nullptr;
+                if (!t || look.found) return;
+                look.found = true;
+                look.on = r->keyboard.enabled();
+                look.rect = t->getRectInRoot();
+                look.tip = std::string(qv::QVWidget::getTooltip(t).sv());
+            });
+    return look;
+}
+
+// The strip's typing-keyboard switch, clicked off with the pointer: the
+// keyboard is off, the switch looks otherwise than when it was on (its
+// icon lit, then dim) and its tip says which state it is in.
+TEST_F(PanelTest, TheKeyboardSwitchShowsItsState) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    RecordingHandler3 handler;
+    ASSERT_NO_FATAL_FAILURE(open(i, handler));
+    Display* d = host.display;
+    KeysSwitchLook on;
+    ASSERT_TRUE(askUIThread(
+                    loop, [] { return lookAtKeysSwitch(); }, on) &&
+                on.found)
+        << "no keyboard switch";
+    ASSERT_TRUE(on.on) << "the typing keyboard starts off";
+    const jx::Rect& r = on.rect;
+    Picture before, after;
+    ASSERT_TRUE(takePicture(d, window, before));
+    const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    for (int k = 0; k <= 8; ++k) {
+        XTestFakeMotionEvent(d, DefaultScreen(d), cx - 40 + 5 * k, cy - 8 + k, 0);
+        XSync(d, False);
+        loop.run(5);
+    }
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XSync(d, False);
+    KeysSwitchLook off;
+    ASSERT_TRUE(loop.runUntil([&] {
+        return askUIThread(
+                   loop, [] { return lookAtKeysSwitch(); }, off) &&
+               off.found && !off.on;
+    })) << "the click did not switch the typing keyboard off";
+    // The pointer away, so that the hover look does not count.
+    for (int k = 1; k <= 8; ++k) {
+        XTestFakeMotionEvent(d, DefaultScreen(d), cx - 10 * k, cy - 10 * k, 0);
+        XSync(d, False);
+        loop.run(5);
+    }
+    size_t changed = 0;
+    loop.runUntil([&] {
+        if (!takePicture(d, window, after)) return false;
+        changed = 0;
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                const uint32_t a = before.rgb[size_t(y) * size_t(before.w) + size_t(x)];
+                const uint32_t b = after.rgb[size_t(y) * size_t(after.w) + size_t(x)];
+                int dmax = 0;
+                for (int s = 0; s < 24; s += 8)
+                    dmax = std::max(dmax, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+                if (dmax > 40) ++changed;
+            }
+        return changed > 20;
+    });
+    if (changed <= 20) {
+        mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+        before.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/keys-on.ppm");
+        after.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/keys-off.ppm");
+    }
+    EXPECT_GT(changed, 20u) << "the switch looks the same on and off";
+    EXPECT_NE(on.tip, off.tip) << "the switch's tip is the same on and off";
     close(i);
 }
 

@@ -22,6 +22,20 @@
                                    panel shows in the editor at X Y W H
   xprobe.py drag X0 Y0 X1 Y1       presses the left button at X0 Y0, moves
                                    to X1 Y1 in steps and releases it there
+  xprobe.py press X Y              moves the pointer from where it is to
+                                   X Y in steps and presses the left
+                                   button there, and leaves it down
+  xprobe.py glide X Y              moves the pointer from where it is to
+                                   X Y in steps of a few pixels, buttons as
+                                   they are
+  xprobe.py release                releases the left button where it is
+  xprobe.py pointer                prints "X Y" of the pointer
+  xprobe.py close TEXT             asks that top-level to close as a window
+                                   manager does (WM_DELETE_WINDOW)
+  xprobe.py hold TEXT SECONDS KEYSYM...
+                                   gives that top-level the keyboard focus,
+                                   holds the keys for SECONDS and lets them
+                                   go
   xprobe.py key TEXT KEYSYM...     gives the top-level whose name holds TEXT
                                    the keyboard focus and presses the keys
                                    together (e.g. Control_L s)
@@ -57,10 +71,11 @@
                                    top-level of the client of window ID
                                    (the editor's own menu); status 2 if
                                    none
-  xprobe.py changed X Y W H BEFORE.png
+  xprobe.py changed X Y W H BEFORE.png [TOLERANCE]
                                    prints "X Y W H" of what differs in the
                                    rectangle from BEFORE (a picture of it
-                                   this tool wrote); status 3 when nothing
+                                   this tool wrote) by more than TOLERANCE
+                                   (48) in a channel; status 3 when nothing
   xprobe.py resources TEXT         sets the screen's resources (the root's
                                    RESOURCE_MANAGER) to TEXT, as a
                                    desktop does for its Xft.dpi
@@ -126,6 +141,7 @@ for name, res, args in [
     ("XSetErrorHandler", Ptr, [Ptr]),
     ("XInternAtom", Ulong, [Ptr, ctypes.c_char_p, Int]),
     ("XChangeProperty", Int, [Ptr, Ulong, Ulong, Ulong, Int, Int, ctypes.c_char_p, Int]),
+    ("XSendEvent", Int, [Ptr, Ulong, Int, ctypes.c_long, Ptr]),
     ("XQueryPointer", Int, [Ptr, Ulong, ctypes.POINTER(Ulong), ctypes.POINTER(Ulong), ctypes.POINTER(Int),
                             ctypes.POINTER(Int), ctypes.POINTER(Int), ctypes.POINTER(Int),
                             ctypes.POINTER(ctypes.c_uint)]),
@@ -391,15 +407,64 @@ def drag(args):
 
 
 def key(args):
+    hold([args[0], "0"] + args[1:])
+
+
+def press(args):
+    display = open_display()
+    glide(display, int(args[0]), int(args[1]), 4)
+    button(display, True)
+    x11.XCloseDisplay(display)
+
+
+def glide_to(args):
+    display = open_display()
+    glide(display, int(args[0]), int(args[1]), 4)
+    x11.XCloseDisplay(display)
+
+
+def release(args):
+    display = open_display()
+    button(display, False)
+    x11.XCloseDisplay(display)
+
+
+def where(args):
+    display = open_display()
+    print("%d %d" % pointer(display))
+    x11.XCloseDisplay(display)
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def close(args):
+    display, top = open_top_level(args[0])
+    e = XClientMessageEvent()
+    e.type, e.window, e.format = 33, top, 32  # ClientMessage
+    e.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    e.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, top, 0, 0, ctypes.byref(e))
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
+def hold(args):
+    """Focuses the top-level named args[0], presses the keys args[2:]
+    together, holds them for args[1] seconds and lets them go."""
     display, top = open_top_level(args[0])
     x11.XSetInputFocus(display, top, kRevertToParent, 0)
     x11.XSync(display, 0)
     time.sleep(0.2)
-    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in args[1:]]
+    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k.encode())) for k in args[2:]]
     for code in codes:
         xtst.XTestFakeKeyEvent(display, code, 1, 0)
         x11.XSync(display, 0)
         time.sleep(0.05)
+    time.sleep(float(args[1]))
     for code in reversed(codes):
         xtst.XTestFakeKeyEvent(display, code, 0, 0)
         x11.XSync(display, 0)
@@ -428,10 +493,10 @@ def pointer(display):
     return rx.value, ry.value
 
 
-def glide(display, x1, y1):
-    """The pointer from where it is to x1 y1 in steps of about 25 pixels."""
+def glide(display, x1, y1, step=25):
+    """The pointer from where it is to x1 y1 in steps of about STEP pixels."""
     x0, y0 = pointer(display)
-    steps = max(8, min(40, max(abs(x1 - x0), abs(y1 - y0)) // 25))
+    steps = max(8, min(1000 // step, max(abs(x1 - x0), abs(y1 - y0)) // step))
     for i in range(1, steps + 1):
         move(display, x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
 
@@ -638,13 +703,14 @@ def read_png(path):
 def changed(args):
     x, y, w, h = map(int, args[:4])
     before, now = read_png(args[4]), grab(x, y, w, h)
+    tolerance = int(args[5]) if len(args) > 5 else 48
     box = None
     for row in range(min(h, len(before))):
         a, b = before[row], now[row]
         if a == b[:len(a)]:
             continue
         for col in range(min(w, len(a) // 3)):
-            if max(abs(p - q) for p, q in zip(a[3 * col:3 * col + 3], b[3 * col:3 * col + 3])) > 48:
+            if max(abs(p - q) for p, q in zip(a[3 * col:3 * col + 3], b[3 * col:3 * col + 3])) > tolerance:
                 box = [col, row, col, row] if box is None else [min(box[0], col), box[1], max(box[2], col), row]
     if box is None:
         sys.exit(3)
@@ -664,9 +730,14 @@ if __name__ == "__main__":
     commands = {"shot": (shot, 5), "title": (title, 1), "child": (child, 1), "panel": (panel, 6), "point": (point, 6),
                 "drag": (drag, 4), "resize": (resize, 3), "raise": (raise_top, 1), "click": (click, 4), "find": (find, 3), "menu": (menu, 1),
                 "find-all": (find_all, 3), "choose": (choose, 2), "popup": (popup, 1), "resources": (resources, 1),
-                "changed": (changed, 5)}
-    if len(sys.argv) >= 4 and sys.argv[1] == "key":
+                "changed": (changed, 5), "press": (press, 2), "glide": (glide_to, 2), "release": (release, 0),
+                "pointer": (where, 0), "close": (close, 1)}
+    if len(sys.argv) >= 5 and sys.argv[1] == "hold":
+        hold(sys.argv[2:])
+    elif len(sys.argv) >= 4 and sys.argv[1] == "key":
         key(sys.argv[2:])
+    elif len(sys.argv) == 8 and sys.argv[1] == "changed":
+        changed(sys.argv[2:])
     elif len(sys.argv) == 9 and sys.argv[1] == "panel":
         panel(sys.argv[2:])
     elif len(sys.argv) == 6 and sys.argv[1] in ("find", "find-all"):
