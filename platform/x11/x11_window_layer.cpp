@@ -1929,16 +1929,20 @@ bool X11WindowLayer::pointerInside(const X11Window& w, unsigned long window) {
 }
 
 void X11WindowLayer::handleFocus(XEvent& ev, X11Window& w, bool in) {
+    // A hosted child hears the keys of the host's window that has the focus
+    // while the pointer is in it (NotifyPointer); the focus going to a
+    // host's window around it with the pointer inside (NotifyAncestor)
+    // leaves it the keys.
+    const bool viaPointer = w.hosted && ev.xfocus.detail == NotifyPointer;
+    const bool keepsKeys =
+        !in && w.hosted && ev.xfocus.detail == NotifyAncestor && pointerInside(w, ev.xfocus.window);
     // Whatever the detail, the keys go up where this window may not hear
     // them: a loss lets go of every key it holds (the focus given elsewhere
     // while the pointer stays, a grab, the focus following the pointer out
     // of it), and a return lets go of those that went up unheard meanwhile.
-    releaseKeysUpMeanwhile(ev.xfocus.window, !in);
+    releaseKeysUpMeanwhile(ev.xfocus.window, !in && !keepsKeys);
     if (in) resyncModifiers();
-    // For such a child the host's focus is its own while the pointer is in
-    // it: the focus going to a host's window around it with the pointer
-    // inside (NotifyAncestor) leaves it the keys.
-    if (!in && w.hosted && ev.xfocus.detail == NotifyAncestor && pointerInside(w, ev.xfocus.window)) return;
+    if (keepsKeys) return;
     if (!(crossesTheWindow(ev.xfocus.detail) || viaPointer) || w.focused == in) return;
     w.focused = in;
     if (in)
