@@ -132,6 +132,7 @@ bool StandaloneHost::start(qva::PluginApp& app) {
     setupWindow();
     if (options_.program >= 0) runtime_.selectProgram(options_.program);
     openMidi();
+    runtime_.setMidiInputOpen(midi_ && midi_->inputOpen());
     if (deferStream_)
         streamPending_ = true;
     else
