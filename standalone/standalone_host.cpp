@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <vector>
 
@@ -130,6 +132,7 @@ bool StandaloneHost::start(qva::PluginApp& app) {
     folder_ = qva::userDataFolder(descriptorName(entries_));
     restoreState();
     setupWindow();
+    restoreDialogFolder();
     if (options_.program >= 0) runtime_.selectProgram(options_.program);
     openMidi();
     runtime_.setMidiInputOpen(midi_ && midi_->inputOpen());
@@ -262,6 +265,37 @@ void StandaloneHost::saveWindowStateIfChanged() {
     const WindowStateBytes b = encodeWindowState(maximised);
     if (!qva::writeFileCreatingFolders(folder_ + "/window.qva", b.data(), b.size()))
         report("KMOstrel: cannot write " + folder_ + "/window.qva");
+}
+
+// The file dialogs open where the last one chose, in this run and the next.
+void StandaloneHost::restoreDialogFolder() {
+    qv::UIContext* ui = qv::currentUIContext();
+    std::ifstream in(folder_ + "/dialog-folder.txt", std::ios::binary);
+    if (!ui || !in) return;
+    std::string bytes(kDialogFolderMostBytes + 1, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    const std::string folder =
+        decodeDialogFolder(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) return;
+    ui->dialogFolder().setFolder(jx::ImmutableString(folder.c_str()));
+    savedDialogFolder_ = folder;
+}
+
+void StandaloneHost::saveDialogFolderIfChanged() {
+    qv::UIContext* ui = qv::currentUIContext();
+    if (!ui) return;
+    const std::string folder(ui->dialogFolder().folder().sv());
+    if (folder.empty() || folder == savedDialogFolder_) return;
+    // As the window state: a file that cannot be written is written again
+    // at the next change.
+    savedDialogFolder_ = folder;
+    const std::string line = encodeDialogFolder(folder);
+    const std::string path = folder_ + "/dialog-folder.txt";
+    if (!line.empty() &&
+        !qva::writeFileCreatingFolders(path, reinterpret_cast<const uint8_t*>(line.data()), line.size()))
+        report("KMOstrel: cannot write " + path);
 }
 
 void StandaloneHost::saveAudioSettingsIfChanged() {
@@ -466,6 +500,7 @@ void StandaloneHost::frame(qva::PluginApp&) {
     core.wakeTimeout = std::min(core.wakeTimeout, kPollWaitMs);
     followWindowSize();
     saveWindowStateIfChanged();
+    saveDialogFolderIfChanged();
     if (streamPending_) {
         // The next frames come soon, to open the stream once it may.
         core.wakeTimeout = std::min(core.wakeTimeout, 16);

@@ -129,6 +129,8 @@ private:
     // Takes the sizing hook off the main window.
     void removeSizingHook();
     void saveWindowStateIfChanged();
+    void restoreDialogFolder();
+    void saveDialogFolderIfChanged();
     // Sizes the main window again when the editor changed its size rules
     // or the window left them; a size is asked for once until it changes.
     void followWindowSize();
@@ -169,6 +171,8 @@ private:
     bool streamPending_ = false;
     uint32_t deferredFrames_ = 0;
     bool windowMaximised_ = false;
+    // The dialog folder as last written to dialog-folder.txt.
+    std::string savedDialogFolder_;
     bool windowed_ = false;
     // The sizing hook's data; its scale is the main window's.
     WindowSizing sizing_;

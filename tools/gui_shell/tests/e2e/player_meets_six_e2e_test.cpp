@@ -160,6 +160,105 @@ TEST_F(PlayerMeetsSix, ACtrlDragCopiesOnlyTheDraggedRow) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/Pads/Pad.ostrelpreset"));
 }
 
+// ---- the dialog folder across a restart ----
+
+// One run of the program without a session bus (its own file dialogs),
+// HOME and the configuration those of the test, the pointer on its window.
+struct ProgramRun {
+    ProgramRun(const TempFolder& config, const TempFolder& home, const TempFolder& runtime) {
+        started = pointer.open() && client.openFolder(dir.path) &&
+                  client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
+                                {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
+                                 "HOME=" + home.path, "XDG_RUNTIME_DIR=" + runtime.path,
+                                 "XDG_DATA_HOME=" + home.path + "/data",
+                                 "DBUS_SESSION_BUS_ADDRESS=", "QV2_GUI_DRIVER_REAL_FRAMES=1"},
+                                30000);
+        if (!started) return;
+        ask(client, "FPS off");
+        ask(client, "CURSOR hide");
+        started = pointer.waitForWindow("KM-Ostrel", ox, oy);
+        ask(client, "WAIT 10");
+    }
+    ~ProgramRun() {
+        if (client.pid() > 0) {
+            ask(client, "SELECT_VIEWPORT main");
+            EXPECT_EQ(client.quit(30000), 0);
+        }
+    }
+    void click(const Box& b) {
+        pointer.moveTo(ox + b.x + b.w / 2, oy + b.y + b.h / 2);
+        ask(client, "WAIT 2");
+        pointer.press(1, true);
+        ask(client, "WAIT 2");
+        pointer.press(1, false);
+        ask(client, "WAIT 2");
+    }
+    bool clickWhenThere(const std::string& by, const std::string& val) {
+        Box b;
+        if (!waitUntil(client, [&] { return pickedBox(client, by, val, b); })) return false;
+        click(b);
+        return true;
+    }
+    // IMPORT's dialog opened from the manager, the pointer and the driver
+    // on it; the folder its path field shows.
+    std::string importFolder() {
+        if (!clickWhenThere("class", "qva-library") || !clickWhenThere("text", "IMPORT"))
+            return "(no IMPORT)";
+        const std::string title = "Import a bank";
+        if (!waitForViewport(client, true, [&](GUIClient& c) { return viewportTitled(c, title); }))
+            return "(no dialog)";
+        ask(client, "WAIT 10");
+        if (!pointer.waitForWindow(title.c_str(), ox, oy)) return "(no window)";
+        nlohmann::json path;
+        if (!waitUntil(client, [&] { return !(path = pickNth(client, "id", "path_edit")).is_null(); }))
+            return "(no path field)";
+        std::string shown = path["text"].get<std::string>();
+        while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+        return shown;
+    }
+    TempFolder dir;
+    GUIClient client;
+    Pointer pointer;
+    bool started = false;
+    int ox = 0, oy = 0;
+};
+
+// The import dialog opens in HOME; the player goes into Banks and chooses
+// a bank file there (one the import refuses: the folder counts, not the
+// bank). After a restart the import dialog opens in Banks.
+TEST(PlayerMeetsSixRestart, TheImportDialogOpensWhereTheLastDialogChose) {
+    TempFolder config, home, runtime;
+    const std::string banks = home.path + "/Banks";
+    ASSERT_TRUE(writeFile(banks + "/Old.ostrelbank", "not a bank"));
+    {
+        ProgramRun run(config, home, runtime);
+        ASSERT_TRUE(run.started);
+        ASSERT_EQ(run.importFolder(), home.path);
+        // Into Banks with a double click, then the file and Open.
+        Box folderRow;
+        ASSERT_TRUE(waitUntil(run.client, [&] { return pickedBox(run.client, "text", "Banks", folderRow); }));
+        run.pointer.moveTo(run.ox + folderRow.x + folderRow.w / 2, run.oy + folderRow.y + folderRow.h / 2);
+        ask(run.client, "WAIT 2");
+        run.pointer.click(1);
+        run.pointer.click(1);
+        ASSERT_TRUE(run.clickWhenThere("text", "Old.ostrelbank")) << "Banks is not listed";
+        ASSERT_TRUE(run.clickWhenThere("text", "Open"));
+        ASSERT_TRUE(waitForViewport(run.client, false, [&](GUIClient& c) {
+            return viewportTitled(c, "Import a bank");
+        })) << "the dialog closes";
+        ask(run.client, "SELECT_VIEWPORT main");
+        ASSERT_TRUE(waitUntil(run.client, [&] {
+            return managerStatus(run.client).rfind("not imported", 0) == 0;
+        })) << managerStatus(run.client);
+    }
+    ProgramRun again(config, home, runtime);
+    ASSERT_TRUE(again.started);
+    EXPECT_EQ(again.importFolder(), banks) << "the import dialog opened elsewhere after the restart";
+    Box cancel;
+    ASSERT_TRUE(pickedBox(again.client, "text", "Cancel", cancel));
+    again.click(cancel);
+}
+
 } // namespace
 } // namespace qv
 #endif
