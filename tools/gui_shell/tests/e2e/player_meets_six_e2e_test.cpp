@@ -160,6 +160,39 @@ TEST_F(PlayerMeetsSix, ACtrlDragCopiesOnlyTheDraggedRow) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/Pads/Pad.ostrelpreset"));
 }
 
+// "a/b" typed into the save dialog is saved as "a b": the dialog stays and
+// its status line says so, drawn whole.
+TEST_F(PlayerMeetsSix, ANameSavedChangedSaysTheNameItWentUnder) {
+    ASSERT_TRUE(clickExact("SAVE"));
+    Box save;
+    ASSERT_TRUE(waitUntil(client, [&] { return pickedBox(client, "class", "pm-save", save); }));
+    ask(client, "WAIT 5");
+    ask(client, "KEY_PRESS ctrl+a");
+    ask(client, "TYPE a/b");
+    ASSERT_TRUE(waitUntil(client, [&] { return !exact("a/b").is_null(); })) << "the name is not typed";
+    click(save);
+    const std::string said = "saved as \"a b\": a file name cannot hold the name as typed";
+    nlohmann::json line;
+    ASSERT_TRUE(waitUntil(client, [&] {
+        for (int nth = 0; nth < 4; ++nth) {
+            line = pickNth("class", "pm-status", nth);
+            if (line.is_null()) return false;
+            if (line["visible"].get<bool>() && line["text"].get<std::string>() == said) return true;
+        }
+        return false;
+    })) << "the status does not say the name";
+    EXPECT_TRUE(std::filesystem::exists(folder + "/a b.ostrelpreset"));
+    const Box box = boxOf(line);
+    std::pair<int, int> ink{-1, -1};
+    EXPECT_TRUE(waitUntil(client,
+                          [&] {
+                              ink = inkColumns(screenshot(client), box);
+                              return ink.first >= 0 &&
+                                     ink.second - ink.first >= std::min(box.w - 8, int(said.size()) * 5);
+                          }))
+        << "drawn over columns " << ink.first << ".." << ink.second << " of " << show(box);
+}
+
 // ---- the dialog folder across a restart ----
 
 // One run of the program without a session bus (its own file dialogs),
