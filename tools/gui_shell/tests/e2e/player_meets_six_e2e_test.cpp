@@ -4,7 +4,9 @@
 // pixels: the wheel over a fader moves its cap; a new bank's status says
 // it was made; the learn item says
 // it cannot complete without MIDI; a Ctrl-drag copies the dragged row
-// alone.
+// alone; a name saved changed says the name it went under; the Viewports
+// page's test window gives its controls their sizes; and the import dialog
+// opens where the last dialog chose after a restart.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -191,6 +193,38 @@ TEST_F(PlayerMeetsSix, ANameSavedChangedSaysTheNameItWentUnder) {
                                      ink.second - ink.first >= std::min(box.w - 8, int(said.size()) * 5);
                           }))
         << "drawn over columns " << ink.first << ".." << ink.second << " of " << show(box);
+}
+
+// Debug Info, Viewports, Create Window with the real pointer: the test
+// window's Alpha slider, Flags field and check mark have their sizes and
+// draw there.
+TEST_F(PlayerMeetsSix, TheViewportTestWindowsControlsGetTheirSizes) {
+    ASSERT_EQ(ask(client, "KEY_PRESS i ctrl+shift"), "OK\n");
+    ASSERT_TRUE(waitUntil(client, [&] { return !find("type", "QVDebugWindow").is_null(); }));
+    settledPick(client, "PICK by=type val=QVDebugWindow");
+    nlohmann::json tab;
+    for (int nth = 0; nth < 16 && tab.is_null(); ++nth) {
+        const nlohmann::json b = pickNth("type", "QVTabButton", nth);
+        if (b.is_null()) break;
+        if (b["text"] == "Viewports") tab = b;
+    }
+    ASSERT_FALSE(tab.is_null()) << "no Viewports tab";
+    click(boxOf(tab));
+    ASSERT_TRUE(clickWhenThere("id", "create"));
+    ASSERT_TRUE(waitForViewport(client, true, [](GUIClient& c) { return viewportTitled(c, "Test Window"); }))
+        << ask(client, "LIST_VIEWPORTS");
+    settledPick(client, "PICK by=id val=alpha");
+    const Box alpha = boxOf(find("id", "alpha")), flags = boxOf(find("id", "flags_text"));
+    const Box mark = boxOf(find("type", "QVCheckmark"));
+    EXPECT_GE(alpha.w, 100) << show(alpha);
+    EXPECT_GE(alpha.h, 10) << show(alpha);
+    EXPECT_GE(flags.w, 100) << show(flags);
+    EXPECT_GE(mark.w, 8) << show(mark);
+    EXPECT_GE(mark.h, 8) << show(mark);
+    const test::Picture shot = screenshot(client);
+    EXPECT_GT(markedShare(shot, alpha), 0.05) << "the slider is drawn at " << show(alpha);
+    EXPECT_GT(markedShare(shot, mark), 0.05) << "the mark's box is drawn at " << show(mark);
+    ask(client, "SELECT_VIEWPORT main");
 }
 
 // ---- the dialog folder across a restart ----
