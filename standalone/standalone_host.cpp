@@ -85,6 +85,23 @@ void StandaloneHost::toggleAudioSettingsWindow() {
     // Its preferred size at its current position.
     window->setRect(window->getSizedRect(0));
     settingsWindow_.set(window);
+    keepSettingsWindowInside();
+}
+
+// The settings window lies whole in the program's window, also after the
+// program's window shrank: moved up and left, then no larger than it.
+void StandaloneHost::keepSettingsWindowInside() {
+    qv::QVWidget* window = settingsWindow_.get();
+    qv::QVWidget* root = window ? window->parent : nullptr;
+    if (!root) return;
+    const jx::Rect area = root->getRect();
+    const jx::Rect r = window->getRect();
+    jx::Rect fit = r;
+    fit.width = std::min(r.width, area.width);
+    fit.height = std::min(r.height, area.height);
+    fit.x = std::clamp(r.x, 0, std::max(0, area.width - fit.width));
+    fit.y = std::clamp(r.y, 0, std::max(0, area.height - fit.height));
+    if (fit != r) window->setRect(fit);
 }
 
 namespace {
@@ -499,6 +516,7 @@ void StandaloneHost::frame(qva::PluginApp&) {
     // A frame that finds nothing changed draws nothing.
     core.wakeTimeout = std::min(core.wakeTimeout, kPollWaitMs);
     followWindowSize();
+    keepSettingsWindowInside();
     saveWindowStateIfChanged();
     saveDialogFolderIfChanged();
     if (streamPending_) {

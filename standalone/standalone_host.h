@@ -129,6 +129,7 @@ private:
     // Takes the sizing hook off the main window.
     void removeSizingHook();
     void saveWindowStateIfChanged();
+    void keepSettingsWindowInside();
     void restoreDialogFolder();
     void saveDialogFolderIfChanged();
     // Sizes the main window again when the editor changed its size rules

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/gui_shell/tests/e2e/desktop_scale.h"
 #include "tools/gui_shell/tests/e2e/managed_presets.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
@@ -324,6 +325,55 @@ TEST(PlayerMeetsSixRestart, TheImportDialogOpensWhereTheLastDialogChose) {
     Box cancel;
     ASSERT_TRUE(pickedBox(again.client, "text", "Cancel", cancel));
     again.click(cancel);
+}
+
+// ---- the settings window at 144 ----
+
+class PlayerMeetsSixAt144 : public DesktopScaleE2E {};
+
+// At 144 (and 96) the Audio Settings window (Ctrl+Comma) lies whole in
+// the program's window, its lower edge drawn: at the default size, after
+// the program's window shrank to 1728x555 (1152x370) while it was open,
+// and opened again there.
+TEST_F(PlayerMeetsSixAt144, TheSettingsWindowsLowerEdgeIsWhole) {
+    for (int dpi : {96, 144}) {
+        SCOPED_TRACE("Xft.dpi " + std::to_string(dpi));
+        ASSERT_TRUE(start(dpi));
+        GUIClient& c = *client;
+        const auto expectInside = [&](const char* when) {
+            Box window;
+            const nlohmann::json main = mainViewport(c);
+            const int width = main["logical_width"].get<int>(), height = main["logical_height"].get<int>();
+            EXPECT_TRUE(waitUntil(c,
+                                  [&] {
+                                      return settingsWindowIn(ask(c, "QUERY_TREE"), window) &&
+                                             window.y >= 0 && window.y + window.h <= height &&
+                                             window.x + window.w <= width;
+                                  }))
+                << when << ": " << show(window) << " in " << width << "x" << height;
+            ask(c, "WAIT 5");
+            // The lowest rows are the window's frame and panel, not the
+            // instrument's panel behind it.
+            const Box bottom{window.x + 8, window.y + window.h - 6, window.w - 16, 6};
+            EXPECT_LT(markedShare(screenshot(c), bottom), 0.5)
+                << when << ": the lower edge at " << show(bottom);
+        };
+        const int w = dpi == 96 ? 1152 : 1728, h = dpi == 96 ? 370 : 555;
+        EXPECT_EQ(ask(c, "KEY_PRESS comma ctrl"), "OK\n");
+        Box window;
+        ASSERT_TRUE(waitForSettingsWindow(c, true, window));
+        expectInside("opened");
+        ASSERT_TRUE(pointer->resize("KM-Ostrel", w, h));
+        ASSERT_TRUE(waitUntil(c, [&] { return mainViewport(c)["logical_height"].get<int>() == h; }))
+            << mainViewport(c).dump();
+        expectInside("after the window shrank");
+        EXPECT_EQ(ask(c, "KEY_PRESS comma ctrl"), "OK\n");
+        ASSERT_TRUE(waitForSettingsWindow(c, false, window));
+        EXPECT_EQ(ask(c, "KEY_PRESS comma ctrl"), "OK\n");
+        ASSERT_TRUE(waitForSettingsWindow(c, true, window));
+        expectInside("opened in the smaller window");
+        stop();
+    }
 }
 
 } // namespace
