@@ -2,11 +2,12 @@
 // real pointer (XTest motion in small steps, the wheel as its buttons 4
 // and 5) and the real keyboard, each case checked in the screenshots'
 // pixels: the wheel over a fader moves its cap; a new bank's status says
-// it was made; the learn item says
-// it cannot complete without MIDI; a Ctrl-drag copies the dragged row
-// alone; a name saved changed says the name it went under; the Viewports
-// page's test window gives its controls their sizes; and the import dialog
-// opens where the last dialog chose after a restart.
+// it was made; the learn item says it cannot complete without MIDI; a
+// Ctrl-drag copies the dragged row alone; a name saved changed says the
+// name it went under; the Viewports page's test window gives its controls
+// their sizes; the import dialog opens where the last dialog chose after
+// a restart; and the settings window lies whole in the program's window
+// at 96 and 144.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
