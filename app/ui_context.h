@@ -255,6 +255,9 @@ public:
     // other answer follows.
     bool showFileDialog(const FileDialogRequest& request);
     bool hasPendingFileDialog() const { return fileRequestPending_; }
+    // The folder the last accepted dialog chose in, where the next one opens
+    // (a program keeps it across runs).
+    FileDialogFolderMemory& dialogFolder() { return dialogFolder_; }
     // The request id the pending file dialog's answer must carry (0: none).
     int32_t pendingFileDialogId() const { return widgets_.pendingFileDialogId; }
     // Hands the platform's answer to the pending request; false without one.

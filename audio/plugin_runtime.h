@@ -158,6 +158,11 @@ public:
     int32_t controllerOf(uint32_t index) const;
     void armMidiLearn(int32_t index) { learnTarget_.store(index, std::memory_order_relaxed); }
     int32_t midiLearnTarget() const { return learnTarget_.load(std::memory_order_relaxed); }
+    // Whether MIDI can reach the instrument: a host that opened no MIDI
+    // input says so, and a learn then cannot complete. A plug-in's host
+    // brings MIDI: true until told otherwise.
+    void setMidiInputOpen(bool open) { midiInputOpen_.store(open, std::memory_order_relaxed); }
+    bool midiInputOpen() const { return midiInputOpen_.load(std::memory_order_relaxed); }
     void setDefaultProgramRequest(int32_t program) { defaultProgramRequest_ = program; }
 
     // --- mailboxes ------------------------------------------------------
@@ -291,6 +296,7 @@ private:
 
     // Parameters and MIDI learn.
     std::atomic<int32_t> learnTarget_{-1};
+    std::atomic<bool> midiInputOpen_{true};
     std::unique_ptr<std::atomic<uint8_t>[]> controllerOfParam_;
     std::unique_ptr<uint8_t[]> lockFlags_;
     uint32_t lockSwitch_ = 0;

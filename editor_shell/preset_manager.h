@@ -293,6 +293,8 @@ public:
     PendingRename pendingPresetRename, pendingBankRename;
     bool closing = false;
     bool editNewBankPending = false;
+    // The id of the bank NEW BANK made, until its name is typed.
+    std::string newBankKey;
     double hideDeadline = 0;
     bool scrollToBankPending = false;
     int32_t scrollToRow = -1;

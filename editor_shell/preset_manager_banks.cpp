@@ -69,6 +69,7 @@ void PresetManager::makeNewBank() {
     const std::string text = "made " + library->data.banks[size_t(i)].id + " - type its name, Enter";
     refreshAndSelect(text, -1);
     editNewBankPending = true;
+    newBankKey = library->data.banks[size_t(i)].id;
 }
 
 // ---- import ----

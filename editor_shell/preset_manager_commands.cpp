@@ -331,7 +331,10 @@ bool PresetManager::Dnd::canDrag(QVTreeView*, const ItemIndex& pressed) {
 void PresetManager::Dnd::collectDragItems(QVTreeView* view, const ItemIndex& pressed,
                                           std::vector<ItemIndex>& out) {
     out.clear();
-    if (view && view->selection.isItemSelected(pressed)) view->getSelectedItems(out);
+    // A Ctrl press that picked the row out of the others drags it alone:
+    // Ctrl both adds to the selection and asks for a copy.
+    if (view && view->selection.isItemSelected(pressed) && !view->pressAddedItsRow())
+        view->getSelectedItems(out);
     if (out.empty()) out.push_back(pressed);
 }
 

@@ -75,6 +75,13 @@ bool PresetManager::onEvent(WidgetEvent& event) {
         event.item.source == &presetSource && event.item.row >= 0 && size_t(event.item.row) < rows.size()) {
         const int32_t p = rows[size_t(event.item.row)].preset;
         if (p >= 0 && event.count >= 0 && event.count != 1 && onLoadPreset) onLoadPreset(p);
+        // A single click on the row already selected (a paste or a drop
+        // selected it) loads it as a click that selects it does.
+        if (p >= 0 && event.count == 1) {
+            std::vector<int32_t> sel;
+            selectedPresets(sel);
+            if (sel.size() == 1 && sel.front() == p) previewSelection(SelectReason::Click);
+        }
         return true;
     }
     if (event.type == kEventContextMenu) return routeContextMenu(event);
@@ -420,12 +427,15 @@ void PresetManager::renameFromNameField() {
 void PresetManager::commitBankRename() {
     const PendingRename pending = pendingBankRename;
     pendingBankRename = {};
+    // The name typed for a bank NEW BANK just made names a new bank.
+    const bool made = !newBankKey.empty() && pending.key == newBankKey;
+    newBankKey.clear();
     const int32_t i = library->data.bankIndexById(pending.key);
     const size_t slash = pending.key.rfind('/');
     const std::string prefix = slash == std::string::npos ? std::string() : pending.key.substr(0, slash + 1);
     std::string error;
     if (i < 0 || !library->renameBank(i, pending.name, error)) {
-        setStatus("not renamed: " + error);
+        setStatus(made ? "made " + pending.key + ", not named: " + error : "not renamed: " + error);
         return;
     }
     currentBankKey = prefix + qva::cleanFileName(pending.name);
@@ -434,7 +444,7 @@ void PresetManager::commitBankRename() {
     if (currentBank >= 0 || currentBank == -2)
         bankTree.selectItem(bankSource.indexOfScope(currentBank), SelectReason::Unknown);
     refreshDetails();
-    setStatus("bank renamed");
+    setStatus(made ? "made bank " + currentBankKey : "bank renamed");
 }
 
 // ---- per frame ----

@@ -555,11 +555,15 @@ void PresetSaveDialog::save() {
         rememberedBank = data.banks[size_t(savedBank)].id;
     saveState();
     // The preset is saved; the dialog stays to say that its tags and
-    // fields are not written yet.
-    if (metadataWritten)
-        hideAndReport();
-    else
+    // fields are not written yet, or under which name it went where a file
+    // name could not hold the name as typed.
+    const std::string savedName = data.presets[size_t(preset)].name;
+    if (!metadataWritten)
         setStatus("saved, but not its tags and fields - " + error);
+    else if (!slotted && savedName != typed)
+        setStatus("saved as \"" + savedName + "\": a file name cannot hold the name as typed");
+    else
+        hideAndReport();
     if (onSaved) onSaved(preset);
 }
 

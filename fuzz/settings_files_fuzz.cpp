@@ -1,5 +1,6 @@
-// The standalone program's window and audio settings files of any bytes.
-// A window state is taken only as the 12 bytes the writer makes; audio
+// The standalone program's window, dialog folder and audio settings files
+// of any bytes. A window state is taken only as the 12 bytes the writer
+// makes, a dialog folder only as one absolute line; audio
 // settings give a rate and block inside the program's bounds (or 0), pick
 // only devices of the host's list with channels on that side (or what the
 // caller had), and a record written back reads as itself.
@@ -93,6 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool again = !maximised;
         const ostrel::WindowStateBytes b = ostrel::encodeWindowState(maximised);
         if (!ostrel::decodeWindowState(b.data(), b.size(), again) || again != maximised) std::abort();
+    }
+    // A dialog folder is one absolute line, and writes back as itself.
+    const std::string folder = ostrel::decodeDialogFolder(bytes.get(), size);
+    if (!folder.empty()) {
+        if (folder[0] != '/' || folder.find('\n') != std::string::npos || folder.size() + 1 != size)
+            std::abort();
+        if (ostrel::encodeDialogFolder(folder) !=
+            std::string(reinterpret_cast<const char*>(bytes.get()), size))
+            std::abort();
     }
     audioSettings(bytes.get(), size, false);
     audioSettings(bytes.get(), size, true);

@@ -122,6 +122,38 @@ void OstSlider::setValueDouble(double v) {
     showAndReportChange(this);
 }
 
+// A wheel notch moves the cap a fiftieth of its way (Shift: a two
+// hundredth, as Shift slows a drag), up or right for a notch away from the
+// player, the way a drag up or right moves it; a snapping fader goes on to
+// its next stop. Each wheel record is one change, which the binder reports
+// to the host as one whole gesture.
+bool OstSlider::wheel(const WidgetEvent& event) {
+    // Notches up (a negative wheelY) or right.
+    const float turned = std::fabs(event.wheelX) > std::fabs(event.wheelY) ? event.wheelX : -event.wheelY;
+    if (turned == 0 || value < 0) return false;
+    // As a drag's pixels (down or right positive) change the value.
+    const float sign = travelEnd < travelStart ? 1.0f : -1.0f;
+    const float notches = (horizontal ? turned : -turned) * sign;
+    const bool fine = event.modifiers & kModShift;
+    if (fine || !row || !row->snap) {
+        setValueDouble(value + double(notches) * (fine ? 0.005 : 0.02));
+        return true;
+    }
+    // A notch is one stop of a snapping fader, however near the next is.
+    const double step = notches > 0 ? 0.02 : -0.02;
+    double at = value;
+    for (long stops = std::max(1L, std::lround(std::fabs(notches))); stops > 0; --stops) {
+        double raw = at, landed = at;
+        for (int32_t tries = 0; tries < 200 && landed == at && raw != (step > 0 ? 1.0 : 0.0); ++tries) {
+            raw = std::clamp(raw + step, 0.0, 1.0);
+            landed = std::clamp(double(row->snap(float(raw))), 0.0, 1.0);
+        }
+        at = landed;
+    }
+    setValueDouble(at);
+    return true;
+}
+
 // Every move counts, the first after the press too: the pointer lock
 // reports moves relative to where the pointer was (the platform holds the
 // hidden pointer at the window's centre without a jump), and a quick flick
@@ -146,6 +178,7 @@ void OstSlider::drag(const WidgetEvent& event) {
 
 bool OstSlider::onEvent(WidgetEvent& event) {
     if (event.target != this) return false;
+    if (event.type == kEventWheel) return !pressed && wheel(event);
     if (isPress(event)) {
         if (event.count >= 2) {
             setValueDouble(defaultValue);

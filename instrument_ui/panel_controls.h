@@ -85,6 +85,7 @@ public:
 
 private:
     void drag(const WidgetEvent& event);
+    bool wheel(const WidgetEvent& event);
     void setPointerLock(bool locked);
 };
 

@@ -280,7 +280,9 @@ int32_t ParamBinder::buildMenuItems(uint32_t index, qva::EditorMenuItemRecord* i
     if (n > 0) add("", 0, qva::kEditorMenuSeparator);
     add("Set to Default", kCommandSetDefault, 0);
     const bool armed = runtime_->midiLearnTarget() == int32_t(index);
-    add("Learn MIDI CC", kCommandLearn, armed ? qva::kEditorMenuChecked : 0);
+    // Without a MIDI input no controller can come: the item says so.
+    add(runtime_->midiInputOpen() ? "Learn MIDI CC" : kLearnWithoutInput, kCommandLearn,
+        armed ? qva::kEditorMenuChecked : 0);
     const int32_t controller = runtime_->controllerOf(index);
     if (controller != -1) {
         char text[64];

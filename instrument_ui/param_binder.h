@@ -31,6 +31,8 @@ public:
     static constexpr uint32_t kCommandForget = 0xFFFF0003;
     // Codes below this belong to the editor's own items.
     static constexpr uint32_t kFirstStandardCode = 0xFFFF0000;
+    // The learn item where no MIDI input is open.
+    static constexpr const char* kLearnWithoutInput = "Learn MIDI CC (no MIDI input: cannot complete)";
 
     using IdleHook = void (*)(void* context, qva::Editor* editor);
 

@@ -114,6 +114,8 @@ public:
     // a folder dialog, else the first path's folder.
     void remember(int32_t kind, std::span<const jx::ImmutableString> paths);
     const jx::ImmutableString& folder() const { return folder_; }
+    // The folder a program kept from an earlier run.
+    void setFolder(jx::ImmutableString folder) { folder_ = std::move(folder); }
 
 private:
     jx::ImmutableString folder_;

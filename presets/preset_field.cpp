@@ -25,6 +25,16 @@ void dropLastCharacter(std::string& s) {
     s.resize(n > 0 ? n - 1 : 0);
 }
 
+// The name's trailing copy number with its space (" (2)"), or "" when it
+// has none or is nothing else.
+std::string_view copyNumberOf(std::string_view name) {
+    if (name.size() < 5 || name.back() != ')') return {};
+    size_t open = name.size() - 1;
+    while (open > 0 && name[open - 1] >= '0' && name[open - 1] <= '9') --open;
+    if (open == name.size() - 1 || open < 3 || name[open - 1] != '(' || name[open - 2] != ' ') return {};
+    return name.substr(open - 2);
+}
+
 std::string_view viewOf(const jx::ImmutableString& s) {
     return {s.c_str(), s.length()};
 }
@@ -35,12 +45,21 @@ std::string shortenWellText(std::string_view name, std::string_view suffix, floa
                             const std::function<float(std::string_view)>& width) {
     std::string full = std::string(name) + std::string(suffix);
     if (width(full) <= room) return full;
-    std::string part(name);
+    // A copy's number ("Pad (2)") tells it from the preset it was copied
+    // from: it stays after the dots while the rest of the name can.
+    std::string_view tail = copyNumberOf(name);
+    std::string part(name.substr(0, name.size() - tail.size()));
     for (;;) {
         dropLastCharacter(part);
         while (!part.empty() && part.back() == ' ') part.pop_back();
-        if (part.empty()) return "..." + std::string(suffix);
-        std::string tried = part + "..." + std::string(suffix);
+        if (part.empty()) {
+            if (tail.empty()) return "..." + std::string(suffix);
+            // No room for the number too: the name is cut at its end.
+            part = std::string(name);
+            tail = {};
+            continue;
+        }
+        std::string tried = part + "..." + std::string(tail) + std::string(suffix);
         if (width(tried) <= room) return tried;
     }
 }

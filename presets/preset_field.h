@@ -29,7 +29,9 @@ using WellFontSize = float (*)(const PresetField& well, float h);
 
 // Shortens name + suffix to fit room: drops the name's last UTF-8 character
 // and trailing spaces and tries name + "..." + suffix until it fits; "..."
-// + suffix when no name character is left.
+// + suffix when no name character is left. A copy number that ends the
+// name (" (2)") is kept after the dots, unless even one character before
+// it does not fit with it.
 std::string shortenWellText(std::string_view name, std::string_view suffix, float room,
                             const std::function<float(std::string_view)>& width);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <vector>
 
@@ -97,6 +99,23 @@ void StandaloneHost::toggleAudioSettingsWindow() {
     // Its preferred size at its current position.
     window->setRect(window->getSizedRect(0));
     settingsWindow_.set(window);
+    keepSettingsWindowInside();
+}
+
+// The settings window lies whole in the program's window, also after the
+// program's window shrank: moved up and left, then no larger than it.
+void StandaloneHost::keepSettingsWindowInside() {
+    qv::QVWidget* window = settingsWindow_.get();
+    qv::QVWidget* root = window ? window->parent : nullptr;
+    if (!root) return;
+    const jx::Rect area = root->getRect();
+    const jx::Rect r = window->getRect();
+    jx::Rect fit = r;
+    fit.width = std::min(r.width, area.width);
+    fit.height = std::min(r.height, area.height);
+    fit.x = std::clamp(r.x, 0, std::max(0, area.width - fit.width));
+    fit.y = std::clamp(r.y, 0, std::max(0, area.height - fit.height));
+    if (fit != r) window->setRect(fit);
 }
 
 namespace {
@@ -145,6 +164,7 @@ bool StandaloneHost::start(qva::PluginApp& app) {
     restoreState();
     checkSavingPlaces();
     setupWindow();
+    restoreDialogFolder();
     if (options_.program >= 0) runtime_.selectProgram(options_.program);
     return true;
 }
@@ -153,6 +173,7 @@ void StandaloneHost::startAudio() {
     if (!runtimeReady_ || audioStarted_) return;
     audioStarted_ = true;
     openMidi();
+    runtime_.setMidiInputOpen(midi_ && midi_->inputOpen());
     if (deferStream_)
         streamPending_ = true;
     else
@@ -322,6 +343,37 @@ void StandaloneHost::saveWindowStateIfChanged() {
     windowMaximised_ = maximised;
     const WindowStateBytes b = encodeWindowState(maximised);
     writeInBackground(folder_ + "/window.qva", std::vector<uint8_t>(b.begin(), b.end()));
+}
+
+// The file dialogs open where the last one chose, in this run and the next.
+void StandaloneHost::restoreDialogFolder() {
+    qv::UIContext* ui = qv::currentUIContext();
+    std::ifstream in(folder_ + "/dialog-folder.txt", std::ios::binary);
+    if (!ui || !in) return;
+    std::string bytes(kDialogFolderMostBytes + 1, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    const std::string folder =
+        decodeDialogFolder(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(folder, error)) return;
+    ui->dialogFolder().setFolder(jx::ImmutableString(folder.c_str()));
+    savedDialogFolder_ = folder;
+}
+
+void StandaloneHost::saveDialogFolderIfChanged() {
+    qv::UIContext* ui = qv::currentUIContext();
+    if (!ui) return;
+    const std::string folder(ui->dialogFolder().folder().sv());
+    if (folder.empty() || folder == savedDialogFolder_) return;
+    // As the window state: a file that cannot be written is written again
+    // at the next change.
+    savedDialogFolder_ = folder;
+    const std::string line = encodeDialogFolder(folder);
+    // Through the writer, as the other settings files: a failure is said
+    // with its reason when the frames take the finished writes.
+    if (!line.empty())
+        writeInBackground(folder_ + "/dialog-folder.txt", std::vector<uint8_t>(line.begin(), line.end()));
 }
 
 void StandaloneHost::saveAudioSettingsIfChanged() {
@@ -533,6 +585,7 @@ void StandaloneHost::frame(qva::PluginApp& app) {
     // A frame that finds nothing changed draws nothing.
     core.wakeTimeout = std::min(core.wakeTimeout, kPollWaitMs);
     followWindowSize();
+    keepSettingsWindowInside();
     if (streamPending_) {
         // The next frames come soon, to open the stream once it may; the
         // frame that opens it serves it and keeps its settings at once.
@@ -543,6 +596,7 @@ void StandaloneHost::frame(qva::PluginApp& app) {
     host_->pollDeviceState();
     saveAudioSettingsIfChanged();
     saveWindowStateIfChanged();
+    saveDialogFolderIfChanged();
     // The writes under way off this thread: how the quit's went, what
     // finished, and what is to be said of them.
     followQuitWrites(app);

@@ -163,6 +163,9 @@ private:
     // Takes the sizing hook off the main window.
     void removeSizingHook();
     void saveWindowStateIfChanged();
+    void keepSettingsWindowInside();
+    void restoreDialogFolder();
+    void saveDialogFolderIfChanged();
     // Sizes the main window again when the editor changed its size rules
     // or the window left them; a size is asked for once until it changes.
     void followWindowSize();
@@ -247,6 +250,8 @@ private:
     std::vector<std::string> noticeKeys_;
     size_t noticesShown_ = 0;
     bool noticeOpen_ = false;
+    // The dialog folder as last written to dialog-folder.txt.
+    std::string savedDialogFolder_;
     bool windowed_ = false;
     // The sizing hook's data; its scale is the main window's.
     WindowSizing sizing_;

@@ -8,6 +8,20 @@
 
 namespace ostrel {
 
+std::string decodeDialogFolder(const uint8_t* bytes, size_t size) {
+    if (!bytes || size < 2 || size > kDialogFolderMostBytes || bytes[0] != '/' || bytes[size - 1] != '\n')
+        return {};
+    const std::string path(reinterpret_cast<const char*>(bytes), size - 1);
+    if (path.find_first_of(std::string("\n\r\0", 3)) != std::string::npos) return {};
+    return path;
+}
+
+std::string encodeDialogFolder(const std::string& folder) {
+    const std::string line = folder + "\n";
+    const auto* b = reinterpret_cast<const uint8_t*>(line.data());
+    return decodeDialogFolder(b, line.size()) == folder ? line : std::string();
+}
+
 WindowStateBytes encodeWindowState(bool maximised) {
     WindowStateBytes b{};
     std::memcpy(b.data(), "WAVQ", 4);

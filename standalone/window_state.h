@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/window_layer.h"
 
@@ -14,6 +15,13 @@ class PluginRuntime;
 }
 
 namespace ostrel {
+
+// The folder the last file dialog chose in, kept in "dialog-folder.txt"
+// across runs: one absolute path and a newline. Decoding gives "" for
+// anything else (a relative path, a NUL, a second line, over 4 KiB).
+constexpr size_t kDialogFolderMostBytes = 4096;
+std::string decodeDialogFolder(const uint8_t* bytes, size_t size);
+std::string encodeDialogFolder(const std::string& folder);
 
 using WindowStateBytes = std::array<uint8_t, 12>;
 WindowStateBytes encodeWindowState(bool maximised);

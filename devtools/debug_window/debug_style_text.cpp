@@ -244,6 +244,29 @@ QVTabButtonLayout QVButton:checked {
   min-height: 20px;
 }
 
+/* ---- sliders ---- */
+/* A slider (the Alpha of a viewport test window): a slim track, the filled
+   part in the accent, a thumb the height of the row. */
+QVSlider {
+  pref-width: 120px;
+  pref-height: 14px;
+  min-height: 14px;
+}
+
+QVSliderRange {
+  background-color: var(--accent);
+  border-radius: 2px;
+}
+
+QVSliderThumb {
+  pref-width: 10px;
+  pref-height: 14px;
+  min-width: 10px;
+  min-height: 14px;
+  background-color: var(--text);
+  border-radius: 3px;
+}
+
 /* ---- check boxes and switches ---- */
 /* The box of a check box (the config settings, the Bool rows of the
    property list): an outlined square, filled with the accent and marked

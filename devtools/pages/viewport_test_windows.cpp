@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "devtools/debug_window/debug_style_sheet.h"
+#include "devtools/debug_window/debug_window.h"
 #include "devtools/pages/viewports_page.h"
 #include "render/draw_list.h"
 #include "ui/core/viewport_manager.h"
@@ -58,6 +60,7 @@ QVBoxLayout
 			text Alpha
 		QVNumberEditSlider
 			id alpha
+			gravity left right top
 			empty-value -9999
 			value 1
 	QVBoxLayout
@@ -70,6 +73,7 @@ QVBoxLayout
 			text Flags
 		QVEditField
 			id flags_text
+			gravity left right top
 			multiline 1
 			hide-scrollbar 1
 			wrap 1
@@ -89,6 +93,7 @@ QVBoxLayout
 		QVLabel
 		QVCheckBox
 			id no_background
+			gravity left right top
 			text Don't paint background
 )";
 
@@ -119,6 +124,8 @@ const char* viewportTestWindowLayoutText() {
 
 QVViewportTestWindow::QVViewportTestWindow(const jx::ImmutableString& title, uint32_t creationFlags)
     : flags(creationFlags) {
+    flags2 |= kOwnStyleContext;
+    styleHolder_.addSheet(*this, debugStyleSheet(), QVDebugWindow::kThemeOrigin, false);
     loadResourceText(kLayout);
     std::string list;
     for (const ViewportFlagRow& row : kViewportFlags)

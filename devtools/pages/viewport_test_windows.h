@@ -7,6 +7,7 @@
 
 #include "base/immutable_string.h"
 #include "docking/dock_window.h"
+#include "ui/css/style_context_holder.h"
 #include "ui/widgets/windows/window.h"
 
 namespace qv {
@@ -22,6 +23,9 @@ public:
     uint32_t flags = 0;
 
 private:
+    // The debug window's sheet, which sizes its controls (the slider's
+    // track, the check mark): the window lives in a viewport of its own.
+    css::StyleContextHolder styleHolder_;
     bool settingUp_ = false;
 };
 

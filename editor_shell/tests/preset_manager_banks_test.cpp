@@ -131,15 +131,27 @@ TEST_F(PresetBanksTest, NewBanksOpenTheirRenameEditorOnTheNextFrame) {
     frame();
     layout();
     EXPECT_NE(m().bankTree.inlineEditor(), nullptr);
-    // The typed name is committed as a bank rename on the next frame.
+    // The typed name is committed on the next frame, and the status says
+    // a bank was made (not renamed: the player never named it before).
     m().bankTree.inlineEditor()->setText(jx::ImmutableString("Strings"));
     m().bankTree.finishInlineEdit(true, false);
     layout();
     EXPECT_LT(bank("Strings"), 0);
     frame();
-    EXPECT_EQ(status(), "bank renamed");
+    EXPECT_EQ(status(), "made bank Strings");
     EXPECT_GE(bank("Strings"), 0);
     EXPECT_EQ(m().currentBank, bank("Strings"));
+    // Renaming it later is a rename.
+    m().bankSource.onRenameBank(bank("Strings"), "Bows");
+    frame();
+    EXPECT_EQ(status(), "bank renamed");
+    EXPECT_GE(bank("Bows"), 0);
+    // A name the library refuses leaves the new bank under its first name.
+    m().makeNewBank();
+    frame();
+    m().bankSource.onRenameBank(bank("Bows/New Bank"), "///");
+    frame();
+    EXPECT_EQ(status(), "made Bows/New Bank, not named: a bank needs a name");
 }
 
 // ---- import ----

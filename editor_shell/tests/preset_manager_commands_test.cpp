@@ -114,6 +114,38 @@ TEST_F(PresetCommandsTest, CopyAndPasteReportCountsAndCopyIntoAnotherBank) {
     EXPECT_EQ(namesIn("User"), (std::vector<std::string>{"Bass", "Lead"}));
 }
 
+// The pasted row is selected; a single click on it loads it, as a click
+// that selects a row does.
+TEST_F(PresetCommandsTest, ASingleClickOnThePastedRowLoadsIt) {
+    buildLibrary();
+    std::vector<int32_t> loads;
+    m().onLoadPreset = [&](int32_t p) {
+        loads.push_back(p);
+        editor->loadLibraryPreset(p);
+    };
+    selectScope(bank("User"));
+    selectRows({userPreset("Lead")});
+    m().copySelection(false);
+    selectScope(bank("Keys"));
+    m().pasteClipboard();
+    EXPECT_EQ(status(), "1 pasted into Keys");
+    const int32_t pasted = userPreset("Keys/Lead");
+    ASSERT_GE(pasted, 0);
+    std::vector<int32_t> sel;
+    m().selectedPresets(sel);
+    EXPECT_EQ(sel, std::vector<int32_t>{pasted});
+    EXPECT_EQ(loads, std::vector<int32_t>{});
+    layout();
+    QVVirtualTreeRow* row = m().presetList.rowWidgetOf(rowOfPreset(pasted));
+    ASSERT_NE(row, nullptr);
+    ctx().clock += 10;
+    clickOn(row);
+    EXPECT_EQ(loads, std::vector<int32_t>{pasted});
+    ctx().clock += 10;
+    clickOn(row);
+    EXPECT_EQ(loads, std::vector<int32_t>{pasted}) << "the loaded preset is not loaded again";
+}
+
 TEST_F(PresetCommandsTest, CutPastesOnceAndMoves) {
     buildLibrary();
     selectScope(bank("Pads"));
@@ -454,6 +486,29 @@ TEST_F(PresetCommandsTest, DropsOnABankCopyWithCtrlAndMoveWithout) {
         EXPECT_EQ(namesIn("User"), c.leftInUser) << c.status;
         EXPECT_EQ(m().currentBank, bank(c.target)) << c.status;
     }
+}
+
+// Lead is selected; Ctrl pressed on Bass picks it out and asks for a
+// copy: dragged onto Pads, only Bass is copied there.
+TEST_F(PresetCommandsTest, ACtrlDragOfAnotherRowCopiesThatRowAlone) {
+    buildLibrary();
+    selectScope(bank("User"));
+    layout();
+    selectRows({userPreset("Lead")});
+    layout();
+    QVVirtualTreeRow* from = m().presetList.rowWidgetOf(rowOfPreset(userPreset("Bass")));
+    QVVirtualTreeRow* onto = m().bankTree.rowWidgetOf(scopeItem(bank("Pads")));
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(onto, nullptr);
+    const jx::Rect a = from->getRectInRoot(), b = onto->getRectInRoot();
+    const int32_t x0 = a.x + 20, y0 = a.y + a.height / 2, x1 = b.x + b.width / 2, y1 = b.y + b.height / 2;
+    ctx().clock += 10;
+    press(x0, y0, 1, kModCtrl);
+    for (int32_t i = 1; i <= 10; ++i) move(x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10, kModCtrl);
+    release(x1, y1, 1, kModCtrl);
+    EXPECT_EQ(status(), "1 copied to Pads");
+    EXPECT_EQ(namesIn("Pads"), (std::vector<std::string>{"Bass", "Soft", "Warm"}));
+    EXPECT_EQ(namesIn("User"), (std::vector<std::string>{"Bass", "Lead"}));
 }
 
 TEST_F(PresetCommandsTest, ABankDroppedOnABankCopiesItsPresets) {

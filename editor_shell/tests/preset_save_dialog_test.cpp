@@ -96,6 +96,35 @@ TEST_F(SaveDialogTest, AFirstSaveWritesTheStateFile) {
     EXPECT_EQ(presetAt("Second").meta.fields.at("author"), "Ann\nBee");
 }
 
+// A name a file name cannot hold is saved changed: the dialog stays and
+// says the name it went under; a name that fits closes it.
+TEST_F(SaveDialogTest, ANameSavedChangedSaysTheNameItWentUnder) {
+    struct Case {
+        const char* typed;
+        const char* saved; // null: saved as typed, the dialog closes
+    };
+    const Case cases[] = {{"a/b", "a b"}, {".hidden", "hidden"}, {"Plain", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int before = closed;
+        open();
+        typeInto(dialog->nameField, c.typed);
+        clickOn(dialog->saveButton);
+        const std::string name = c.saved ? c.saved : c.typed;
+        EXPECT_TRUE(fs::exists(home.root + "/" + name + ".ostrelpreset"));
+        EXPECT_EQ(saved, lib().findUserPreset(home.root + "/" + name + ".ostrelpreset"));
+        if (c.saved) {
+            EXPECT_EQ(status(), "saved as \"" + name + "\": a file name cannot hold the name as typed");
+            EXPECT_TRUE(dialog->isShown());
+            EXPECT_EQ(closed, before);
+            dialog->close();
+        } else {
+            EXPECT_FALSE(dialog->isShown());
+            EXPECT_EQ(closed, before + 1);
+        }
+    }
+}
+
 TEST_F(SaveDialogTest, TheStateFileChoosesTreeBankAndAuthor) {
     home.savePresetFile("Pads/Warm");
     struct Case {

@@ -35,6 +35,7 @@ const char* const kDrawing = R"(<svg width="1000" height="400">
 <g id="lfo" data-role="slider" data-options="yellow" data-orient="h" data-travel="700,100"/>
 <g id="tune" data-role="slider" data-options="red" data-orient="v" data-travel="20,220"/>
 <g id="range" data-role="slider" data-options="blue" data-orient="v" data-travel="20,220"/>
+<g id="level" data-role="slider" data-options="black" data-orient="v" data-travel="220,20"/>
 <g id="broken" data-role="slider" data-options="red" data-orient="h" data-travel="700"/>
 <g id="reg3" data-role="radio" data-options="round" data-index="3"/>
 </svg>)";
@@ -237,6 +238,61 @@ TEST_F(PanelControlsTest, TunesLandOnSemitonesUnlessShiftIsHeld) {
     t->setValueDouble(0.5);
     drag(30, 300, 0, 7, kModShift);
     EXPECT_NEAR(t->getValueDouble(), 0.5 - 7.0 / 2000.0, 1e-9);
+}
+
+// A wheel notch away from the player moves a fader up (or right) a
+// fiftieth, Shift a two hundredth; a tune goes on to the next semitone;
+// the ends hold, and a held fader ignores the wheel.
+TEST_F(PanelControlsTest, TheWheelStepsAFader) {
+    OstSlider* s = volumeFader();
+    // Notches away from the player: wheelY is negative for them.
+    auto wheel = [&](float away, int32_t mods = 0, int32_t x = 400, int32_t y = 120) {
+        core.postWheel(main, x, y, 0, -away, mods);
+        core.drainInputQueue();
+    };
+    const size_t before = changesOf(s).size();
+    wheel(1);
+    EXPECT_NEAR(s->getValueDouble(), 0.52, 1e-9);
+    EXPECT_EQ(changesOf(s).size(), before + 1) << "the change is reported";
+    wheel(-3);
+    EXPECT_NEAR(s->getValueDouble(), 0.46, 1e-9);
+    wheel(2, kModShift);
+    EXPECT_NEAR(s->getValueDouble(), 0.47, 1e-9);
+    wheel(100);
+    EXPECT_EQ(s->getValueDouble(), 1.0);
+    wheel(1);
+    EXPECT_EQ(s->getValueDouble(), 1.0);
+    ctx().clock += 10;
+    press(400, 120);
+    wheel(-5);
+    EXPECT_EQ(s->getValueDouble(), 1.0) << "a held fader follows the pointer only";
+    release(400, 120);
+    auto* t =
+        make<OstSlider>(control("tune", "slider", "red", 0, 0, 40, 400), ostrel::kTune1, {10, 150, 40, 400});
+    const qva::ParameterRow& row = runtime.descriptor()->parameters[ostrel::kTune1];
+    t->setValueDouble(double(row.snap(0.5f)));
+    const double start = t->getValueDouble();
+    for (int32_t i = 0; i < 3; ++i) {
+        const double was = t->getValueDouble();
+        wheel(1, 0, 30, 300);
+        EXPECT_GT(t->getValueDouble(), was) << "notch " << i;
+        EXPECT_EQ(t->getValueDouble(), double(row.snap(float(t->getValueDouble()))));
+    }
+    wheel(-3, 0, 30, 300);
+    EXPECT_EQ(t->getValueDouble(), start) << "three notches back";
+    // A fader whose value grows downwards: the wheel still moves its cap
+    // up, as a drag up does.
+    delete t;
+    auto* l = make<OstSlider>(control("level", "slider", "black", 0, 0, 40, 400), ostrel::kVoice1Level,
+                              {10, 150, 40, 400});
+    l->setValueDouble(0.5);
+    drag(30, 300, 0, -50);
+    const double draggedUp = l->getValueDouble();
+    release(30, 250);
+    EXPECT_LT(draggedUp, 0.5);
+    l->setValueDouble(0.5);
+    wheel(1, 0, 30, 300);
+    EXPECT_NEAR(l->getValueDouble(), 0.48, 1e-9);
 }
 
 TEST_F(PanelControlsTest, TheReadoutBubbleShowsTheValueBesideTheFaderWhileItIsHeld) {

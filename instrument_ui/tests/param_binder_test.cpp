@@ -15,6 +15,7 @@
 #include "audio/plugin_runtime.h"
 #include "audio_ui/audio_kit_registration.h"
 #include "instrument_ui/editor_menu.h"
+#include "instrument_ui/panel_controls.h"
 #include "instrument_ui/param_binder.h"
 #include "instrument_ui/param_enum.h"
 #include "instrument_ui/param_widgets.h"
@@ -194,6 +195,31 @@ TEST_F(BinderTest, ChangesOutsideAGestureAreWholeGestures) {
     EXPECT_EQ(edits(), (Words{"b", "s0.75", "e", "b", "s0.5", "e"}));
 }
 
+// A wheel turn over a panel fader or a slider changes the parameter as
+// one whole gesture for the host, however many notches the turn brought.
+TEST_F(BinderTest, AWheelTurnOverAFaderOrASliderIsOneGesture) {
+    auto* fader = bound<OstSlider>(ostrel::kVolume, {100, 50, 40, 200});
+    fader->setValueDouble(0.5);
+    edits();
+    core.postWheel(main, 140, 120, 0, -1, 0);
+    core.postWheel(main, 140, 120, 0, -2, 0);
+    core.drainInputQueue();
+    EXPECT_NEAR(fader->getValueDouble(), 0.56, 1e-6);
+    EXPECT_EQ(edits(), (Words{"b", "s0.56", "e"}));
+    EXPECT_EQ(runtime.openGestures(), 0);
+    auto* slider = bound<QVSlider>(ostrel::kFilterSharpness, {300, 50, 200, 20});
+    slider->setValue(0.5, false);
+    edits();
+    const double before = slider->getValueDouble();
+    core.postWheel(main, 420, 65, 0, -1, 0);
+    core.drainInputQueue();
+    EXPECT_NE(slider->getValueDouble(), before);
+    const Words w = edits();
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w.front(), "b");
+    EXPECT_EQ(w.back(), "e");
+}
+
 TEST_F(BinderTest, ASliderOnATwoStateParameterSnapsBack) {
     auto* slider = bound<QVSlider>(ostrel::kVoice2On, {100, 50, 120, 20});
     EXPECT_EQ(slider->getRange().max, 1.0);
@@ -315,6 +341,21 @@ TEST_F(BinderTest, TheMenuOffersDefaultLearnAndForget) {
     EXPECT_EQ(runtime.controllerOf(ostrel::kVolume), -1);
     EXPECT_EQ(menuTexts(ostrel::kVolume), (std::vector<std::string>{"Set to Default", "Learn MIDI CC"}));
     EXPECT_EQ(binder.buildMenuItems(ostrel::kParameterCount, items), 0);
+}
+
+// Where the host opened no MIDI input, the learn item says that learning
+// cannot complete, armed or not; it still arms, and says it again checked.
+TEST_F(BinderTest, WithoutAMidiInputTheLearnItemSaysItCannotComplete) {
+    runtime.setMidiInputOpen(false);
+    EXPECT_EQ(menuTexts(ostrel::kVolume),
+              (std::vector<std::string>{"Set to Default", ParamBinder::kLearnWithoutInput}));
+    binder.handleMenuCommand(ostrel::kVolume, ParamBinder::kCommandLearn);
+    qva::EditorMenuItemRecord items[qva::kEditorMenuCapacity];
+    ASSERT_EQ(binder.buildMenuItems(ostrel::kVolume, items), 2);
+    EXPECT_STREQ(items[1].text, ParamBinder::kLearnWithoutInput);
+    EXPECT_EQ(items[1].flags, qva::kEditorMenuChecked);
+    runtime.setMidiInputOpen(true);
+    EXPECT_EQ(menuTexts(ostrel::kVolume), (std::vector<std::string>{"Set to Default", "Learn MIDI CC"}));
 }
 
 TEST_F(BinderTest, LearnTogglesAndMovesBetweenParameters) {

@@ -119,7 +119,7 @@ float codePoints(std::string_view s) {
     return n;
 }
 
-TEST(PresetWellText, LongNamesEndInDotsBeforeTheMark) {
+TEST(PresetWellText, LongNamesEndInDotsBeforeTheMarkAndKeepACopysNumber) {
     struct Case {
         const char* name;
         const char* suffix;
@@ -134,6 +134,14 @@ TEST(PresetWellText, LongNamesEndInDotsBeforeTheMark) {
         {"Ёлочка зелёная", " *", 10, "Ёлочк... *"},
         {"Name", " *", 2, "... *"},
         {"", " *", 1, "... *"},
+        // A copy's number stays, so that it reads apart from its source,
+        // and the cut takes the room there is.
+        {"05 Trombone (Тромбон) (2)", " *", 26, "05 Trombone (Тром... (2) *"},
+        {"05 Trombone (Тромбон)", " *", 20, "05 Trombone (Тр... *"},
+        {"Warm Pad (12)", "", 10, "Wa... (12)"},
+        {"Warm Pad (12)", "", 8, "Warm..."},
+        {"Pad (x)", "", 6, "Pad..."},
+        {" (2)", "", 3, "..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,6 +28,36 @@ TEST(WindowState, TheFileHoldsTheMaximisedByte) {
     EXPECT_FALSE(maximised);
 }
 
+// The dialog folder file: one absolute path and a newline, anything else
+// refused; what is written reads back as itself.
+TEST(WindowState, TheDialogFolderFileHoldsOneAbsoluteLine) {
+    const auto decode = [](const std::string& bytes) {
+        return decodeDialogFolder(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    struct Case {
+        std::string bytes, folder;
+    };
+    const Case cases[] = {
+        {"/home/ann/Banks\n", "/home/ann/Banks"},
+        {"/\n", "/"},
+        {"/home/ann/Banks", ""},
+        {"home/ann\n", ""},
+        {"/a\n/b\n", ""},
+        {"/a\r\n", ""},
+        {std::string("/a\0b\n", 5), ""},
+        {"\n", ""},
+        {"", ""},
+        {"/" + std::string(kDialogFolderMostBytes - 2, 'x') + "\n",
+         "/" + std::string(kDialogFolderMostBytes - 2, 'x')},
+        {"/" + std::string(kDialogFolderMostBytes - 1, 'x') + "\n", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.folder) << c.bytes.size() << " bytes";
+    EXPECT_EQ(encodeDialogFolder("/home/ann/Banks"), "/home/ann/Banks\n");
+    EXPECT_EQ(decode(encodeDialogFolder("/home/ann/Banks")), "/home/ann/Banks");
+    EXPECT_EQ(encodeDialogFolder("relative"), "");
+    EXPECT_EQ(encodeDialogFolder("/a\nb"), "");
+}
+
 class WindowFitTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -13,6 +13,7 @@
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_context.h"
 #include "ui/menus/combo_box.h"
+#include "ui/widgets/check_box.h"
 #include "ui/widgets/windows/message_dialog.h"
 
 namespace qv::test {
@@ -96,6 +97,36 @@ TEST_F(ViewportsPage, APlainTestWindowAtThePagesPlace) {
     EXPECT_EQ(v->x, main->x + 20);
     EXPECT_EQ(v->y, main->y + 30);
     EXPECT_EQ(backend.lastParent, nullptr) << "no owner by default";
+}
+
+// Laid out at its size, the test window gives each row's control room: the
+// Alpha slider, the Flags field and the check box take the row's width.
+// (The mark's own size comes from the program's style sheet.)
+TEST_F(ViewportsPage, TheTestWindowsControlsGetTheirSizes) {
+    check("Top-Most", true);
+    ASSERT_TRUE(clickOn(page, "create"));
+    auto* window = lastWindow<QVViewportTestWindow>();
+    ASSERT_NE(window, nullptr);
+    Viewport* v = vm.getViewportOfWidget(window);
+    ASSERT_NE(v, nullptr);
+    stylePass();
+    v->root->layoutWindowTree();
+    stylePass();
+    v->root->layoutWindowTree();
+    const QVWidget* alpha = window->getWidget(QVID("alpha"));
+    const QVWidget* flagsText = window->getWidget(QVID("flags_text"));
+    auto* box = jx::typedObjectCast<QVCheckBox>(window->getWidget(QVID("no_background")));
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_NE(flagsText, nullptr);
+    ASSERT_NE(box, nullptr);
+    const auto size = [](const QVWidget* w) {
+        return std::to_string(w->getRect().width) + "x" + std::to_string(w->getRect().height);
+    };
+    EXPECT_GE(alpha->getRect().width, 300) << size(alpha);
+    EXPECT_GE(alpha->getRect().height, 10) << size(alpha);
+    EXPECT_GE(flagsText->getRect().width, 300) << size(flagsText);
+    EXPECT_GE(flagsText->getRect().height, 10) << size(flagsText);
+    EXPECT_GE(box->getRect().height, 10) << size(box);
 }
 
 TEST_F(ViewportsPage, FlagsOwnerOpacityTitleAndBackgroundOfATestWindow) {

@@ -171,6 +171,9 @@ public:
     bool rowItemFromEvent(const WidgetEvent& event, ItemIndex& item, int32_t& position);
     // True when the drag operation took the pointer capture.
     bool startRowDrag(const ItemIndex& item, bool touch);
+    // Whether the last press held Ctrl and added its row to the selection
+    // (it was not selected before): a drag from that press is of that row.
+    bool pressAddedItsRow() const { return pressAddedRow; }
     QVWidget* dropMarkerWidget() const { return dropMarker.get(); }
     QVVirtualTreeRow* dropTargetRowWidget() const { return dropTargetRow.get(); }
 
@@ -487,6 +490,7 @@ public:
     QVID dragImageClass;
     bool useRowDragImage = false;
     bool pressOnContent = false;
+    bool pressAddedRow = false;
     bool dragTried = false;
     bool dropTargetActive = false;
     ItemRef autoExpandItem;

@@ -104,6 +104,7 @@ bool isPointOnContent(QVWidget* w, WidgetPoint p) {
 void QVTreeView::notePressForDrag(const WidgetEvent& event, QVVirtualTreeRow* row) {
     pressOnContent = false;
     dragTried = false;
+    pressAddedRow = row && (event.modifiers & kModCtrl) && !selection.isItemSelected(row->item);
     if (!dragContentOnly || !row) return;
     for (QVWidget* c = row->innerRow.firstChild(); c; c = c->nextSibling()) {
         if (c == &row->expander) continue;

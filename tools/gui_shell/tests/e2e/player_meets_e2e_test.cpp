@@ -141,8 +141,10 @@ Box firstTallFader(Player& p) {
 // ---- the check mark of the parameter menu ----
 
 // "Learn MIDI CC" arms the fader; its menu, opened again, widens for the
-// check column and draws the mark there.
+// check column and draws the mark there. (Started with --no-midi, the item
+// says learning cannot complete.)
 TEST(PlayerMeetsE2E, AnArmedLearnShowsItsCheckMark) {
+    const std::string learn = "Learn MIDI CC (no MIDI input: cannot complete)";
     TempFolder config;
     Player p(config);
     ASSERT_TRUE(p.started);
@@ -157,7 +159,7 @@ TEST(PlayerMeetsE2E, AnArmedLearnShowsItsCheckMark) {
     ASSERT_TRUE(openMenu()) << "no menu opened";
     ask(p.client, "WAIT 5");
     EXPECT_TRUE(p.pick("class", "menu-checkmark").is_null()) << "nothing is checkable before";
-    ASSERT_TRUE(p.clickText("Learn MIDI CC"));
+    ASSERT_TRUE(p.clickText(learn));
     ASSERT_TRUE(p.waitUntil([&] { return p.pick("type", "QVMenuWindow").is_null(); }));
 
     ASSERT_TRUE(openMenu()) << "no menu opened the second time";
@@ -169,7 +171,7 @@ TEST(PlayerMeetsE2E, AnArmedLearnShowsItsCheckMark) {
     // The menu widens for the check column and lays it out over frames of
     // its own: the mark and its row once they stay where they are.
     mark = jsonOf(settledPick(p.client, "PICK by=class val=\"menu-checkmark\""));
-    const Box row = boxOf(jsonOf(settledPick(p.client, "PICK by=text val=\"Learn MIDI CC\"")));
+    const Box row = boxOf(jsonOf(settledPick(p.client, "PICK by=text val=\"" + learn + "\"")));
     mark = p.pick("class", "menu-checkmark");
     const Box at = boxOf(mark);
     EXPECT_GE(at.h, row.h / 2) << "the check cell is " << at.w << "x" << at.h;
