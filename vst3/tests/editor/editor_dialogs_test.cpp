@@ -180,13 +180,14 @@ struct Picture {
     int w = 0, h = 0;
     std::vector<uint32_t> rgb;
     uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(w) + size_t(x)]; }
-    // Pixels of a box brighter than the dialog's dark grounds.
-    int inked(const jx::Rect& r) const {
+    // Pixels of a box brighter than the dialog's dark grounds (by default
+    // as bright as lettering; a scroll bar's thumb is dimmer).
+    int inked(const jx::Rect& r, int brightness = 100) const {
         int n = 0;
         for (int y = std::max(0, r.y); y < std::min(h, r.y + r.height); ++y)
             for (int x = std::max(0, r.x); x < std::min(w, r.x + r.width); ++x) {
                 const uint32_t c = at(x, y);
-                n += int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF) > 3 * 100;
+                n += int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF) > 3 * brightness;
             }
         return n;
     }
@@ -456,7 +457,7 @@ TEST_F(EditorDialogsTest, TheSaveDialogShowsAScrollBarWhileRowsAreOutOfSight) {
         // The thumb: the first row of the bar that is mostly lit.
         auto thumbTop = [&](Picture& p) {
             for (int y = look.bar.r.y; y < look.bar.r.y + look.bar.r.height; ++y)
-                if (p.inked({look.bar.r.x, y, look.bar.r.width, 1}) * 2 >= look.bar.r.width) return y;
+                if (p.inked({look.bar.r.x, y, look.bar.r.width, 1}, 60) * 2 >= look.bar.r.width) return y;
             return -1;
         };
         // Read once two pictures in a row agree (the box rises as it opens).
