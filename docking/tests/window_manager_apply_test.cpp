@@ -439,7 +439,7 @@ TEST_F(ApplyTest, TwoSetsAppliedInTurnLeaveWhatTheySayOnTheSameWindows) {
 }
 
 TEST_F(ApplyTest, AWindowTakenBackWhileItFadesOutStays) {
-    const Panes panes = dockThree();
+    dockThree();
     frames(1.0, 4);
     store("floatB", "W{iB,g5,r100:100:200:150},D(M(L{d2}(W{iA},W{iC})))");
     store("noB", "D(M(L{d2}(W{iA},W{iC})))");
@@ -466,7 +466,9 @@ TEST_F(ApplyTest, AWindowTakenBackWhileItFadesOutStays) {
         EXPECT_EQ(bool(b), c.same) << c.back;
         QVWidget* now = windowOf("B");
         ASSERT_NE(now, nullptr) << c.back;
-        if (c.same) EXPECT_EQ(now, b.get()) << c.back;
+        if (c.same) {
+            EXPECT_EQ(now, b.get()) << c.back;
+        }
         EXPECT_FLOAT_EQ(now->opacity, 1.0f) << c.back;
     }
 }

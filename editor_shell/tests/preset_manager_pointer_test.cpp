@@ -205,11 +205,15 @@ protected:
             for (const jx::Rect& other : placed) EXPECT_FALSE(overlaps(other, c)) << size << ": " << label;
             placed.push_back(c);
             placed.push_back(f);
-            if (inSight) EXPECT_LE(f.y + f.height, view.height) << size << ": " << label << " below the pane";
+            if (inSight) {
+                EXPECT_LE(f.y + f.height, view.height) << size << ": " << label << " below the pane";
+            }
             if (lib().data.fieldDefs[i].kind == qva::FieldKind::Rating) rating = int32_t(i);
         }
         ASSERT_GE(rating, 0);
-        if (inSight) EXPECT_EQ(m.detailsScroll.getScrollInfo().yMax, 0) << size << ": the pane scrolls";
+        if (inSight) {
+            EXPECT_EQ(m.detailsScroll.getScrollInfo().yMax, 0) << size << ": the pane scrolls";
+        }
         // The scroll clips inside the pane: nothing is drawn over the
         // buttons below it.
         const jx::Rect pane = m.detailsPane.getRectInRoot(), scroll = m.detailsScroll.getRectInRoot();

@@ -125,10 +125,6 @@ TEST_F(LibraryTest, AMetadataFileBeyondTheCapsIsLeftAsItIs) {
     }
 }
 
-bool failWrite(const std::string&, const uint8_t*, size_t, std::string*) {
-    return false;
-}
-
 // A full or failing disk: the write fails and says which file and the
 // system's reason; the edit stays in memory, through a rescan, and the
 // next write that works takes it along.

@@ -339,11 +339,13 @@ TEST(Vst3StateRestore, TheHostHoldsTheStatesValuesAfterTheProgramAndTheState) {
         i.controller()->setComponentHandler(&handler);
         const double programValue = program / 15.0;
         MemoryStream in(saved);
-        if (c.programFirst)
+        if (c.programFirst) {
             ASSERT_EQ(i.controller()->setParamNormalized(qva::kProgramParamId, programValue), kResultOk);
+        }
         ASSERT_EQ(i.component()->setState(&in), kResultOk);
-        if (!c.programFirst)
+        if (!c.programFirst) {
             ASSERT_EQ(i.controller()->setParamNormalized(qva::kProgramParamId, programValue), kResultOk);
+        }
         i.controller()->getParameterCount(); // the host's next call
         ASSERT_FALSE(handler.calls.empty()) << "the host was not told";
         EXPECT_EQ(handler.calls.back().kind, 'r');

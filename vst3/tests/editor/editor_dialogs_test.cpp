@@ -444,8 +444,9 @@ TEST_F(EditorDialogsTest, TheSaveDialogShowsAScrollBarWhileRowsAreOutOfSight) {
         ASSERT_NO_FATAL_FAILURE(openEditor(c, 3));
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         ASSERT_TRUE(openSaveDialog()) << "the strip's SAVE opened no dialog";
-        if (c.size == Size::kSmallest)
+        if (c.size == Size::kSmallest) {
             EXPECT_GT(look.bandScrollMax, 0) << "every row fits the smallest editor";
+        }
         if (look.bandScrollMax == 0) {
             EXPECT_FALSE(look.bar.shown) << "a scroll bar with every row in sight";
             closeEditor();

@@ -550,8 +550,9 @@ TEST_F(PanelTest, AProgramTheHostChoseComesBackAsNoEdit) {
             SCOPED_TRACE(program);
             handler.calls.clear();
             const double v = program / 15.0;
-            if (!c.blockOnly)
+            if (!c.blockOnly) {
                 ASSERT_EQ(i.controller()->setParamNormalized(qva::kProgramParamId, v), kResultOk);
+            }
             if (c.inProcess) {
                 ParamChanges changes;
                 changes.add(qva::kProgramParamId, 0, v);
