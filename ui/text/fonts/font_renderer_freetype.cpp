@@ -16,6 +16,7 @@
 #include <hb.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_COLOR_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
@@ -525,12 +526,64 @@ bool takeGlyphBitmap(const FT_GlyphSlotRec& slot, AsyncGlyphResult& result, Room
     return true;
 }
 
+// The most pixels a glyph of a face's size may cover: sixteen ems and 256
+// pixels a side, 16 Mi pixels in all, and the most colour layers one glyph
+// may draw. A font's outline, bitmap or layers can ask for a glyph of
+// gigabytes, or for minutes of rendering, which FreeType would spend
+// before we see the result.
+constexpr int64_t kMostGlyphPixels = int64_t(1) << 24;
+constexpr int32_t kMostColourLayers = 1024;
+
+// The pixel box a loaded glyph's slot covers, empty for other formats.
+FT_BBox slotBox(const FT_GlyphSlotRec& slot) {
+    FT_BBox box{0, 0, 0, 0};
+    if (slot.format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Outline_Get_CBox(&slot.outline, &box);
+        box = FT_BBox{box.xMin / 64 - 1, box.yMin / 64 - 1, box.xMax / 64 + 1, box.yMax / 64 + 1};
+    } else if (slot.format == FT_GLYPH_FORMAT_BITMAP) {
+        box = FT_BBox{slot.bitmap_left, slot.bitmap_top - FT_Pos(slot.bitmap.rows),
+                      slot.bitmap_left + FT_Pos(slot.bitmap.width), slot.bitmap_top};
+    }
+    return box;
+}
+
+bool boxFitsSize(const FT_BBox& box, const FT_Size size) {
+    const int64_t em = size ? std::max<int64_t>(size->metrics.x_ppem, size->metrics.y_ppem) : 0;
+    const int64_t side = 16 * em + 256;
+    const int64_t width = int64_t(box.xMax) - int64_t(box.xMin);
+    const int64_t height = int64_t(box.yMax) - int64_t(box.yMin);
+    return width <= side && height <= side && width * height <= kMostGlyphPixels;
+}
+
+// Whether a colour glyph's layers, each loaded as its outline, fit its
+// size together (FreeType renders their union), and are not too many.
+bool colourLayersFit(FT_Face face, uint32_t glyphId) {
+    FT_LayerIterator layers{};
+    FT_UInt layerGlyph = 0, colour = 0;
+    FT_BBox all{0, 0, 0, 0};
+    int32_t count = 0;
+    while (FT_Get_Color_Glyph_Layer(face, glyphId, &layerGlyph, &colour, &layers)) {
+        if (++count > kMostColourLayers || FT_Load_Glyph(face, layerGlyph, FT_LOAD_NO_HINTING) != 0)
+            return false;
+        const FT_BBox box = slotBox(*face->glyph);
+        if (!boxFitsSize(box, face->size)) return false;
+        all = count == 1 ? box
+                         : FT_BBox{std::min(all.xMin, box.xMin), std::min(all.yMin, box.yMin),
+                                   std::max(all.xMax, box.xMax), std::max(all.yMax, box.yMax)};
+    }
+    return boxFitsSize(all, face->size);
+}
+
 // Loads and renders a glyph of a sized face: the colour layers (COLR) or
-// colour bitmap when the face has colour, else grey-scale coverage.
+// colour bitmap when the face has colour, else grey-scale coverage. A
+// glyph larger than its size can need is refused unrendered.
 bool renderGlyphSlot(FT_Face face, uint32_t glyphId) {
-    const FT_Int32 load = FT_LOAD_NO_HINTING | (FT_HAS_COLOR(face) ? FT_LOAD_COLOR : 0);
-    return FT_Load_Glyph(face, glyphId, load) == 0 &&
-           FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0;
+    const bool colour = FT_HAS_COLOR(face);
+    if (colour && !colourLayersFit(face, glyphId)) return false;
+    const FT_Int32 load = FT_LOAD_NO_HINTING | (colour ? FT_LOAD_COLOR : 0);
+    return FT_Load_Glyph(face, glyphId, load) == 0 && boxFitsSize(slotBox(*face->glyph), face->size) &&
+           FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0 &&
+           boxFitsSize(slotBox(*face->glyph), face->size);
 }
 
 } // namespace

@@ -646,5 +646,40 @@ TEST_F(SystemBackEnd, ShapedLayoutUsesTheShaper) {
     EXPECT_FLOAT_EQ(measureText(p, jx::StringView("e\xCC\x81x")), 19.3125f);
 }
 
+// A font's colour layers may lie far apart or cover a huge box: FreeType
+// would render their union, gigabytes for a 24-pixel glyph. Such a glyph
+// is refused, on the spot and as a bake job, and nothing larger than its
+// size can need is ever rasterised.
+TEST_F(SystemBackEnd, AColourGlyphOfHugeLayersIsRefusedUnrendered) {
+    const std::string path = std::string(KMO_TEXT_FIXTURES) + "/huge_colour_layers.ttf";
+    FacePtr face(backEnd->createFaceFromFile(jx::StringView(path), 0, kRegular));
+    ASSERT_TRUE(face);
+    const float size = 24;
+    Font* font = backEnd->createFont(*face, size);
+    ASSERT_TRUE(font);
+    const uint32_t side = uint32_t(16 * size + 256);
+    int32_t refused = 0;
+    for (uint32_t cp : {0x20u, 0x41u, 0x42u, 0xE9u, 0x1F600u, 0x1F680u, 0x1F6F8u}) {
+        const GlyphHandle h = face->glyphForCodePoint(cp);
+        if (h == kNoGlyph) continue;
+        font->growGlyphs();
+        AsyncGlyphResult r;
+        if (!backEnd->rasterizeGlyph(*font, r, font->glyphs()[h], *face->glyph(h))) {
+            ++refused;
+        } else {
+            EXPECT_LE(r.width, side) << "U+" << std::hex << cp;
+            EXPECT_LE(r.height, side) << "U+" << std::hex << cp;
+        }
+        // The same glyph as a bake job on a worker.
+        AsyncGlyphJob job;
+        if (!backEnd->createAsyncGlyphJob(job, *font, *face->glyph(h))) continue;
+        const AsyncGlyphResult baked = job();
+        EXPECT_LE(baked.width, side) << "U+" << std::hex << cp;
+        EXPECT_LE(baked.height, side) << "U+" << std::hex << cp;
+        std::free(baked.pixels);
+    }
+    EXPECT_GT(refused, 0) << "the face's huge glyph was rendered";
+}
+
 } // namespace
 } // namespace qv
