@@ -113,7 +113,8 @@ host_install_and_scan "$bundle" "$installer" "$scanner" || fail "the install or 
 # saves it: the GUI shows that window when it opens the session.
 session=$home/session
 mkdir -p "$home/tool"
-host_run 120 "$home/tool/create.log" "$lua" "$here/editor_session.lua" "$session"
+drop_session() { rm -rf "$session"; }
+host_run_past_host_aborts 3 drop_session 120 "$home/tool/create.log" "$lua" "$here/editor_session.lua" "$session"
 status=$?
 read -r _ route_id plugin_id < <(grep '^IDS ' "$home/tool/create.log")
 [ $status = 0 ] && [ -n "${plugin_id:-}" ] || fail "the session run failed ($status)"

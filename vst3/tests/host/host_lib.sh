@@ -72,3 +72,26 @@ host_run() {
   fi
   return $status
 }
+
+# host_run_past_host_aborts TRIES CLEAN SECONDS LOG COMMAND...: host_run,
+# and while a run ends by a signal whose stacks hold no frame of the
+# plug-in, runs CLEAN (a command, or "true") and the host once more, TRIES
+# runs in all. Debian's ardour 7.3 aborts in its own code now and then: in
+# its export code on the dummy back end, and in its Lua tool while an
+# instrument is added to a new track ("Port already exists: (:Synth/audio_out
+# 1)", then an uncaught logic_error), with its own instrument in our place
+# as often as with ours (about one run in twenty under load, both). Each
+# such run says so; every other failure stands at once.
+host_run_past_host_aborts() {
+  local tries=$1 clean=$2 out status run=1
+  shift 2
+  while :; do
+    out=$(host_run "$@")
+    status=$?
+    [ -n "$out" ] && echo "$out"
+    [ $status -gt 128 ] && ! grep -q 'KMOstrel' <<<"$out" && [ $run -lt "$tries" ] || return $status
+    echo "the host aborted inside its own code, no frame of the plug-in: its step runs once more"
+    $clean
+    run=$((run + 1))
+  done
+}

@@ -45,25 +45,14 @@ mkdir -p "$home/.config/$(basename "$lua_dir")/export"
 cp "$here/float_wav.preset" "$home/.config/$(basename "$lua_dir")/export/"
 
 session=$home/session
-# host_step LOG MODE...: one run of the session script. Debian's ardour 7.3
-# on this back end sometimes corrupts its own heap in its export code and
-# aborts (in PortExportChannel, ExportGraphBuilder or a later save), with
-# its own instrument in our place as often as with ours (the control run).
-# A run ended by a signal whose stacks hold no frame of the plug-in is run
-# once more, and says so; every other failure stands.
+# host_step LOG MODE...: one run of the session script, past the host's
+# own aborts (host_lib.sh); a new session starts from an empty folder.
+drop_session() { rm -rf "$session"; }
 host_step() {
-  local log=$1 out status
+  local log=$1 clean=true
   shift
-  out=$(host_run 120 "$log" "$lua" "$here/session.lua" "$session" "$@")
-  status=$?
-  [ -n "$out" ] && echo "$out"
-  if [ $status -gt 128 ] && ! grep -q 'KMOstrel' <<<"$out"; then
-    echo "the host aborted inside its own code, no frame of the plug-in: its step runs once more"
-    [ "$1" = create ] && rm -rf "$session"
-    host_run 120 "$log" "$lua" "$here/session.lua" "$session" "$@"
-    return $?
-  fi
-  return $status
+  [ "$1" = create ] && clean=drop_session
+  host_run_past_host_aborts 3 $clean 120 "$log" "$lua" "$here/session.lua" "$session" "$@"
 }
 host_step "$home/create.log" create $control ||
   { echo "the session run failed"; exit 1; }
