@@ -346,7 +346,8 @@ bool PresetRoad::deleteWarmPad(Display* d) {
     const std::string previous = view().previousRow;
     const std::string metadata = presets + "/.library";
     const std::string section = "[Warm Pad.ostrelpreset]\n";
-    check(d, readFile(metadata).find(section) != std::string::npos,
+    // The metadata goes to disk off the UI thread: wait for its file.
+    check(d, waitUntil([&] { return readFile(metadata).find(section) != std::string::npos; }),
           "the metadata file has no section of the tagged preset", "preset_road_delete");
     click(d, view().del);
     const bool armed = waitFor([](const RoadView& v) { return v.deleteCaption == "SURE?"; });
@@ -359,10 +360,12 @@ bool PresetRoad::deleteWarmPad(Display* d) {
     // so that a restore brings the tags back.
     check(d, std::filesystem::exists(home + "/.local/share/Trash/files/Warm Pad.ostrelpreset"),
           "the deleted preset is not in the desktop's Trash", "preset_road_delete");
-    const std::string meta = readFile(metadata);
-    const size_t at = meta.find(section);
-    const std::string kept = at == std::string::npos ? "" : meta.substr(at, meta.find("\n[", at) - at);
-    check(d, kept.find(".trashed") != std::string::npos,
+    const auto trashedSection = [&] {
+        const std::string meta = readFile(metadata);
+        const size_t at = meta.find(section);
+        return at == std::string::npos ? std::string() : meta.substr(at, meta.find("\n[", at) - at);
+    };
+    check(d, waitUntil([&] { return trashedSection().find(".trashed") != std::string::npos; }),
           "the metadata file does not keep the trashed preset's section, marked", "preset_road_delete");
     check(d, std::filesystem::exists(presets + "/Mine/Warm Pad.ostrelpreset"),
           "the delete took the imported copy in \"Mine\" too", "preset_road_delete");
