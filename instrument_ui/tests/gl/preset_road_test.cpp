@@ -280,10 +280,10 @@ bool PresetRoad::exportUser(Display* d) {
     const std::string statusBefore = view().status;
     dialogs.script("");
     click(d, view().exportButton);
+    const bool askedOnce = waitUntil([&] { return dialogs.asked().size() == 1; });
     waitFrames(5);
     check(d,
-          dialogs.asked().size() == 1 && view().status == statusBefore &&
-              !std::filesystem::exists(music + "/User.ostrelbank"),
+          askedOnce && view().status == statusBefore && !std::filesystem::exists(music + "/User.ostrelbank"),
           "the cancelled export changed the status to \"" + view().status + "\" or wrote a file",
           "preset_road_export");
     const size_t before = dialogs.asked().size();
