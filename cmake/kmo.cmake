@@ -617,8 +617,7 @@ function(kmo_folder name)
   endforeach()
 endfunction()
 
-#   kmo_fuzz(NAME SOURCES f.cpp ... DEPS lib ... CORPUS dir [SEEDS dir]
-#            [RSS_LIMIT_MB n])
+#   kmo_fuzz(NAME SOURCES f.cpp ... DEPS lib ... CORPUS dir [SEEDS dir])
 #       A fuzz target defining LLVMFuzzerTestOneInput. Its corpus replay is
 #       a test in every tree: a program NAME_replay (NAME without libFuzzer)
 #       feeds it every file of the corpus folder, whole, truncated and
@@ -644,12 +643,7 @@ function(kmo_fuzz name)
   # SEEDS: inputs only the libFuzzer runs start from. Large hostile inputs
   # go there: the replay feeds every prefix of a file, which for them would
   # take hours; their refusal is a unit test of its own.
-  # RSS_LIMIT_MB: the resident memory the bounded run may reach (2048 by
-  # default), for targets whose memory is bounded more tightly.
-  cmake_parse_arguments(A "" "CORPUS;SEEDS;RSS_LIMIT_MB" "SOURCES;DEPS" ${ARGN})
-  if(NOT A_RSS_LIMIT_MB)
-    set(A_RSS_LIMIT_MB 2048)
-  endif()
+  cmake_parse_arguments(A "" "CORPUS;SEEDS" "SOURCES;DEPS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY KMO_FUZZERS ${name})
   kmo_fuzz_replay_driver()
   if(NOT KMO_FUZZ_COVERAGE)
@@ -677,7 +671,7 @@ function(kmo_fuzz name)
   if(KMO_BUILD_TESTS)
     add_test(NAME ${name}.replay COMMAND ${name}_replay ${A_CORPUS})
     add_test(NAME ${name}.fuzz
-             COMMAND ${name} -max_total_time=${KMO_FUZZ_SECONDS} -rss_limit_mb=${A_RSS_LIMIT_MB}
+             COMMAND ${name} -max_total_time=${KMO_FUZZ_SECONDS} -rss_limit_mb=2048
                      ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus ${A_CORPUS} ${A_SEEDS})
     file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
     # A run passes when it ends normally and saw at least a hundred edges:
