@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "base/c_numbers.h"
@@ -28,27 +29,28 @@ void writeAt(jx::Logger& logger, jx::LogLevel level, int32_t line, int32_t colum
 }
 
 QVNode* QVNode::create(jx::StringView name) {
-    char* copy = static_cast<char*>(std::malloc(name.length() + 1));
-    if (!copy) return nullptr;
+    // A text of many lines is many nodes: each name lives in its node's
+    // block, behind the node.
+    void* block = std::malloc(sizeof(QVNode) + name.length() + 1);
+    if (!block) return nullptr;
+    QVNode* node = new (block) QVNode();
+    char* copy = reinterpret_cast<char*>(node + 1);
     if (name.length()) std::memcpy(copy, name.data(), name.length());
     copy[name.length()] = 0;
-    QVNode* node = new (std::nothrow) QVNode();
-    if (!node) {
-        std::free(copy);
-        return nullptr;
-    }
     node->name_ = copy;
     return node;
+}
+
+void QVNode::operator delete(void* block) {
+    std::free(block);
 }
 
 QVNode::~QVNode() {
     clear();
     value_.clear();
-    spareValue_.clear();
 }
 
 void QVNode::clear() {
-    std::free(name_);
     name_ = nullptr;
     while (QVNode* child = children_.first()) {
         children_.remove(child);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/function.h"
 #include "base/immutable_string.h"
 #include "base/link_list.h"
 #include "base/logger.h"
@@ -37,7 +38,7 @@ public:
     QVNode(const QVNode&) = delete;
     QVNode& operator=(const QVNode&) = delete;
 
-    // Frees the name and deletes every child; the value stays.
+    // Forgets the name and deletes every child; the value stays.
     void clear();
 
     const char* name() const { return name_; }
@@ -103,6 +104,17 @@ public:
     // kReadNoDirectives.
     bool readFile(jx::StringView path, uint32_t flags = 0);
     bool readData(jx::StringView text, uint32_t flags = 0);
+    // As readData, for a large text whose parts are used one by one: each
+    // node `partDepth` levels below this one (1: its own children) goes to
+    // `take` as soon as the text has given all its lines, its conditionals
+    // done. `take` may unlink and delete it and says whether it did; a
+    // node it leaves stays in the tree, whose conditionals are done at the
+    // end. The text then never stands whole as one tree.
+    bool readDataInParts(jx::StringView text, uint32_t flags, int32_t partDepth,
+                         const jx::Function<bool(QVNode*)>& take);
+
+    // The node and its name are one block of create's.
+    static void operator delete(void* block);
 
     uint32_t resolveStamp = 0;
 
@@ -111,13 +123,14 @@ private:
     friend struct QVNodeRefTree;
     friend class QVNodeParserTarget;
 
-    jx::Variant spareValue_;
+    // A text of many lines is many nodes: the members are ordered to leave
+    // no padding between them.
     jx::TextPosition position_;
-    bool cloned_ = false;
     char* name_ = nullptr;
     QVNode* parent_ = nullptr;
     jx::LinkListOf<QVNode> children_;
     jx::Variant value_;
+    bool cloned_ = false;
     bool cloning_ = false;
 };
 

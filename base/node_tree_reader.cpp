@@ -69,6 +69,8 @@ public:
     void onToken(const jx::TextPosition& position, jx::StringView name, jx::Variant& value) override {
         if (!current_ || skipDepth_ > 0) return;
         skipNext_ = false;
+        // A line at the parts' parent level ends the part before it.
+        if (depth_ == partDepth_ - 1) offerPart();
         const bool directive = name == jx::StringView("@file") || name == jx::StringView("@include");
         if (directive && noDirectives_) {
             char text[600];
@@ -93,6 +95,7 @@ public:
         node->position_ = position;
         node->value_.takeFrom(value);
         current_->appendChild(node);
+        if (depth_ == partDepth_ - 1) part_ = node;
     }
     void enter() override {
         // The lines below a refused directive go with it.
@@ -102,6 +105,7 @@ public:
             return;
         }
         if (current_) current_ = current_->children_.last();
+        if (current_) ++depth_;
     }
     void leave() override {
         if (skipDepth_ > 0) {
@@ -109,16 +113,28 @@ public:
             return;
         }
         skipNext_ = false;
-        if (current_) current_ = current_->parent_;
+        if (!current_) return;
+        if (depth_ == partDepth_ - 1) offerPart();
+        current_ = current_->parent_;
+        --depth_;
+    }
+
+    // Parts go to `take` once read (readDataInParts).
+    void takeParts(const jx::Function<bool(QVNode*)>* take, int32_t partDepth) {
+        take_ = take;
+        partDepth_ = take ? partDepth : 0;
     }
 
     // Parses a stream into the root and applies the conditionals; errors
     // (when given) receives the count of syntax errors, included files' too.
     static bool parseInto(jx::ParserStream& stream, QVNode* root, jx::Logger& logger, jx::StringView source,
-                          int32_t* errors = nullptr, bool noDirectives = false) {
+                          int32_t* errors = nullptr, bool noDirectives = false,
+                          const jx::Function<bool(QVNode*)>* take = nullptr, int32_t partDepth = 0) {
         QVNodeParserTarget target(logger, root, source, noDirectives);
+        target.takeParts(take, partDepth);
         jx::NodeTextParser parser;
         const int status = parser.parseStream(stream, target);
+        target.offerPart();
         if (errors) *errors = target.errors_;
         if (status != 0) return false;
         root->processConditionals(logger);
@@ -136,6 +152,14 @@ public:
     }
 
 private:
+    void offerPart() {
+        QVNode* part = part_;
+        part_ = nullptr;
+        if (!part || !take_) return;
+        part->processConditionals(logger_);
+        (*take_)(part);
+    }
+
     void includeFile(const jx::ImmutableString& value, int32_t line) {
         jx::StringView src = source_;
         int64_t slash = -1;
@@ -218,6 +242,11 @@ private:
     bool skipNext_ = false;
     int32_t skipDepth_ = 0;
     int32_t errors_ = 0;
+    // The levels below the root of current_, and the part being read.
+    int32_t depth_ = 0;
+    int32_t partDepth_ = 0;
+    const jx::Function<bool(QVNode*)>* take_ = nullptr;
+    QVNode* part_ = nullptr;
 };
 
 bool QVNode::readFile(jx::StringView path, uint32_t flags) {
@@ -240,6 +269,18 @@ bool QVNode::readData(jx::StringView text, uint32_t flags) {
     int32_t errors = 0;
     const bool ok = QVNodeParserTarget::parseInto(stream, this, threadLogger(), "{data}", &errors,
                                                   (flags & kReadNoDirectives) != 0);
+    return ok && !((flags & kReadStrict) && errors > 0);
+}
+
+bool QVNode::readDataInParts(jx::StringView text, uint32_t flags, int32_t partDepth,
+                             const jx::Function<bool(QVNode*)>& take) {
+    if (!(flags & kReadAppend)) clear();
+    if (text.length() > size_t(INT32_MAX)) return false;
+    jx::DataParserStream stream(text);
+    int32_t errors = 0;
+    const bool ok = QVNodeParserTarget::parseInto(stream, this, threadLogger(), "{data}", &errors,
+                                                  (flags & kReadNoDirectives) != 0,
+                                                  partDepth > 0 && take ? &take : nullptr, partDepth);
     return ok && !((flags & kReadStrict) && errors > 0);
 }
 

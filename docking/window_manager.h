@@ -20,6 +20,8 @@ namespace qv {
 class QVDockContainer;
 class QVNode;
 
+class StoredLayoutsRead;
+
 class WindowManager {
 public:
     using Handle = uint16_t;
@@ -133,16 +135,18 @@ public:
     // "layouts" with every stored set, and the live arrangement as
     // "window_layout active_layout".
     void saveLayouts(QVNode* document);
-    // Writes the document as a whole new file: on failure (logged, false)
-    // the file at the path is left as it was.
+    // Writes the document as a whole new file, made a set at a time: on
+    // failure (logged, false) the file at the path is left as it was.
     bool saveLayoutsFile(jx::StringView path);
     // Replaces the stored sets with the "window_layout" children of the
     // document's "layouts" node. A document without one is logged and the
     // stored sets stay (false). With applyActive the current set is the one
     // "last_layout" names, otherwise none.
     bool loadLayouts(const QVNode* document, bool applyActive);
-    // Reads a document of at most 4 MiB, without include directives; false
-    // (logged, the stored sets kept) when it cannot be read.
+    // Reads a document of at most 4 MiB, without include directives, a
+    // stored set at a time; false (logged, the stored sets kept) when it
+    // cannot be read. Once its first stored set is read the document
+    // replaces the stored sets (only an allocation can fail after that).
     bool loadLayoutsFile(jx::StringView path);
     QVNode* writeWindowSetNode(const WindowSet& set) const { return writeWindowSet(set, registry_); }
 
@@ -164,10 +168,10 @@ private:
     // Applies the document's top-level "window_layout active_layout" when
     // it reads.
     void applyActiveLayout(const QVNode* document);
-    // loadLayouts; with `consume` each stored set's node loses its children
-    // once read, so a document read from a file is not held twice, as
-    // nodes and as sets (the document is changed only then).
-    bool loadLayoutsFrom(QVNode* document, bool applyActive, bool consume);
+    // loadLayouts over the sets `read` holds already (read while a file's
+    // text was read) and the "window_layout" children the document's
+    // "layouts" node still has.
+    bool loadLayoutsFrom(const QVNode* document, bool applyActive, StoredLayoutsRead& read);
 
     WindowTypeRegistry registry_;
     Instance instances_[kPoolSize];

@@ -1,5 +1,6 @@
 // The layouts document: every stored set under "layouts", the current
 // one's name as "last_layout".
+#include <cstring>
 #include <vector>
 
 #include "base/node_tree.h"
@@ -44,12 +45,44 @@ void WindowManager::saveLayouts(QVNode* document) {
     if (QVNode* n = writeWindowSet(*active, registry_)) document->appendChild(n);
 }
 
+namespace {
+// Appends the node's lines (its own at the depth, then its children's):
+// through a holder of it alone, which gives it back.
+bool appendNodeText(jx::StringBuilder& text, QVNode* node, int32_t depth) {
+    std::unique_ptr<QVNode> holder(QVNode::create(""));
+    if (!holder) return false;
+    holder->appendChild(node);
+    const bool written = holder->writeChildren(text, depth, "\r\n", QVNode::kWriteNumberLists);
+    holder->removeChild(node);
+    return written;
+}
+} // namespace
+
 bool WindowManager::saveLayoutsFile(jx::StringView path) {
-    std::unique_ptr<QVNode> document(QVNode::create("layouts_document"));
-    if (!document) return false;
-    saveLayouts(document.get());
-    jx::ImmutableString error;
-    if (document->writeFile(path, &error, QVNode::kWriteNumberLists)) return true;
+    // The text saveLayouts' document gives, made a set at a time: each
+    // set's nodes go once their lines are there, so a large document never
+    // stands whole as nodes beside its text.
+    jx::StringBuilder text;
+    bool written = true;
+    const auto append = [&](QVNode* made, int32_t depth) {
+        const std::unique_ptr<QVNode> node(made);
+        if (node && written) written = appendNodeText(text, node.get(), depth);
+    };
+    if (const WindowSet* current = findWindowSet(currentSetId_)) {
+        std::unique_ptr<QVNode> last(QVNode::create("last_layout"));
+        if (last) last->value().setString(current->name());
+        append(last.release(), 0);
+    }
+    QVNode* layouts = QVNode::create("layouts");
+    written = layouts != nullptr;
+    append(layouts, 0);
+    for (const auto& set : windowSets_) append(writeWindowSet(*set, registry_), 1);
+    const std::unique_ptr<WindowSet> active = captureNamed(*this, jx::ImmutableString("active_layout"));
+    append(writeWindowSet(*active, registry_), 0);
+    jx::ImmutableString error("A node name cannot be written as text");
+    if (written &&
+        jx::virtualFileSystem().writeWholeFile(path, text.data(), std::strlen(text.cString()), &error))
+        return true;
     threadLogger().log(jx::kLogError, "[WindowSet] Layouts file '%.*s' not saved: %.*s", int(path.length()),
                        path.data(), int(error.length()), error.data());
     return false;
@@ -68,9 +101,9 @@ void WindowManager::applyActiveLayout(const QVNode* document) {
 }
 
 namespace {
-
 // Failed sets whose problems the log tells in full; later ones are counted.
 constexpr int32_t kFailuresLogged = 8;
+} // namespace
 
 // Reads stored sets while the log takes the problems of the first few that
 // fail and a summary of the rest.
@@ -129,40 +162,127 @@ private:
     int32_t keptByName_ = 0;
 };
 
+// The stored sets of one document as they are read, in a list of their
+// own, which replaces the manager's once the document has read.
+class StoredLayoutsRead {
+public:
+    explicit StoredLayoutsRead(WindowTypeRegistry& registry) : registry_(registry), reader_(registry) {
+        registry_.setLearningBudget(WindowManager::kMaxLearnedNamesPerDocument);
+    }
+    ~StoredLayoutsRead() { registry_.setLearningBudget(-1); }
+    StoredLayoutsRead(const StoredLayoutsRead&) = delete;
+    StoredLayoutsRead& operator=(const StoredLayoutsRead&) = delete;
+
+    // The list the document's sets replace goes when its first set is
+    // read: from then on the document reads (only an allocation can fail),
+    // and the two lists are never held at once.
+    void replacing(std::vector<std::unique_ptr<WindowSet>>& old) { old_ = &old; }
+
+    void add(const QVNode* node) {
+        if (old_) {
+            old_->clear();
+            old_ = nullptr;
+            replaced_ = true;
+        }
+        if (int32_t(sets.size()) >= WindowManager::kMaxLayoutsSets)
+            ++skipped_;
+        else
+            sets.push_back(reader_.read(node));
+    }
+    void summarise() const { reader_.summarise(skipped_, registry_.namesRefused()); }
+    bool replaced() const { return replaced_; }
+
+    std::vector<std::unique_ptr<WindowSet>> sets;
+
+private:
+    WindowTypeRegistry& registry_;
+    StoredSetReader reader_;
+    std::vector<std::unique_ptr<WindowSet>>* old_ = nullptr;
+    bool replaced_ = false;
+    int32_t skipped_ = 0;
+};
+
+namespace {
+
+bool isNamed(const QVNode* node, const char* name) {
+    return node && node->nameView() == jx::StringView(name);
+}
+
+const QVNode* firstChildNamed(const QVNode* node, const char* name) {
+    for (const QVNode* n = node->firstChild(); n; n = n->nextSibling())
+        if (isNamed(n, name)) return n;
+    return nullptr;
+}
+
+bool isConditional(const QVNode* node) {
+    return isNamed(node, "@if") || isNamed(node, "@else");
+}
+
+// Only a text reads as "active_layout"; the check costs the same for any
+// value, however long.
+bool isActiveLayout(const QVNode* node) {
+    return isNamed(node, "window_layout") && node->value().type() == jx::kVariantString &&
+           node->value().stringRef().view() == jx::StringView("active_layout");
+}
+
+// A layouts file's text is read a part at a time: each node two levels
+// down (a stored set under "layouts", an item of a top-level set) is
+// looked at once its lines are read. A stored set of the first "layouts"
+// is read and goes; what the document is read for (the items of the live
+// arrangement, conditionals) stays; the rest goes unread. So the text never
+// stands whole as nodes beside the sets it gives.
+class LayoutsTextReader {
+public:
+    LayoutsTextReader(QVNode* document, StoredLayoutsRead& read) : document_(document), read_(read) {}
+
+    bool take(QVNode* part) {
+        QVNode* parent = part->parent();
+        if (isConditional(part) || isConditional(parent) || isActiveLayout(parent)) return false;
+        if (parent == firstLayouts(parent) && isNamed(part, "window_layout")) read_.add(part);
+        parent->removeChild(part);
+        delete part;
+        return true;
+    }
+
+private:
+    // The document's first "layouts" node if it is at or before `upTo`, a
+    // child of the document; the children are looked at once each.
+    const QVNode* firstLayouts(const QVNode* upTo) {
+        while (!layouts_ && scanned_ != upTo) {
+            scanned_ = scanned_ ? scanned_->nextSibling() : document_->firstChild();
+            if (!scanned_) break;
+            if (isNamed(scanned_, "layouts")) layouts_ = scanned_;
+        }
+        return layouts_;
+    }
+
+    QVNode* document_;
+    StoredLayoutsRead& read_;
+    const QVNode* scanned_ = nullptr;
+    const QVNode* layouts_ = nullptr;
+};
+
 } // namespace
 
 bool WindowManager::loadLayouts(const QVNode* document, bool applyActive) {
-    // Not consumed: the document is only read.
-    return loadLayoutsFrom(const_cast<QVNode*>(document), applyActive, false);
+    StoredLayoutsRead read(registry_);
+    return loadLayoutsFrom(document, applyActive, read);
 }
 
-bool WindowManager::loadLayoutsFrom(QVNode* document, bool applyActive, bool consume) {
-    QVNode* layouts = nullptr;
-    const QVNode* lastLayout = nullptr;
-    for (QVNode* n = document->firstChild(); n; n = n->nextSibling()) {
-        if (!layouts && n->nameView() == jx::StringView("layouts")) layouts = n;
-        if (!lastLayout && n->nameView() == jx::StringView("last_layout")) lastLayout = n;
-    }
+bool WindowManager::loadLayoutsFrom(const QVNode* document, bool applyActive, StoredLayoutsRead& read) {
+    const QVNode* layouts = firstChildNamed(document, "layouts");
+    const QVNode* lastLayout = firstChildNamed(document, "last_layout");
     if (!layouts) {
         threadLogger().log(jx::kLogError,
                            "[WindowSet] Layouts document without \"layouts\": the stored layouts are kept");
         return false;
     }
-    windowSets_.clear();
-    registry_.setLearningBudget(kMaxLearnedNamesPerDocument);
-    StoredSetReader reader(registry_);
-    int32_t skipped = 0;
-    for (QVNode* n = layouts->firstChild(); n; n = n->nextSibling()) {
-        if (n->nameView() != jx::StringView("window_layout")) continue;
-        if (int32_t(windowSets_.size()) >= kMaxLayoutsSets)
-            ++skipped;
-        else
-            windowSets_.push_back(reader.read(n));
-        if (consume) deleteChildren(n);
-    }
+    read.replacing(windowSets_);
+    for (const QVNode* n = layouts->firstChild(); n; n = n->nextSibling())
+        if (isNamed(n, "window_layout")) read.add(n);
+    windowSets_ = std::move(read.sets);
     if (applyActive) applyActiveLayout(document);
-    reader.summarise(skipped, registry_.namesRefused());
-    registry_.setLearningBudget(-1);
+    read.summarise();
     currentSetId_ = 0;
     if (applyActive && lastLayout) {
         jx::Variant name;
@@ -183,13 +303,23 @@ bool WindowManager::loadLayoutsFile(jx::StringView path) {
     }
     std::unique_ptr<QVNode> document(QVNode::create("layouts_document"));
     if (!document) return false;
+    StoredLayoutsRead read(registry_);
+    read.replacing(windowSets_);
+    LayoutsTextReader reader(document.get(), read);
     const jx::StringView text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!document->readData(text, QVNode::kReadNoDirectives)) {
+    if (!document->readDataInParts(text, QVNode::kReadNoDirectives, 2,
+                                   [&reader](QVNode* part) { return reader.take(part); })) {
         threadLogger().log(jx::kLogError, "[WindowSet] Layouts file '%.*s' not read", int(path.length()),
                            path.data());
+        // Past the first set the old ones are gone: the sets read stand.
+        if (read.replaced()) {
+            windowSets_ = std::move(read.sets);
+            currentSetId_ = 0;
+            changed();
+        }
         return false;
     }
-    return loadLayoutsFrom(document.get(), true, true);
+    return loadLayoutsFrom(document.get(), true, read);
 }
 
 } // namespace qv

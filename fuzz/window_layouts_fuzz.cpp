@@ -1,29 +1,38 @@
 // A layouts file of any bytes, loaded as the user loads one: through the
 // window manager's file reader, up to one byte past its size limit. The
 // manager keeps at most its number of sets, learns at most its number of
-// names from one file, and what it saves it loads again set for set.
+// names from one file, and the file it saves it loads again set for set.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "base/node_tree.h"
 #include "base/virtual_file_system.h"
 #include "docking/window_manager.h"
 
 namespace {
 
-// The input goes to a file of the fuzzer's own folder.
-const std::string& inputPath() {
+// The input and the saved document go to files of the fuzzer's own folder.
+const std::string& folder() {
     static const std::string path = [] {
         const char* tmp = std::getenv("TMPDIR");
-        std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/kmo-layouts-fuzz-XXXXXX";
-        if (!mkdtemp(folder.data())) std::abort();
-        return folder + "/input.layouts";
+        std::string made = std::string(tmp && *tmp ? tmp : "/tmp") + "/kmo-layouts-fuzz-XXXXXX";
+        if (!mkdtemp(made.data())) std::abort();
+        return made;
     }();
+    return path;
+}
+
+const std::string& inputPath() {
+    static const std::string path = folder() + "/input.layouts";
+    return path;
+}
+
+const std::string& savedPath() {
+    static const std::string path = folder() + "/saved.layouts";
     return path;
 }
 
@@ -52,9 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (manager.windowSetCount() > qv::WindowManager::kMaxLayoutsSets) std::abort();
     if (manager.registry().learnedNames().size() > size_t(qv::WindowManager::kMaxLearnedNamesPerDocument))
         std::abort();
-    std::unique_ptr<qv::QVNode> saved(qv::QVNode::create("layouts_document"));
-    manager.saveLayouts(saved.get());
     const int32_t count = manager.windowSetCount();
-    if (!manager.loadLayouts(saved.get(), false) || manager.windowSetCount() != count) std::abort();
+    if (!manager.saveLayoutsFile(savedPath())) std::abort();
+    // A saved file past the size limit is refused, and the sets stay.
+    struct stat saved;
+    if (::stat(savedPath().c_str(), &saved) != 0) std::abort();
+    const bool fits = uint64_t(saved.st_size) <= qv::WindowManager::kMaxLayoutsFileSize;
+    if (manager.loadLayoutsFile(savedPath()) != fits || manager.windowSetCount() != count) std::abort();
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "platform/platform_events.h"
 #include "platform/x11/x11_keys.h"
 #include "presets/style_sheets.h"
+#include "render/gl/driver_shader_cache.h"
 #include "standalone/audio_settings.h"
 #include "standalone/audio_settings_window.h"
 #include "standalone/device_pickers.h"
@@ -163,6 +164,7 @@ bool StandaloneHost::start(qva::PluginApp& app) {
     folder_ = qva::userDataFolder(descriptorName(entries_));
     restoreState();
     checkSavingPlaces();
+    listenForDriverNotes();
     setupWindow();
     restoreDialogFolder();
     if (options_.program >= 0) runtime_.selectProgram(options_.program);
@@ -239,6 +241,35 @@ void StandaloneHost::notify(const std::string& key, const std::string& text) {
     noticeKeys_.push_back(key);
     notices_.push_back(text);
     report("KMOstrel: " + text);
+}
+
+void StandaloneHost::listenForDriverNotes() {
+    // The device may open on a thread of its own: the note waits in the
+    // inbox for the next frame.
+    qv::gl::setDriverShaderCacheListener([inbox = noteInbox_](const std::string& note) {
+        std::lock_guard<std::mutex> lock(inbox->mutex);
+        inbox->notes.push_back(note);
+    });
+}
+
+namespace {
+// The report line's words for the window: "GL: the disk is full: ..." reads
+// "The disk is full: ... ."
+std::string driverNoteForTheWindow(std::string note) {
+    if (note.rfind("GL: ", 0) == 0) note.erase(0, 4);
+    if (!note.empty() && note[0] >= 'a' && note[0] <= 'z') note[0] = char(note[0] - 'a' + 'A');
+    if (!note.empty() && note.back() != '.') note += '.';
+    return note;
+}
+} // namespace
+
+void StandaloneHost::takeDriverNotes() {
+    std::vector<std::string> notes;
+    {
+        std::lock_guard<std::mutex> lock(noteInbox_->mutex);
+        notes.swap(noteInbox_->notes);
+    }
+    for (const std::string& note : notes) notify("driver shader cache", driverNoteForTheWindow(note));
 }
 
 void StandaloneHost::showNotices(qva::PluginApp& app) {
@@ -601,6 +632,7 @@ void StandaloneHost::frame(qva::PluginApp& app) {
     // finished, and what is to be said of them.
     followQuitWrites(app);
     takeBackgroundWrites();
+    takeDriverNotes();
     showNotices(app);
 }
 
@@ -811,6 +843,7 @@ void StandaloneHost::askToQuit(qva::PluginApp& app, const std::string& text) {
 
 void StandaloneHost::stop(qva::PluginApp&) {
     if (!runtimeReady_) return;
+    qv::gl::setDriverShaderCacheListener(nullptr);
     removeSizingHook();
     shortcutSlot_.disconnect();
     // A picker's job still inside the host finishes first; later ones do nothing.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,9 @@ private:
     // The start's checks: a folder in place of a file, a folder that takes no files.
     void checkSavingPlaces();
     void showNotices(qva::PluginApp& app);
+    // The graphics driver's note (its shader cache switched off) as a notice.
+    void listenForDriverNotes();
+    void takeDriverNotes();
     void askToQuit(qva::PluginApp& app, const std::string& text);
     void closeDialogs(qva::PluginApp& app);
     void report(const std::string& line);
@@ -248,6 +252,13 @@ private:
     QuitQuestion quitQuestion_;
     std::vector<std::string> notices_;
     std::vector<std::string> noticeKeys_;
+    // Notes of other threads for the window (the graphics driver's), taken
+    // at each frame.
+    struct NoteInbox {
+        std::mutex mutex;
+        std::vector<std::string> notes;
+    };
+    std::shared_ptr<NoteInbox> noteInbox_ = std::make_shared<NoteInbox>();
     size_t noticesShown_ = 0;
     bool noticeOpen_ = false;
     // The dialog folder as last written to dialog-folder.txt.

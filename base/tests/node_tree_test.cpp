@@ -433,6 +433,46 @@ TEST_F(NodeTree, NumberListsAreWrittenBareWhenAskedAndReadBackAsTheSameList) {
     delete reals;
 }
 
+// Each part goes to `take` once, whole and with its conditionals done, in
+// the text's order, as soon as a later line or the end shows its lines are
+// over (the line after it is not read yet); a part left stays in the tree.
+TEST_F(NodeTree, TextReadInPartsHandsEachPartOverWholeAndInOrder) {
+    const char* text = "a 1\n\tp1\n\t\tx\n\t\t\ty\n\tp2\n\t@if 0\n\t\tgone\n\t@else\n\t\tchosen\n"
+                       "b 2\n\tp3\n\t\t@if 1\n\t\t\tinner\nc 3\n\tlast\n";
+    struct Case {
+        int32_t depth;
+        bool leave;       // take leaves every part in the tree
+        const char* seen; // each part, then "@" and the text's last top-level node then
+        const char* tree;
+    } cases[] = {
+        {2, false, "p1(x(y))@a p2@a @if(gone)@a @else(chosen)@a p3(inner)@b last@c", "a,b,c"},
+        {2, true, "p1(x(y))@a p2@a @if(gone)@a @else(chosen)@a p3(inner)@b last@c",
+         "a(p1(x(y)),p2,chosen),b(p3(inner)),c(last)"},
+        {1, false, "a(p1(x(y)),p2,chosen)@a b(p3(inner))@b c(last)@c", ""},
+        {3, false, "x(y)@a gone@a chosen@a @if(inner)@b", "a(p1,p2),b(p3),c(last)"},
+        {0, false, "", "a(p1(x(y)),p2,chosen),b(p3(inner)),c(last)"},
+    };
+    for (const Case& c : cases) {
+        std::string seen;
+        const bool read = root->readDataInParts(text, 0, c.depth, [&](QVNode* part) {
+            const std::string one =
+                std::string(part->name()) + (part->firstChild() ? "(" + names(part) + ")" : "");
+            seen += (seen.empty() ? "" : " ") + one + "@" + root->children().last()->name();
+            if (c.leave) return false;
+            part->parent()->removeChild(part);
+            delete part;
+            return true;
+        });
+        EXPECT_TRUE(read);
+        EXPECT_EQ(seen, c.seen) << "depth " << c.depth;
+        EXPECT_EQ(names(root), c.tree) << "depth " << c.depth;
+        // The values stay with their nodes.
+        if (c.depth >= 2) {
+            EXPECT_EQ(root->getInt("b", 0), 2);
+        }
+    }
+}
+
 TEST_F(NodeTree, DirectivesCanBeRefusedWithTheLinesBelowThem) {
     file("/mem/other.txt", "secret 1\n");
     ASSERT_TRUE(root->readData("keep 1\n@file /mem/other.txt\n\tchild 2\n\t\tgrand 3\nsource 4\n"

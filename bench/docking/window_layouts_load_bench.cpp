@@ -5,9 +5,9 @@
 // the most sets of one registered type. Floor: each loads and saves within
 // 1 s. The "peak_mib" counter is the memory loading the document from its
 // file takes at its peak (in a child process, over what it held at its
-// start), "per_byte" that peak over the document's size: at most 24 for
-// every kind (the node tree of the text takes most of it; each set's nodes
-// go once the set is read).
+// start), "per_byte" that peak over the document's size: at most 16 for
+// every kind (the sets the document gives take most of it: its text is
+// read a set at a time, each set's nodes going once the set is read).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>

@@ -1,6 +1,7 @@
 // Layouts documents from anywhere: how many sets and window type names one
 // document may bring, what a set that fails to read keeps, and how the log
 // tells about many failures.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,38 @@ protected:
         return text;
     }
 
+    // What a manager holds after a load, as the text its save writes and
+    // the names it learned.
+    static std::string held(WindowManager& m) {
+        std::unique_ptr<QVNode> saved(QVNode::create("layouts_document"));
+        m.saveLayouts(saved.get());
+        jx::ImmutableString text;
+        EXPECT_TRUE(saved->writeString(text, QVNode::kWriteNumberLists));
+        std::string out =
+            std::string(text.sv()) + "current " + std::to_string(m.currentSetId()) + "\nlearned";
+        for (const auto& learned : m.registry().learnedNames()) out += " " + std::string(learned.first.sv());
+        return out;
+    }
+    // The lines one level deeper.
+    static std::string indented(const std::string& text) {
+        std::string out;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at);
+            out += "\t" + text.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return out;
+    }
+    // The memory file system serves the bytes in place: keep them alive.
+    void file(const std::string& path, const std::string& text) {
+        texts.push_back(text);
+        jx::virtualFileSystem().addMemoryFile(jx::StringView(path.data(), path.size()), texts.back().data(),
+                                              int64_t(texts.back().size()));
+    }
+
     WindowManager manager;
     LogLines log;
+    std::deque<std::string> texts;
 };
 
 TEST_F(WindowLayoutsLimits, SetsPastTheLimitAreSkippedAndFailuresSummarised) {
@@ -104,6 +135,63 @@ TEST_F(WindowLayoutsLimits, WhatFailedSetsKeepIsBoundedAcrossTheDocument) {
     ASSERT_EQ(manager.windowSetCount(), limit);
     EXPECT_EQ(manager.windowSetAt(0)->nodeCount(), 129);
     EXPECT_EQ(manager.windowSetAt(limit - 1)->nodeCount(), 1);
+}
+
+// A layouts file is read a set at a time, never as one tree of the whole
+// text: every kind of document gives what reading its whole tree gives.
+TEST_F(WindowLayoutsLimits, AFileReadsSetBySetAsItsWholeDocumentWould) {
+    const std::string good = setWithWindows("Good", "G", 3);
+    const std::string broken = setWithWindows("Broken", "B", 2) + "\t\t\t\titem NoSuchKind\n";
+    std::string many = "layouts\n";
+    for (int i = 0; i < WindowManager::kMaxLayoutsSets + 3; ++i)
+        many += setWithWindows("S" + std::to_string(i), "M" + std::to_string(i) + "_", i % 3);
+    const struct {
+        const char* name;
+        std::string text;
+    } documents[] = {
+        {"sets, the current one and the live arrangement",
+         "last_layout Good\nwindow_layout active_layout\n\titem DockContainer\n\t\titem DockContainerMain\n"
+         "\t\t\titem Window\n\t\t\t\tid A1\nlayouts\n" +
+             good + broken + setWithWindows("Third", "T", 1)},
+        {"the live arrangement after the sets", "layouts\n" + good +
+                                                    "last_layout Good\nwindow_layout "
+                                                    "active_layout\n\titem DockContainer\n"},
+        {"other nodes among and around the sets",
+         "junk 1\n\tmore\n\t\tdeeper\nlayouts\n\tstray 2\n\t\tchild\n" + good + "\tstray 3\n" + broken +
+             "tail\n\twindow_layout NotStored\n"},
+        {"only the first layouts node counts", "layouts\n" + good + "layouts\n" + broken},
+        {"an empty first layouts node", "layouts\nlayouts\n" + good},
+        {"sets past the most a document keeps", many},
+        {"sets behind conditionals", "layouts\n" + good + "\t@if 0\n" + indented(broken) + "\t@else\n" +
+                                         indented(setWithWindows("Chosen", "C", 1))},
+        {"layouts behind a conditional", "@if 1\n\tlayouts\n" + indented(good)},
+        {"a set of the text's last line", "layouts\n\twindow_layout Last"},
+        {"no layouts node", "last_layout Good\nwindow_layout active_layout\n"},
+    };
+    int index = 0;
+    for (const auto& d : documents) {
+        // Each holds a set of its own before: a document that does not
+        // read leaves it.
+        WindowManager whole;
+        whole.registerWindowType(jx::ImmutableString("A1"), nullptr, 0, 0);
+        whole.saveCurrentWindowSetAs(jx::ImmutableString("Before"));
+        std::unique_ptr<QVNode> document(QVNode::create(""));
+        ASSERT_TRUE(
+            document->readData(jx::StringView(d.text.data(), d.text.size()), QVNode::kReadNoDirectives));
+        const bool wholeRead = whole.loadLayouts(document.get(), true);
+        const std::vector<std::string> wholeLog = log.texts;
+        log.texts.clear();
+
+        WindowManager fromFile;
+        fromFile.registerWindowType(jx::ImmutableString("A1"), nullptr, 0, 0);
+        fromFile.saveCurrentWindowSetAs(jx::ImmutableString("Before"));
+        const std::string path = "/mem/set-by-set-" + std::to_string(index++) + ".layouts";
+        file(path, d.text);
+        EXPECT_EQ(fromFile.loadLayoutsFile(jx::StringView(path.data(), path.size())), wholeRead) << d.name;
+        EXPECT_EQ(held(fromFile), held(whole)) << d.name;
+        EXPECT_EQ(log.texts, wholeLog) << d.name;
+        log.texts.clear();
+    }
 }
 
 TEST_F(WindowLayoutsLimits, OneDocumentTeachesABoundedNumberOfNames) {

@@ -223,6 +223,41 @@ TEST_F(CaptureTest, SavedDocumentsHoldTheSetsAndTheLiveArrangement) {
     EXPECT_STREQ(document->firstChild()->name(), "layouts");
 }
 
+// The file is made a set at a time, and holds the text of the document
+// saveLayouts makes, byte for byte: with and without a current set, names
+// that must be quoted, floating and docked windows.
+TEST_F(CaptureTest, ASavedFileHoldsTheTextOfTheSavedDocument) {
+    char folder[] = "/tmp/kmo_layouts_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/layouts.txt";
+    auto same = [&](const char* what) {
+        ASSERT_TRUE(manager.saveLayoutsFile(path)) << what;
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream file;
+        file << in.rdbuf();
+        std::unique_ptr<QVNode> document(QVNode::create("layouts_document"));
+        manager.saveLayouts(document.get());
+        jx::ImmutableString text;
+        ASSERT_TRUE(document->writeString(text, QVNode::kWriteNumberLists)) << what;
+        EXPECT_EQ(file.str(), std::string(text.sv())) << what;
+        EXPECT_FALSE(file.str().empty()) << what;
+    };
+    same("no sets");
+    QVDockWindow* a = open("A");
+    ASSERT_TRUE(open("B")->dockBeside(a, kDockRight));
+    open("C")->dockIntoContainer(container);
+    frames(1.0, 4);
+    manager.saveCurrentWindowSetAs(jx::ImmutableString("Mine"));
+    manager.saveCurrentWindowSetAs(jx::ImmutableString("with \"quotes\", tabs\tand: colons"));
+    same("two sets, the last current");
+    manager.deleteWindowSet(manager.currentSetId());
+    manager.saveCurrentWindowSetAs(jx::ImmutableString("# not a comment"));
+    manager.deleteWindowSet(manager.currentSetId());
+    same("no current set");
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
 TEST_F(CaptureTest, AFailedSaveLeavesTheOldFileAsItWas) {
     char folder[] = "/tmp/kmo_layouts_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);

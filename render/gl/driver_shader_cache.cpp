@@ -103,12 +103,65 @@ std::string driverShaderCacheNote(const DriverShaderCacheCheck& check) {
            "); it is off";
 }
 
+namespace {
+
+// The listener and a note that waits for one.
+struct NoteRoute {
+    std::mutex mutex;
+    DriverShaderCacheListener listener;
+    std::string held;
+};
+
+NoteRoute& noteRoute() {
+    static NoteRoute route;
+    return route;
+}
+
+// The note goes to the listener outside the lock: a listener may set
+// another.
+void deliver(DriverShaderCacheListener& to, std::string note) {
+    if (to && !note.empty()) to(note);
+}
+
+} // namespace
+
+void setDriverShaderCacheListener(DriverShaderCacheListener listener) {
+    NoteRoute& route = noteRoute();
+    std::string note;
+    DriverShaderCacheListener to;
+    {
+        std::lock_guard<std::mutex> lock(route.mutex);
+        route.listener = std::move(listener);
+        if (!route.listener) return;
+        note.swap(route.held);
+        if (!note.empty()) to = route.listener;
+    }
+    deliver(to, std::move(note));
+}
+
+void reportDriverShaderCache(const DriverShaderCacheCheck& check) {
+    if (!check.switchedOff) return;
+    std::string note = driverShaderCacheNote(check);
+    jx::reportError("%s\n", note.c_str());
+    NoteRoute& route = noteRoute();
+    DriverShaderCacheListener to;
+    {
+        std::lock_guard<std::mutex> lock(route.mutex);
+        if (!route.listener) {
+            route.held = std::move(note);
+            return;
+        }
+        to = route.listener;
+    }
+    deliver(to, std::move(note));
+}
+
 const DriverShaderCacheCheck& prepareDriverShaderCache() {
     static DriverShaderCacheCheck check;
     static std::once_flag once;
     std::call_once(once, [] {
         check = checkDriverShaderCache();
-        if (check.switchedOff) jx::reportError("%s\n", driverShaderCacheNote(check).c_str());
+        reportDriverShaderCache(check);
     });
     return check;
 }

@@ -6,6 +6,7 @@
 // with a file of that size; when it cannot take it, the driver's disk cache
 // is switched off (its environment switches, read when a display opens)
 // and the reason is told once. The program runs on without that cache.
+#include <functional>
 #include <string>
 
 namespace qv::gl {
@@ -35,5 +36,19 @@ const DriverShaderCacheCheck& prepareDriverShaderCache();
 
 // The line the report gives, empty when nothing was switched off.
 std::string driverShaderCacheNote(const DriverShaderCacheCheck& check);
+
+// Who tells the user besides the report line (the program says it in its
+// window). The listener takes the note of a cache switched off: at once
+// when the check was made before it was set (on the setting thread), else
+// when the check is made (on that thread, which may be the one opening
+// the device ahead of the window): it must be safe on any thread. Each
+// note goes to one listener once; an empty listener takes none.
+using DriverShaderCacheListener = std::function<void(const std::string& note)>;
+void setDriverShaderCacheListener(DriverShaderCacheListener listener);
+
+// The report of a check as prepareDriverShaderCache gives it: the line
+// when it switched the cache off, and the note to the listener (held for
+// one set later when none is set).
+void reportDriverShaderCache(const DriverShaderCacheCheck& check);
 
 } // namespace qv::gl

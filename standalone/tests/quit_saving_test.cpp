@@ -22,6 +22,7 @@
 #include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
 #include "instrument_ui/plugin_app.h"
+#include "render/gl/driver_shader_cache.h"
 #include "standalone/standalone_host.h"
 
 namespace ostrel {
@@ -254,6 +255,33 @@ TEST(QuitSaving, AStartSaysOnceWhatItCannotSave) {
         EXPECT_EQ(run.host.notices(), std::vector<std::string>{c.said(folder.instrument())});
         EXPECT_EQ(count(run.said(), c.said(folder.instrument())), 1u) << run.said();
         jx::clearWriteFaults();
+    }
+}
+
+// The graphics driver's shader cache switched off on a full disk is said
+// once in the window, whether the device opened before the start (the
+// note waits) or after it, on a thread of its own as the device opened
+// ahead does.
+TEST(QuitSaving, AFullDiskUnderTheDriversShaderCacheIsSaidInTheWindow) {
+    qv::gl::DriverShaderCacheCheck full;
+    full.folder = "/full/mesa_shader_cache";
+    full.switchedOff = full.full = true;
+    full.reason = "No space left on device";
+    const std::string said =
+        "The disk is full: \"/full/mesa_shader_cache\" cannot take the graphics driver's "
+        "shader cache (No space left on device); it is off, and nothing else can be saved "
+        "there until space is freed.";
+    for (const bool beforeTheStart : {true, false}) {
+        SCOPED_TRACE(beforeTheStart);
+        Folder folder;
+        if (beforeTheStart) qv::gl::reportDriverShaderCache(full);
+        QuitRun run;
+        run.app.initialize();
+        ASSERT_TRUE(run.app.started());
+        if (!beforeTheStart) std::thread([&full] { qv::gl::reportDriverShaderCache(full); }).join();
+        for (int frame = 0; frame < 3; ++frame) run.app.onFrame();
+        EXPECT_EQ(run.host.notices(), std::vector<std::string>{said});
+        EXPECT_EQ(count(run.said(), said), 1u) << run.said();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "render/gl/driver_shader_cache.h"
 #include "render/gl/tests/gl_fixture.h"
@@ -85,7 +86,17 @@ protected:
         for (const char* name :
              {"MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE"})
             unsetenv(name);
+        // As the program listens, before its device opens.
+        qv::gl::setDriverShaderCacheListener([](const std::string& note) { heard() += note + "\n"; });
         GLTest::SetUp();
+    }
+    void TearDown() override {
+        GLTest::TearDown();
+        qv::gl::setDriverShaderCacheListener(nullptr);
+    }
+    static std::string& heard() {
+        static std::string notes;
+        return notes;
     }
 };
 
@@ -99,6 +110,8 @@ TEST_F(FullCacheChild, DISABLED_DrawsWithTheDriversCacheOff) {
     EXPECT_TRUE(check.switchedOff);
     EXPECT_TRUE(check.full) << check.reason;
     std::printf("CHILD-DREW\n");
+    EXPECT_EQ(heard(), qv::gl::driverShaderCacheNote(check) + "\n") << "the listener hears it once";
+    if (heard() == qv::gl::driverShaderCacheNote(check) + "\n") std::printf("CHILD-HEARD\n");
 }
 
 TEST(DriverShaderCache, AFullCacheFolderSwitchesTheDriversCacheOffAndTheStartGoesOn) {
@@ -124,6 +137,7 @@ TEST(DriverShaderCache, AFullCacheFolderSwitchesTheDriversCacheOffAndTheStartGoe
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by a signal\n" << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_NE(output.find("CHILD-DREW"), std::string::npos) << output;
+    EXPECT_NE(output.find("CHILD-HEARD"), std::string::npos) << output;
     // Said once, with the folder and the system's reason.
     const std::string note = "GL: the disk is full: \"" + folder +
                              "/mesa_shader_cache\" cannot take the graphics "
@@ -131,6 +145,40 @@ TEST(DriverShaderCache, AFullCacheFolderSwitchesTheDriversCacheOffAndTheStartGoe
     const size_t first = output.find(note);
     EXPECT_NE(first, std::string::npos) << output;
     EXPECT_EQ(output.find(note, first + 1), std::string::npos) << "told more than once\n" << output;
+}
+
+// The note's way to the window: a listener set before the check hears it
+// when it is made, one set after it hears it at the set; each note once,
+// and none for a cache left on.
+TEST(DriverShaderCache, TheNoteReachesTheListenerOnceWhicheverComesFirst) {
+    qv::gl::DriverShaderCacheCheck full;
+    full.folder = "/full/mesa_shader_cache";
+    full.switchedOff = full.full = true;
+    full.reason = "No space left on device";
+    const std::string note = qv::gl::driverShaderCacheNote(full);
+    ASSERT_EQ(note.rfind("GL: the disk is full: \"/full/mesa_shader_cache\"", 0), 0u) << note;
+    enum class Order { ListenerFirst, CheckFirst, CacheLeftOn };
+    for (const Order order : {Order::ListenerFirst, Order::CheckFirst, Order::CacheLeftOn}) {
+        SCOPED_TRACE(int(order));
+        std::vector<std::string> heard;
+        const auto listen = [&heard] {
+            qv::gl::setDriverShaderCacheListener([&heard](const std::string& n) { heard.push_back(n); });
+        };
+        if (order == Order::ListenerFirst) listen();
+        qv::gl::reportDriverShaderCache(order == Order::CacheLeftOn ? qv::gl::DriverShaderCacheCheck{}
+                                                                    : full);
+        if (order != Order::ListenerFirst) {
+            EXPECT_TRUE(heard.empty());
+            listen();
+        }
+        const std::vector<std::string> expected =
+            order == Order::CacheLeftOn ? std::vector<std::string>{} : std::vector<std::string>{note};
+        EXPECT_EQ(heard, expected);
+        // A listener set again hears nothing more.
+        listen();
+        EXPECT_EQ(heard, expected);
+        qv::gl::setDriverShaderCacheListener(nullptr);
+    }
 }
 
 // The check itself on folders of the machine's disk: a folder that takes

@@ -3,11 +3,14 @@
 // so in a dialog over the window, which the real pointer closes; the
 // window's close asks before it goes, with the file and the reason, and
 // "Stay" keeps the program; "Quit anyway" ends it with a non-zero status.
+// A graphics driver's cache the start switched off is said in the notice.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tools/gui_shell/tests/e2e/desktop_scale.h"
@@ -96,6 +99,28 @@ TEST_F(QuitSavingE2E, TheStartAndTheQuitSayWhatCannotBeSavedAndTheQuitAsks) {
         ASSERT_TRUE(waitForDialog(question));
         ASSERT_NO_FATAL_FAILURE(checkAndPress(question, "it is not a regular file", "Quit anyway"));
         EXPECT_EQ(client->waitForExit(60000), 1);
+        stop();
+    }
+}
+
+// A cache folder the graphics driver cannot use (here a file where its
+// folder would be; on a full disk it says the disk is full): the start
+// switches the driver's cache off and says so in the window's notice,
+// drawn whole, and the real pointer closes it.
+TEST_F(QuitSavingE2E, TheStartSaysTheDriversShaderCacheIsOff) {
+    const char* off = std::getenv("MESA_SHADER_CACHE_DISABLE");
+    if (off && *off) GTEST_SKIP() << "the driver's cache is off in this environment";
+    for (const int dpi : {96, 144}) {
+        SCOPED_TRACE(dpi);
+        TempFolder blocked;
+        const std::string file = blocked.path + "/not-a-folder";
+        std::ofstream(file) << "x";
+        moreEnv = {"MESA_SHADER_CACHE_DIR=" + file};
+        ASSERT_TRUE(start(dpi));
+        nlohmann::json notice;
+        ASSERT_TRUE(waitForDialog(notice)) << "the start says nothing";
+        ASSERT_NO_FATAL_FAILURE(checkAndPress(notice, file + "/mesa_shader_cache", "OK"));
+        ASSERT_TRUE(dialogGone()) << "OK leaves the notice open";
         stop();
     }
 }
