@@ -45,7 +45,15 @@ void ItemSelectionViewer::setSelectionSource(ItemSelectionSource* model) {
 
 // ---- ItemSelectionSource ----
 
+ItemSelectionSource::LifeWatch::~LifeWatch() {
+    if (!gone_)
+        model_.destroyed_ = outer_;
+    else if (outer_)
+        *outer_ = true;
+}
+
 ItemSelectionSource::~ItemSelectionSource() {
+    if (destroyed_) *destroyed_ = true;
     detaching_ = true;
     clearSelection(false);
     currentItem_.release();
@@ -62,18 +70,28 @@ ItemSelectionSource::~ItemSelectionSource() {
     reorderItems_.clear();
 }
 
-void ItemSelectionSource::notifySelection(const SelectionRangeSet& deselected,
+bool ItemSelectionSource::notifySelection(const SelectionRangeSet& deselected,
                                           const SelectionRangeSet& selected, SelectReason reason) {
-    if (detaching_) return;
+    if (detaching_) return true;
+    LifeWatch watch(*this);
     jx::LinkListOf<ItemSelectionViewer>::Iterator it(selectionViewers_);
-    while (ItemSelectionViewer* v = it.next()) v->selectionChanged(deselected, selected, reason);
+    while (ItemSelectionViewer* v = it.next()) {
+        v->selectionChanged(deselected, selected, reason);
+        if (watch.gone()) return false;
+    }
+    return true;
 }
 
-void ItemSelectionSource::notifyCurrent(const ItemIndex& oldItem, const ItemIndex& newItem,
+bool ItemSelectionSource::notifyCurrent(const ItemIndex& oldItem, const ItemIndex& newItem,
                                         SelectReason reason) {
-    if (detaching_) return;
+    if (detaching_) return true;
+    LifeWatch watch(*this);
     jx::LinkListOf<ItemSelectionViewer>::Iterator it(selectionViewers_);
-    while (ItemSelectionViewer* v = it.next()) v->currentItemChanged(oldItem, newItem, reason);
+    while (ItemSelectionViewer* v = it.next()) {
+        v->currentItemChanged(oldItem, newItem, reason);
+        if (watch.gone()) return false;
+    }
+    return true;
 }
 
 bool ItemSelectionSource::canSelectFor(ItemSource* viewSource, ItemSelectMode mode,
@@ -94,7 +112,9 @@ bool ItemSelectionSource::setCurrentItem(const ItemIndex& item, SelectAction act
     if (item == currentItem_.index()) return quiet ? false : applyToItem(item, action, reason, extend);
     const ItemIndex old = currentItem_.index();
     currentItem_ = item;
+    LifeWatch watch(*this);
     const bool changed = quiet ? false : applyToItem(item, action, reason, extend);
+    if (watch.gone()) return changed;
     notifyCurrent(old, currentItem_.index(), reason);
     return changed;
 }
@@ -267,8 +287,12 @@ void ItemSelectionSource::onSourceDeleted() {
     currentItem_.release();
     setSource(nullptr);
     detaching_ = false;
+    LifeWatch watch(*this);
     jx::LinkListOf<ItemSelectionViewer>::Iterator it(selectionViewers_);
-    while (ItemSelectionViewer* v = it.next()) v->selectionSourceChanged();
+    while (ItemSelectionViewer* v = it.next()) {
+        v->selectionSourceChanged();
+        if (watch.gone()) return;
+    }
 }
 
 void ItemSelectionSource::beforeSourceChange() {
@@ -345,15 +369,15 @@ void ItemSelectionSource::endInsert(const ItemIndex&, const ItemRangeList&) {
     applyRowShifts();
 }
 
-void ItemSelectionSource::moveCurrentOffRemoved(const ItemIndex& parent, const ItemRangeList& entries) {
+bool ItemSelectionSource::moveCurrentOffRemoved(const ItemIndex& parent, const ItemRangeList& entries) {
     const ItemIndex current = currentItem_.index();
-    if (!current.isValid() || current == parent) return;
+    if (!current.isValid() || current == parent) return true;
     const ItemIndex below = current.parentIndex() == parent ? current : current.childOfAncestor(parent);
-    if (!below.isValid()) return;
+    if (!below.isValid()) return true;
     const int32_t r = below.row;
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto [first, last] = entries[i];
-        if (first > r) return;
+        if (first > r) return true;
         if (last < r) continue;
         ItemIndex next;
         if (first > 0)
@@ -361,14 +385,14 @@ void ItemSelectionSource::moveCurrentOffRemoved(const ItemIndex& parent, const I
         else if (last < parent.source->childCount(parent) - 1)
             next = parent.childAt(last + 1);
         currentItem_ = next;
-        notifyCurrent(current, currentItem_.index(), SelectReason::Unknown);
-        return;
+        return notifyCurrent(current, currentItem_.index(), SelectReason::Unknown);
     }
+    return true;
 }
 
 void ItemSelectionSource::beginRemove(const ItemIndex& parent, const ItemRangeList& entries) {
     if (!source() || !parent.isValid() || !source()->index().find(parent)) return;
-    moveCurrentOffRemoved(parent, entries);
+    if (!moveCurrentOffRemoved(parent, entries)) return;
     commitSelection();
     if (committed_.isEmpty() || entries.empty()) return;
     committed_.normalize();

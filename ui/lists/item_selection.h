@@ -112,13 +112,35 @@ public:
 
 private:
     friend class ItemSelectionViewer;
+    // Watches the model through one call out to its viewers: a viewer may
+    // destroy the model (a menu that closes on a change of its current
+    // row takes its list, and the list's selection, with it), and the
+    // caller then touches nothing of it. Watches nest.
+    class LifeWatch {
+    public:
+        explicit LifeWatch(ItemSelectionSource& model) : model_(model), outer_(model.destroyed_) {
+            model.destroyed_ = &gone_;
+        }
+        ~LifeWatch();
+        LifeWatch(const LifeWatch&) = delete;
+        LifeWatch& operator=(const LifeWatch&) = delete;
+        bool gone() const { return gone_; }
+
+    private:
+        ItemSelectionSource& model_;
+        bool* outer_;
+        bool gone_ = false;
+    };
+
     bool applyToItem(const ItemIndex& item, SelectAction action, SelectReason reason, bool extend);
     void setFirstSelectedFrom(const SelectionRangeSet& set);
     void applyRowShifts();
-    void notifySelection(const SelectionRangeSet& deselected, const SelectionRangeSet& selected,
+    // Both answer false when a viewer destroyed the model.
+    bool notifySelection(const SelectionRangeSet& deselected, const SelectionRangeSet& selected,
                          SelectReason r);
-    void notifyCurrent(const ItemIndex& oldItem, const ItemIndex& newItem, SelectReason r);
-    void moveCurrentOffRemoved(const ItemIndex& parent, const ItemRangeList& ranges);
+    bool notifyCurrent(const ItemIndex& oldItem, const ItemIndex& newItem, SelectReason r);
+    // False when a viewer destroyed the model.
+    bool moveCurrentOffRemoved(const ItemIndex& parent, const ItemRangeList& ranges);
 
     ItemRef currentItem_;
     ItemRef anchorItem_;
@@ -133,6 +155,7 @@ private:
     bool shiftsPending_ = false;
     bool treeSelection_ = false;
     jx::LinkListOf<ItemSelectionViewer> selectionViewers_;
+    bool* destroyed_ = nullptr; // the innermost LifeWatch's flag
 };
 
 } // namespace qv

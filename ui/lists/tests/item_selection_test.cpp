@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "ui/lists/trees/tests/test_tree_source.h"
@@ -207,6 +208,62 @@ TEST_F(SelectionFixture, AViewerMayLeaveDuringANotification) {
     EXPECT_EQ(second.log.size(), 1u) << "it left on the selection, told before the current item";
     EXPECT_EQ(third.log.size(), 2u);
     EXPECT_EQ(second.selectionSource(), nullptr);
+}
+
+// A viewer whose owner goes on a notification (a menu that closes on a
+// change of its list's current row takes the list and its selection with
+// it): the model touches nothing of itself after the notification that
+// destroyed it, and the viewers after that one hear nothing more.
+TEST_F(SelectionFixture, AViewerMayDestroyTheModelDuringANotification) {
+    struct Doomer : RecordingViewer {
+        std::unique_ptr<ItemSelectionSource>* owner = nullptr;
+        bool onCurrent = false;
+        void selectionChanged(const SelectionRangeSet& d, const SelectionRangeSet& s,
+                              SelectReason r) override {
+            RecordingViewer::selectionChanged(d, s, r);
+            if (owner && !onCurrent) owner->reset();
+        }
+        void currentItemChanged(const ItemIndex& o, const ItemIndex& n, SelectReason r) override {
+            RecordingViewer::currentItemChanged(o, n, r);
+            if (owner && onCurrent) owner->reset();
+        }
+    };
+    enum Step { Click, Deselect, Removal };
+    struct Case {
+        const char* name;
+        Step step;
+        bool onCurrent;
+    };
+    for (const Case& c :
+         {Case{"a click, on the selection", Click, false}, Case{"a click, on the current item", Click, true},
+          Case{"the pointer leaving, on the selection", Deselect, false},
+          Case{"a removal under the current item", Removal, true}}) {
+        SCOPED_TRACE(c.name);
+        auto doomed = std::make_unique<ItemSelectionSource>();
+        doomed->setSource(&source);
+        Doomer first;
+        RecordingViewer after;
+        first.setSelectionSource(doomed.get());
+        after.setSelectionSource(doomed.get());
+        ItemSelectionSource* m = doomed.get();
+        m->setCurrentItem(row(3), SelectActionReplace, SelectReason::Key, false);
+        first.owner = &doomed;
+        first.onCurrent = c.onCurrent;
+        after.log.clear();
+        if (c.step == Click)
+            m->setCurrentItem(row(5), SelectActionReplace, SelectReason::Click, false);
+        else if (c.step == Deselect)
+            m->setCurrentItem(ItemIndex::invalid(), SelectActionReplace, SelectReason::Hover, false);
+        else
+            source.remove(source.rootIndex(), ItemRangeList{{3, 3}});
+        EXPECT_EQ(doomed, nullptr);
+        EXPECT_EQ(first.selectionSource(), nullptr);
+        EXPECT_EQ(after.selectionSource(), nullptr);
+        // The selection is told before the current item: a model gone on
+        // the current item had told every viewer its selection.
+        for (const std::string& heard : after.log)
+            EXPECT_TRUE(c.onCurrent && heard.rfind("current", 0) != 0) << heard;
+    }
 }
 
 TEST_F(SelectionFixture, SourceGoneDetachesQuietly) {

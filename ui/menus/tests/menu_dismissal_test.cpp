@@ -67,6 +67,48 @@ TEST_F(MenuDismissalTest, TheButtonsFocusReturnGivesFocusBackToWhereItWas) {
     EXPECT_EQ(QVWidget::getFocusedWidget(), other);
 }
 
+// A menu whose owner closes it when its current row goes, at once (no
+// closing animation): the pointer takes the row away, the owner closes the
+// menu from that change, and nothing of the closed menu or its list is
+// touched after. The row goes as the pointer leaves it (the list's hover),
+// or, made current by the program (the loaded entry of a preset menu),
+// as the pointer resting on the menu's button moves by a pixel (the
+// menu's pointer filter).
+TEST_F(MenuDismissalTest, AMenuClosedByTheLossOfItsCurrentRowGoesCleanly) {
+    const jx::Rect at = button->getRectInRoot();
+    const int32_t x = at.x + at.width / 2, y = at.y + at.height / 2;
+    for (const bool hovered : {true, false}) {
+        SCOPED_TRACE(hovered ? "left the hovered row" : "moved on the button");
+        move(x, y);
+        QVMenuWindow* m = openByKey();
+        ASSERT_NE(m, nullptr);
+        if (hovered)
+            hover(rowCentre(m, 3));
+        else
+            m->setCurrentRow(3, false);
+        ASSERT_EQ(currentRow(m), 3) << "Quit";
+        int closes = 0;
+        m->addEventHandler(
+            [m, &closes](QVWidget*, const WidgetEvent& e) {
+                if (e.type != kEventChanged || e.target != m || m->getCurrentItem().isValid()) return false;
+                ++closes;
+                InstantAnimationScope instant;
+                m->close();
+                return true;
+            },
+            this);
+        WidgetSafePtrT<QVWidget> alive(m);
+        move(x + 1, y);
+        EXPECT_EQ(closes, 1);
+        EXPECT_FALSE(alive) << "closed by the change";
+        EXPECT_EQ(button->findOpenMenu(), nullptr);
+    }
+    // The program goes on: the button opens its menu again.
+    QVMenuWindow* again = openByKey();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isShowing());
+}
+
 // With platform windows and a monitor larger than the main viewport.
 class PlatformMenuTest : public MenuDismissalTest {
 protected:

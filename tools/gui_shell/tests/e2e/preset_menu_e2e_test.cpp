@@ -226,6 +226,33 @@ TEST_F(PresetMenuE2E, TheMenuSitsInALayerOverTheWindowThatGoesWithIt) {
     EXPECT_TRUE(redrawn) << "the menu's ground is still drawn at " << x << ", " << y;
 }
 
+// The menu opens with the loaded factory program its marked row while the
+// pointer still rests on the well; a step of one pixel there takes the
+// mark off the row (no row is under the pointer) and the menu stays open,
+// drawn, with its rows.
+TEST_F(PresetMenuE2E, APixelStepOnTheWellTakesTheMarkOffAndKeepsTheMenu) {
+    launch("0");
+    const std::string settled = openMenu();
+    ASSERT_EQ(settled.rfind("OK {", 0), 0u) << "no menu opened: " << settled;
+    Box list, init, well;
+    ASSERT_TRUE(e2e::pickedBox(client, "class", "menu-list", list));
+    ASSERT_EQ(rowDrawnWhole(client, "Init", list), "") << "the loaded row, marked";
+    ASSERT_TRUE(shownRow(client, "Init", list, init));
+    ASSERT_TRUE(e2e::pickedBox(client, "class", "strip-well", well));
+    // Right of the row's text, and the menu's own ground above the rows.
+    const int x = init.x + init.w + 3, y = init.y + init.h / 2;
+    const auto marked = [&] {
+        const test::Picture shot = e2e::screenshot(client);
+        return shot.at(x, y) != shot.at(x, list.y + 1);
+    };
+    toScreen(well.x + 61, well.y + well.h / 2);
+    EXPECT_TRUE(e2e::waitUntil(client, [&] { return !marked(); })) << "the mark stays on the row";
+    const std::string after = ask(client, "PICK by=type val=QVMenuWindow");
+    ASSERT_EQ(after.rfind("OK {", 0), 0u) << "the menu went: " << after;
+    EXPECT_EQ(show(boxOf(jsonOf(after))), show(boxOf(jsonOf(settled)))) << "where it opened";
+    EXPECT_TRUE(shownRow(client, "Init", list, init)) << "its rows stay";
+}
+
 TEST_F(PresetMenuE2E, AMenuWhoseLoadedRowFitsOpensAtItsTop) {
     launch("12");
     const std::string settled = openMenu();
