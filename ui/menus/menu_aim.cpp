@@ -24,7 +24,8 @@ int64_t cross(WidgetPoint o, WidgetPoint a, WidgetPoint b) {
 // The pointer's place on the screen, as the last pointer record left it.
 bool pointerOnScreen(WidgetPoint& out) {
     WidgetContext* c = WidgetContext::current();
-    if (!c || !c->viewports || !c->viewports->isLive(c->inputViewport) || !c->inputViewport->root) return false;
+    if (!c || !c->viewports || !c->viewports->isLive(c->inputViewport) || !c->inputViewport->root)
+        return false;
     out = c->inputViewport->root->convertToScreen({c->pointerState.x, c->pointerState.y});
     return true;
 }
@@ -42,8 +43,10 @@ bool insideAimTriangle(WidgetPoint apex, WidgetPoint edgeTop, WidgetPoint edgeBo
     const WidgetPoint a{apex.x + away, apex.y};
     const WidgetPoint t{edgeTop.x, edgeTop.y - slack}, b{edgeBottom.x, edgeBottom.y + slack};
     const int64_t d1 = cross(a, t, p), d2 = cross(t, b, p), d3 = cross(b, a, p);
-    const bool negative = d1 < 0 || d2 < 0 || d3 < 0, positive = d1 > 0 || d2 > 0 || d3 > 0;
-    return !(negative && positive);
+    // Inside (or on a side) when the three turns do not disagree.
+    const bool anyNegative = d1 < 0 || d2 < 0 || d3 < 0;
+    const bool anyPositive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(anyNegative && anyPositive);
 }
 
 bool QVMenuWindow::insideAim(WidgetPoint p) const {

@@ -37,7 +37,8 @@ TEST(MenuAimTriangle, PointsTowardsTheNearEdgeAreInside) {
         {"on the left, moving right", {100, 10}, {0, 0}, {0, 200}, {120, 10}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(insideAimTriangle(c.apex, c.top, c.bottom, c.p, QVMenuWindow::kAimSlack), c.inside) << c.what;
+        EXPECT_EQ(insideAimTriangle(c.apex, c.top, c.bottom, c.p, QVMenuWindow::kAimSlack), c.inside)
+            << c.what;
 }
 
 // Tags (a submenu of eight tags), then Copy, More (a submenu of its own),
@@ -97,8 +98,9 @@ protected:
         Viewport* v = vm.findViewportAtPoint(p);
         std::string all;
         vm.forEach([&](Viewport& w) {
-            all += " vp" + std::to_string(w.id) + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " " +
-                   std::to_string(w.width) + "x" + std::to_string(w.height) + " f" + std::to_string(w.flags);
+            all += " vp" + std::to_string(w.id) + " " + std::to_string(w.x) + "," + std::to_string(w.y) +
+                   " " + std::to_string(w.width) + "x" + std::to_string(w.height) + " f" +
+                   std::to_string(w.flags);
         });
         ASSERT_NE(v, nullptr) << p.x << ", " << p.y << all;
         core.postPointerMove(v, p.x - v->x, p.y - v->y, 0);
