@@ -45,7 +45,8 @@ protected:
             out = boxOf(w);
             const nlohmann::json chip = detailsChip(*client, [&](const std::string& t) { return t == text; });
             const bool onChip = !chip.is_null() && inside(out, boxOf(chip));
-            if (w["text"].get<std::string>() == text && w["visible"].get<bool>() && inside(out, in) && !onChip)
+            if (w["text"].get<std::string>() == text && w["visible"].get<bool>() && inside(out, in) &&
+                !onChip)
                 return true;
         }
         return false;
@@ -133,7 +134,8 @@ TEST_P(MenuAimE2E, TheTagsSubmenuStaysWhileThePointerGoesDiagonallyToIt) {
     ask(c, "WAIT 2");
     pointer->press(1, false);
     EXPECT_TRUE(waitUntil(c, [&] { return menu(0).is_null(); })) << "the menus stayed open";
-    EXPECT_TRUE(waitUntil(c, [&] { return chipValue() == 1 - carried; })) << target << " was not toggled on Bright Lead (carried before: " << carried << ")";
+    EXPECT_TRUE(waitUntil(c, [&] { return chipValue() == 1 - carried; }))
+        << target << " was not toggled on Bright Lead (carried before: " << carried << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, MenuAimE2E, ::testing::Values(96, 144));
