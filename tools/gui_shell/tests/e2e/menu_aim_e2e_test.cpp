@@ -1,4 +1,4 @@
-// The preset manager's row menu of the standalone KMOstrel at 96 and 144
+// The preset manager's row menu of the standalone KMOstrel at 96, 144 and 192
 // DPI, met with the real pointer (XTest motion in small steps): its Tags
 // submenu stays open while the pointer goes diagonally from the Tags row
 // towards it across the rows below Tags, and a click in it lands.
@@ -138,7 +138,7 @@ TEST_P(MenuAimE2E, TheTagsSubmenuStaysWhileThePointerGoesDiagonallyToIt) {
         << target << " was not toggled on Bright Lead (carried before: " << carried << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, MenuAimE2E, ::testing::Values(96, 144));
+INSTANTIATE_TEST_SUITE_P(Dpi, MenuAimE2E, ::testing::Values(96, 144, 192));
 
 } // namespace
 } // namespace qv
