@@ -810,6 +810,7 @@ void X11WindowLayer::showState(NativeWindow window, int32_t state) {
     }
     switch (state) {
     case 0:
+        rec->activateOnMap = false;
         XUnmapWindow(display_, w);
         break;
     case 1:
@@ -1071,7 +1072,14 @@ NativeWindow X11WindowLayer::activeWindow() {
 
 void X11WindowLayer::activate(NativeWindow window) {
     X11Window* rec = find(Window(window));
-    if (!rec || !rec->mapped) return;
+    if (!rec) return;
+    // A window shown a moment ago (a dialog) is not mapped until the server
+    // says so; the focus given to it before would be refused.
+    if (!rec->mapped) {
+        rec->activateOnMap = !rec->hosted;
+        return;
+    }
+    rec->activateOnMap = false;
     if (windowManagerPresent()) {
         XEvent ev{};
         ev.xclient.type = ClientMessage;
@@ -2028,6 +2036,7 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         w->hostHidden = false;
         if (DetachedPlatform* p = platform()) p->setWindowVisible(w->index, true);
         if (w->hosted) followHostVisibility();
+        if (w->activateOnMap) activate(NativeWindow(ev.xmap.window));
         break;
     case UnmapNotify:
         w->mapped = false;

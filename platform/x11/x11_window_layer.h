@@ -55,6 +55,8 @@ struct X11Window {
     int32_t dpi = 96;                            // the window's DPI: the screen's
     int32_t width = 0, height = 0, x = 0, y = 0; // screen pixels
     bool mapped = false, enabled = true, fullscreen = false, topMost = false;
+    // Activated before the server mapped it: activated once it has.
+    bool activateOnMap = false;
     int32_t mode = 0;
     XId owner = 0;
     int32_t savedX = 0, savedY = 0, savedW = 0, savedH = 0; // placement before full screen

@@ -136,6 +136,7 @@ void QVMenuWindow::filterGlobalEvent(QVWidget* target, const WidgetEvent& e, boo
         if (filterPointerUp(e)) handled = true;
         return;
     } else if (e.type == kEventMouseMove) {
+        if (target && !e.touch) noteAimMove(target, {e.x, e.y});
         if (filterPointerMove(e)) handled = true;
         return;
     } else if (isTouch(e.type)) {
@@ -207,6 +208,8 @@ void QVMenuWindow::vetoOutsideHover(QVWidget* widget, bool& veto) {
     if (veto || !widget || (flags & kDying)) return;
     if (widget != getCapturedWidget() && !jx::typedObjectCast<QVMenuButton>(widget) &&
         !containsWidget(widget) && !isWithinAnchorWidget(widget))
+        veto = true;
+    else if (aimHoldsHover(widget))
         veto = true;
 }
 

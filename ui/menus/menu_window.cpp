@@ -243,6 +243,8 @@ void QVMenuWindow::onMessageReceived(Message& message) {
         closeSubmenu();
     else if (id == kCloseFirstMenu)
         close();
+    else if (id == aimRestMessageId())
+        onAimRest();
     else if (id == scrollArrowMessageId())
         scrollByArrow(arrowScrolling_, getDpi().scaleLength(kScrollStep));
 }
@@ -338,6 +340,7 @@ void QVMenuWindow::openSubmenuOfCurrent(bool activate) {
 
 void QVMenuWindow::closeSubmenu() {
     deleteMessage(kCloseSubMenu);
+    endAim();
     if (QVMenuWindow* open = getOpenSubmenu(); open && !(open->flags & kDying)) open->close();
     openSubmenu_.set(nullptr);
     submenuItem_.release();

@@ -134,6 +134,20 @@ public:
     void setArrowScrolling(int32_t direction);
     QVMenuScrollArrow* scrollArrow(int32_t direction) { return direction < 0 ? &arrowUp_ : &arrowDown_; }
 
+    // ---- the aim at the open submenu (menu_aim.cpp) ----
+    // A pointer that rests this long inside the triangle ends the aim; the
+    // triangle is widened by kAimSlack pixels of the screen.
+    static constexpr double kAimRestSeconds = 0.2;
+    static constexpr int32_t kAimSlack = 2;
+    static QVID aimRestMessageId() { return QVID("AimRest"); }
+    bool isAiming() const { return aiming_; }
+    // A pointer move to local in target (a widget of this menu).
+    void noteAimMove(const QVWidget* target, WidgetPoint local);
+    // Whether the aim keeps the pointer from hovering this widget.
+    bool aimHoldsHover(QVWidget* widget);
+    void onAimRest();
+    void endAim();
+
     // ---- dismissal and pointer hand-over (menu_dismissal.cpp) ----
     // In the menu chain, or inside a submenu whose chain holds this menu.
     bool containsWidget(const QVWidget* widget) const;
@@ -158,6 +172,9 @@ private:
     void movePressUnderPointer(const WidgetEvent& event);
     bool pointerInRowNotSelectable(const QVWidget* widget);
     void showCurrentRow();
+    bool submenuOpenForAim() const;
+    bool insideAim(WidgetPoint p) const;
+    void keepAiming(WidgetPoint p);
 
     QVMenuScrollArrow arrowUp_{this, -1}, arrowDown_{this, 1};
     int32_t arrowScrolling_ = 0;
@@ -180,6 +197,12 @@ private:
     bool placingMenu_ = false;
     // The current row, scrolled to, stays shown until the player moves in the menu.
     bool keepCurrentShown_ = false;
+    // The aim: the last point the pointer had in the submenu's row (the
+    // triangle's apex), whether the pointer came from there, whether it is
+    // aiming now, and its last point while aiming.
+    WidgetPoint aimApex_, aimLast_;
+    bool leftFromSubmenuRow_ = false;
+    bool aiming_ = false;
 
     friend struct MenuWindowAccess;
 };

@@ -235,4 +235,49 @@ TEST_F(X11FocusTest, EveryFocusOutLetsGoOfTheKeysAtOnce) {
     layer_.destroyWindow(w);
 }
 
+// A window activated the moment it is shown (a dialog opened from a click)
+// is not mapped yet: it gets the keyboard once the server has mapped it,
+// with no window manager to hand it over. One hidden again before its map
+// gets nothing.
+TEST_F(X11FocusTest, AWindowActivatedBeforeItsMapGetsTheKeyboardOnceMapped) {
+    Display* d = layer_.display();
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    const auto focusOf = [d] {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(d, &f, &revert);
+        return f;
+    };
+    for (const bool hiddenFirst : {false, true}) {
+        SCOPED_TRACE(hiddenFirst ? "hidden before its map" : "shown");
+        NativeWindowParams p;
+        p.index = 9;
+        p.x = 400;
+        p.y = 300;
+        p.width = 200;
+        p.height = 150;
+        p.dpi = 96;
+        NativeWindow w = layer_.createWindow(p);
+        layer_.showState(w, 1);
+        layer_.activate(w);
+        if (hiddenFirst) layer_.showState(w, 0);
+        if (!hiddenFirst) {
+            ASSERT_TRUE(waitForTheMap(w));
+            EXPECT_TRUE(pumpUntil([&] { return focusOf() == Window(w); }))
+                << "the focus is 0x" << std::hex << focusOf() << ", the window 0x" << w;
+        } else {
+            XSync(d, False);
+            layer_.pumpEvents(50);
+            layer_.showState(w, 1);
+            ASSERT_TRUE(waitForTheMap(w));
+            layer_.pumpEvents(50);
+            EXPECT_NE(focusOf(), Window(w)) << "a window hidden before its map took the keyboard";
+        }
+        layer_.destroyWindow(w);
+        XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+        settle();
+    }
+}
+
 } // namespace
