@@ -495,10 +495,15 @@ void BackendDetached::setVisibilityTracking(BackendViewport* viewport, bool on) 
 
 // --- Windows of viewports -----------------------------------------------
 
+// Looked up among this back end's own windows first, the viewport read
+// only when it is one of them: a viewport the shared core names (the
+// pointer lock's, the cursor's) may be another context's, one that has
+// gone since. Its slot says whether it has a window now.
 uint16_t BackendDetached::windowOf(BackendViewport* viewport) {
-    if (!viewport || viewport->backendSlot < 1 || viewport->backendSlot > kMaxWindows) return kNoWindow;
-    uint16_t w = static_cast<uint16_t>(viewport->backendSlot - 1);
-    return records_[w].viewport == viewport ? w : kNoWindow;
+    if (!viewport) return kNoWindow;
+    for (uint16_t w = 0; w < kMaxWindows; ++w)
+        if (records_[w].viewport == viewport && viewport->backendSlot == w + 1) return w;
+    return kNoWindow;
 }
 
 BackendViewport* BackendDetached::viewportOf(uint16_t window) {

@@ -92,7 +92,6 @@ tresult Vst3Plugin::getParameterInfo(int32_t index, ParameterInfo& info) {
 }
 
 tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 string) {
-    payOnHostEntry();
     if (string == nullptr) return kInvalidArgument;
     if (id == kProgramParamId && descriptor_ && descriptor_->programCount > 0) {
         toString128(descriptor_->programs[programIndexOf(v)].name, string);
@@ -110,7 +109,6 @@ tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 st
 }
 
 tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue& v) {
-    payOnHostEntry();
     if (string == nullptr || absent(&v)) return kInvalidArgument;
     char text[kString128Utf8Size];
     fromString128(string, text, sizeof text);
@@ -136,7 +134,6 @@ tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue&
 }
 
 ParamValue Vst3Plugin::normalizedParamToPlain(ParamID id, ParamValue v) {
-    payOnHostEntry();
     if (id == kProgramParamId && descriptor_ && descriptor_->programCount > 0) return programIndexOf(v);
     if (!initialized_) return 0.0;
     const ParameterTable& table = runtime_.parameters();
@@ -145,7 +142,6 @@ ParamValue Vst3Plugin::normalizedParamToPlain(ParamID id, ParamValue v) {
 }
 
 ParamValue Vst3Plugin::plainParamToNormalized(ParamID id, ParamValue plain) {
-    payOnHostEntry();
     const int32_t n = descriptor_ ? descriptor_->programCount : 0;
     if (id == kProgramParamId && n > 0) {
         if (n < 2) return 0.0;
@@ -237,7 +233,13 @@ bool Vst3Plugin::hasOwnTick() const {
 }
 
 // The last resort of a host that gives this object no tick: the host's
-// next call on its UI thread pays, before its own work.
+// next call on its UI thread pays, before its own work. The conversions
+// and texts of a value the host passes in do not pay: a host calls them
+// while it applies values of its own (a project's, one by one, between
+// its program and its state), and a restart inside would show it values
+// it is about to replace, which it would take for this object's edits.
+// Nor does a state on its way in: it replaces every value, and the host
+// is told after it.
 void Vst3Plugin::payOnHostEntry() {
     if (owedRestart_.load(std::memory_order_relaxed) == 0 || std::this_thread::get_id() != hostThread_)
         return;

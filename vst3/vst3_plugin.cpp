@@ -477,8 +477,9 @@ tresult Vst3Plugin::setProcessing(TBool) {
     return kResultOk;
 }
 
+// Pays the host nothing on its way in (see payOnHostEntry): a host may
+// hand it over just before setState.
 tresult Vst3Plugin::setComponentState(IBStream*) {
-    payOnHostEntry();
     return kResultOk; // the component's state is this object's state already
 }
 

@@ -185,7 +185,8 @@ public:
     // owes (merged) and returns; they are paid in one restartComponent on
     // the host's UI thread at a moment this object owns: a view's tick, the
     // timer on the host context's run loop, or, with neither, the start of
-    // the host's next call on its UI thread.
+    // the host's next call on its UI thread (but for a conversion or text
+    // of a value, or a state on its way in).
     void oweHostRestart(int32_t flags);
     // The same from the audio thread, which does not read the handler: the
     // debt is paid only while there is one.

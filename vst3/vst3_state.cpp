@@ -94,7 +94,6 @@ tresult Vst3Plugin::getState(IBStream* stream) {
 }
 
 tresult Vst3Plugin::setState(IBStream* stream) {
-    payOnHostEntry();
     if (stream == nullptr) return kInvalidArgument;
     if (!initialized_) return kNotInitialized;
     // The host answers a refusal with a word of its own at most: the
@@ -140,8 +139,9 @@ tresult Vst3Plugin::setState(IBStream* stream) {
     if (PluginRuntime::decodeEditorSize(extra.data(), extra.size(), size))
         setEditorSize(size.width, size.height, size.scale);
     // The host reads the values again after this call, in whatever order
-    // it restores program and state: a restart it was paid for the
-    // program at this call's start showed the program's values.
+    // it restores program and state; what it was owed before (a program's
+    // values) waits until then too, or it would see the program's values
+    // and take them for edits.
     oweHostRestart(kParamValuesChanged);
     return kResultOk;
 }

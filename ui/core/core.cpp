@@ -279,6 +279,11 @@ void Core::removeViewportEvents(Viewport* v) {
     inputQueue.erase(std::remove_if(inputQueue.begin(), inputQueue.end(),
                                     [v](const InputRecord& r) { return r.viewport == v; }),
                      inputQueue.end());
+    // The core outlives every context's viewports (a plug-in's editors
+    // come and go in one process): one that goes takes the pointer lock
+    // and the cursor with it, or a later context's frame would read it.
+    if (pointerLockViewport == v) pointerLockViewport = nullptr;
+    if (cursorViewport == v) cursorViewport = nullptr;
 }
 
 // ---- the frame ----

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "mini_host.h"
 
@@ -353,6 +354,104 @@ TEST(Vst3StateRestore, TheHostHoldsTheStatesValuesAfterTheProgramAndTheState) {
             EXPECT_DOUBLE_EQ(handler.values[k], i.controller()->getParamNormalized(t.row(k).id))
                 << t.row(k).name;
         EXPECT_EQ(i.plugin().owedHostRestart(), 0);
+        i.controller()->setComponentHandler(nullptr);
+    }
+}
+
+// A host that keeps its own copy of each value (normalised) beside its
+// controls: at a restart it reads every value and takes each one that
+// differs from its copy for the object's own change, into its control.
+class ShadowingHandler final : public RecordingHandler {
+public:
+    tresult restartComponent(int32_t flags) override {
+        record('r', 0, flags);
+        if (flags & kParamValuesChanged) reread();
+        return kResultOk;
+    }
+    void reread() {
+        for (uint32_t k = 0; k < ids.size(); ++k) {
+            const double v = controller->getParamNormalized(ids[k]);
+            if (v == copies[k]) continue;
+            copies[k] = controls[k] = v;
+            changes.push_back({k, v});
+        }
+    }
+    // Its copy of a value it sets, converted from the plain value it saved.
+    void setCopy(uint32_t k, double plain) { copies[k] = controller->plainParamToNormalized(ids[k], plain); }
+    IEditController* controller = nullptr;
+    std::vector<ParamID> ids;
+    std::vector<double> copies, controls;
+    std::vector<std::pair<uint32_t, double>> changes; // each control it moved, with its value
+};
+
+// A host reopening a project (Ardour 7.3's order): its controls from the
+// project, each value set through a conversion of the plain value it
+// saved; the program; the saved values again, one conversion each; the
+// state, and the component state (after it, or before it); then it reads
+// the values itself. No view and no run loop tick meanwhile. A restart
+// paid inside one of those conversions showed the host the program's
+// values between its own copies, and the state's later restart found
+// nothing that differed from them: its controls of the edited values
+// kept the program's. No control moves to a value the project did not
+// hold, even for a moment (the host would mark its preset changed).
+TEST(Vst3StateRestore, AHostsControlsKeepTheEditsThroughItsProgramValuesAndState) {
+    std::vector<uint8_t> saved;
+    std::vector<double> plains, normals;
+    int32_t program = 0;
+    {
+        Instance edited;
+        ASSERT_TRUE(edited.start());
+        edited.controller()->setParamNormalized(qva::kProgramParamId, 11.0 / 15.0);
+        const qva::ParameterTable& t = edited.runtime().parameters();
+        for (uint32_t k : {uint32_t(ostrel::kVolume), 0u, 3u}) {
+            const ParamID id = t.row(k).id;
+            const double v = edited.controller()->getParamNormalized(id);
+            edited.controller()->setParamNormalized(id, v > 0.5 ? v - 0.3871 : v + 0.3871);
+        }
+        program = edited.runtime().currentProgram();
+        for (uint32_t k = 0; k < t.count(); ++k) {
+            normals.push_back(edited.controller()->getParamNormalized(t.row(k).id));
+            plains.push_back(edited.controller()->normalizedParamToPlain(t.row(k).id, normals.back()));
+        }
+        MemoryStream s;
+        ASSERT_EQ(edited.component()->getState(&s), kResultOk);
+        saved = s.bytes;
+    }
+    for (bool componentStateFirst : {false, true}) {
+        SCOPED_TRACE(componentStateFirst ? "the component state first" : "the component state after");
+        Instance i;
+        ASSERT_TRUE(i.start());
+        ShadowingHandler host;
+        host.controller = i.controller();
+        const qva::ParameterTable& t = i.runtime().parameters();
+        for (uint32_t k = 0; k < t.count(); ++k) {
+            host.ids.push_back(t.row(k).id);
+            ParameterInfo info{};
+            ASSERT_EQ(i.controller()->getParameterInfo(int32_t(k), info), kResultOk);
+            host.copies.push_back(info.defaultNormalizedValue);
+        }
+        host.controls = normals;
+        i.controller()->setComponentHandler(&host);
+        for (uint32_t k = 0; k < t.count(); ++k) host.setCopy(k, plains[k]);
+        ASSERT_EQ(i.controller()->setParamNormalized(qva::kProgramParamId, program / 15.0), kResultOk);
+        for (uint32_t k = 0; k < t.count(); ++k) host.setCopy(k, plains[k]);
+        MemoryStream in(saved), again(saved);
+        if (componentStateFirst) {
+            ASSERT_EQ(i.controller()->setComponentState(&again), kResultOk);
+        }
+        ASSERT_EQ(i.component()->setState(&in), kResultOk);
+        if (!componentStateFirst) {
+            ASSERT_EQ(i.controller()->setComponentState(&again), kResultOk);
+        }
+        host.reread();
+        i.controller()->getParameterCount(); // the host's next call
+        EXPECT_EQ(i.plugin().owedHostRestart(), 0);
+        for (uint32_t k = 0; k < t.count(); ++k) {
+            EXPECT_NEAR(i.controller()->getParamNormalized(host.ids[k]), normals[k], 1e-6) << t.row(k).name;
+            EXPECT_NEAR(host.controls[k], normals[k], 1e-6) << "the host's control of " << t.row(k).name;
+        }
+        for (const auto& [k, v] : host.changes)
+            EXPECT_NEAR(v, normals[k], 1e-6) << "the host's control of " << t.row(k).name << " moved";
         i.controller()->setComponentHandler(nullptr);
     }
 }

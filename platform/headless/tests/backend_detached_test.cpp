@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/tests/cursor_file_builder.h"
@@ -695,6 +696,35 @@ TEST(BackendDetachedProgram, FramesHandOverKeyCaptureAndTheTextInputArea) {
     EXPECT_EQ(area.y, 20);
     EXPECT_EQ(area.width, 30);
     EXPECT_EQ(area.height, 14);
+}
+
+// The frame state is the process's core: after another context's editor
+// went while it held the pointer lock, its viewport (gone since) is still
+// named as the lock's and the cursor's for a frame. The back end looks for
+// it among its own windows without reading it.
+TEST(BackendDetachedProgram, ALockAndACursorOfAViewportThatIsNotItsOwnAreNotRead) {
+    Harness h;
+    FakeFramework fw;
+    h.body = [&](int argc, char** argv, const detached::StartOptions& o) {
+        BackendDetached b("qv", &h.platform, &fw);
+        b.start(argc, argv, o);
+        auto gone = std::make_unique<BackendViewport>();
+        gone->backendSlot = 1; // the slot it had in its own back end
+        BackendViewport* named = gone.get();
+        gone.reset();
+        CoreFrameState& core = fw.frameState();
+        core.pointerLockViewport = named;
+        core.cursorViewport = named;
+        h.platform.requestUpdate();
+        b.frame();
+        core.pointerLockViewport = nullptr;
+        core.cursorViewport = nullptr;
+        h.platform.requestUpdate();
+        b.frame();
+        int32_t r = closeAndStop(h, b);
+        return r;
+    };
+    EXPECT_EQ(h.run(), 0);
 }
 
 // The main window goes while a window of another context is open: the back

@@ -130,6 +130,27 @@ TEST_F(CoreTest, RecordsOfDeadViewportsAreDroppedButViewportlessOnesAreNot) {
     EXPECT_TRUE(core.pendingPaths.empty());
 }
 
+// A viewport that goes while it holds the pointer lock and the cursor
+// leaves neither on it (the core is the process's, and a later context
+// reads them); one that goes while another holds them leaves them be.
+TEST_F(CoreTest, AViewportThatGoesTakesThePointerLockAndTheCursorWithIt) {
+    Viewport* held = vm.allocateViewport();
+    setFrame(held, 0, 0, 100, 100);
+    core.setPointerLockViewport(held, true);
+    core.cursorViewport = held;
+    vm.destroyViewport(held);
+    EXPECT_EQ(core.pointerLockViewport, nullptr);
+    EXPECT_EQ(core.cursorViewport, nullptr);
+    Viewport* other = vm.allocateViewport();
+    setFrame(other, 0, 0, 100, 100);
+    core.setPointerLockViewport(main, true);
+    core.cursorViewport = main;
+    vm.destroyViewport(other);
+    EXPECT_EQ(core.pointerLockViewport, main);
+    EXPECT_EQ(core.cursorViewport, main);
+    core.setPointerLockViewport(main, false);
+}
+
 class KeyWidget : public RecordingWidget {
 public:
     bool onEvent(WidgetEvent& e) override {

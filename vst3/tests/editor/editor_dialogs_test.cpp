@@ -4,11 +4,13 @@
 // host's Xvfb), they lie inside the editor's window with their buttons in
 // reach, the bank tree scrolls in the room the dialog leaves it, a click on
 // SAVE writes the preset, and at 144 both are laid out at 1.5 times their
-// size at 96. What the UI thread holds is read on that thread; a failed
+// size at 96. A row dragged in the manager while the view goes drops
+// nothing and leaves no ghost. What the UI thread holds is read on that thread; a failed
 // picture is kept under artefacts/.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -30,7 +32,9 @@
 #include "instrument_ui/ostrel_ui.h"
 #include "instrument_ui/plugin_app.h"
 #include "presets/preset_bank.h"
+#include "presets/preset_library.h"
 #include "presets/strip_caps.h"
+#include "ui/core/drag_drop.h"
 // Xlib last: its macros clash with the framework's names.
 // clang-format off
 #include "editor/editor_fixture.h"
@@ -538,6 +542,184 @@ TEST_F(EditorDialogsTest, TheSaveDialogAndTheManagerFollowTheScreensDpi) {
         expectScaled("the manager's search field", at[0].search.r, at[1].search.r);
         expectScaled("the manager's PREVIEW", at[0].preview.r, at[1].preview.r);
     }
+}
+
+// The manager's first row and a bank's row as the UI thread holds them,
+// the status line, and whether a drag of the editor is under way (its
+// handler in the tree, a ghost that follows the pointer).
+struct DragLook {
+    bool managerOpen = false;
+    jx::Rect row{}, bank{};
+    std::string status;
+    bool dragging = false;
+};
+
+bool holdsDrag(const qv::QVWidget* w) {
+    if (jx::typedObjectCast<qv::QVDragHandlerWidget>(const_cast<qv::QVWidget*>(w))) return true;
+    for (const qv::QVWidget* k = w->firstChild(); k; k = k->nextSibling())
+        if (holdsDrag(k)) return true;
+    return false;
+}
+
+DragLook dragLookNow(const std::string& bankId) {
+    DragLook look;
+    qv::ProcessEnv& env = qv::ProcessEnv::instance();
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i) {
+        qv::UIContext* c = env.uiContextAt(i);
+        auto* app = c ? dynamic_cast<qva::PluginApp*>(c->application()) : nullptr;
+        auto* ui = app ? dynamic_cast<ostrel::OstrelUI*>(app->editor) : nullptr;
+        qv::OstRoot* root = ui ? ui->root : nullptr;
+        if (!root) continue;
+        look.dragging = look.dragging || holdsDrag(root->getRoot());
+        qv::PresetManager* m = root->presetManager;
+        if (!m || m->getVisibility() != 0 || m->isClosing() || !m->library) continue;
+        look.managerOpen = true;
+        look.status = m->statusText();
+        if (qv::QVWidget* r = m->presetList.rowWidgetOf(m->presetSource.childAt(0, m->presetList.rootItem())))
+            look.row = r->getRectInRoot();
+        const int32_t b = m->library->data.bankIndexById(bankId);
+        if (qv::QVWidget* r = b >= 0 ? m->bankTree.rowWidgetOf(m->bankSource.indexOfScope(b)) : nullptr)
+            look.bank = r->getRectInRoot();
+    }
+    return look;
+}
+
+// The pixels that differ between two pictures in a box, of `all` there.
+int differingPixels(const Picture& a, const Picture& b, const jx::Rect& r, int& all) {
+    int n = 0;
+    all = 0;
+    for (int y = std::max(0, r.y); y < std::min({a.h, b.h, r.y + r.height}); ++y)
+        for (int x = std::max(0, r.x); x < std::min({a.w, b.w, r.x + r.width}); ++x, ++all)
+            n += a.at(x, y) != b.at(x, y);
+    return n;
+}
+
+class RowDragTest : public EditorDialogsTest {
+protected:
+    static constexpr const char* kBank = "Bank 0";
+    // Reads the manager until `done` holds of it.
+    bool dragUntil(const std::function<bool(const DragLook&)>& done) {
+        return loop.runUntil([&] {
+            return askUIThread(
+                       loop, [] { return dragLookNow(kBank); }, drag) &&
+                   done(drag);
+        });
+    }
+    // The pointer from one point to another in `steps` steps, the button
+    // as it is.
+    void glide(int fromX, int fromY, int toX, int toY, int steps) {
+        Display* d = host.display;
+        for (int k = 1; k <= steps; ++k) {
+            XTestFakeMotionEvent(d, DefaultScreen(d), fromX + (toX - fromX) * k / steps,
+                                 fromY + (toY - fromY) * k / steps, 0);
+            XSync(d, False);
+        }
+    }
+    // The host hides its window (keeping the view) or removes the view.
+    void viewGoes(bool hide) {
+        if (hide) {
+            XUnmapWindow(host.display, window);
+            XSync(host.display, False);
+        } else {
+            view->removed();
+        }
+    }
+    // The host shows its window again, or attaches a new view to it; the
+    // manager shown again (a new view opens the editor as it was, the
+    // manager too where it keeps it open; else the library button).
+    void viewComesBack(bool hide) {
+        if (hide) {
+            XMapWindow(host.display, window);
+            XSync(host.display, False);
+        } else {
+            view->release();
+            view = makeView(*instance, frame.get());
+            ASSERT_EQ(attach(view, window), kResultOk);
+        }
+        ASSERT_TRUE(waitForLook(loop, look, [](const Look& l) { return l.libraryCap.r.width > 0; }))
+            << "the editor does not show again";
+        if (!look.managerOpen) {
+            ASSERT_TRUE(openManager()) << "the library button opened no manager again";
+        }
+        ASSERT_TRUE(dragUntil([](const DragLook& l) { return l.managerOpen && l.bank.width > 0; }))
+            << "the manager does not show again";
+    }
+
+    DragLook drag;
+};
+
+// A preset row dragged in the manager toward a bank while the view goes:
+// the host hides its window (keeping the view) or removes the view and
+// attaches a new one, and the button goes up while nothing of the editor
+// is shown. The drag ends with the view and drops nothing: once the
+// editor shows again, no ghost row follows the pointer moved with no
+// button (in the widget tree and in the window's picture), and a plain
+// click on the bank selects it and puts nothing in it. At 96 and 144.
+TEST_F(RowDragTest, ARowDragThatOutlivesItsViewDropsNothing) {
+    struct ViewCase {
+        const char* name;
+        bool hide; // else removed and a new view attached
+    } cases[] = {{"the host hides its window", true}, {"the host removes the view", false}};
+    for (const Case* at : {&kCases[0], &kCases[2]})
+        for (const ViewCase& vc : cases) {
+            SCOPED_TRACE(std::string(vc.name) + ", " + at->name);
+            ASSERT_NO_FATAL_FAILURE(openEditor(*at, 2));
+            ASSERT_TRUE(openManager()) << "the library button opened no manager";
+            ASSERT_TRUE(dragUntil([](const DragLook& l) { return l.row.width > 0 && l.bank.width > 0; }))
+                << "no row or no bank row in the manager";
+            Display* d = host.display;
+            Picture before, after;
+            ASSERT_TRUE(loop.runUntil([&] {
+                return takePicture(d, window, before) && before.inked(drag.row) > 0;
+            })) << "the first row is not drawn";
+            const jx::Rect row = drag.row;
+            const int x0 = row.x + row.width / 3, y0 = row.y + row.height / 2;
+            const int x1 = drag.bank.x + drag.bank.width / 2, y1 = drag.bank.y + drag.bank.height / 2;
+            glide(x0 - 6, y0, x0, y0, 3);
+            XTestFakeButtonEvent(d, 1, True, 0);
+            XSync(d, False);
+            glide(x0, y0, x1, y1, 20);
+            ASSERT_TRUE(dragUntil([](const DragLook& l) { return l.dragging; })) << "the row did not drag";
+            viewGoes(vc.hide);
+            if (vc.hide) {
+                EXPECT_TRUE(dragUntil([](const DragLook& l) { return !l.dragging; }))
+                    << "the drag did not end when the host hid its window";
+            }
+            XTestFakeButtonEvent(d, 1, False, 0);
+            XSync(d, False);
+            ASSERT_NO_FATAL_FAILURE(viewComesBack(vc.hide));
+            EXPECT_FALSE(drag.dragging) << "a drag outlived the view";
+            // With no button, along the bank row in small steps.
+            const int px = x1 + 36;
+            glide(x1, y1, px, y1, 12);
+            for (int turn = 0; turn < 10; ++turn)
+                ASSERT_TRUE(dragUntil([](const DragLook&) { return true; }));
+            EXPECT_FALSE(drag.dragging) << "a ghost row follows the pointer with no button";
+            ASSERT_TRUE(loop.runUntil([&] {
+                return takePicture(d, window, after) && after.inked(drag.bank) > 0;
+            })) << "the bank row is not drawn";
+            // Where a ghost row would be (the dragged row's image, held
+            // where it was pressed), right of the bank tree, whose row under
+            // the pointer shows the hover: the picture before the drag.
+            const int left = px - (x0 - row.x), treeRight = drag.bank.x + drag.bank.width + 4;
+            const jx::Rect ghost{treeRight, y1 - row.height / 2, left + row.width - treeRight, row.height};
+            int all = 0;
+            const int changed = differingPixels(before, after, ghost, all);
+            if (changed * 10 > all) after.save("row-drag-ghost");
+            EXPECT_LE(changed * 10, all)
+                << changed << " of " << all << " pixels changed where a ghost row would be " << show(ghost);
+            XTestFakeButtonEvent(d, 1, True, 0);
+            XTestFakeButtonEvent(d, 1, False, 0);
+            XSync(d, False);
+            // The click selects the bank; its status, not a drop's.
+            EXPECT_TRUE(dragUntil([](const DragLook& l) { return !l.dragging; }));
+            EXPECT_EQ(drag.status.find(std::string("to ") + kBank), std::string::npos) << drag.status;
+            const fs::path bankFolder = fs::path(home->folder) / kBank;
+            std::error_code e;
+            EXPECT_TRUE(fs::is_empty(bankFolder, e)) << "the click dropped a preset in " << bankFolder;
+            closeEditor();
+            host.setDpi(96);
+        }
 }
 
 } // namespace

@@ -682,13 +682,13 @@ python3 -c "import sys; a, b, c, d = map(int, sys.argv[1:]); sys.exit(0 if abs(a
 save_session || fail "the host did not save the reopened session"
 host_values "$session/kmo.ardour" >"$home/values-after.txt"
 echo "after the reopen: $(tail -n 1 "$home/values-after.txt")"
-# What the reopen made differ that agreed before it is printed, not
-# failed: Ardour 7.3 still comes back with the value of the parameter
-# edited last as it was before the plug-in's state (its own restore of
-# its controls; see the plug-in's restart after setState).
+# What the reopen made differ that agreed before it fails: the host sets
+# its controls from the project, then the program, each saved value (one
+# conversion each) and the state, and takes every value that differs
+# from its own copy at a restart for the plug-in's edit.
 grep -vxF -f "$home/values-before.txt" "$home/values-after.txt" | grep -v '^the host' >"$home/values-new.txt"
-[ -s "$home/values-new.txt" ] && echo "the reopen made these differ: $(tr '\n' ';' <"$home/values-new.txt")"
-echo "the editor's size came back with the session"
+[ -s "$home/values-new.txt" ] && fail "the reopen made these differ: $(tr '\n' ';' <"$home/values-new.txt")"
+echo "the editor's size and the host's values came back with the session"
 
 # The typing keyboard: with the pointer on the panel's wooden side and the
 # host's window focused, a held A and S play: the editor's own keybed
