@@ -112,7 +112,7 @@ void PresetManager::copySelection(bool cut) {
 }
 
 void PresetManager::pasteClipboard() {
-    if (!library) return;
+    if (!library || refuseWhileBusy()) return;
     if (clipboard.empty()) {
         setStatus("nothing to paste");
         return;
@@ -131,14 +131,9 @@ void PresetManager::pasteClipboard() {
     std::string where = b >= 0 ? " into " + id : std::string();
     if (b >= 0 && b != currentBank && currentBank >= 0 && size_t(currentBank) < data.banks.size())
         where += " (" + data.banks[size_t(currentBank)].id + " is read-only)";
-    std::vector<int32_t> list, result;
+    std::vector<int32_t> list;
     resolveClipboard(list);
-    std::string error;
-    library->transferPresets(result, list, nullptr, b, slot, clipboardIsCut, false, error);
-    if (clipboardIsCut) clipboard.clear();
-    currentBank = b >= 0 ? data.bankIndexById(id) : -1;
-    const std::string text = withError(std::to_string(result.size()) + " pasted" + where, error);
-    refreshAndSelect(text, result.empty() ? -1 : result.front());
+    startPaste(list, b, slot, id, where);
 }
 
 // ---- delete and duplicate ----
@@ -173,7 +168,7 @@ void PresetManager::pressPresetDelete() {
 // Into the Trash; what the Trash cannot take asks for a second delete
 // within kConfirmSeconds, which deletes it for good.
 void PresetManager::deleteSelectedPresets() {
-    if (!library) return;
+    if (!library || refuseWhileBusy()) return;
     if (const std::string reason = whyNothingToDelete(); !reason.empty()) {
         setStatus(reason);
         return;
@@ -226,7 +221,8 @@ void PresetManager::deleteSelectedPresets() {
 }
 
 void PresetManager::deleteCurrentBank() {
-    if (!library || currentBank < 0 || size_t(currentBank) >= library->data.banks.size()) return;
+    if (!library || refuseWhileBusy() || currentBank < 0 || size_t(currentBank) >= library->data.banks.size())
+        return;
     const std::string id = library->data.banks[size_t(currentBank)].id;
     const double now = currentTime();
     const bool forGood = !id.empty() && deleteForGood.bankId == id && deleteForGood.until > 0;
@@ -258,7 +254,7 @@ void PresetManager::deleteCurrentBank() {
 }
 
 void PresetManager::duplicateCurrentBank() {
-    if (!library || currentBank < 0) return;
+    if (!library || refuseWhileBusy() || currentBank < 0) return;
     std::string error;
     const int32_t i = library->duplicateBank(currentBank, error);
     if (i < 0) {
@@ -274,7 +270,7 @@ void PresetManager::duplicateCurrentBank() {
 
 void PresetManager::handleDrop(TreeDragData& data, const ItemIndex& target, int32_t position,
                                int32_t modifiers, bool ontoTree) {
-    if (!library) return;
+    if (!library || refuseWhileBusy()) return;
     qva::LibraryData& lib = library->data;
     const bool move = dropEffectFromModifiers(modifiers) != int32_t(kDropCopy);
     if (data.sourceView.get() == &bankTree) {

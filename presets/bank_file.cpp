@@ -362,84 +362,135 @@ size_t placeImported(PresetLibrary& library, const std::string& folder, std::vec
 
 } // namespace
 
-int32_t readBankFile(PresetLibrary& library, const std::string& path, std::string& error) {
+namespace {
+
+class SteppedBankImport : public BankImport {
+public:
+    // The records view the bytes, which move in with them.
+    SteppedBankImport(PresetLibrary& library, std::vector<uint8_t> bytes, BankFileContents file, int32_t bank)
+        : library_(library), bytes_(std::move(bytes)), file_(std::move(file)),
+          folder_(library.data.banks[size_t(bank)].folder), layout_(library.data.banks[size_t(bank)].layout),
+          damaged_(file_.damaged),
+          names_([this](const std::string& p) { return picked_.count(p) != 0 || pathTaken(p); }) {}
+
+    // Records written and never placed leave no temporary file behind.
+    ~SteppedBankImport() override {
+        for (const StagedRecord& s : staged_) deleteFileAt(s.temp);
+    }
+    size_t total() const override { return file_.records.size(); }
+    void cancel() override { cancelled_ = true; }
+    size_t done() const override { return next_; }
+    // A bad record is left out and reported; the records after it still come.
+    size_t step(size_t most) override {
+        size_t stepped = 0;
+        for (; stepped < most && next_ < file_.records.size(); ++stepped) writeRecord(next_++);
+        return stepped;
+    }
+    int32_t finish(std::string& error) override {
+        const size_t written = placeImported(library_, folder_, staged_, report_);
+        staged_.clear();
+        // Nothing read from a file that was meant to hold something leaves
+        // no empty bank behind and is not reported as an import.
+        if (written == 0 && (damaged_ || report_.leftOut > 0 || cancelled_)) {
+            removeEmptyFolder(folder_);
+            library_.refresh();
+            error = damaged_ || report_.leftOut > 0 ? report_.text(tags_, damaged_, true) : "cancelled";
+            return -1;
+        }
+        library_.refresh();
+        if (const std::string text = report_.text(tags_, damaged_); !text.empty()) error = text;
+        const int32_t result = library_.bankIndexByFolder(folder_);
+        if (result < 0 && error.empty()) error = "the new bank " + folder_ + " was not found again";
+        return result;
+    }
+
+private:
+    void writeRecord(size_t i) {
+        const BankFileRecord& rec = file_.records[i];
+        const auto* content = reinterpret_cast<const uint8_t*>(rec.content.data());
+        if (rec.content.empty()) {
+            report_.leaveOut(i, "it has no content");
+            return;
+        }
+        // Content the state reader would refuse makes a preset that never
+        // loads: such records are left out.
+        if (library_.runtime != nullptr && !library_.runtime->checkState(content, rec.content.size())) {
+            damaged_ = true;
+            return;
+        }
+        const std::string base = recordBaseName(layout_, rec, i);
+        if (base.find('\0') != std::string::npos) {
+            report_.leaveOut(i, "its name holds a NUL byte");
+            return;
+        }
+        const std::string target = names_.pick(folder_, base, library_.presetExtension);
+        picked_.insert(target);
+        // Each file is written new under a temporary name and checked; the
+        // lot is synced once at the end, as a sync per file would cost more
+        // than the rest of the import.
+        const std::string temp = temporaryPathFor(target);
+        if (!writeNewFile(temp, content, rec.content.size())) {
+            report_.leaveOut(i, "could not write " + target);
+            return;
+        }
+        staged_.push_back({i, temp, {target, std::string(), importedMeta(library_.data, rec.meta, tags_)}});
+    }
+
+    PresetLibrary& library_;
+    std::vector<uint8_t> bytes_;
+    BankFileContents file_;
+    std::string folder_;
+    const BankLayout* layout_;
+    bool damaged_;
+    ImportReport report_;
+    ImportedTags tags_;
+    // The names picked are taken too: their files get them only at the end.
+    std::unordered_set<std::string> picked_;
+    ImportNames names_;
+    size_t next_ = 0;
+    bool cancelled_ = false;
+    std::vector<StagedRecord> staged_;
+};
+
+} // namespace
+
+std::unique_ptr<BankImport> beginBankImport(PresetLibrary& library, const std::string& path,
+                                            std::string& error) {
     std::vector<uint8_t> bytes;
     BankFileContents file;
     if (!readFileToVector(path, bytes)) {
         error = unreadBankFile(path);
-        return -1;
+        return nullptr;
     }
     if (!parseBankFile(bytes.data(), bytes.size(), file, kMaxBankPresets)) {
         error = "not a bank file";
-        return -1;
+        return nullptr;
     }
     // A damaged header makes no bank.
     if (file.headerDamaged) {
         error = kDamagedNothing;
-        return -1;
+        return nullptr;
     }
     // Refused before anything is made: the count may lie, the records do not.
     if (file.tooMany) {
         error = tooManyToRead(std::max<uint64_t>(file.count, kMaxBankPresets + 1));
-        return -1;
+        return nullptr;
     }
     const int32_t bank = library.createBank(-1, baseNameOf(fileNameOf(path)), error);
-    if (bank < 0) return -1;
-    const std::string folder = library.data.banks[size_t(bank)].folder;
-    const BankLayout* layout = library.data.banks[size_t(bank)].layout;
-    bool damaged = file.damaged;
-    ImportReport report;
-    ImportedTags tags;
-    // The names picked are taken too: their files get them only at the end.
-    std::unordered_set<std::string> picked;
-    ImportNames names([&picked](const std::string& p) { return picked.count(p) != 0 || pathTaken(p); });
-    size_t written = 0;
-    std::vector<StagedRecord> staged;
-    // A bad record is left out and reported; the records after it still come.
-    for (size_t i = 0; i < file.records.size(); ++i) {
-        const BankFileRecord& rec = file.records[i];
-        const auto* content = reinterpret_cast<const uint8_t*>(rec.content.data());
-        if (rec.content.empty()) {
-            report.leaveOut(i, "it has no content");
-            continue;
-        }
-        // Content the state reader would refuse makes a preset that never
-        // loads: such records are left out.
-        if (library.runtime != nullptr && !library.runtime->checkState(content, rec.content.size())) {
-            damaged = true;
-            continue;
-        }
-        const std::string base = recordBaseName(layout, rec, i);
-        if (base.find('\0') != std::string::npos) {
-            report.leaveOut(i, "its name holds a NUL byte");
-            continue;
-        }
-        const std::string target = names.pick(folder, base, library.presetExtension);
-        picked.insert(target);
-        // Each file is written new under a temporary name and checked; the
-        // lot is synced once below, as a sync per file would cost more
-        // than the rest of the import.
-        const std::string temp = temporaryPathFor(target);
-        if (!writeNewFile(temp, content, rec.content.size())) {
-            report.leaveOut(i, "could not write " + target);
-            continue;
-        }
-        staged.push_back({i, temp, {target, std::string(), importedMeta(library.data, rec.meta, tags)}});
-    }
-    written = placeImported(library, folder, staged, report);
-    // Nothing read from a file that was meant to hold something leaves no
-    // empty bank behind and is not reported as an import.
-    if (written == 0 && (damaged || report.leftOut > 0)) {
-        removeEmptyFolder(folder);
-        library.refresh();
-        error = report.text(tags, damaged, true);
-        return -1;
-    }
-    library.refresh();
-    if (const std::string text = report.text(tags, damaged); !text.empty()) error = text;
-    const int32_t result = library.bankIndexByFolder(folder);
-    if (result < 0 && error.empty()) error = "the new bank " + folder + " was not found again";
-    return result;
+    if (bank < 0) return nullptr;
+    return std::make_unique<SteppedBankImport>(library, std::move(bytes), std::move(file), bank);
+}
+
+int32_t readBankFile(PresetLibrary& library, const std::string& path, std::string& error) {
+    std::unique_ptr<BankImport> import = beginBankImport(library, path, error);
+    if (!import) return -1;
+    import->step(import->total());
+    return import->finish(error);
+}
+
+bool PresetLibrary::isBankFilePath(const std::string& path) const {
+    const std::string e = lowerAscii(bankExtension());
+    return path.size() > e.size() && lowerAscii(std::string_view(path).substr(path.size() - e.size())) == e;
 }
 
 std::string PresetLibrary::bankExtension() const {
@@ -456,9 +507,7 @@ const ImportFormat* PresetLibrary::findImportFormat(const std::string& path) con
 }
 
 int32_t PresetLibrary::importFile(const std::string& path, std::string& error) {
-    const std::string e = lowerAscii(bankExtension());
-    if (path.size() > e.size() && lowerAscii(std::string_view(path).substr(path.size() - e.size())) == e)
-        return readBankFile(*this, path, error);
+    if (isBankFilePath(path)) return readBankFile(*this, path, error);
     const ImportFormat* format = findImportFormat(path);
     if (format == nullptr || !format->importFile) {
         error = "no format reads this file";

@@ -217,6 +217,105 @@ TEST_F(PresetCommandsTest, PastingBesideARowOfAnotherBankTakesTheFirstFreeSlot) 
     EXPECT_GE(lib().findUserPreset(home.root + "/S/003 Lead.ostrelpreset"), 0);
 }
 
+// ---- long pastes ----
+
+// A paste of more presets than a step writes at most a step's presets a
+// frame, says how far it is, keeps the list as it was and holds other
+// edits back until it ends; Escape ends it early and keeps what was
+// pasted.
+TEST_F(PresetCommandsTest, ALongPasteRunsAStepAFrameAndEscapeEndsItKeepingWhatWasPasted) {
+    buildLibrary();
+    const size_t step = PresetManager::kLongEditStep, n = 2 * step + 5;
+    const std::string lead = home.root + "/Lead.ostrelpreset", keys = home.root + "/Keys";
+    const auto filesInKeys = [&] {
+        size_t k = 0;
+        for (const auto& e : fs::directory_iterator(keys))
+            if (e.path().extension() == ".ostrelpreset") ++k;
+        return k;
+    };
+    const auto of = [&](size_t done) { return std::to_string(done) + " of " + std::to_string(n); };
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        fs::remove_all(keys);
+        fs::create_directories(keys);
+        home.savePresetFile("Keys/Piano");
+        lib().refresh();
+        m().refreshFromLibrary();
+        selectScope(bank("Keys"));
+        m().clipboard.assign(n, ClipboardEntry{-1, lead});
+        m().clipboardIsCut = false;
+        m().pasteClipboard();
+        EXPECT_EQ(status(), "pasting " + of(step) + " into Keys - Esc cancels");
+        EXPECT_EQ(filesInKeys(), 1 + step);
+        EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Piano"})) << "the list as before";
+        EXPECT_TRUE(m().longEditRunning());
+        m().pasteClipboard();
+        EXPECT_EQ(status(), "pasting " + of(step) + ": wait until it ends, or Esc to cancel it");
+        EXPECT_EQ(filesInKeys(), 1 + step) << "a second paste waits";
+        frame();
+        EXPECT_EQ(status(), "pasting " + of(2 * step) + " into Keys - Esc cancels");
+        EXPECT_EQ(filesInKeys(), 1 + 2 * step);
+        if (cancel) {
+            QVWidget::setFocusedWidget(&m().searchField, 2);
+            tap(key::kEsc);
+            EXPECT_EQ(status(), "paste cancelled after " + of(2 * step) + ": " + std::to_string(2 * step) +
+                                    " pasted into Keys");
+            EXPECT_EQ(m().getVisibility(), 0) << "Escape ended the paste, not the drawer";
+        } else {
+            frame();
+            EXPECT_EQ(status(), std::to_string(n) + " pasted into Keys");
+        }
+        const size_t pasted = cancel ? 2 * step : n;
+        EXPECT_FALSE(m().longEditRunning());
+        EXPECT_EQ(filesInKeys(), 1 + pasted);
+        EXPECT_EQ(namesIn("Keys").size(), 1 + pasted);
+        frame();
+        EXPECT_EQ(filesInKeys(), 1 + pasted) << "nothing more after the end";
+    }
+}
+
+// The longest step of a big paste or import, counted in presets written,
+// stays at a step's whatever their number.
+TEST_F(PresetCommandsTest, NoStepOfABigPasteOrImportWritesMoreThanAStep) {
+    buildLibrary();
+    const size_t step = PresetManager::kLongEditStep, n = 10 * step + 3;
+    const std::string keys = home.root + "/Keys";
+    const auto presetsUnder = [&](const std::string& folder) {
+        size_t k = 0;
+        if (fs::is_directory(folder))
+            for (const auto& e : fs::directory_iterator(folder))
+                k += e.path().string().find(".ostrelpreset") != std::string::npos;
+        return k;
+    };
+    selectScope(bank("Keys"));
+    m().clipboard.assign(n, ClipboardEntry{-1, home.root + "/Lead.ostrelpreset"});
+    size_t before = presetsUnder(keys), longest = 0, steps = 0;
+    for (m().pasteClipboard(); m().longEditRunning() && steps < 2 * n; frame(), ++steps) {
+        longest = std::max(longest, presetsUnder(keys) - before);
+        before = presetsUnder(keys);
+    }
+    longest = std::max(longest, presetsUnder(keys) - before);
+    EXPECT_EQ(longest, step);
+    EXPECT_EQ(status(), std::to_string(n) + " pasted into Keys");
+
+    // The pasted bank as a bank file, imported: its records are written
+    // under temporary names a step at a time.
+    std::string error;
+    const std::string file = home.root + "/../Many.ostrelbank";
+    ASSERT_TRUE(lib().writeBankFile(bank("Keys"), file, error)) << error;
+    m().finishImport(file);
+    EXPECT_EQ(status(),
+              "importing " + std::to_string(step) + " of " + std::to_string(n + 1) + " - Esc cancels");
+    before = presetsUnder(home.root + "/Many"), longest = before, steps = 0;
+    for (; m().longEditRunning() && steps < 2 * n; frame(), ++steps) {
+        longest = std::max(longest, presetsUnder(home.root + "/Many") - before);
+        before = presetsUnder(home.root + "/Many");
+    }
+    EXPECT_EQ(longest, step);
+    EXPECT_EQ(status(), "imported into Many");
+    EXPECT_EQ(lib().data.banks[size_t(bank("Many"))].presets.size(), n + 1);
+}
+
 // ---- delete and duplicate ----
 
 // A rebuild keeps the banks that were expanded, by id, even when the bank

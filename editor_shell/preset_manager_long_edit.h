@@ -1,0 +1,21 @@
+#pragma once
+// The state of the preset manager's running paste or bank import.
+#include <memory>
+#include <string>
+
+#include "editor_shell/preset_manager.h"
+#include "presets/preset_library.h"
+
+namespace qv {
+
+struct PresetManager::LongEdit {
+    // A paste: the transfer, the target bank's id and " into" it.
+    qva::PresetLibrary::TransferJob transfer;
+    std::string bankId;
+    std::string where;
+    // An import: the bank file being read.
+    std::unique_ptr<qva::BankImport> import;
+    bool isImport() const { return import != nullptr; }
+};
+
+} // namespace qv

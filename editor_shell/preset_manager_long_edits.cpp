@@ -1,0 +1,121 @@
+// The preset manager's long edits: a paste and a bank import run a
+// bounded number of presets a frame, so that the window keeps drawing and
+// answering while thousands of files are written. The first step runs in
+// the command itself; the upkeep runs one a frame after it and asks for
+// the next frame until the edit ends.
+#include "base/wake_up.h"
+#include "editor_shell/preset_manager_long_edit.h"
+#include "presets/preset_library.h"
+
+namespace qv {
+
+void PresetManager::startPaste(const std::vector<int32_t>& list, int32_t b, int32_t slot,
+                               const std::string& id, const std::string& where) {
+    auto edit = std::make_unique<LongEdit>();
+    std::string error;
+    const bool begun =
+        library->beginTransfer(edit->transfer, list, nullptr, b, slot, clipboardIsCut, false, error);
+    if (clipboardIsCut) clipboard.clear();
+    if (!begun) {
+        currentBank = b >= 0 ? library->data.bankIndexById(id) : -1;
+        refreshAndSelect("0 pasted" + where + (error.empty() ? std::string() : " - " + error), -1);
+        return;
+    }
+    edit->bankId = id;
+    edit->where = where;
+    longEdit = std::move(edit);
+    stepLongEdit();
+}
+
+bool PresetManager::startImport(const std::string& path) {
+    if (!library->isBankFilePath(path)) return false;
+    std::string error;
+    auto edit = std::make_unique<LongEdit>();
+    edit->import = qva::beginBankImport(*library, path, error);
+    if (!edit->import) {
+        refreshAndSelect("not imported: " + error, -1);
+        return true;
+    }
+    longEdit = std::move(edit);
+    stepLongEdit();
+    return true;
+}
+
+std::pair<size_t, size_t> PresetManager::longEditProgress() const {
+    if (!longEdit) return {0, 0};
+    if (longEdit->isImport()) return {longEdit->import->done(), longEdit->import->total()};
+    return {longEdit->transfer.next, longEdit->transfer.total()};
+}
+
+void PresetManager::showLongEditProgress() {
+    const auto [done, total] = longEditProgress();
+    const std::string counts = std::to_string(done) + " of " + std::to_string(total);
+    setStatus(longEdit->isImport() ? "importing " + counts + " - Esc cancels"
+                                   : "pasting " + counts + longEdit->where + " - Esc cancels");
+}
+
+bool PresetManager::refuseWhileBusy() {
+    if (!longEdit) return false;
+    const auto [done, total] = longEditProgress();
+    setStatus(std::string(longEdit->isImport() ? "importing " : "pasting ") + std::to_string(done) + " of " +
+              std::to_string(total) + ": wait until it ends, or Esc to cancel it");
+    return true;
+}
+
+void PresetManager::stepLongEdit() {
+    if (!longEdit || !library) return;
+    bool finished;
+    if (longEdit->isImport()) {
+        longEdit->import->step(kLongEditStep);
+        finished = longEdit->import->finished();
+    } else {
+        library->stepTransfer(longEdit->transfer, kLongEditStep);
+        finished = longEdit->transfer.done();
+    }
+    if (finished) {
+        endLongEdit(false);
+        return;
+    }
+    showLongEditProgress();
+    requestWakeUp();
+}
+
+void PresetManager::cancelLongEdit() {
+    if (longEdit) endLongEdit(true);
+}
+
+void PresetManager::endLongEdit(bool cancelled) {
+    const std::unique_ptr<LongEdit> edit = std::move(longEdit);
+    if (!library) return;
+    const auto done = [&] { return std::to_string(edit->transfer.next); };
+    std::string error;
+    if (edit->isImport()) {
+        const size_t read = edit->import->done(), total = edit->import->total();
+        if (cancelled) edit->import->cancel();
+        const int32_t i = edit->import->finish(error);
+        std::string text;
+        if (i >= 0) {
+            currentBank = i;
+            text = (cancelled ? "import cancelled after " + std::to_string(read) + " of " +
+                                    std::to_string(total) + " presets: imported into "
+                              : std::string("imported into ")) +
+                   library->data.banks[size_t(i)].id;
+            if (!error.empty()) text += " - " + error;
+        } else {
+            text = cancelled && read == 0 ? std::string("import cancelled: nothing imported")
+                                          : "not imported: " + error;
+        }
+        refreshAndSelect(text, -1);
+        return;
+    }
+    std::vector<int32_t> result;
+    const std::string total = std::to_string(edit->transfer.total());
+    library->finishTransfer(edit->transfer, result, error);
+    currentBank = library->data.bankIndexById(edit->bankId);
+    std::string text = std::to_string(result.size()) + " pasted" + edit->where;
+    if (cancelled) text = "paste cancelled after " + done() + " of " + total + ": " + text;
+    if (!error.empty()) text += " - " + error;
+    refreshAndSelect(text, result.empty() ? -1 : result.front());
+}
+
+} // namespace qv
