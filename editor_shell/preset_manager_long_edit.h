@@ -15,6 +15,8 @@ struct PresetManager::LongEdit {
     std::string where;
     // An import: the bank file being read.
     std::unique_ptr<qva::BankImport> import;
+    // Escape ended its writing: the records written are being named.
+    bool importCancelled = false;
     bool isImport() const { return import != nullptr; }
 };
 

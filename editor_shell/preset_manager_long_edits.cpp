@@ -50,8 +50,11 @@ std::pair<size_t, size_t> PresetManager::longEditProgress() const {
 void PresetManager::showLongEditProgress() {
     const auto [done, total] = longEditProgress();
     const std::string counts = std::to_string(done) + " of " + std::to_string(total);
-    setStatus(longEdit->isImport() ? "importing " + counts + " - Esc cancels"
-                                   : "pasting " + counts + longEdit->where + " - Esc cancels");
+    if (longEdit->importCancelled)
+        setStatus("cancelling the import after " + counts + " presets: naming those written");
+    else
+        setStatus(longEdit->isImport() ? "importing " + counts + " - Esc cancels"
+                                       : "pasting " + counts + longEdit->where + " - Esc cancels");
 }
 
 bool PresetManager::refuseWhileBusy() {
@@ -73,7 +76,7 @@ void PresetManager::stepLongEdit() {
         finished = longEdit->transfer.done();
     }
     if (finished) {
-        endLongEdit(false);
+        endLongEdit(longEdit->importCancelled);
         return;
     }
     showLongEditProgress();
@@ -81,7 +84,12 @@ void PresetManager::stepLongEdit() {
 }
 
 void PresetManager::cancelLongEdit() {
-    if (longEdit) endLongEdit(true);
+    if (!longEdit) return;
+    if (!longEdit->isImport()) return endLongEdit(true);
+    // The records written still get their names, a step a frame.
+    longEdit->import->cancel();
+    longEdit->importCancelled = true;
+    stepLongEdit();
 }
 
 void PresetManager::endLongEdit(bool cancelled) {
@@ -91,7 +99,6 @@ void PresetManager::endLongEdit(bool cancelled) {
     std::string error;
     if (edit->isImport()) {
         const size_t read = edit->import->done(), total = edit->import->total();
-        if (cancelled) edit->import->cancel();
         const int32_t i = edit->import->finish(error);
         std::string text;
         if (i >= 0) {

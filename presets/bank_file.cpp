@@ -334,16 +334,23 @@ struct StagedRecord {
 // then their tags and fields are written ahead under those names, then
 // each file is renamed to its name (never over a file that came
 // meanwhile). A program killed on the way leaves each preset whole with
-// its metadata, or absent. Answers how many took their names.
-size_t placeImported(PresetLibrary& library, const std::string& folder, std::vector<StagedRecord>& staged,
-                     ImportReport& report) {
-    if (staged.empty()) return 0;
+// its metadata, or absent.
+void aheadOfPlacing(PresetLibrary& library, const std::string& folder,
+                    const std::vector<StagedRecord>& staged, ImportReport& report) {
+    if (staged.empty()) return;
     report.unsynced = !syncToDisk(folder);
     std::vector<PresetLibrary::Arrival> ahead;
     for (const StagedRecord& s : staged) ahead.push_back(s.arrival);
     library.writeAhead(ahead);
+}
+
+// Renames the staged records from `from` on, at most `most`; answers how
+// many took their names.
+size_t placeImported(PresetLibrary& library, std::vector<StagedRecord>& staged, size_t from, size_t most,
+                     ImportReport& report) {
     size_t placed = 0;
-    for (StagedRecord& s : staged) {
+    for (size_t i = from; i < staged.size() && i < from + most; ++i) {
+        StagedRecord& s = staged[i];
         const std::string& target = s.arrival.path;
         if (!moveWithoutReplacing(s.temp, target)) {
             deleteFileAt(s.temp);
@@ -356,7 +363,6 @@ size_t placeImported(PresetLibrary& library, const std::string& folder, std::vec
         if (!s.arrival.meta.empty())
             library.data.orphanMeta[library.metadataKey(target)] = std::move(s.arrival.meta);
     }
-    report.unsynced = (placed > 0 && !syncToDisk(folder)) || report.unsynced;
     return placed;
 }
 
@@ -375,20 +381,35 @@ public:
 
     // Records written and never placed leave no temporary file behind.
     ~SteppedBankImport() override {
-        for (const StagedRecord& s : staged_) deleteFileAt(s.temp);
+        for (size_t i = placing_; i < staged_.size(); ++i) deleteFileAt(staged_[i].temp);
     }
     size_t total() const override { return file_.records.size(); }
-    void cancel() override { cancelled_ = true; }
     size_t done() const override { return next_; }
-    // A bad record is left out and reported; the records after it still come.
+    bool finished() const override { return writingDone() && aheadWritten_ && placing_ >= staged_.size(); }
+    void cancel() override { cancelled_ = true; }
+    // The records are written first, then renamed to their names: what a
+    // step has left of its budget after writing goes to renames, which
+    // cost far less (kRenamesPerWrite of them count as one write).
     size_t step(size_t most) override {
-        size_t stepped = 0;
-        for (; stepped < most && next_ < file_.records.size(); ++stepped) writeRecord(next_++);
-        return stepped;
+        size_t written = 0;
+        for (; written < most && !writingDone(); ++written) writeRecord(next_++);
+        if (!writingDone()) return written;
+        if (!aheadWritten_) {
+            aheadWritten_ = true;
+            aheadOfPlacing(library_, folder_, staged_, report_);
+        }
+        const size_t n =
+            std::min(staged_.size() - placing_, std::max<size_t>(most - written, 1) * kRenamesPerWrite);
+        placed_ += placeImported(library_, staged_, placing_, n, report_);
+        placing_ += n;
+        return written;
     }
     int32_t finish(std::string& error) override {
-        const size_t written = placeImported(library_, folder_, staged_, report_);
+        while (!finished()) step(file_.records.size() + 1);
+        report_.unsynced = (placed_ > 0 && !syncToDisk(folder_)) || report_.unsynced;
         staged_.clear();
+        placing_ = 0;
+        const size_t written = placed_;
         // Nothing read from a file that was meant to hold something leaves
         // no empty bank behind and is not reported as an import.
         if (written == 0 && (damaged_ || report_.leftOut > 0 || cancelled_)) {
@@ -405,6 +426,7 @@ public:
     }
 
 private:
+    bool writingDone() const { return cancelled_ || next_ >= file_.records.size(); }
     void writeRecord(size_t i) {
         const BankFileRecord& rec = file_.records[i];
         const auto* content = reinterpret_cast<const uint8_t*>(rec.content.data());
@@ -447,7 +469,11 @@ private:
     // The names picked are taken too: their files get them only at the end.
     std::unordered_set<std::string> picked_;
     ImportNames names_;
+    static constexpr size_t kRenamesPerWrite = 8;
     size_t next_ = 0;
+    bool aheadWritten_ = false;
+    size_t placing_ = 0; // the staged records before it were renamed
+    size_t placed_ = 0;  // of them, those that took their names
     bool cancelled_ = false;
     std::vector<StagedRecord> staged_;
 };

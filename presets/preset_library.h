@@ -433,19 +433,21 @@ private:
 
 // A bank file read into a new user bank in steps (readBankFile in one):
 // the file is read and checked and the bank made at the start, each step
-// writes at most a given number of its records under temporary names, and
-// the end gives them their names and takes them in with one scan. Ended
-// early, the records written so far are imported.
+// writes at most a given number of its records under temporary names and
+// then gives them their names, more a step, and the end takes them in with
+// one scan. Cancelled, the records written so far are imported.
 class BankImport {
 public:
     virtual ~BankImport() = default;
-    // Writes the next records, at most `most`; answers how many.
+    // Writes the next records, at most `most`, and names those written
+    // with what is left; answers how many it wrote.
     virtual size_t step(size_t most) = 0;
     virtual size_t total() const = 0;
     virtual size_t done() const = 0;
-    bool finished() const { return done() >= total(); }
-    // The records not written yet are left out; a bank that got none
-    // goes again.
+    // Every record written and given its name.
+    virtual bool finished() const = 0;
+    // The records not written yet are left out: the next steps name
+    // those written; a bank that got none goes again.
     virtual void cancel() = 0;
     // The bank's index, or -1 with error set; error also says what was
     // left out of a bank that was made.

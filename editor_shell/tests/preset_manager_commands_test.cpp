@@ -314,6 +314,18 @@ TEST_F(PresetCommandsTest, NoStepOfABigPasteOrImportWritesMoreThanAStep) {
     EXPECT_EQ(longest, step);
     EXPECT_EQ(status(), "imported into Many");
     EXPECT_EQ(lib().data.banks[size_t(bank("Many"))].presets.size(), n + 1);
+
+    // Escape after the first step: the records written get their names
+    // and make the bank, the rest are left out.
+    m().finishImport(file);
+    const std::string counts = std::to_string(step) + " of " + std::to_string(n + 1);
+    QVWidget::setFocusedWidget(&m().searchField, 2);
+    tap(key::kEsc);
+    for (steps = 0; m().longEditRunning() && steps < 2 * n; ++steps) frame();
+    EXPECT_EQ(status(), "import cancelled after " + counts + " presets: imported into Many (2)");
+    ASSERT_GE(bank("Many (2)"), 0);
+    EXPECT_EQ(lib().data.banks[size_t(bank("Many (2)"))].presets.size(), step);
+    EXPECT_EQ(presetsUnder(home.root + "/Many (2)"), step) << "no temporary file left";
 }
 
 // ---- delete and duplicate ----

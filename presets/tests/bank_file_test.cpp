@@ -507,7 +507,8 @@ namespace {
 using namespace presets_test;
 
 // An import in steps writes at most a step's records a step, under
-// temporary names the library does not list; ended early it imports the
+// temporary names the library does not list, and names them once all are
+// written; ended early it imports the
 // records written, and the bank goes again when none was; dropped before
 // its end it leaves no temporary file.
 TEST_F(BankFileTest, ASteppedImportWritesAStepAtATimeAndEndsEarlyWithWhatWasWritten) {
@@ -531,7 +532,8 @@ TEST_F(BankFileTest, ASteppedImportWritesAStepAtATimeAndEndsEarlyWithWhatWasWrit
         EXPECT_EQ(import->total(), 7u);
         for (size_t s = 0; s < c.steps; ++s) {
             EXPECT_EQ(import->step(2), std::min<size_t>(2, 7 - 2 * s));
-            EXPECT_EQ(temporariesUnder(root + "/Many").size(), std::min<size_t>(7, 2 * (s + 1)));
+            // The last step names the seven with what it has left.
+            EXPECT_EQ(temporariesUnder(root + "/Many").size(), 2 * (s + 1) < 7 ? 2 * (s + 1) : 0);
         }
         EXPECT_EQ(import->finished(), c.steps == 4);
         if (c.drop) {
