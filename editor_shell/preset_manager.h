@@ -189,7 +189,7 @@ public:
     // ends in the first). Meanwhile the status says how far it is, the
     // lists show the library as before it, other edits wait, and Escape
     // ends it early: what was done stays, and the status says how much.
-    static constexpr size_t kLongEditStep = 32;
+    static constexpr size_t kLongEditStep = 16;
     struct LongEdit;
     bool longEditRunning() const { return longEdit != nullptr; }
     // Presets done and presets in all; 0 and 0 when none runs.
