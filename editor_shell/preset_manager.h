@@ -186,7 +186,8 @@ public:
     // ---- long pastes and imports (preset_manager_long_edits.cpp) ----
     // A paste or a bank import runs in steps of at most kLongEditStep
     // presets, the first at once and one a frame after it (a small one
-    // ends in the first). Meanwhile the status says how far it is, the
+    // ends in the first; an import syncs its files on a thread of its own
+    // between steps). Meanwhile the status says how far it is, the
     // lists show the library as before it, other edits wait, and Escape
     // ends it early: what was done stays, and the status says how much.
     static constexpr size_t kLongEditStep = 16;

@@ -36,8 +36,13 @@ bool PresetManager::startImport(const std::string& path) {
         refreshAndSelect("not imported: " + error, -1);
         return true;
     }
+    // A bank of a step or less is imported at once, its syncs waited for.
+    const bool small = edit->import->total() <= kLongEditStep;
     longEdit = std::move(edit);
-    stepLongEdit();
+    if (small)
+        endLongEdit(false);
+    else
+        stepLongEdit();
     return true;
 }
 

@@ -9,7 +9,9 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <unordered_set>
 
 #include "audio/plugin_runtime.h"
@@ -330,15 +332,13 @@ struct StagedRecord {
     PresetLibrary::Arrival arrival;
 };
 
-// The written records take their names: their bytes reach the disk first,
-// then their tags and fields are written ahead under those names, then
-// each file is renamed to its name (never over a file that came
-// meanwhile). A program killed on the way leaves each preset whole with
-// its metadata, or absent.
-void aheadOfPlacing(PresetLibrary& library, const std::string& folder,
-                    const std::vector<StagedRecord>& staged, ImportReport& report) {
+// The written records take their names: their bytes reach the disk first
+// (a sync of the folder's file system), then their tags and fields are
+// written ahead under those names, then each file is renamed to its name
+// (never over a file that came meanwhile). A program killed on the way
+// leaves each preset whole with its metadata, or absent.
+void aheadOfPlacing(PresetLibrary& library, const std::vector<StagedRecord>& staged) {
     if (staged.empty()) return;
-    report.unsynced = !syncToDisk(folder);
     std::vector<PresetLibrary::Arrival> ahead;
     for (const StagedRecord& s : staged) ahead.push_back(s.arrival);
     library.writeAhead(ahead);
@@ -385,28 +385,43 @@ public:
     }
     size_t total() const override { return file_.records.size(); }
     size_t done() const override { return next_; }
-    bool finished() const override { return writingDone() && aheadWritten_ && placing_ >= staged_.size(); }
+    bool finished() const override {
+        return writingDone() && aheadWritten_ && placing_ >= staged_.size() && (placed_ == 0 || lastSynced_);
+    }
     void cancel() override { cancelled_ = true; }
     // The records are written first, then renamed to their names: what a
     // step has left of its budget after writing goes to renames, which
-    // cost far less (kRenamesPerWrite of them count as one write).
+    // cost far less (kRenamesPerWrite of them count as one write). The
+    // two syncs (before the names are given and after) run on a thread of
+    // their own: a step that finds one under way does nothing more.
     size_t step(size_t most) override {
         size_t written = 0;
         for (; written < most && !writingDone(); ++written) writeRecord(next_++);
         if (!writingDone()) return written;
         if (!aheadWritten_) {
+            if (!staged_.empty() && !synced(report_.unsynced)) return written;
             aheadWritten_ = true;
-            aheadOfPlacing(library_, folder_, staged_, report_);
+            aheadOfPlacing(library_, staged_);
         }
-        const size_t n =
-            std::min(staged_.size() - placing_, std::max<size_t>(most - written, 1) * kRenamesPerWrite);
-        placed_ += placeImported(library_, staged_, placing_, n, report_);
-        placing_ += n;
+        if (placing_ < staged_.size()) {
+            const size_t n =
+                std::min(staged_.size() - placing_, std::max<size_t>(most - written, 1) * kRenamesPerWrite);
+            placed_ += placeImported(library_, staged_, placing_, n, report_);
+            placing_ += n;
+            if (placing_ < staged_.size()) return written;
+        }
+        if (placed_ > 0 && !lastSynced_) {
+            bool unsynced = false;
+            lastSynced_ = synced(unsynced);
+            report_.unsynced = report_.unsynced || unsynced;
+        }
         return written;
     }
     int32_t finish(std::string& error) override {
-        while (!finished()) step(file_.records.size() + 1);
-        report_.unsynced = (placed_ > 0 && !syncToDisk(folder_)) || report_.unsynced;
+        while (!finished()) {
+            step(file_.records.size() + 1);
+            if (sync_.valid()) sync_.wait();
+        }
         staged_.clear();
         placing_ = 0;
         const size_t written = placed_;
@@ -427,6 +442,17 @@ public:
 
 private:
     bool writingDone() const { return cancelled_ || next_ >= file_.records.size(); }
+    // A sync of the folder's file system: started by the first call, true
+    // once it has ended (failed: whether it failed).
+    bool synced(bool& failed) {
+        if (!sync_.valid()) {
+            sync_ = std::async(std::launch::async, [folder = folder_] { return syncToDisk(folder); });
+            return false;
+        }
+        if (sync_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        failed = !sync_.get();
+        return true;
+    }
     void writeRecord(size_t i) {
         const BankFileRecord& rec = file_.records[i];
         const auto* content = reinterpret_cast<const uint8_t*>(rec.content.data());
@@ -475,6 +501,8 @@ private:
     size_t placing_ = 0; // the staged records before it were renamed
     size_t placed_ = 0;  // of them, those that took their names
     bool cancelled_ = false;
+    bool lastSynced_ = false;
+    std::future<bool> sync_;
     std::vector<StagedRecord> staged_;
 };
 

@@ -3,6 +3,7 @@
 // and edit shortcuts that run them, and the drag and drop of its two views
 // with what each drop does.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <memory>
@@ -306,10 +307,13 @@ TEST_F(PresetCommandsTest, NoStepOfABigPasteOrImportWritesMoreThanAStep) {
     m().finishImport(file);
     EXPECT_EQ(status(),
               "importing " + std::to_string(step) + " of " + std::to_string(n + 1) + " - Esc cancels");
-    before = presetsUnder(home.root + "/Many"), longest = before, steps = 0;
-    for (; m().longEditRunning() && steps < 2 * n; frame(), ++steps) {
+    // Until it ends: its syncs run on a thread of their own, the frames
+    // meanwhile write nothing.
+    before = presetsUnder(home.root + "/Many"), longest = before;
+    for (; m().longEditRunning(); frame()) {
         longest = std::max(longest, presetsUnder(home.root + "/Many") - before);
         before = presetsUnder(home.root + "/Many");
+        sched_yield();
     }
     EXPECT_EQ(longest, step);
     EXPECT_EQ(status(), "imported into Many");
@@ -321,7 +325,8 @@ TEST_F(PresetCommandsTest, NoStepOfABigPasteOrImportWritesMoreThanAStep) {
     const std::string counts = std::to_string(step) + " of " + std::to_string(n + 1);
     QVWidget::setFocusedWidget(&m().searchField, 2);
     tap(key::kEsc);
-    for (steps = 0; m().longEditRunning() && steps < 2 * n; ++steps) frame();
+    EXPECT_EQ(status(), "cancelling the import after " + counts + " presets: naming those written");
+    for (; m().longEditRunning(); sched_yield()) frame();
     EXPECT_EQ(status(), "import cancelled after " + counts + " presets: imported into Many (2)");
     ASSERT_GE(bank("Many (2)"), 0);
     EXPECT_EQ(lib().data.banks[size_t(bank("Many (2)"))].presets.size(), step);

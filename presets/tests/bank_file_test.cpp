@@ -508,7 +508,7 @@ using namespace presets_test;
 
 // An import in steps writes at most a step's records a step, under
 // temporary names the library does not list, and names them once all are
-// written; ended early it imports the
+// written and synced; ended early it imports the
 // records written, and the bank goes again when none was; dropped before
 // its end it leaves no temporary file.
 TEST_F(BankFileTest, ASteppedImportWritesAStepAtATimeAndEndsEarlyWithWhatWasWritten) {
@@ -532,10 +532,15 @@ TEST_F(BankFileTest, ASteppedImportWritesAStepAtATimeAndEndsEarlyWithWhatWasWrit
         EXPECT_EQ(import->total(), 7u);
         for (size_t s = 0; s < c.steps; ++s) {
             EXPECT_EQ(import->step(2), std::min<size_t>(2, 7 - 2 * s));
-            // The last step names the seven with what it has left.
-            EXPECT_EQ(temporariesUnder(root + "/Many").size(), 2 * (s + 1) < 7 ? 2 * (s + 1) : 0);
+            EXPECT_EQ(temporariesUnder(root + "/Many").size(), std::min<size_t>(7, 2 * (s + 1)));
         }
-        EXPECT_EQ(import->finished(), c.steps == 4);
+        EXPECT_FALSE(import->finished());
+        // All written, the steps after it name them once their bytes are
+        // synced (on a thread of its own), then sync the names.
+        if (c.steps == 4) {
+            while (!import->finished()) EXPECT_EQ(import->step(2), 0u);
+            EXPECT_TRUE(temporariesUnder(root).empty());
+        }
         if (c.drop) {
             import.reset();
             EXPECT_TRUE(temporariesUnder(root).empty());
