@@ -139,15 +139,20 @@ size_t PresetLibrary::stepTransfer(TransferJob& job, size_t most) {
         const PresetRec& p = data.presets[size_t(preset)];
         if (!t.holderPath.empty()) deleteFileAt(t.holderPath);
         bool ok;
+        std::string why;
         if (t.move) {
             ok = moveFileCreatingFolders(p.path, t.path);
             if (ok) job.moved.emplace_back(p.path, t.path);
         } else {
             std::vector<uint8_t> content;
-            ok = presetContent(preset, content) && writeFileInTree(t.path, content.data(), content.size());
+            if (!presetContent(preset, content)) {
+                job.error = "could not read " + p.path;
+                continue;
+            }
+            ok = writeFileInTree(t.path, content.data(), content.size(), &why);
         }
         if (!ok) {
-            job.error = "could not write " + t.path;
+            job.error = "could not write " + t.path + (why.empty() ? std::string() : ": " + why);
             continue;
         }
         job.arrived.emplace_back(t.path, p.meta);

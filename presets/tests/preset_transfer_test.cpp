@@ -257,6 +257,29 @@ size_t presetFilesIn(const std::string& folder) {
     return n;
 }
 
+bool failWrites(const std::string&, const uint8_t*, size_t, std::string* why) {
+    if (why != nullptr) *why = "no space left";
+    return false;
+}
+
+// A copy whose writes fail says which file and why, and takes nothing in.
+TEST_F(LibraryTest, ACopyThatCannotBeWrittenNamesTheFileAndWhy) {
+    savePresetFile("Src/A");
+    fs::create_directories(root + "/Dst");
+    lib.rescan();
+    qva::FileAccess broken = qva::virtualFileAccess();
+    broken.writeAtomic = failWrites;
+    qva::setFileAccess(&broken);
+    std::vector<int32_t> out;
+    std::string error;
+    lib.transferPresets(out, {preset("Src/A")}, nullptr, bank("Dst"), -1, false, false, error);
+    qva::setFileAccess(nullptr);
+    EXPECT_EQ(error, "could not write " + root + "/Dst/A.ostrelpreset: no space left");
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(namesIn("Dst").empty());
+    EXPECT_EQ(presetFilesIn(root + "/Dst"), 0u);
+}
+
 // A transfer in steps writes at most a step's presets a step, leaves the
 // library as it was until its end, finds its presets again after a scan
 // between two steps, and ended early keeps what arrived, metadata and
