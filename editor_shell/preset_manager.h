@@ -353,10 +353,15 @@ public:
 
 private:
     std::unique_ptr<LongEdit> longEdit;
-    // A paste of the library presets list into the bank b (its id) from
-    // the slot on (-1: the first free one); where: " into" the bank.
-    void startPaste(const std::vector<int32_t>& list, int32_t b, int32_t slot, const std::string& id,
-                    const std::string& where);
+    // How the status names a transfer: "paste", "pasting", " pasted" and
+    // " into Keys" (its bank, and why there).
+    struct TransferWords {
+        std::string noun, verbing, done, where;
+    };
+    // A paste or a drop of the library presets list into the bank b (its
+    // id) from the slot on (-1: the first free one), moved or copied.
+    void startTransfer(const std::vector<int32_t>& list, int32_t b, int32_t slot, bool move,
+                       const std::string& id, TransferWords words);
     // False when the path names no bank file of the library's own format.
     bool startImport(const std::string& path);
     void endLongEdit(bool cancelled);

@@ -133,7 +133,9 @@ void PresetManager::pasteClipboard() {
         where += " (" + data.banks[size_t(currentBank)].id + " is read-only)";
     std::vector<int32_t> list;
     resolveClipboard(list);
-    startPaste(list, b, slot, id, where);
+    const bool cut = clipboardIsCut;
+    if (cut) clipboard.clear();
+    startTransfer(list, b, slot, cut, id, {"paste", "pasting", " pasted", where});
 }
 
 // ---- delete and duplicate ----
@@ -302,12 +304,16 @@ void PresetManager::handleDrop(TreeDragData& data, const ItemIndex& target, int3
     }
     if (t < 0 || size_t(t) >= lib.banks.size() || dragged.empty()) return;
     const std::string id = lib.banks[size_t(t)].id;
+    // Onto a bank they go as a paste does, a step a frame.
+    if (ontoTree || s < 0) {
+        startTransfer(dragged, t, s, move, id,
+                      move ? TransferWords{"move", "moving", " moved", " to " + id}
+                           : TransferWords{"copy", "copying", " copied", " to " + id});
+        return;
+    }
     std::vector<int32_t> result;
     std::string error;
-    if (ontoTree || s < 0)
-        library->transferPresets(result, dragged, nullptr, t, s, move, false, error);
-    else
-        library->placePresets(result, dragged, t, s, move, error);
+    library->placePresets(result, dragged, t, s, move, error);
     currentBank = lib.bankIndexById(id);
     const std::string text =
         withError(std::to_string(result.size()) + (move ? " moved to " : " copied to ") + id, error);

@@ -9,10 +9,11 @@
 namespace qv {
 
 struct PresetManager::LongEdit {
-    // A paste: the transfer, the target bank's id and " into" it.
+    // A paste or a drop: the transfer, the target bank's id and the
+    // status texts' words.
     qva::PresetLibrary::TransferJob transfer;
     std::string bankId;
-    std::string where;
+    TransferWords words;
     // An import: the bank file being read.
     std::unique_ptr<qva::BankImport> import;
     // Escape ended its writing: the records written are being named.

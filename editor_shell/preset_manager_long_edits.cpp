@@ -1,4 +1,5 @@
-// The preset manager's long edits: a paste and a bank import run a
+// The preset manager's long edits: a paste, a drop on a bank and a bank
+// import run a
 // bounded number of presets a frame, so that the window keeps drawing and
 // answering while thousands of files are written. The first step runs in
 // the command itself; the upkeep runs one a frame after it and asks for
@@ -9,20 +10,18 @@
 
 namespace qv {
 
-void PresetManager::startPaste(const std::vector<int32_t>& list, int32_t b, int32_t slot,
-                               const std::string& id, const std::string& where) {
+void PresetManager::startTransfer(const std::vector<int32_t>& list, int32_t b, int32_t slot, bool move,
+                                  const std::string& id, TransferWords words) {
     auto edit = std::make_unique<LongEdit>();
     std::string error;
-    const bool begun =
-        library->beginTransfer(edit->transfer, list, nullptr, b, slot, clipboardIsCut, false, error);
-    if (clipboardIsCut) clipboard.clear();
-    if (!begun) {
+    if (!library->beginTransfer(edit->transfer, list, nullptr, b, slot, move, false, error)) {
         currentBank = b >= 0 ? library->data.bankIndexById(id) : -1;
-        refreshAndSelect("0 pasted" + where + (error.empty() ? std::string() : " - " + error), -1);
+        refreshAndSelect("0" + words.done + words.where + (error.empty() ? std::string() : " - " + error),
+                         -1);
         return;
     }
     edit->bankId = id;
-    edit->where = where;
+    edit->words = std::move(words);
     longEdit = std::move(edit);
     stepLongEdit();
 }
@@ -58,15 +57,17 @@ void PresetManager::showLongEditProgress() {
     if (longEdit->importCancelled)
         setStatus("cancelling the import after " + counts + " presets: naming those written");
     else
-        setStatus(longEdit->isImport() ? "importing " + counts + " - Esc cancels"
-                                       : "pasting " + counts + longEdit->where + " - Esc cancels");
+        setStatus(longEdit->isImport()
+                      ? "importing " + counts + " - Esc cancels"
+                      : longEdit->words.verbing + " " + counts + longEdit->words.where + " - Esc cancels");
 }
 
 bool PresetManager::refuseWhileBusy() {
     if (!longEdit) return false;
     const auto [done, total] = longEditProgress();
-    setStatus(std::string(longEdit->isImport() ? "importing " : "pasting ") + std::to_string(done) + " of " +
-              std::to_string(total) + ": wait until it ends, or Esc to cancel it");
+    setStatus((longEdit->isImport() ? std::string("importing") : longEdit->words.verbing) + " " +
+              std::to_string(done) + " of " + std::to_string(total) +
+              ": wait until it ends, or Esc to cancel it");
     return true;
 }
 
@@ -124,8 +125,9 @@ void PresetManager::endLongEdit(bool cancelled) {
     const std::string total = std::to_string(edit->transfer.total());
     library->finishTransfer(edit->transfer, result, error);
     currentBank = library->data.bankIndexById(edit->bankId);
-    std::string text = std::to_string(result.size()) + " pasted" + edit->where;
-    if (cancelled) text = "paste cancelled after " + done() + " of " + total + ": " + text;
+    const TransferWords& w = edit->words;
+    std::string text = std::to_string(result.size()) + w.done + w.where;
+    if (cancelled) text = w.noun + " cancelled after " + done() + " of " + total + ": " + text;
     if (!error.empty()) text += " - " + error;
     refreshAndSelect(text, result.empty() ? -1 : result.front());
 }

@@ -581,6 +581,39 @@ TEST_F(PresetCommandsTest, PresetsDroppedOnFavouritesAreMarkedNotCopied) {
     EXPECT_NE(presets_test::readFile(home.root + "/.library").find("favorite"), std::string::npos);
 }
 
+// Many presets dropped on a bank move a step a frame as a paste does, and
+// Escape ends the move early, what moved staying where it went.
+TEST_F(PresetCommandsTest, ManyPresetsDroppedOnABankMoveAStepAFrame) {
+    const size_t step = PresetManager::kLongEditStep, n = 2 * step + 3;
+    for (size_t i = 0; i < n; ++i) home.savePresetFile("Many/M" + std::to_string(i));
+    buildLibrary();
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        selectScope(bank("Many"));
+        std::vector<int32_t> many;
+        for (const PresetRow& r : m().rows) many.push_back(r.preset);
+        const size_t count = many.size(), keys = namesIn("Keys").size();
+        const std::string of = " of " + std::to_string(count);
+        const auto d = presetDrag(many);
+        m().bankDnd.performDrop(*d, scopeItem(bank("Keys")), kDropOnRow, 0);
+        EXPECT_EQ(status(), "moving " + std::to_string(step) + of + " to Keys - Esc cancels");
+        EXPECT_EQ(namesIn("Keys").size(), keys) << "the list as before";
+        if (cancel) {
+            QVWidget::setFocusedWidget(&m().searchField, 2);
+            tap(key::kEsc);
+            EXPECT_EQ(status(), "move cancelled after " + std::to_string(step) + of + ": " +
+                                    std::to_string(step) + " moved to Keys");
+            EXPECT_EQ(namesIn("Many").size(), count - step);
+            EXPECT_EQ(namesIn("Keys").size(), keys + step);
+            continue;
+        }
+        while (m().longEditRunning()) frame();
+        EXPECT_EQ(status(), std::to_string(count) + " moved to Keys");
+        EXPECT_TRUE(namesIn("Many").empty());
+        EXPECT_EQ(namesIn("Keys").size(), keys + count);
+    }
+}
+
 TEST_F(PresetCommandsTest, DropsOnABankCopyWithCtrlAndMoveWithout) {
     buildLibrary();
     struct Case {
