@@ -364,6 +364,13 @@ private:
                        const std::string& id, TransferWords words);
     // False when the path names no bank file of the library's own format.
     bool startImport(const std::string& path);
+    // The library presets list into the Trash.
+    void startTrash(const std::vector<int32_t>& list);
+    // What a move to the Trash did (moved presets, the paths it refused
+    // and why), after lead; what the Trash refused asks for a second
+    // delete.
+    void reportTrashed(int32_t moved, const std::vector<std::string>& refused, const std::string& why,
+                       const std::string& lead);
     void endLongEdit(bool cancelled);
     void showLongEditProgress();
     bool onButtonClick(QVWidget* target);

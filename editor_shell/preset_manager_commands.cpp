@@ -184,7 +184,6 @@ void PresetManager::deleteSelectedPresets() {
         if (rec.program < 0 && rec.bank >= 0 && !data.banks[size_t(rec.bank)].readOnly)
             paths.push_back(rec.path);
     }
-    const double now = currentTime();
     const bool forGood =
         deleteForGood.bankId.empty() && deleteForGood.until > 0 && deleteForGood.paths == paths;
     deleteForGood = {};
@@ -199,25 +198,30 @@ void PresetManager::deleteSelectedPresets() {
                          -1);
         return;
     }
-    const qva::PresetLibrary::TrashResult r = library->trashPresets(sel);
-    const std::string moved = std::to_string(r.moved) + " moved to the trash";
-    if (r.refused.empty()) {
+    startTrash(sel);
+}
+
+void PresetManager::reportTrashed(int32_t count, const std::vector<std::string>& refused,
+                                  const std::string& why, const std::string& lead) {
+    const double now = currentTime();
+    const std::string moved = lead + std::to_string(count) + " moved to the trash";
+    if (refused.empty()) {
         refreshAndSelect(moved, -1);
         return;
     }
-    const size_t n = r.refused.size();
-    const std::string text = (r.moved > 0 ? moved + "; " : std::string()) + "the trash cannot take " +
-                             std::to_string(n) + (n == 1 ? " preset (" : " presets (") + r.why +
+    const size_t n = refused.size();
+    const std::string text = (count > 0 ? moved + "; " : lead) + "the trash cannot take " +
+                             std::to_string(n) + (n == 1 ? " preset (" : " presets (") + why +
                              "): delete again within 5 s to delete " + (n == 1 ? "it" : "them") + " for good";
-    if (r.moved > 0) {
+    if (count > 0) {
         // The library was scanned again: what stays is selected, for the
         // second delete.
         PresetKeys keys;
-        for (const std::string& path : r.refused) keys.emplace_back(-1, path);
+        for (const std::string& path : refused) keys.emplace_back(-1, path);
         refreshSelecting(keys);
     }
     armButton(presetButtons[3], now + kConfirmSeconds);
-    deleteForGood.paths = r.refused;
+    deleteForGood.paths = refused;
     deleteForGood.until = now + kConfirmSeconds;
     setStatus(text);
 }

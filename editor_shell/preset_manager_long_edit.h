@@ -19,6 +19,9 @@ struct PresetManager::LongEdit {
     // Escape ended its writing: the records written are being named.
     bool importCancelled = false;
     bool isImport() const { return import != nullptr; }
+    // A delete into the Trash.
+    qva::PresetLibrary::TrashJob trash;
+    bool isTrash = false;
 };
 
 } // namespace qv

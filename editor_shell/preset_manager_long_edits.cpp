@@ -1,5 +1,5 @@
-// The preset manager's long edits: a paste, a drop on a bank and a bank
-// import run a
+// The preset manager's long edits: a paste, a drop on a bank, a delete
+// into the Trash and a bank import run a
 // bounded number of presets a frame, so that the window keeps drawing and
 // answering while thousands of files are written. The first step runs in
 // the command itself; the upkeep runs one a frame after it and asks for
@@ -45,8 +45,18 @@ bool PresetManager::startImport(const std::string& path) {
     return true;
 }
 
+void PresetManager::startTrash(const std::vector<int32_t>& list) {
+    auto edit = std::make_unique<LongEdit>();
+    library->beginTrash(edit->trash, list);
+    edit->isTrash = true;
+    edit->words = {"delete", "moving", "", " to the trash"};
+    longEdit = std::move(edit);
+    stepLongEdit();
+}
+
 std::pair<size_t, size_t> PresetManager::longEditProgress() const {
     if (!longEdit) return {0, 0};
+    if (longEdit->isTrash) return {longEdit->trash.next, longEdit->trash.total()};
     if (longEdit->isImport()) return {longEdit->import->done(), longEdit->import->total()};
     return {longEdit->transfer.next, longEdit->transfer.total()};
 }
@@ -77,6 +87,9 @@ void PresetManager::stepLongEdit() {
     if (longEdit->isImport()) {
         longEdit->import->step(kLongEditStep);
         finished = longEdit->import->finished();
+    } else if (longEdit->isTrash) {
+        library->stepTrash(longEdit->trash, kLongEditStep);
+        finished = longEdit->trash.done();
     } else {
         library->stepTransfer(longEdit->transfer, kLongEditStep);
         finished = longEdit->transfer.done();
@@ -119,6 +132,14 @@ void PresetManager::endLongEdit(bool cancelled) {
                                           : "not imported: " + error;
         }
         refreshAndSelect(text, -1);
+        return;
+    }
+    if (edit->isTrash) {
+        const qva::PresetLibrary::TrashResult r = library->finishTrash(edit->trash);
+        const std::string lead = cancelled ? "delete cancelled after " + std::to_string(edit->trash.next) +
+                                                 " of " + std::to_string(edit->trash.total()) + ": "
+                                           : std::string();
+        reportTrashed(r.moved, r.refused, r.why, lead);
         return;
     }
     std::vector<int32_t> result;

@@ -290,6 +290,22 @@ public:
     };
     // Factory programs and presets of read-only banks are passed over.
     TrashResult trashPresets(const std::vector<int32_t>& presets);
+    // The same in steps: each moves at most a given number of presets, the
+    // end takes the library in with one scan. Between the steps the
+    // library is as before (a step after a scan finds its presets again
+    // by path); ended early, what went stays in the Trash.
+    struct TrashJob {
+        std::vector<int32_t> presets;
+        std::vector<std::string> paths;
+        size_t next = 0;
+        uint64_t scan = 0;
+        TrashResult result;
+        size_t total() const { return paths.size(); }
+        bool done() const { return next >= paths.size(); }
+    };
+    void beginTrash(TrashJob& job, const std::vector<int32_t>& presets) const;
+    size_t stepTrash(TrashJob& job, size_t most);
+    TrashResult finishTrash(TrashJob& job);
     // As deleteBank, into the Trash; refused: the checks passed but the
     // Trash could not take the folder (error says why), which deleteBank
     // would still delete.

@@ -614,6 +614,46 @@ TEST_F(PresetCommandsTest, ManyPresetsDroppedOnABankMoveAStepAFrame) {
     }
 }
 
+// Many presets deleted go to the Trash a step a frame; Escape ends the
+// delete early, what went staying in the Trash.
+TEST_F(PresetCommandsTest, ManyPresetsDeletedGoToTheTrashAStepAFrame) {
+    const size_t step = PresetManager::kLongEditStep, n = 2 * step + 3;
+    for (size_t i = 0; i < n; ++i) home.savePresetFile("Many/M" + std::to_string(i));
+    buildLibrary();
+    const auto trashed = [&] {
+        size_t k = 0;
+        if (fs::is_directory(home.trash + "/files"))
+            for (const auto& e : fs::directory_iterator(home.trash + "/files"))
+                k += e.path().extension() == ".ostrelpreset";
+        return k;
+    };
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        selectScope(bank("Many"));
+        std::vector<int32_t> many;
+        for (const PresetRow& r : m().rows) many.push_back(r.preset);
+        selectRows(many);
+        const size_t count = many.size(), before = trashed();
+        const std::string of = " of " + std::to_string(count);
+        m().deleteSelectedPresets();
+        EXPECT_EQ(status(), "moving " + std::to_string(step) + of + " to the trash - Esc cancels");
+        EXPECT_EQ(namesIn("Many").size(), count) << "the list as before";
+        EXPECT_EQ(trashed(), before + step);
+        if (cancel) {
+            QVWidget::setFocusedWidget(&m().searchField, 2);
+            tap(key::kEsc);
+            EXPECT_EQ(status(), "delete cancelled after " + std::to_string(step) + of + ": " +
+                                    std::to_string(step) + " moved to the trash");
+            EXPECT_EQ(namesIn("Many").size(), count - step);
+            continue;
+        }
+        while (m().longEditRunning()) frame();
+        EXPECT_EQ(status(), std::to_string(count) + " moved to the trash");
+        EXPECT_TRUE(namesIn("Many").empty());
+        EXPECT_EQ(trashed(), n);
+    }
+}
+
 TEST_F(PresetCommandsTest, DropsOnABankCopyWithCtrlAndMoveWithout) {
     buildLibrary();
     struct Case {
