@@ -356,12 +356,12 @@ void OstRoot::openSaveDialog() {
 
 void OstRoot::refreshPresets() {
     presetBank.checkModified();
-    // Another program's change waits while a drag or the save dialog holds
-    // places in the library's lists.
+    // Another program's change waits while a drag, the save dialog or a
+    // long paste or import holds places in the library's lists.
     // A folder that keeps changing is read again at most every quarter
     // second.
     if (folderWatch.changePending() && !(saveDialog && saveDialog->getVisibility() == 0) &&
-        !getCapturedWidget() &&
+        !getCapturedWidget() && !(presetManager && presetManager->longEditRunning()) &&
         std::chrono::steady_clock::now() - lastReload >= std::chrono::milliseconds(250))
         reloadLibrary();
     followMetadataWrites();

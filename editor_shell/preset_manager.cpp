@@ -6,6 +6,7 @@
 #include "base/animation_manager.h"
 #include "base/text_functions.h"
 #include "base/wake_up.h"
+#include "editor_shell/preset_manager_long_edit.h"
 #include "presets/preset_library.h"
 #include "presets/strip_caps.h"
 #include "ui/core/widget_animation.h"

@@ -7,6 +7,7 @@
 // PREVIEW toggle. The editor root builds and wires it (buildManager).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +183,25 @@ public:
     // The scope of a bank tree item: -2 Favourites, -1 All Presets or none.
     int32_t scopeOfItem(const ItemIndex& item) const;
 
+    // ---- long pastes and imports (preset_manager_long_edits.cpp) ----
+    // A paste or a bank import runs in steps of at most kLongEditStep
+    // presets, the first at once and one a frame after it (a small one
+    // ends in the first; an import syncs its files on a thread of its own
+    // between steps). Meanwhile the status says how far it is, the
+    // lists show the library as before it, other edits wait, and Escape
+    // ends it early: what was done stays, and the status says how much.
+    static constexpr size_t kLongEditStep = 16;
+    struct LongEdit;
+    bool longEditRunning() const { return longEdit != nullptr; }
+    // Presets done and presets in all; 0 and 0 when none runs.
+    std::pair<size_t, size_t> longEditProgress() const;
+    // The next step; the end once nothing is left.
+    void stepLongEdit();
+    // Ends the running paste or import after the steps done.
+    void cancelLongEdit();
+    // True, with the status saying to wait, while one runs.
+    bool refuseWhileBusy();
+
     // ---- new bank, import and export (preset_manager_banks.cpp) ----
     void makeNewBank();
     void importBank();
@@ -332,6 +352,27 @@ public:
     FileDialogOwnerList dialogOwner;
 
 private:
+    std::unique_ptr<LongEdit> longEdit;
+    // How the status names a transfer: "paste", "pasting", " pasted" and
+    // " into Keys" (its bank, and why there).
+    struct TransferWords {
+        std::string noun, verbing, done, where;
+    };
+    // A paste or a drop of the library presets list into the bank b (its
+    // id) from the slot on (-1: the first free one), moved or copied.
+    void startTransfer(const std::vector<int32_t>& list, int32_t b, int32_t slot, bool move,
+                       const std::string& id, TransferWords words);
+    // False when the path names no bank file of the library's own format.
+    bool startImport(const std::string& path);
+    // The library presets list into the Trash.
+    void startTrash(const std::vector<int32_t>& list);
+    // What a move to the Trash did (moved presets, the paths it refused
+    // and why), after lead; what the Trash refused asks for a second
+    // delete.
+    void reportTrashed(int32_t moved, const std::vector<std::string>& refused, const std::string& why,
+                       const std::string& lead);
+    void endLongEdit(bool cancelled);
+    void showLongEditProgress();
     bool onButtonClick(QVWidget* target);
     // The list's edit commands "copy", "cut", "paste" and "delete".
     bool runShortcut(uint32_t id);

@@ -88,7 +88,7 @@ void PresetManager::importBank() {
 }
 
 void PresetManager::finishImport(const std::string& path) {
-    if (!library) return;
+    if (!library || refuseWhileBusy() || startImport(path)) return;
     std::string error;
     const int32_t i = library->importFile(path, error);
     std::string text;

@@ -112,7 +112,7 @@ void PresetManager::copySelection(bool cut) {
 }
 
 void PresetManager::pasteClipboard() {
-    if (!library) return;
+    if (!library || refuseWhileBusy()) return;
     if (clipboard.empty()) {
         setStatus("nothing to paste");
         return;
@@ -131,14 +131,11 @@ void PresetManager::pasteClipboard() {
     std::string where = b >= 0 ? " into " + id : std::string();
     if (b >= 0 && b != currentBank && currentBank >= 0 && size_t(currentBank) < data.banks.size())
         where += " (" + data.banks[size_t(currentBank)].id + " is read-only)";
-    std::vector<int32_t> list, result;
+    std::vector<int32_t> list;
     resolveClipboard(list);
-    std::string error;
-    library->transferPresets(result, list, nullptr, b, slot, clipboardIsCut, false, error);
-    if (clipboardIsCut) clipboard.clear();
-    currentBank = b >= 0 ? data.bankIndexById(id) : -1;
-    const std::string text = withError(std::to_string(result.size()) + " pasted" + where, error);
-    refreshAndSelect(text, result.empty() ? -1 : result.front());
+    const bool cut = clipboardIsCut;
+    if (cut) clipboard.clear();
+    startTransfer(list, b, slot, cut, id, {"paste", "pasting", " pasted", where});
 }
 
 // ---- delete and duplicate ----
@@ -173,7 +170,7 @@ void PresetManager::pressPresetDelete() {
 // Into the Trash; what the Trash cannot take asks for a second delete
 // within kConfirmSeconds, which deletes it for good.
 void PresetManager::deleteSelectedPresets() {
-    if (!library) return;
+    if (!library || refuseWhileBusy()) return;
     if (const std::string reason = whyNothingToDelete(); !reason.empty()) {
         setStatus(reason);
         return;
@@ -187,7 +184,6 @@ void PresetManager::deleteSelectedPresets() {
         if (rec.program < 0 && rec.bank >= 0 && !data.banks[size_t(rec.bank)].readOnly)
             paths.push_back(rec.path);
     }
-    const double now = currentTime();
     const bool forGood =
         deleteForGood.bankId.empty() && deleteForGood.until > 0 && deleteForGood.paths == paths;
     deleteForGood = {};
@@ -202,31 +198,37 @@ void PresetManager::deleteSelectedPresets() {
                          -1);
         return;
     }
-    const qva::PresetLibrary::TrashResult r = library->trashPresets(sel);
-    const std::string moved = std::to_string(r.moved) + " moved to the trash";
-    if (r.refused.empty()) {
+    startTrash(sel);
+}
+
+void PresetManager::reportTrashed(int32_t count, const std::vector<std::string>& refused,
+                                  const std::string& why, const std::string& lead) {
+    const double now = currentTime();
+    const std::string moved = lead + std::to_string(count) + " moved to the trash";
+    if (refused.empty()) {
         refreshAndSelect(moved, -1);
         return;
     }
-    const size_t n = r.refused.size();
-    const std::string text = (r.moved > 0 ? moved + "; " : std::string()) + "the trash cannot take " +
-                             std::to_string(n) + (n == 1 ? " preset (" : " presets (") + r.why +
+    const size_t n = refused.size();
+    const std::string text = (count > 0 ? moved + "; " : lead) + "the trash cannot take " +
+                             std::to_string(n) + (n == 1 ? " preset (" : " presets (") + why +
                              "): delete again within 5 s to delete " + (n == 1 ? "it" : "them") + " for good";
-    if (r.moved > 0) {
+    if (count > 0) {
         // The library was scanned again: what stays is selected, for the
         // second delete.
         PresetKeys keys;
-        for (const std::string& path : r.refused) keys.emplace_back(-1, path);
+        for (const std::string& path : refused) keys.emplace_back(-1, path);
         refreshSelecting(keys);
     }
     armButton(presetButtons[3], now + kConfirmSeconds);
-    deleteForGood.paths = r.refused;
+    deleteForGood.paths = refused;
     deleteForGood.until = now + kConfirmSeconds;
     setStatus(text);
 }
 
 void PresetManager::deleteCurrentBank() {
-    if (!library || currentBank < 0 || size_t(currentBank) >= library->data.banks.size()) return;
+    if (!library || refuseWhileBusy() || currentBank < 0 || size_t(currentBank) >= library->data.banks.size())
+        return;
     const std::string id = library->data.banks[size_t(currentBank)].id;
     const double now = currentTime();
     const bool forGood = !id.empty() && deleteForGood.bankId == id && deleteForGood.until > 0;
@@ -258,7 +260,7 @@ void PresetManager::deleteCurrentBank() {
 }
 
 void PresetManager::duplicateCurrentBank() {
-    if (!library || currentBank < 0) return;
+    if (!library || refuseWhileBusy() || currentBank < 0) return;
     std::string error;
     const int32_t i = library->duplicateBank(currentBank, error);
     if (i < 0) {
@@ -274,7 +276,7 @@ void PresetManager::duplicateCurrentBank() {
 
 void PresetManager::handleDrop(TreeDragData& data, const ItemIndex& target, int32_t position,
                                int32_t modifiers, bool ontoTree) {
-    if (!library) return;
+    if (!library || refuseWhileBusy()) return;
     qva::LibraryData& lib = library->data;
     const bool move = dropEffectFromModifiers(modifiers) != int32_t(kDropCopy);
     if (data.sourceView.get() == &bankTree) {
@@ -306,12 +308,16 @@ void PresetManager::handleDrop(TreeDragData& data, const ItemIndex& target, int3
     }
     if (t < 0 || size_t(t) >= lib.banks.size() || dragged.empty()) return;
     const std::string id = lib.banks[size_t(t)].id;
+    // Onto a bank they go as a paste does, a step a frame.
+    if (ontoTree || s < 0) {
+        startTransfer(dragged, t, s, move, id,
+                      move ? TransferWords{"move", "moving", " moved", " to " + id}
+                           : TransferWords{"copy", "copying", " copied", " to " + id});
+        return;
+    }
     std::vector<int32_t> result;
     std::string error;
-    if (ontoTree || s < 0)
-        library->transferPresets(result, dragged, nullptr, t, s, move, false, error);
-    else
-        library->placePresets(result, dragged, t, s, move, error);
+    library->placePresets(result, dragged, t, s, move, error);
     currentBank = lib.bankIndexById(id);
     const std::string text =
         withError(std::to_string(result.size()) + (move ? " moved to " : " copied to ") + id, error);

@@ -43,7 +43,9 @@ bool PresetManager::onEvent(WidgetEvent& event) {
     QVWidget* t = event.target;
     if (takeFileDrop(event)) return true;
     if (event.type == kEventKeyDown && event.key == key::kEsc) {
-        if (searchField.getText().length() == 0) {
+        if (longEdit) {
+            cancelLongEdit();
+        } else if (searchField.getText().length() == 0) {
             closeManager();
         } else {
             searchField.setText(jx::ImmutableString());
@@ -131,6 +133,7 @@ bool PresetManager::takeFileDrop(WidgetEvent& event) {
 // Each file of a drop into a bank of its own; the status line names every
 // file, what it was imported into or why it was not.
 void PresetManager::importDroppedFiles(const std::vector<jx::ImmutableString>& paths) {
+    if (refuseWhileBusy()) return;
     std::string imported, refused;
     int32_t last = -1;
     for (const jx::ImmutableString& p : paths) {
@@ -458,6 +461,8 @@ bool laidOut(const QVWidget& view) {
 } // namespace
 
 void PresetManager::updateFrame() {
+    // A long edit goes on while the drawer is closed too.
+    stepLongEdit();
     if (closing && currentTime() >= hideDeadline) {
         closing = false;
         // The frame clock that drives the animations may lag the framework
@@ -495,8 +500,9 @@ void PresetManager::updateFrame() {
             bankTree.startInlineEdit(item, 0);
         }
     }
-    if (pendingPresetRename.present && !commitPresetRename()) return;
-    if (pendingBankRename.present) commitBankRename();
+    // A rename typed meanwhile is done once the long edit has ended.
+    if (pendingPresetRename.present && !longEdit && !commitPresetRename()) return;
+    if (pendingBankRename.present && !longEdit) commitBankRename();
     // Rows are scrolled into view once the views have their size: the frame
     // that opens the manager runs this before the manager is laid out.
     const bool viewsPlaced = laidOut(bankTree) && laidOut(presetList);

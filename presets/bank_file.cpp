@@ -9,7 +9,9 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <unordered_set>
 
 #include "audio/plugin_runtime.h"
@@ -330,20 +332,25 @@ struct StagedRecord {
     PresetLibrary::Arrival arrival;
 };
 
-// The written records take their names: their bytes reach the disk first,
-// then their tags and fields are written ahead under those names, then
-// each file is renamed to its name (never over a file that came
-// meanwhile). A program killed on the way leaves each preset whole with
-// its metadata, or absent. Answers how many took their names.
-size_t placeImported(PresetLibrary& library, const std::string& folder, std::vector<StagedRecord>& staged,
-                     ImportReport& report) {
-    if (staged.empty()) return 0;
-    report.unsynced = !syncToDisk(folder);
+// The written records take their names: their bytes reach the disk first
+// (a sync of the folder's file system), then their tags and fields are
+// written ahead under those names, then each file is renamed to its name
+// (never over a file that came meanwhile). A program killed on the way
+// leaves each preset whole with its metadata, or absent.
+void aheadOfPlacing(PresetLibrary& library, const std::vector<StagedRecord>& staged) {
+    if (staged.empty()) return;
     std::vector<PresetLibrary::Arrival> ahead;
     for (const StagedRecord& s : staged) ahead.push_back(s.arrival);
     library.writeAhead(ahead);
+}
+
+// Renames the staged records from `from` on, at most `most`; answers how
+// many took their names.
+size_t placeImported(PresetLibrary& library, std::vector<StagedRecord>& staged, size_t from, size_t most,
+                     ImportReport& report) {
     size_t placed = 0;
-    for (StagedRecord& s : staged) {
+    for (size_t i = from; i < staged.size() && i < from + most; ++i) {
+        StagedRecord& s = staged[i];
         const std::string& target = s.arrival.path;
         if (!moveWithoutReplacing(s.temp, target)) {
             deleteFileAt(s.temp);
@@ -356,90 +363,188 @@ size_t placeImported(PresetLibrary& library, const std::string& folder, std::vec
         if (!s.arrival.meta.empty())
             library.data.orphanMeta[library.metadataKey(target)] = std::move(s.arrival.meta);
     }
-    report.unsynced = (placed > 0 && !syncToDisk(folder)) || report.unsynced;
     return placed;
 }
 
 } // namespace
 
-int32_t readBankFile(PresetLibrary& library, const std::string& path, std::string& error) {
+namespace {
+
+class SteppedBankImport : public BankImport {
+public:
+    // The records view the bytes, which move in with them.
+    SteppedBankImport(PresetLibrary& library, std::vector<uint8_t> bytes, BankFileContents file, int32_t bank)
+        : library_(library), bytes_(std::move(bytes)), file_(std::move(file)),
+          folder_(library.data.banks[size_t(bank)].folder), layout_(library.data.banks[size_t(bank)].layout),
+          damaged_(file_.damaged),
+          names_([this](const std::string& p) { return picked_.count(p) != 0 || pathTaken(p); }) {}
+
+    // Records written and never placed leave no temporary file behind.
+    ~SteppedBankImport() override {
+        for (size_t i = placing_; i < staged_.size(); ++i) deleteFileAt(staged_[i].temp);
+    }
+    size_t total() const override { return file_.records.size(); }
+    size_t done() const override { return next_; }
+    bool finished() const override {
+        return writingDone() && aheadWritten_ && placing_ >= staged_.size() && (placed_ == 0 || lastSynced_);
+    }
+    void cancel() override { cancelled_ = true; }
+    // The records are written first, then renamed to their names: what a
+    // step has left of its budget after writing goes to renames, which
+    // cost far less (kRenamesPerWrite of them count as one write). The
+    // two syncs (before the names are given and after) run on a thread of
+    // their own: a step that finds one under way does nothing more.
+    size_t step(size_t most) override {
+        size_t written = 0;
+        for (; written < most && !writingDone(); ++written) writeRecord(next_++);
+        if (!writingDone()) return written;
+        if (!aheadWritten_) {
+            if (!staged_.empty() && !synced(report_.unsynced)) return written;
+            aheadWritten_ = true;
+            aheadOfPlacing(library_, staged_);
+        }
+        if (placing_ < staged_.size()) {
+            const size_t n =
+                std::min(staged_.size() - placing_, std::max<size_t>(most - written, 1) * kRenamesPerWrite);
+            placed_ += placeImported(library_, staged_, placing_, n, report_);
+            placing_ += n;
+            if (placing_ < staged_.size()) return written;
+        }
+        if (placed_ > 0 && !lastSynced_) {
+            bool unsynced = false;
+            lastSynced_ = synced(unsynced);
+            report_.unsynced = report_.unsynced || unsynced;
+        }
+        return written;
+    }
+    int32_t finish(std::string& error) override {
+        while (!finished()) {
+            step(file_.records.size() + 1);
+            if (sync_.valid()) sync_.wait();
+        }
+        staged_.clear();
+        placing_ = 0;
+        const size_t written = placed_;
+        // Nothing read from a file that was meant to hold something leaves
+        // no empty bank behind and is not reported as an import.
+        if (written == 0 && (damaged_ || report_.leftOut > 0 || cancelled_)) {
+            removeEmptyFolder(folder_);
+            library_.refresh();
+            error = damaged_ || report_.leftOut > 0 ? report_.text(tags_, damaged_, true) : "cancelled";
+            return -1;
+        }
+        library_.refresh();
+        if (const std::string text = report_.text(tags_, damaged_); !text.empty()) error = text;
+        const int32_t result = library_.bankIndexByFolder(folder_);
+        if (result < 0 && error.empty()) error = "the new bank " + folder_ + " was not found again";
+        return result;
+    }
+
+private:
+    bool writingDone() const { return cancelled_ || next_ >= file_.records.size(); }
+    // A sync of the folder's file system: started by the first call, true
+    // once it has ended (failed: whether it failed).
+    bool synced(bool& failed) {
+        if (!sync_.valid()) {
+            sync_ = std::async(std::launch::async, [folder = folder_] { return syncToDisk(folder); });
+            return false;
+        }
+        if (sync_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        failed = !sync_.get();
+        return true;
+    }
+    void writeRecord(size_t i) {
+        const BankFileRecord& rec = file_.records[i];
+        const auto* content = reinterpret_cast<const uint8_t*>(rec.content.data());
+        if (rec.content.empty()) {
+            report_.leaveOut(i, "it has no content");
+            return;
+        }
+        // Content the state reader would refuse makes a preset that never
+        // loads: such records are left out.
+        if (library_.runtime != nullptr && !library_.runtime->checkState(content, rec.content.size())) {
+            damaged_ = true;
+            return;
+        }
+        const std::string base = recordBaseName(layout_, rec, i);
+        if (base.find('\0') != std::string::npos) {
+            report_.leaveOut(i, "its name holds a NUL byte");
+            return;
+        }
+        const std::string target = names_.pick(folder_, base, library_.presetExtension);
+        picked_.insert(target);
+        // Each file is written new under a temporary name and checked; the
+        // lot is synced once at the end, as a sync per file would cost more
+        // than the rest of the import.
+        const std::string temp = temporaryPathFor(target);
+        if (!writeNewFile(temp, content, rec.content.size())) {
+            report_.leaveOut(i, "could not write " + target);
+            return;
+        }
+        staged_.push_back({i, temp, {target, std::string(), importedMeta(library_.data, rec.meta, tags_)}});
+    }
+
+    PresetLibrary& library_;
+    std::vector<uint8_t> bytes_;
+    BankFileContents file_;
+    std::string folder_;
+    const BankLayout* layout_;
+    bool damaged_;
+    ImportReport report_;
+    ImportedTags tags_;
+    // The names picked are taken too: their files get them only at the end.
+    std::unordered_set<std::string> picked_;
+    ImportNames names_;
+    static constexpr size_t kRenamesPerWrite = 8;
+    size_t next_ = 0;
+    bool aheadWritten_ = false;
+    size_t placing_ = 0; // the staged records before it were renamed
+    size_t placed_ = 0;  // of them, those that took their names
+    bool cancelled_ = false;
+    bool lastSynced_ = false;
+    std::future<bool> sync_;
+    std::vector<StagedRecord> staged_;
+};
+
+} // namespace
+
+std::unique_ptr<BankImport> beginBankImport(PresetLibrary& library, const std::string& path,
+                                            std::string& error) {
     std::vector<uint8_t> bytes;
     BankFileContents file;
     if (!readFileToVector(path, bytes)) {
         error = unreadBankFile(path);
-        return -1;
+        return nullptr;
     }
     if (!parseBankFile(bytes.data(), bytes.size(), file, kMaxBankPresets)) {
         error = "not a bank file";
-        return -1;
+        return nullptr;
     }
     // A damaged header makes no bank.
     if (file.headerDamaged) {
         error = kDamagedNothing;
-        return -1;
+        return nullptr;
     }
     // Refused before anything is made: the count may lie, the records do not.
     if (file.tooMany) {
         error = tooManyToRead(std::max<uint64_t>(file.count, kMaxBankPresets + 1));
-        return -1;
+        return nullptr;
     }
     const int32_t bank = library.createBank(-1, baseNameOf(fileNameOf(path)), error);
-    if (bank < 0) return -1;
-    const std::string folder = library.data.banks[size_t(bank)].folder;
-    const BankLayout* layout = library.data.banks[size_t(bank)].layout;
-    bool damaged = file.damaged;
-    ImportReport report;
-    ImportedTags tags;
-    // The names picked are taken too: their files get them only at the end.
-    std::unordered_set<std::string> picked;
-    ImportNames names([&picked](const std::string& p) { return picked.count(p) != 0 || pathTaken(p); });
-    size_t written = 0;
-    std::vector<StagedRecord> staged;
-    // A bad record is left out and reported; the records after it still come.
-    for (size_t i = 0; i < file.records.size(); ++i) {
-        const BankFileRecord& rec = file.records[i];
-        const auto* content = reinterpret_cast<const uint8_t*>(rec.content.data());
-        if (rec.content.empty()) {
-            report.leaveOut(i, "it has no content");
-            continue;
-        }
-        // Content the state reader would refuse makes a preset that never
-        // loads: such records are left out.
-        if (library.runtime != nullptr && !library.runtime->checkState(content, rec.content.size())) {
-            damaged = true;
-            continue;
-        }
-        const std::string base = recordBaseName(layout, rec, i);
-        if (base.find('\0') != std::string::npos) {
-            report.leaveOut(i, "its name holds a NUL byte");
-            continue;
-        }
-        const std::string target = names.pick(folder, base, library.presetExtension);
-        picked.insert(target);
-        // Each file is written new under a temporary name and checked; the
-        // lot is synced once below, as a sync per file would cost more
-        // than the rest of the import.
-        const std::string temp = temporaryPathFor(target);
-        if (!writeNewFile(temp, content, rec.content.size())) {
-            report.leaveOut(i, "could not write " + target);
-            continue;
-        }
-        staged.push_back({i, temp, {target, std::string(), importedMeta(library.data, rec.meta, tags)}});
-    }
-    written = placeImported(library, folder, staged, report);
-    // Nothing read from a file that was meant to hold something leaves no
-    // empty bank behind and is not reported as an import.
-    if (written == 0 && (damaged || report.leftOut > 0)) {
-        removeEmptyFolder(folder);
-        library.refresh();
-        error = report.text(tags, damaged, true);
-        return -1;
-    }
-    library.refresh();
-    if (const std::string text = report.text(tags, damaged); !text.empty()) error = text;
-    const int32_t result = library.bankIndexByFolder(folder);
-    if (result < 0 && error.empty()) error = "the new bank " + folder + " was not found again";
-    return result;
+    if (bank < 0) return nullptr;
+    return std::make_unique<SteppedBankImport>(library, std::move(bytes), std::move(file), bank);
+}
+
+int32_t readBankFile(PresetLibrary& library, const std::string& path, std::string& error) {
+    std::unique_ptr<BankImport> import = beginBankImport(library, path, error);
+    if (!import) return -1;
+    import->step(import->total());
+    return import->finish(error);
+}
+
+bool PresetLibrary::isBankFilePath(const std::string& path) const {
+    const std::string e = lowerAscii(bankExtension());
+    return path.size() > e.size() && lowerAscii(std::string_view(path).substr(path.size() - e.size())) == e;
 }
 
 std::string PresetLibrary::bankExtension() const {
@@ -456,9 +561,7 @@ const ImportFormat* PresetLibrary::findImportFormat(const std::string& path) con
 }
 
 int32_t PresetLibrary::importFile(const std::string& path, std::string& error) {
-    const std::string e = lowerAscii(bankExtension());
-    if (path.size() > e.size() && lowerAscii(std::string_view(path).substr(path.size() - e.size())) == e)
-        return readBankFile(*this, path, error);
+    if (isBankFilePath(path)) return readBankFile(*this, path, error);
     const ImportFormat* format = findImportFormat(path);
     if (format == nullptr || !format->importFile) {
         error = "no format reads this file";

@@ -397,23 +397,48 @@ bool PresetLibrary::trashBank(int32_t bank, std::string& error, bool& refused) {
     return true;
 }
 
-PresetLibrary::TrashResult PresetLibrary::trashPresets(const std::vector<int32_t>& list) {
-    TrashResult result;
+void PresetLibrary::beginTrash(TrashJob& job, const std::vector<int32_t>& list) const {
+    job = TrashJob();
+    job.scan = scanCount;
     for (int32_t i : list) {
         if (i < 0 || size_t(i) >= data.presets.size()) continue;
-        PresetRec& p = data.presets[size_t(i)];
+        const PresetRec& p = data.presets[size_t(i)];
         if (p.program >= 0 || p.bank < 0 || data.banks[size_t(p.bank)].readOnly) continue;
+        job.presets.push_back(i);
+        job.paths.push_back(p.path);
+    }
+}
+
+size_t PresetLibrary::stepTrash(TrashJob& job, size_t most) {
+    size_t stepped = 0;
+    for (; stepped < most && !job.done(); ++stepped) {
+        const size_t k = job.next++;
+        // After a scan the preset is found again by its path.
+        const int32_t i = job.scan == scanCount ? job.presets[k] : data.userPresetAt(job.paths[k]);
+        if (i < 0) continue;
+        PresetRec& p = data.presets[size_t(i)];
         std::string entry, why;
         if (!moveToTrash(p.path, entry, why)) {
-            if (result.refused.empty()) result.why = why;
-            result.refused.push_back(p.path);
+            if (job.result.refused.empty()) job.result.why = why;
+            job.result.refused.push_back(p.path);
             continue;
         }
         if (!p.meta.empty()) p.meta.fields[std::string(kTrashedField)] = entry;
-        ++result.moved;
+        ++job.result.moved;
     }
-    if (result.moved > 0) refresh();
-    return result;
+    return stepped;
+}
+
+PresetLibrary::TrashResult PresetLibrary::finishTrash(TrashJob& job) {
+    if (job.result.moved > 0) refresh();
+    return std::move(job.result);
+}
+
+PresetLibrary::TrashResult PresetLibrary::trashPresets(const std::vector<int32_t>& list) {
+    TrashJob job;
+    beginTrash(job, list);
+    stepTrash(job, job.total());
+    return finishTrash(job);
 }
 
 bool PresetLibrary::deleteBank(int32_t bank, std::string& error) {

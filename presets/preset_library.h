@@ -290,6 +290,22 @@ public:
     };
     // Factory programs and presets of read-only banks are passed over.
     TrashResult trashPresets(const std::vector<int32_t>& presets);
+    // The same in steps: each moves at most a given number of presets, the
+    // end takes the library in with one scan. Between the steps the
+    // library is as before (a step after a scan finds its presets again
+    // by path); ended early, what went stays in the Trash.
+    struct TrashJob {
+        std::vector<int32_t> presets;
+        std::vector<std::string> paths;
+        size_t next = 0;
+        uint64_t scan = 0;
+        TrashResult result;
+        size_t total() const { return paths.size(); }
+        bool done() const { return next >= paths.size(); }
+    };
+    void beginTrash(TrashJob& job, const std::vector<int32_t>& presets) const;
+    size_t stepTrash(TrashJob& job, size_t most);
+    TrashResult finishTrash(TrashJob& job);
     // As deleteBank, into the Trash; refused: the checks passed but the
     // Trash could not take the folder (error says why), which deleteBank
     // would still delete.
@@ -325,12 +341,48 @@ public:
     // --- bank files and preset content -------------------------------------
     bool writeBankFile(int32_t bank, const std::string& path, std::string& error);
     int32_t importFile(const std::string& path, std::string& error);
+    // The path names a bank file of this library's own format.
+    bool isBankFilePath(const std::string& path) const;
     const ImportFormat* findImportFormat(const std::string& path) const;
     std::string bankExtension() const;
     bool programContent(int32_t program, std::vector<uint8_t>& out);
     bool presetContent(int32_t preset, std::vector<uint8_t>& out);
 
     // --- moves and order --------------------------------------------------
+    // A copy or move of presets into a bank run in steps: every target is
+    // chosen and their metadata written ahead at the start, then each step
+    // writes or moves at most a given number of files, and the end takes
+    // in what arrived with one scan. Between the steps the library is as
+    // before the transfer (its files arrive on disk only); a step after a
+    // scan finds its presets again by path. Ended early, the presets that
+    // arrived stay and the rest never come.
+    struct TransferJob {
+        struct Planned {
+            int32_t preset = -1;
+            int32_t program = -1;
+            std::string source;     // the preset's path when planned
+            std::string path;       // where it goes
+            std::string holderPath; // a preset whose slot it takes, deleted first
+            bool move = false;
+        };
+        std::vector<Planned> plan;
+        size_t next = 0;
+        std::vector<std::pair<std::string, PresetMeta>> arrived;
+        std::vector<std::pair<std::string, std::string>> moved;
+        int32_t misfits = 0;
+        std::string error;
+        uint64_t scan = 0;
+        size_t total() const { return plan.size(); }
+        bool done() const { return next >= plan.size(); }
+    };
+    // False, with error set, when the bank takes no presets.
+    bool beginTransfer(TransferJob& job, const std::vector<int32_t>& list, const std::vector<int32_t>* slots,
+                       int32_t bank, int32_t startSlot, bool move, bool replace, std::string& error);
+    // Writes or moves the next files, at most `most`; answers how many.
+    size_t stepTransfer(TransferJob& job, size_t most);
+    // Takes in what arrived (out: those presets, in order); error says what
+    // went wrong on the way.
+    void finishTransfer(TransferJob& job, std::vector<int32_t>& out, std::string& error);
     void transferPresets(std::vector<int32_t>& out, const std::vector<int32_t>& list,
                          const std::vector<int32_t>* slots, int32_t bank, int32_t startSlot, bool move,
                          bool replace, std::string& error);
@@ -394,6 +446,32 @@ private:
     // changed since is what a save merges into the file as it is now.
     std::string metadataBase_;
 };
+
+// A bank file read into a new user bank in steps (readBankFile in one):
+// the file is read and checked and the bank made at the start, each step
+// writes at most a given number of its records under temporary names and
+// then gives them their names, more a step, and the end takes them in with
+// one scan. Cancelled, the records written so far are imported.
+class BankImport {
+public:
+    virtual ~BankImport() = default;
+    // Writes the next records, at most `most`, and names those written
+    // with what is left; answers how many it wrote.
+    virtual size_t step(size_t most) = 0;
+    virtual size_t total() const = 0;
+    virtual size_t done() const = 0;
+    // Every record written and given its name.
+    virtual bool finished() const = 0;
+    // The records not written yet are left out: the next steps name
+    // those written; a bank that got none goes again.
+    virtual void cancel() = 0;
+    // The bank's index, or -1 with error set; error also says what was
+    // left out of a bank that was made.
+    virtual int32_t finish(std::string& error) = 0;
+};
+// Null, with error set, when the file makes no bank.
+std::unique_ptr<BankImport> beginBankImport(PresetLibrary& library, const std::string& path,
+                                            std::string& error);
 
 // The instrument's library configuration.
 void configureLibrary(PresetLibrary& library);

@@ -37,12 +37,12 @@ static std::string arrivingBaseName(const LibraryData& data, int32_t preset) {
     return base.empty() ? std::string("Preset") : base;
 }
 
-void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector<int32_t>& list,
-                                    const std::vector<int32_t>* slots, int32_t bank, int32_t startSlot,
-                                    bool move, bool replace, std::string& error) {
-    out.clear();
-    movedPaths.clear();
-    if (!checkWritableBank(bank, error)) return;
+bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& list,
+                                  const std::vector<int32_t>* slots, int32_t bank, int32_t startSlot,
+                                  bool move, bool replace, std::string& error) {
+    job = TransferJob();
+    job.scan = scanCount;
+    if (!checkWritableBank(bank, error)) return false;
     const BankRec target = data.banks[size_t(bank)];
     const bool slotted = data.hasSlots(bank);
     const int32_t n = slotted ? target.layout->slotCount : 0;
@@ -56,13 +56,6 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
     // First every target is chosen, then the metadata goes ahead under the
     // new names, then the files move: a program killed on the way leaves
     // each preset's metadata under one of its names.
-    struct Planned {
-        int32_t preset;
-        std::string path;
-        int32_t holder; // a preset whose slot it takes, deleted first; -1 none
-        bool move;
-    };
-    std::vector<Planned> plan;
     std::set<std::string> claimed;
     const auto takenOrClaimed = [&](const std::string& path) {
         return pathTaken(path) || claimed.count(path) != 0;
@@ -71,7 +64,6 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
     // number to try is kept, so that many presets of one name look at a
     // name or two each, not at every copy made before them.
     ImportNames arrivingNames(takenOrClaimed);
-    int32_t misfits = 0;
     for (size_t j = 0; j < list.size(); ++j) {
         const int32_t index = list[j];
         if (index < 0 || size_t(index) >= data.presets.size()) continue;
@@ -92,12 +84,12 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
             if (!replace)
                 while (current >= 0 && current < n && taken[size_t(current)] != 0) ++current;
             if (current < 0 || current >= n) {
-                ++misfits;
+                ++job.misfits;
                 continue;
             }
             holder = data.presetAtSlot(bank, current);
             if (holder >= 0 && holder != index && !replace) {
-                ++misfits;
+                ++job.misfits;
                 continue;
             }
             if (holder == index) holder = -1;
@@ -108,44 +100,101 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
         }
         if (path == p.path) continue;
         claimed.insert(path);
-        plan.push_back({index, path, holder, move && p.program < 0 && !data.banks[size_t(p.bank)].readOnly});
+        job.plan.push_back({index, p.program, p.path, path,
+                            holder >= 0 ? data.presets[size_t(holder)].path : std::string(),
+                            move && p.program < 0 && !data.banks[size_t(p.bank)].readOnly});
     }
     std::vector<Arrival> ahead;
-    for (const Planned& t : plan) {
+    for (const TransferJob::Planned& t : job.plan) {
         const PresetRec& p = data.presets[size_t(t.preset)];
         PresetMeta meta = p.meta;
         meta.fields.erase("order");
         ahead.push_back({t.path, t.move ? p.key : std::string(), std::move(meta)});
     }
     writeAhead(ahead);
-    std::vector<std::pair<std::string, PresetMeta>> arrived;
-    for (const Planned& t : plan) {
-        const PresetRec& p = data.presets[size_t(t.preset)];
-        if (t.holder >= 0) deleteFileAt(data.presets[size_t(t.holder)].path);
-        bool ok;
-        if (t.move) {
-            ok = moveFileCreatingFolders(p.path, t.path);
-            if (ok) movedPaths.emplace_back(p.path, t.path);
-        } else {
-            std::vector<uint8_t> content;
-            ok = presetContent(t.preset, content) && writeFileInTree(t.path, content.data(), content.size());
-        }
-        if (!ok) {
-            error = "could not write " + t.path;
+    return true;
+}
+
+// The preset a planned transfer takes, found again by its path or program
+// when the library was scanned since it was planned; -1 when it is gone.
+static int32_t plannedPreset(const LibraryData& data, const PresetLibrary::TransferJob::Planned& t,
+                             bool stale) {
+    if (!stale) return t.preset;
+    if (t.program < 0) return data.userPresetAt(t.source);
+    for (size_t i = 0; i < data.presets.size(); ++i)
+        if (data.presets[i].program == t.program) return int32_t(i);
+    return -1;
+}
+
+size_t PresetLibrary::stepTransfer(TransferJob& job, size_t most) {
+    size_t stepped = 0;
+    const bool stale = job.scan != scanCount;
+    for (; stepped < most && !job.done(); ++stepped) {
+        const TransferJob::Planned& t = job.plan[job.next++];
+        const int32_t preset = plannedPreset(data, t, stale);
+        if (preset < 0) {
+            job.error = t.source + " is gone";
             continue;
         }
-        arrived.emplace_back(t.path, data.presets[size_t(t.preset)].meta);
-        if (t.move) data.presets[size_t(t.preset)].meta = PresetMeta();
+        const PresetRec& p = data.presets[size_t(preset)];
+        if (!t.holderPath.empty()) deleteFileAt(t.holderPath);
+        bool ok;
+        std::string why;
+        if (t.move) {
+            ok = moveFileCreatingFolders(p.path, t.path);
+            if (ok) job.moved.emplace_back(p.path, t.path);
+        } else {
+            std::vector<uint8_t> content;
+            if (!presetContent(preset, content)) {
+                job.error = "could not read " + p.path;
+                continue;
+            }
+            ok = writeFileInTree(t.path, content.data(), content.size(), &why);
+        }
+        if (!ok) {
+            job.error = "could not write " + t.path + (why.empty() ? std::string() : ": " + why);
+            continue;
+        }
+        job.arrived.emplace_back(t.path, p.meta);
+        if (t.move) data.presets[size_t(preset)].meta = PresetMeta();
     }
-    if (misfits > 0)
-        error = std::to_string(misfits) + (misfits == 1 ? " preset did" : " presets did") + " not fit";
-    if (arrived.empty()) {
+    return stepped;
+}
+
+void PresetLibrary::finishTransfer(TransferJob& job, std::vector<int32_t>& out, std::string& error) {
+    out.clear();
+    if (!job.error.empty()) error = job.error;
+    if (job.misfits > 0)
+        error =
+            std::to_string(job.misfits) + (job.misfits == 1 ? " preset did" : " presets did") + " not fit";
+    movedPaths = std::move(job.moved);
+    if (job.arrived.empty()) {
         dropWrittenAhead();
         return;
     }
-    for (auto& [path, meta] : arrived) carryMeta(path, meta, true);
+    // A scan since the start took in some of the files already, without
+    // the metadata it found no file for then: theirs is set here.
+    const bool scanned = job.scan != scanCount;
+    for (auto& [path, meta] : job.arrived) {
+        if (const int32_t p = scanned ? data.userPresetAt(path) : -1; p >= 0) {
+            data.presets[size_t(p)].meta = meta;
+            data.presets[size_t(p)].meta.fields.erase("order");
+        }
+        carryMeta(path, meta, true);
+    }
     refresh();
-    for (const auto& entry : arrived) out.push_back(findUserPreset(entry.first));
+    for (const auto& entry : job.arrived) out.push_back(findUserPreset(entry.first));
+}
+
+void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector<int32_t>& list,
+                                    const std::vector<int32_t>* slots, int32_t bank, int32_t startSlot,
+                                    bool move, bool replace, std::string& error) {
+    out.clear();
+    movedPaths.clear();
+    TransferJob job;
+    if (!beginTransfer(job, list, slots, bank, startSlot, move, replace, error)) return;
+    stepTransfer(job, job.total());
+    finishTransfer(job, out, error);
 }
 
 void PresetLibrary::placePresets(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,

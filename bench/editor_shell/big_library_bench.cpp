@@ -4,7 +4,8 @@
 // browser and the drawer over the library), the strip's preset menu opened
 // and drawn, the drawer opened and drawn, a paste of 1,000 presets into the
 // User bank (and one of 1,000 presets of one name), and the import of a
-// bank file of 4,096 presets. The libraries
+// bank file of 4,096 presets, and the frames of those two as the drawer
+// runs them a step a frame. The libraries
 // are made once per run in a temporary folder and reached through a link
 // as the preset folder; what a benchmark adds is taken away again untimed.
 // Each figure follows half a second of warm-up: the first pass over a
@@ -12,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +165,14 @@ qv::PresetManager& openDrawer(Editor& e) {
     return *e.editor->presetManager;
 }
 
+// The frames after the first of a long paste or import, until it ends.
+void runToTheEnd(Editor& e, qv::PresetManager& m) {
+    while (m.longEditRunning()) {
+        e.settle();
+        e.editor->refreshPresets();
+    }
+}
+
 // The strip's preset menu opened and drawn once.
 void BM_StripMenuOpen(benchmark::State& state, int64_t banks) {
     Editor e(state.range(0), banks);
@@ -199,6 +210,7 @@ void timePastes(benchmark::State& state, int64_t banks,
         m.clipboardIsCut = false;
         m.currentBank = lib.userBankIndex();
         m.pasteClipboard();
+        runToTheEnd(e, m);
     };
     const auto remove = [&] {
         lib.deletePresets(lib.data.banks[size_t(lib.userBankIndex())].presets);
@@ -262,7 +274,87 @@ void BM_ImportOf4096(benchmark::State& state, int64_t banks) {
         m.refreshFromLibrary();
     };
     timeEach(
-        state, e, [&] { m.finishImport(file); }, remove);
+        state, e,
+        [&] {
+            m.finishImport(file);
+            runToTheEnd(e, m);
+        },
+        remove);
+}
+
+// The frames of a long paste or import, each step with the frame drawn
+// after it: the figure is the whole edit, the counters its longest frame,
+// its first (the plan), its longest step between and its last (the scan
+// that takes the presets in).
+template <class Start, class Undo>
+void timeFrames(benchmark::State& state, Editor& e, qv::PresetManager& m, Start start, Undo undo) {
+    using Clock = std::chrono::steady_clock;
+    double longest = 0, first = 0, between = 0, last = 0;
+    for (auto _ : state) {
+        std::vector<double> frames;
+        for (bool started = false; !started || m.longEditRunning();) {
+            const Clock::time_point t0 = Clock::now();
+            if (started)
+                e.editor->refreshPresets();
+            else
+                start();
+            started = true;
+            e.settle();
+            frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        first = std::max(first, frames.front());
+        last = std::max(last, frames.back());
+        for (size_t i = 1; i + 1 < frames.size(); ++i) between = std::max(between, frames[i]);
+        for (double f : frames) longest = std::max(longest, f);
+        state.PauseTiming();
+        undo();
+        e.settle();
+        state.ResumeTiming();
+    }
+    state.counters["longest_frame_ms"] = longest;
+    state.counters["first_frame_ms"] = first;
+    state.counters["step_frame_ms"] = between;
+    state.counters["last_frame_ms"] = last;
+    reportSize(state);
+}
+
+// A paste of the first 1,000 user presets into the User bank, a frame at
+// a time.
+void BM_PasteOf1000Frames(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    std::vector<qv::ClipboardEntry> clipboard;
+    for (const qva::PresetRec& p : lib.data.presets)
+        if (p.program < 0 && clipboard.size() < 1000) clipboard.push_back({p.program, p.path});
+    const auto paste = [&] {
+        m.clipboard = clipboard;
+        m.clipboardIsCut = false;
+        m.currentBank = lib.userBankIndex();
+        m.pasteClipboard();
+    };
+    const auto remove = [&] {
+        lib.deletePresets(lib.data.banks[size_t(lib.userBankIndex())].presets);
+        m.refreshFromLibrary();
+    };
+    timeFrames(state, e, m, paste, remove);
+}
+
+// The import of a bank file of 4,096 presets, a frame at a time.
+void BM_ImportOf4096Frames(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    const std::string file = libraries().bankFile(e.home.runtime);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    const auto remove = [&] {
+        std::string error;
+        lib.deleteBank(lib.data.bankIndexById("Imported"), error);
+        m.refreshFromLibrary();
+    };
+    timeFrames(
+        state, e, m, [&] { m.finishImport(file); }, remove);
 }
 
 #define KMO_BIG_LIBRARY(fn)                                                                                  \
@@ -288,6 +380,8 @@ KMO_BIG_LIBRARY(BM_PasteOf1000);
 KMO_BIG_LIBRARY(BM_PasteOf1000OfOneName);
 KMO_BIG_LIBRARY(BM_ImportOf4096);
 KMO_BIG_LIBRARY(BM_RenameOfOnePreset);
+KMO_BIG_LIBRARY(BM_PasteOf1000Frames);
+KMO_BIG_LIBRARY(BM_ImportOf4096Frames);
 
 } // namespace
 

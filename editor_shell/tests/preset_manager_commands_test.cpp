@@ -3,6 +3,7 @@
 // and edit shortcuts that run them, and the drag and drop of its two views
 // with what each drop does.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <memory>
@@ -215,6 +216,121 @@ TEST_F(PresetCommandsTest, PastingBesideARowOfAnotherBankTakesTheFirstFreeSlot) 
     m().currentBank = s;
     m().pasteClipboard();
     EXPECT_GE(lib().findUserPreset(home.root + "/S/003 Lead.ostrelpreset"), 0);
+}
+
+// ---- long pastes ----
+
+// A paste of more presets than a step writes at most a step's presets a
+// frame, says how far it is, keeps the list as it was and holds other
+// edits back until it ends; Escape ends it early and keeps what was
+// pasted.
+TEST_F(PresetCommandsTest, ALongPasteRunsAStepAFrameAndEscapeEndsItKeepingWhatWasPasted) {
+    buildLibrary();
+    const size_t step = PresetManager::kLongEditStep, n = 2 * step + 5;
+    const std::string lead = home.root + "/Lead.ostrelpreset", keys = home.root + "/Keys";
+    const auto filesInKeys = [&] {
+        size_t k = 0;
+        for (const auto& e : fs::directory_iterator(keys))
+            if (e.path().extension() == ".ostrelpreset") ++k;
+        return k;
+    };
+    const auto of = [&](size_t done) { return std::to_string(done) + " of " + std::to_string(n); };
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        fs::remove_all(keys);
+        fs::create_directories(keys);
+        home.savePresetFile("Keys/Piano");
+        lib().refresh();
+        m().refreshFromLibrary();
+        selectScope(bank("Keys"));
+        m().clipboard.assign(n, ClipboardEntry{-1, lead});
+        m().clipboardIsCut = false;
+        m().pasteClipboard();
+        EXPECT_EQ(status(), "pasting " + of(step) + " into Keys - Esc cancels");
+        EXPECT_EQ(filesInKeys(), 1 + step);
+        EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Piano"})) << "the list as before";
+        EXPECT_TRUE(m().longEditRunning());
+        m().pasteClipboard();
+        EXPECT_EQ(status(), "pasting " + of(step) + ": wait until it ends, or Esc to cancel it");
+        EXPECT_EQ(filesInKeys(), 1 + step) << "a second paste waits";
+        frame();
+        EXPECT_EQ(status(), "pasting " + of(2 * step) + " into Keys - Esc cancels");
+        EXPECT_EQ(filesInKeys(), 1 + 2 * step);
+        if (cancel) {
+            QVWidget::setFocusedWidget(&m().searchField, 2);
+            tap(key::kEsc);
+            EXPECT_EQ(status(), "paste cancelled after " + of(2 * step) + ": " + std::to_string(2 * step) +
+                                    " pasted into Keys");
+            EXPECT_EQ(m().getVisibility(), 0) << "Escape ended the paste, not the drawer";
+        } else {
+            frame();
+            EXPECT_EQ(status(), std::to_string(n) + " pasted into Keys");
+        }
+        const size_t pasted = cancel ? 2 * step : n;
+        EXPECT_FALSE(m().longEditRunning());
+        EXPECT_EQ(filesInKeys(), 1 + pasted);
+        EXPECT_EQ(namesIn("Keys").size(), 1 + pasted);
+        frame();
+        EXPECT_EQ(filesInKeys(), 1 + pasted) << "nothing more after the end";
+    }
+}
+
+// The longest step of a big paste or import, counted in presets written,
+// stays at a step's whatever their number.
+TEST_F(PresetCommandsTest, NoStepOfABigPasteOrImportWritesMoreThanAStep) {
+    buildLibrary();
+    const size_t step = PresetManager::kLongEditStep, n = 10 * step + 3;
+    const std::string keys = home.root + "/Keys";
+    const auto presetsUnder = [&](const std::string& folder) {
+        size_t k = 0;
+        if (fs::is_directory(folder))
+            for (const auto& e : fs::directory_iterator(folder))
+                k += e.path().string().find(".ostrelpreset") != std::string::npos;
+        return k;
+    };
+    selectScope(bank("Keys"));
+    m().clipboard.assign(n, ClipboardEntry{-1, home.root + "/Lead.ostrelpreset"});
+    size_t before = presetsUnder(keys), longest = 0, steps = 0;
+    for (m().pasteClipboard(); m().longEditRunning() && steps < 2 * n; frame(), ++steps) {
+        longest = std::max(longest, presetsUnder(keys) - before);
+        before = presetsUnder(keys);
+    }
+    longest = std::max(longest, presetsUnder(keys) - before);
+    EXPECT_EQ(longest, step);
+    EXPECT_EQ(status(), std::to_string(n) + " pasted into Keys");
+
+    // The pasted bank as a bank file, imported: its records are written
+    // under temporary names a step at a time.
+    std::string error;
+    const std::string file = home.root + "/../Many.ostrelbank";
+    ASSERT_TRUE(lib().writeBankFile(bank("Keys"), file, error)) << error;
+    m().finishImport(file);
+    EXPECT_EQ(status(),
+              "importing " + std::to_string(step) + " of " + std::to_string(n + 1) + " - Esc cancels");
+    // Until it ends: its syncs run on a thread of their own, the frames
+    // meanwhile write nothing.
+    before = presetsUnder(home.root + "/Many"), longest = before;
+    for (; m().longEditRunning(); frame()) {
+        longest = std::max(longest, presetsUnder(home.root + "/Many") - before);
+        before = presetsUnder(home.root + "/Many");
+        sched_yield();
+    }
+    EXPECT_EQ(longest, step);
+    EXPECT_EQ(status(), "imported into Many");
+    EXPECT_EQ(lib().data.banks[size_t(bank("Many"))].presets.size(), n + 1);
+
+    // Escape after the first step: the records written get their names
+    // and make the bank, the rest are left out.
+    m().finishImport(file);
+    const std::string counts = std::to_string(step) + " of " + std::to_string(n + 1);
+    QVWidget::setFocusedWidget(&m().searchField, 2);
+    tap(key::kEsc);
+    EXPECT_EQ(status(), "cancelling the import after " + counts + " presets: naming those written");
+    for (; m().longEditRunning(); sched_yield()) frame();
+    EXPECT_EQ(status(), "import cancelled after " + counts + " presets: imported into Many (2)");
+    ASSERT_GE(bank("Many (2)"), 0);
+    EXPECT_EQ(lib().data.banks[size_t(bank("Many (2)"))].presets.size(), step);
+    EXPECT_EQ(presetsUnder(home.root + "/Many (2)"), step) << "no temporary file left";
 }
 
 // ---- delete and duplicate ----
@@ -463,6 +579,79 @@ TEST_F(PresetCommandsTest, PresetsDroppedOnFavouritesAreMarkedNotCopied) {
     EXPECT_TRUE(lib().isFavourite(soft));
     EXPECT_EQ(presetFiles(), files);
     EXPECT_NE(presets_test::readFile(home.root + "/.library").find("favorite"), std::string::npos);
+}
+
+// Many presets dropped on a bank move a step a frame as a paste does, and
+// Escape ends the move early, what moved staying where it went.
+TEST_F(PresetCommandsTest, ManyPresetsDroppedOnABankMoveAStepAFrame) {
+    const size_t step = PresetManager::kLongEditStep, n = 2 * step + 3;
+    for (size_t i = 0; i < n; ++i) home.savePresetFile("Many/M" + std::to_string(i));
+    buildLibrary();
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        selectScope(bank("Many"));
+        std::vector<int32_t> many;
+        for (const PresetRow& r : m().rows) many.push_back(r.preset);
+        const size_t count = many.size(), keys = namesIn("Keys").size();
+        const std::string of = " of " + std::to_string(count);
+        const auto d = presetDrag(many);
+        m().bankDnd.performDrop(*d, scopeItem(bank("Keys")), kDropOnRow, 0);
+        EXPECT_EQ(status(), "moving " + std::to_string(step) + of + " to Keys - Esc cancels");
+        EXPECT_EQ(namesIn("Keys").size(), keys) << "the list as before";
+        if (cancel) {
+            QVWidget::setFocusedWidget(&m().searchField, 2);
+            tap(key::kEsc);
+            EXPECT_EQ(status(), "move cancelled after " + std::to_string(step) + of + ": " +
+                                    std::to_string(step) + " moved to Keys");
+            EXPECT_EQ(namesIn("Many").size(), count - step);
+            EXPECT_EQ(namesIn("Keys").size(), keys + step);
+            continue;
+        }
+        while (m().longEditRunning()) frame();
+        EXPECT_EQ(status(), std::to_string(count) + " moved to Keys");
+        EXPECT_TRUE(namesIn("Many").empty());
+        EXPECT_EQ(namesIn("Keys").size(), keys + count);
+    }
+}
+
+// Many presets deleted go to the Trash a step a frame; Escape ends the
+// delete early, what went staying in the Trash.
+TEST_F(PresetCommandsTest, ManyPresetsDeletedGoToTheTrashAStepAFrame) {
+    const size_t step = PresetManager::kLongEditStep, n = 2 * step + 3;
+    for (size_t i = 0; i < n; ++i) home.savePresetFile("Many/M" + std::to_string(i));
+    buildLibrary();
+    const auto trashed = [&] {
+        size_t k = 0;
+        if (fs::is_directory(home.trash + "/files"))
+            for (const auto& e : fs::directory_iterator(home.trash + "/files"))
+                k += e.path().extension() == ".ostrelpreset";
+        return k;
+    };
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        selectScope(bank("Many"));
+        std::vector<int32_t> many;
+        for (const PresetRow& r : m().rows) many.push_back(r.preset);
+        selectRows(many);
+        const size_t count = many.size(), before = trashed();
+        const std::string of = " of " + std::to_string(count);
+        m().deleteSelectedPresets();
+        EXPECT_EQ(status(), "moving " + std::to_string(step) + of + " to the trash - Esc cancels");
+        EXPECT_EQ(namesIn("Many").size(), count) << "the list as before";
+        EXPECT_EQ(trashed(), before + step);
+        if (cancel) {
+            QVWidget::setFocusedWidget(&m().searchField, 2);
+            tap(key::kEsc);
+            EXPECT_EQ(status(), "delete cancelled after " + std::to_string(step) + of + ": " +
+                                    std::to_string(step) + " moved to the trash");
+            EXPECT_EQ(namesIn("Many").size(), count - step);
+            continue;
+        }
+        while (m().longEditRunning()) frame();
+        EXPECT_EQ(status(), std::to_string(count) + " moved to the trash");
+        EXPECT_TRUE(namesIn("Many").empty());
+        EXPECT_EQ(trashed(), n);
+    }
 }
 
 TEST_F(PresetCommandsTest, DropsOnABankCopyWithCtrlAndMoveWithout) {

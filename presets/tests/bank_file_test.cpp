@@ -501,3 +501,68 @@ TEST_F(BankFileTest, WritesTheCorpusSeedsAsCommitted) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace presets_test;
+
+// An import in steps writes at most a step's records a step, under
+// temporary names the library does not list, and names them once all are
+// written and synced; ended early it imports the
+// records written, and the bank goes again when none was; dropped before
+// its end it leaves no temporary file.
+TEST_F(BankFileTest, ASteppedImportWritesAStepAtATimeAndEndsEarlyWithWhatWasWritten) {
+    for (int i = 0; i < 7; ++i) savePresetFile("Pads/P" + std::to_string(i));
+    lib.rescan();
+    std::string error;
+    const std::string file = root + "/../Many.ostrelbank";
+    ASSERT_TRUE(lib.writeBankFile(bank("Pads"), file, error));
+    struct Case {
+        size_t steps; // of two records; 4 writes all seven
+        bool cancel;
+        bool drop; // the import is dropped without its end
+        size_t imported;
+    };
+    for (const Case c : {Case{4, false, false, 7}, Case{2, true, false, 4}, Case{0, true, false, 0},
+                         Case{2, false, true, 0}}) {
+        SCOPED_TRACE(std::to_string(c.steps) + " " + std::to_string(c.cancel) + " " + std::to_string(c.drop));
+        error.clear();
+        std::unique_ptr<qva::BankImport> import = qva::beginBankImport(lib, file, error);
+        ASSERT_TRUE(import) << error;
+        EXPECT_EQ(import->total(), 7u);
+        for (size_t s = 0; s < c.steps; ++s) {
+            EXPECT_EQ(import->step(2), std::min<size_t>(2, 7 - 2 * s));
+            EXPECT_EQ(temporariesUnder(root + "/Many").size(), std::min<size_t>(7, 2 * (s + 1)));
+        }
+        EXPECT_FALSE(import->finished());
+        // All written, the steps after it name them once their bytes are
+        // synced (on a thread of its own), then sync the names.
+        if (c.steps == 4) {
+            while (!import->finished()) EXPECT_EQ(import->step(2), 0u);
+            EXPECT_TRUE(temporariesUnder(root).empty());
+        }
+        if (c.drop) {
+            import.reset();
+            EXPECT_TRUE(temporariesUnder(root).empty());
+            lib.refresh();
+            std::string dropped;
+            lib.deleteBank(bank("Many"), dropped);
+            continue;
+        }
+        if (c.cancel) import->cancel();
+        const int32_t b = import->finish(error);
+        EXPECT_TRUE(temporariesUnder(root).empty());
+        if (c.imported == 0) {
+            EXPECT_EQ(b, -1);
+            EXPECT_EQ(error, "cancelled");
+            EXPECT_FALSE(fs::exists(root + "/Many"));
+            continue;
+        }
+        ASSERT_GE(b, 0) << error;
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(lib.data.banks[size_t(b)].presets.size(), c.imported);
+        lib.deleteBank(b, error);
+    }
+}
+
+} // namespace

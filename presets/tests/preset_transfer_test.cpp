@@ -244,3 +244,101 @@ TEST_F(LibraryTest, PresetsOfOneNameTakeTheFreeNamesInTurn) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace presets_test;
+
+size_t presetFilesIn(const std::string& folder) {
+    size_t n = 0;
+    if (fs::is_directory(folder))
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().extension() == ".ostrelpreset") ++n;
+    return n;
+}
+
+bool failWrites(const std::string&, const uint8_t*, size_t, std::string* why) {
+    if (why != nullptr) *why = "no space left";
+    return false;
+}
+
+// A copy whose writes fail says which file and why, and takes nothing in.
+TEST_F(LibraryTest, ACopyThatCannotBeWrittenNamesTheFileAndWhy) {
+    savePresetFile("Src/A");
+    fs::create_directories(root + "/Dst");
+    lib.rescan();
+    qva::FileAccess broken = qva::virtualFileAccess();
+    broken.writeAtomic = failWrites;
+    qva::setFileAccess(&broken);
+    std::vector<int32_t> out;
+    std::string error;
+    lib.transferPresets(out, {preset("Src/A")}, nullptr, bank("Dst"), -1, false, false, error);
+    qva::setFileAccess(nullptr);
+    EXPECT_EQ(error, "could not write " + root + "/Dst/A.ostrelpreset: no space left");
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(namesIn("Dst").empty());
+    EXPECT_EQ(presetFilesIn(root + "/Dst"), 0u);
+}
+
+// A transfer in steps writes at most a step's presets a step, leaves the
+// library as it was until its end, finds its presets again after a scan
+// between two steps, and ended early keeps what arrived, metadata and
+// all, with nothing written ahead left behind for the rest.
+TEST_F(LibraryTest, ASteppedTransferWritesAStepAtATimeAndEndsEarlyKeepingWhatArrived) {
+    for (int i = 0; i < 10; ++i) savePresetFile("Src/P" + std::to_string(i));
+    fs::create_directories(root + "/Dst");
+    lib.rescan();
+    for (int i = 0; i < 10; ++i) tag(preset("Src/P" + std::to_string(i)), "Pad");
+    lib.saveMetadata();
+    struct Case {
+        bool move;
+        size_t steps; // of three presets; 4 runs to the end
+        bool scanBetween;
+    };
+    for (const Case c :
+         {Case{false, 4, false}, Case{false, 2, true}, Case{true, 1, false}, Case{true, 2, true}}) {
+        SCOPED_TRACE(std::to_string(c.move) + " " + std::to_string(c.steps) + " " +
+                     std::to_string(c.scanBetween));
+        fs::remove_all(root + "/Dst");
+        fs::create_directories(root + "/Dst");
+        lib.rescan();
+        const std::vector<int32_t> src = lib.data.banks[size_t(bank("Src"))].presets;
+        ASSERT_EQ(src.size(), 10u);
+        qva::PresetLibrary::TransferJob job;
+        std::string error;
+        ASSERT_TRUE(lib.beginTransfer(job, src, nullptr, bank("Dst"), -1, c.move, false, error));
+        EXPECT_EQ(job.total(), 10u);
+        for (size_t s = 0; s < c.steps; ++s) {
+            const size_t before = presetFilesIn(root + "/Dst");
+            const size_t stepped = lib.stepTransfer(job, 3);
+            EXPECT_EQ(stepped, std::min<size_t>(3, 10 - 3 * s));
+            EXPECT_EQ(presetFilesIn(root + "/Dst"), before + stepped);
+            if (!c.scanBetween) {
+                EXPECT_TRUE(lib.data.banks[size_t(bank("Dst"))].presets.empty()) << "taken in at the end";
+            }
+            if (c.scanBetween) lib.rescan();
+        }
+        const size_t arrived = std::min<size_t>(10, 3 * c.steps);
+        EXPECT_EQ(job.done(), arrived == 10);
+        std::vector<int32_t> out;
+        lib.finishTransfer(job, out, error);
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(out.size(), arrived);
+        EXPECT_EQ(namesIn("Dst").size(), arrived);
+        EXPECT_EQ(presetFilesIn(root + "/Dst"), arrived);
+        EXPECT_EQ(presetFilesIn(root + "/Src"), c.move ? 10 - arrived : 10);
+        for (int32_t p : out) {
+            ASSERT_GE(p, 0);
+            EXPECT_EQ(tagsOf(p), (std::vector<std::string>{"Pad"}));
+        }
+        EXPECT_EQ(readFile(root + "/.library").find(".arriving"), std::string::npos);
+        // What moved goes back for the next case.
+        if (c.move) {
+            std::vector<int32_t> back;
+            lib.transferPresets(back, lib.data.banks[size_t(bank("Dst"))].presets, nullptr, bank("Src"), -1,
+                                true, false, error);
+        }
+    }
+}
+
+} // namespace

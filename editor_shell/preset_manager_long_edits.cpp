@@ -1,0 +1,156 @@
+// The preset manager's long edits: a paste, a drop on a bank, a delete
+// into the Trash and a bank import run a
+// bounded number of presets a frame, so that the window keeps drawing and
+// answering while thousands of files are written. The first step runs in
+// the command itself; the upkeep runs one a frame after it and asks for
+// the next frame until the edit ends.
+#include "base/wake_up.h"
+#include "editor_shell/preset_manager_long_edit.h"
+#include "presets/preset_library.h"
+
+namespace qv {
+
+void PresetManager::startTransfer(const std::vector<int32_t>& list, int32_t b, int32_t slot, bool move,
+                                  const std::string& id, TransferWords words) {
+    auto edit = std::make_unique<LongEdit>();
+    std::string error;
+    if (!library->beginTransfer(edit->transfer, list, nullptr, b, slot, move, false, error)) {
+        currentBank = b >= 0 ? library->data.bankIndexById(id) : -1;
+        refreshAndSelect("0" + words.done + words.where + (error.empty() ? std::string() : " - " + error),
+                         -1);
+        return;
+    }
+    edit->bankId = id;
+    edit->words = std::move(words);
+    longEdit = std::move(edit);
+    stepLongEdit();
+}
+
+bool PresetManager::startImport(const std::string& path) {
+    if (!library->isBankFilePath(path)) return false;
+    std::string error;
+    auto edit = std::make_unique<LongEdit>();
+    edit->import = qva::beginBankImport(*library, path, error);
+    if (!edit->import) {
+        refreshAndSelect("not imported: " + error, -1);
+        return true;
+    }
+    // A bank of a step or less is imported at once, its syncs waited for.
+    const bool small = edit->import->total() <= kLongEditStep;
+    longEdit = std::move(edit);
+    if (small)
+        endLongEdit(false);
+    else
+        stepLongEdit();
+    return true;
+}
+
+void PresetManager::startTrash(const std::vector<int32_t>& list) {
+    auto edit = std::make_unique<LongEdit>();
+    library->beginTrash(edit->trash, list);
+    edit->isTrash = true;
+    edit->words = {"delete", "moving", "", " to the trash"};
+    longEdit = std::move(edit);
+    stepLongEdit();
+}
+
+std::pair<size_t, size_t> PresetManager::longEditProgress() const {
+    if (!longEdit) return {0, 0};
+    if (longEdit->isTrash) return {longEdit->trash.next, longEdit->trash.total()};
+    if (longEdit->isImport()) return {longEdit->import->done(), longEdit->import->total()};
+    return {longEdit->transfer.next, longEdit->transfer.total()};
+}
+
+void PresetManager::showLongEditProgress() {
+    const auto [done, total] = longEditProgress();
+    const std::string counts = std::to_string(done) + " of " + std::to_string(total);
+    if (longEdit->importCancelled)
+        setStatus("cancelling the import after " + counts + " presets: naming those written");
+    else
+        setStatus(longEdit->isImport()
+                      ? "importing " + counts + " - Esc cancels"
+                      : longEdit->words.verbing + " " + counts + longEdit->words.where + " - Esc cancels");
+}
+
+bool PresetManager::refuseWhileBusy() {
+    if (!longEdit) return false;
+    const auto [done, total] = longEditProgress();
+    setStatus((longEdit->isImport() ? std::string("importing") : longEdit->words.verbing) + " " +
+              std::to_string(done) + " of " + std::to_string(total) +
+              ": wait until it ends, or Esc to cancel it");
+    return true;
+}
+
+void PresetManager::stepLongEdit() {
+    if (!longEdit || !library) return;
+    bool finished;
+    if (longEdit->isImport()) {
+        longEdit->import->step(kLongEditStep);
+        finished = longEdit->import->finished();
+    } else if (longEdit->isTrash) {
+        library->stepTrash(longEdit->trash, kLongEditStep);
+        finished = longEdit->trash.done();
+    } else {
+        library->stepTransfer(longEdit->transfer, kLongEditStep);
+        finished = longEdit->transfer.done();
+    }
+    if (finished) {
+        endLongEdit(longEdit->importCancelled);
+        return;
+    }
+    showLongEditProgress();
+    requestWakeUp();
+}
+
+void PresetManager::cancelLongEdit() {
+    if (!longEdit) return;
+    if (!longEdit->isImport()) return endLongEdit(true);
+    // The records written still get their names, a step a frame.
+    longEdit->import->cancel();
+    longEdit->importCancelled = true;
+    stepLongEdit();
+}
+
+void PresetManager::endLongEdit(bool cancelled) {
+    const std::unique_ptr<LongEdit> edit = std::move(longEdit);
+    if (!library) return;
+    const auto done = [&] { return std::to_string(edit->transfer.next); };
+    std::string error;
+    if (edit->isImport()) {
+        const size_t read = edit->import->done(), total = edit->import->total();
+        const int32_t i = edit->import->finish(error);
+        std::string text;
+        if (i >= 0) {
+            currentBank = i;
+            text = (cancelled ? "import cancelled after " + std::to_string(read) + " of " +
+                                    std::to_string(total) + " presets: imported into "
+                              : std::string("imported into ")) +
+                   library->data.banks[size_t(i)].id;
+            if (!error.empty()) text += " - " + error;
+        } else {
+            text = cancelled && read == 0 ? std::string("import cancelled: nothing imported")
+                                          : "not imported: " + error;
+        }
+        refreshAndSelect(text, -1);
+        return;
+    }
+    if (edit->isTrash) {
+        const qva::PresetLibrary::TrashResult r = library->finishTrash(edit->trash);
+        const std::string lead = cancelled ? "delete cancelled after " + std::to_string(edit->trash.next) +
+                                                 " of " + std::to_string(edit->trash.total()) + ": "
+                                           : std::string();
+        reportTrashed(r.moved, r.refused, r.why, lead);
+        return;
+    }
+    std::vector<int32_t> result;
+    const std::string total = std::to_string(edit->transfer.total());
+    library->finishTransfer(edit->transfer, result, error);
+    currentBank = library->data.bankIndexById(edit->bankId);
+    const TransferWords& w = edit->words;
+    std::string text = std::to_string(result.size()) + w.done + w.where;
+    if (cancelled) text = w.noun + " cancelled after " + done() + " of " + total + ": " + text;
+    if (!error.empty()) text += " - " + error;
+    refreshAndSelect(text, result.empty() ? -1 : result.front());
+}
+
+} // namespace qv
