@@ -37,12 +37,16 @@ OstRoot::~OstRoot() {
 
 // The writes handed to the writer finish first; what is still pending is
 // then written in place.
+// Presets saved meanwhile that could not be written are tried once more
+// in place, before the metadata that names them.
 bool OstRoot::writePendingMetadata(std::string* why) {
     if (jx::BackgroundWriter* writer = library.metadataWriter) {
         writer->waitForAll(std::chrono::seconds(60));
         followMetadataWrites();
-        library.metadataWriter = nullptr;
     }
+    std::string filesFailed;
+    const bool filesWritten = library.writeFailedFilesInPlace(&filesFailed);
+    library.metadataWriter = nullptr;
     bool written = !library.metadataUnsaved();
     std::string error;
     if (!written) {
@@ -50,8 +54,13 @@ bool OstRoot::writePendingMetadata(std::string* why) {
         written = library.saveMetadata(&error);
     }
     library.metadataWriter = writerInUse;
-    if (!written && why != nullptr) *why = error;
-    return written;
+    // "could not write P: why" as one part, "P: why" as the next.
+    constexpr std::string_view lead = "could not write ";
+    if (!filesWritten)
+        error = std::string(lead) + filesFailed +
+                (written ? "" : "; " + (error.rfind(lead, 0) == 0 ? error.substr(lead.size()) : error));
+    if (!(written && filesWritten) && why != nullptr) *why = error;
+    return written && filesWritten;
 }
 
 void OstRoot::useMetadataWriter() {
@@ -61,6 +70,8 @@ void OstRoot::useMetadataWriter() {
 
 void OstRoot::followMetadataWrites() {
     const qva::PresetLibrary::MetadataWrites w = library.takeMetadataWrites();
+    for (const qva::PresetLibrary::FileWrite& f : w.files) tellFileWrite(f);
+    followSlowPresetWrite();
     PresetManager* m = presetManager;
     // The edit's status says it is being saved until its write is done.
     const std::string saving = m ? m->lastMetadataEdit + " - " + PresetManager::kSavingNote : std::string();
@@ -93,8 +104,44 @@ void OstRoot::followMetadataWrites() {
     }
 }
 
+// What a preset save or a bank export handed to the writer did: the
+// strip says it beside DELETE (and the manager, when it shows), a failure
+// with the file and the reason.
+void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
+    PresetManager* m = presetManager;
+    if (f.export_) {
+        if (m) m->setStatus(f.ok ? "written " + f.path : "not written: could not write " + f.path + ": " + f.why);
+        return;
+    }
+    const bool kept = !f.ok && library.pendingFileWrites() > 0;
+    const std::string text = f.ok ? "saved " + f.name
+                                  : f.name + " not saved: could not write " + f.path + ": " + f.why +
+                                        (kept ? "; kept, and written as soon as it can be" : "");
+    presetBank.showNotice(text, f.ok ? kSavedNoticeSeconds : kFailedNoticeSeconds);
+    if (m && m->getVisibility() == 0) m->setStatus(text);
+    if (!f.ok && kept) lastFileTry = std::chrono::steady_clock::now();
+    presetWriteSlowShown = false;
+}
+
+// A preset write under way: the strip says so, and after kSlowWrite that
+// the disk is slow.
+void OstRoot::followSlowPresetWrite() {
+    std::string path;
+    std::chrono::steady_clock::duration running{};
+    jx::BackgroundWriter* writer = library.metadataWriter;
+    if (!writer || presetWriteSlowShown || !writer->current(path, running) || running < kSlowWrite) return;
+    const std::string name = library.presetWriteName(path);
+    if (name.empty()) return;
+    presetWriteSlowShown = true;
+    presetBank.showNotice("saving " + name + " - " + path + ": the disk is slow", kFailedNoticeSeconds);
+}
+
 void OstRoot::retryPendingMetadata() {
     const auto now = std::chrono::steady_clock::now();
+    if (library.failedFileWrites() > 0 && now - lastFileTry >= kMetadataRetry) {
+        lastFileTry = now;
+        library.retryFileWrites();
+    }
     if (!library.metadataUnsaved()) {
         metadataPendingSeen = false;
         return;
@@ -344,8 +391,13 @@ void OstRoot::openSaveDialog() {
         saveDialog = new PresetSaveDialog();
         saveDialog->library = &library;
         saveDialog->onSaved = [this](int32_t preset) {
-            if (preset >= 0 && size_t(preset) < library.data.presets.size())
-                presetBank.selectPresetPath(library.data.presets[size_t(preset)].path);
+            if (preset >= 0 && size_t(preset) < library.data.presets.size()) {
+                const std::string path = library.data.presets[size_t(preset)].path;
+                presetBank.selectPresetPath(path);
+                // Not saved before the writer says so.
+                if (const std::string name = library.presetWriteName(path); !name.empty())
+                    presetBank.showNotice("saving " + name, kFailedNoticeSeconds);
+            }
             if (presetManager && presetManager->getVisibility() == 0) presetManager->refreshFromLibrary();
         };
         saveDialog->onClosed = [this] { setFocusedWidget(this, 2); };

@@ -88,7 +88,7 @@ bool PresetBank::storedValues(int32_t row, std::vector<float>& out) const {
     }
     const size_t at = size_t(row - programs);
     std::vector<uint8_t> bytes;
-    return row >= programs && at < userPresetPaths.size() && readFileToVector(userPresetPaths[at], bytes) &&
+    return row >= programs && at < userPresetPaths.size() && readPresetBytes(userPresetPaths[at], bytes) &&
            runtime->stateValues(bytes.data(), bytes.size(), out);
 }
 

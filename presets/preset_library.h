@@ -9,6 +9,7 @@
 // by id or folder. Failures are results with a short lower-case message in
 // an error text.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,10 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/background_writer.h"
 #include "base/platform_file_system.h"
-namespace jx {
-class BackgroundWriter;
-}
+#include "presets/preset_files.h"
 
 namespace qva {
 
@@ -229,12 +229,24 @@ public:
     // itself). With a writer saveMetadata hands a copy of the metadata to
     // its thread and answers at once; takeMetadataWrites, on this thread,
     // takes in what the writes did.
+    // The same writer writes the saved presets and the exported banks (see
+    // "files written off the UI thread" below), all in the order handed in.
     jx::BackgroundWriter* metadataWriter = nullptr;
+    // What one file write of the writer did.
+    struct FileWrite {
+        std::string path;
+        std::string name;    // the preset's name, or the bank's of an export
+        bool ok = false;
+        bool export_ = false; // an exported bank, not a preset of the library
+        std::string why;      // for the user, when it failed
+    };
     struct MetadataWrites {
-        bool finished = false; // a write was taken in
+        bool finished = false; // a metadata write was taken in
         bool failed = false;   // one of them failed (error says why; the change stays pending)
         std::string error;
+        std::vector<FileWrite> files; // the file writes taken in, in their order
     };
+    // What the writes did since the last call.
     MetadataWrites takeMetadataWrites();
     // A metadata write handed to the writer and not taken in yet.
     bool metadataWriteUnderWay() const { return !metadataWrites_.empty(); }
@@ -268,6 +280,37 @@ public:
     // nameTaken set when given, so the caller can ask to replace it).
     int32_t savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
                        std::string& error, bool* nameTaken = nullptr);
+    // --- files written off the UI thread ---
+    // With metadataWriter set a saved preset is in the lists at once (a
+    // pending file, preset_files.h: listed, loaded and exported from its
+    // bytes) and its file is written by the writer's thread; takeMetadataWrites
+    // says how it went. A failed one stays pending, listed, for
+    // retryFileWrites; a preset that is to be renamed, moved or deleted
+    // waits for its write first (settleFileWrites).
+    // Preset writes handed in or failed and not written since.
+    size_t pendingFileWrites() const;
+    // Of those, the ones that failed and wait for the next try.
+    size_t failedFileWrites() const;
+    // The preset's name when a write of it at the path is handed in and not
+    // done; empty otherwise.
+    std::string presetWriteName(const std::string& path) const;
+    // The failed ones, handed to the writer again; how many.
+    size_t retryFileWrites();
+    // Waits (at most `limit`) for the writer's file writes; what they did
+    // is kept for takeMetadataWrites.
+    void settleFileWrites(std::chrono::steady_clock::duration limit = std::chrono::seconds(10));
+    // At the end: the failed ones written in place; false with each
+    // "path: reason" in why when some still cannot be.
+    bool writeFailedFilesInPlace(std::string* why);
+    // The temporary files exports killed before their rename left beside
+    // the bank file.
+    void removeExportLeftovers(const std::string& path) const;
+    // The bank file as writeBankFile makes it, without writing it.
+    bool bankFileBytes(int32_t bank, std::string& out, std::string& error);
+    // An exported bank's bytes handed to the writer (whole-file, replacing
+    // what is there); no retry: the library keeps the bank.
+    void queueExport(const std::string& path, std::string bytes, std::string bankName);
+
     bool renamePreset(int32_t preset, const std::string& name, std::string& error,
                       int32_t* newIndex = nullptr);
     bool renameBank(int32_t bank, const std::string& name, std::string& error);
@@ -387,6 +430,23 @@ private:
         std::shared_ptr<std::string> text; // what the write left in the file
     };
     std::deque<QueuedMetadataWrite> metadataWrites_;
+    enum class FileKind { NewPreset, Preset, Export };
+    struct QueuedFileWrite {
+        uint64_t ticket = 0; // 0: failed, waiting for its retry
+        std::string path, name;
+        PendingBytes bytes;
+        FileKind kind = FileKind::Preset;
+        std::shared_ptr<bool> taken; // a new name another program took meanwhile
+    };
+    std::deque<QueuedFileWrite> fileWrites_;
+    MetadataWrites taken_; // taken from the writer, not yet from takeMetadataWrites
+    void queueFileWrite(QueuedFileWrite write);
+    void runFileWrite(QueuedFileWrite& write);
+    void absorbWrites();
+    bool takeMetadataDone(const jx::BackgroundWriter::Done& done);
+    bool takeFileDone(const jx::BackgroundWriter::Done& done);
+    // The runtime's state as a preset file's bytes; false with why.
+    bool runningState(std::vector<uint8_t>& out, std::string* why);
     bool metadataBlocked_ = false;
     std::string metadataBlockedWhy_;
     bool metadataUnsaved_ = false;

@@ -40,6 +40,7 @@ static std::string arrivingBaseName(const LibraryData& data, int32_t preset) {
 void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector<int32_t>& list,
                                     const std::vector<int32_t>* slots, int32_t bank, int32_t startSlot,
                                     bool move, bool replace, std::string& error) {
+    settleFileWrites();
     out.clear();
     movedPaths.clear();
     if (!checkWritableBank(bank, error)) return;
@@ -150,6 +151,7 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
 
 void PresetLibrary::placePresets(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
                                  int32_t position, bool move, std::string& error) {
+    settleFileWrites();
     out.clear();
     if (!checkWritableBank(bank, error)) return;
     if (!data.hasSlots(bank)) return arrangePresets(out, list, bank, position, move, error);
@@ -269,6 +271,7 @@ void PresetLibrary::placeSlotted(std::vector<int32_t>& out, const std::vector<in
 
 void PresetLibrary::arrangePresets(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
                                    int32_t position, bool move, std::string& error) {
+    settleFileWrites();
     out.clear();
     if (!checkWritableBank(bank, error)) return;
     const std::string id = data.banks[size_t(bank)].id;
@@ -322,6 +325,7 @@ void PresetLibrary::arrangePresets(std::vector<int32_t>& out, const std::vector<
 }
 
 void PresetLibrary::copyBankPresets(int32_t from, int32_t to, std::string& error, bool replace) {
+    settleFileWrites();
     if (from < 0 || to < 0 || size_t(from) >= data.banks.size()) return;
     const BankRec& source = data.banks[size_t(from)];
     const std::vector<int32_t> list = source.presets;
@@ -335,6 +339,7 @@ void PresetLibrary::copyBankPresets(int32_t from, int32_t to, std::string& error
 }
 
 int32_t PresetLibrary::duplicateBank(int32_t bank, std::string& error) {
+    settleFileWrites();
     if (bank < 0 || size_t(bank) >= data.banks.size()) {
         error = "no bank";
         return -1;

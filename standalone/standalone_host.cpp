@@ -741,9 +741,10 @@ void StandaloneHost::writeForQuitInPlace(qva::PluginApp& app) {
     if (!stateWrittenAtQuit_) unsaved_.push_back(failed);
 }
 
-void StandaloneHost::startQuitWrites(qva::PluginApp& app) {
+// The editor's own writes (presets, tags) are let finish on their thread
+// too; what of them is still pending is written once they are done.
+void StandaloneHost::startQuitWrites(qva::PluginApp&) {
     unsaved_.clear();
-    if (std::string why; app.editor && !app.editor->writePending(why)) unsaved_.push_back(unsavedPart(why));
     settingsWrittenAtQuit_ = true;
     quitSettingsTicket_ = 0;
     std::string path;
@@ -772,7 +773,7 @@ void StandaloneHost::startQuitWrites(qva::PluginApp& app) {
 // window; once they are done the close is asked for again.
 void StandaloneHost::followQuitWrites(qva::PluginApp& app) {
     if (!quitWriting_) return;
-    if (writer_->unfinished() > 0) {
+    if (writer_->unfinished() > 0 || (app.editor && app.editor->writesUnderWay() > 0)) {
         if (!quitSlowShown_ && std::chrono::steady_clock::now() - quitStarted_ >= kSlowQuit) {
             quitSlowShown_ = true;
             notify("saving " + std::to_string(++slowQuits_),
@@ -783,6 +784,8 @@ void StandaloneHost::followQuitWrites(qva::PluginApp& app) {
         return;
     }
     takeBackgroundWrites();
+    if (std::string why; app.editor && !app.editor->writePending(why))
+        unsaved_.insert(unsaved_.begin(), unsavedPart(why));
     quitWriting_ = false;
     quitWritten_ = true;
     qv::platform::postToPlatformInstance(0, detached::kCloseEvent);
