@@ -110,7 +110,9 @@ void OstRoot::followMetadataWrites() {
 void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
     PresetManager* m = presetManager;
     if (f.export_) {
-        if (m) m->setStatus(f.ok ? "written " + f.path : "not written: could not write " + f.path + ": " + f.why);
+        if (m)
+            m->setStatus(f.ok ? "written " + f.path
+                              : "not written: could not write " + f.path + ": " + f.why);
         return;
     }
     const bool kept = !f.ok && library.pendingFileWrites() > 0;

@@ -321,7 +321,8 @@ void PresetSaveDialog::saveState() {
     const std::string path = statePath();
     if (jx::BackgroundWriter* writer = library->metadataWriter) {
         writer->run(path, [path, text](std::string& why) {
-            return qva::writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &why);
+            return qva::writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                        &why);
         });
         return;
     }

@@ -35,7 +35,8 @@ void PresetLibrary::runFileWrite(QueuedFileWrite& write) {
 
 void PresetLibrary::queueFileWrite(QueuedFileWrite write) {
     // A later write of the file supersedes a failed one that waits.
-    std::erase_if(fileWrites_, [&](const QueuedFileWrite& w) { return w.ticket == 0 && w.path == write.path; });
+    std::erase_if(fileWrites_,
+                  [&](const QueuedFileWrite& w) { return w.ticket == 0 && w.path == write.path; });
     if (write.kind != FileKind::Export) notePendingFile(write.path, write.bytes);
     runFileWrite(write);
     fileWrites_.push_back(std::move(write));
@@ -104,8 +105,9 @@ bool PresetLibrary::writeFailedFilesInPlace(std::string* why) {
         std::string reason;
         const uint8_t* bytes = it->bytes->data();
         const size_t size = it->bytes->size();
-        const int written = it->kind == FileKind::Preset ? (writeFileInTree(it->path, bytes, size, &reason) ? 1 : -1)
-                                                         : writeFileNoReplace(it->path, bytes, size, &reason);
+        const int written = it->kind == FileKind::Preset
+                                ? (writeFileInTree(it->path, bytes, size, &reason) ? 1 : -1)
+                                : writeFileNoReplace(it->path, bytes, size, &reason);
         if (written == 0) reason = "another program saved a file of that name meanwhile";
         if (written <= 0) failed += (failed.empty() ? "" : "; ") + it->path + ": " + reason;
         if (written < 0) {

@@ -235,7 +235,7 @@ public:
     // What one file write of the writer did.
     struct FileWrite {
         std::string path;
-        std::string name;    // the preset's name, or the bank's of an export
+        std::string name; // the preset's name, or the bank's of an export
         bool ok = false;
         bool export_ = false; // an exported bank, not a preset of the library
         std::string why;      // for the user, when it failed

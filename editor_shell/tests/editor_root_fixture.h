@@ -5,12 +5,38 @@
 // posted events.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "base/background_writer.h"
 #include "editor_shell/ost_root.h"
 #include "editor_shell/status_strip.h"
 #include "presets/tests/library_fixture.h"
 #include "ui/menus/tests/menu_fixture.h"
 
 namespace qv::test {
+
+// Holds the writer's thread until opened: what is handed in after it waits,
+// as behind a disk that has not answered yet.
+struct WriterGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool opened = false;
+    void hold(jx::BackgroundWriter& writer) {
+        writer.run("gate", [this](std::string&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return opened; });
+            return true;
+        });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+        changed.notify_all();
+    }
+    ~WriterGate() { open(); }
+};
 
 class EditorRootTest : public MenuTest {
 protected:

@@ -6,9 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -938,27 +936,6 @@ TEST_F(SaveDialogTest, WhileOpenTheFieldsKeepTheKeyboardAndNothingPlays) {
 namespace qv::test {
 namespace {
 
-// Holds the writer's thread until opened: what is handed in after it waits,
-// as behind a disk that has not answered yet.
-struct WriterGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool opened = false;
-    void hold(jx::BackgroundWriter& writer) {
-        writer.run("gate", [this](std::string&) {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [this] { return opened; });
-            return true;
-        });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex);
-        opened = true;
-        changed.notify_all();
-    }
-    ~WriterGate() { open(); }
-};
-
 struct FaultsCleared {
     ~FaultsCleared() { jx::clearWriteFaults(); }
 };
@@ -1080,8 +1057,9 @@ TEST_F(BackgroundSaveTest, AFailedSaveSaysWhyKeepsTheOldFileAndIsTriedAgain) {
     followUntil([&] { return editorLib().failedFileWrites() == 1; });
     std::string why;
     EXPECT_FALSE(editor->writePendingMetadata(&why));
-    EXPECT_EQ(why.rfind("could not write " + fresh + ": the bytes did not reach the disk (Input/output error)", 0),
-              0u)
+    EXPECT_EQ(
+        why.rfind("could not write " + fresh + ": the bytes did not reach the disk (Input/output error)", 0),
+        0u)
         << why;
     EXPECT_FALSE(fs::exists(fresh));
     jx::clearWriteFaults();
