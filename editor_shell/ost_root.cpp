@@ -70,9 +70,17 @@ void OstRoot::useMetadataWriter() {
 
 void OstRoot::followMetadataWrites() {
     const qva::PresetLibrary::MetadataWrites w = library.takeMetadataWrites();
-    for (const qva::PresetLibrary::FileWrite& f : w.files) tellFileWrite(f);
+    bool copiesDone = false;
+    for (const qva::PresetLibrary::FileWrite& f : w.files) {
+        tellFileWrite(f);
+        copiesDone = copiesDone || f.copy;
+    }
     followSlowPresetWrite();
     PresetManager* m = presetManager;
+    // The copies' edit says it is saved once they all are.
+    if (m && copiesDone && library.copiesUnderWay() == 0 &&
+        m->statusText().rfind(m->lastFileEdit + " - " + PresetManager::kSavingNote, 0) == 0)
+        m->setStatus(m->lastFileEdit);
     // The edit's status says it is being saved until its write is done.
     const std::string saving = m ? m->lastMetadataEdit + " - " + PresetManager::kSavingNote : std::string();
     if (w.failed) {
@@ -81,9 +89,12 @@ void OstRoot::followMetadataWrites() {
     }
     if (w.finished && m) {
         if (w.failed)
-            m->setStatus(retryingMetadata ? "tags and fields still not saved: " + w.error
-                                          : m->lastMetadataEdit + " - not saved: " + w.error +
-                                                "; kept, and written as soon as it can be");
+            // An edit of files (a copy, a save) has no tag edit to name.
+            m->setStatus(retryingMetadata              ? "tags and fields still not saved: " + w.error
+                         : m->lastMetadataEdit.empty() ? "tags and fields not saved: " + w.error +
+                                                             "; kept, and written as soon as it can be"
+                                                       : m->lastMetadataEdit + " - not saved: " + w.error +
+                                                             "; kept, and written as soon as it can be");
         else if (retryingMetadata && !library.metadataUnsaved())
             m->setStatus("the tags and fields kept back are saved now");
         else if (!library.metadataWriteUnderWay() && m->statusText().rfind(saving, 0) == 0)
@@ -119,8 +130,10 @@ void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
     const std::string text = f.ok ? "saved " + f.name
                                   : f.name + " not saved: could not write " + f.path + ": " + f.why +
                                         (kept ? "; kept, and written as soon as it can be" : "");
+    // A copy says nothing of its own once it is written: its edit does.
+    if (f.copy && f.ok) return;
     presetBank.showNotice(text, f.ok ? kSavedNoticeSeconds : kFailedNoticeSeconds);
-    if (m && m->getVisibility() == 0) m->setStatus(text);
+    if (m && m->getVisibility() == 0) m->setStatus(f.copy ? m->lastFileEdit + " - " + text : text);
     if (!f.ok && kept) lastFileTry = std::chrono::steady_clock::now();
     presetWriteSlowShown = false;
 }

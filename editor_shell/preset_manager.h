@@ -143,6 +143,9 @@ public:
     bool refuseMetadataEdit(const std::string& lead);
     // The text of the last edit saveMetadataAndReport reported.
     std::string lastMetadataEdit;
+    // The text of the last edit whose copies the writer's thread writes
+    // (refreshAndSelect adds kSavingNote to it while they are under way).
+    std::string lastFileEdit;
     std::string statusText() const { return std::string(statusLabel.getText().sv()); }
     void selectedPresets(std::vector<int32_t>& out);
     std::string bankKeyOf(int32_t scope) const;

@@ -92,7 +92,11 @@ void PresetManager::refreshAndSelect(const std::string& status, int32_t preset) 
     if (currentBank >= 0 || currentBank == -2)
         bankTree.selectItem(bankSource.indexOfScope(currentBank), SelectReason::Unknown);
     refreshDetails();
-    if (!status.empty()) setStatus(status);
+    if (status.empty()) return;
+    // Copies the writer writes are not saved before it says so (OstRoot).
+    const bool copying = library && library->copiesUnderWay() > 0;
+    if (copying) lastFileEdit = status;
+    setStatus(copying ? status + " - " + kSavingNote : status);
 }
 
 // ---- clipboard ----

@@ -47,7 +47,7 @@ bool PresetLibrary::takeFileDone(const jx::BackgroundWriter::Done& done) {
                                  [&](const QueuedFileWrite& w) { return w.ticket == done.ticket; });
     if (at == fileWrites_.end()) return false;
     const bool isExport = at->kind == FileKind::Export;
-    taken_.files.push_back({at->path, at->name, done.ok, isExport, done.why});
+    taken_.files.push_back({at->path, at->name, done.ok, isExport, at->copy, done.why});
     // A later write of the same file is under way: a failed earlier one
     // is not tried again after it.
     const bool later = std::any_of(std::next(at), fileWrites_.end(),
@@ -64,6 +64,11 @@ bool PresetLibrary::takeFileDone(const jx::BackgroundWriter::Done& done) {
 size_t PresetLibrary::pendingFileWrites() const {
     return size_t(std::count_if(fileWrites_.begin(), fileWrites_.end(),
                                 [](const QueuedFileWrite& w) { return w.kind != FileKind::Export; }));
+}
+
+size_t PresetLibrary::copiesUnderWay() const {
+    return size_t(std::count_if(fileWrites_.begin(), fileWrites_.end(),
+                                [](const QueuedFileWrite& w) { return w.copy && w.ticket != 0; }));
 }
 
 size_t PresetLibrary::failedFileWrites() const {
@@ -119,6 +124,16 @@ bool PresetLibrary::writeFailedFilesInPlace(std::string* why) {
     }
     if (!failed.empty() && why != nullptr) *why = failed;
     return failed.empty();
+}
+
+void PresetLibrary::queueCopy(const std::string& path, std::vector<uint8_t> bytes, std::string name) {
+    QueuedFileWrite w;
+    w.path = path;
+    w.name = std::move(name);
+    w.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    w.kind = FileKind::NewPreset;
+    w.copy = true;
+    queueFileWrite(std::move(w));
 }
 
 void PresetLibrary::queueExport(const std::string& path, std::string bytes, std::string bankName) {

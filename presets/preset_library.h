@@ -238,6 +238,7 @@ public:
         std::string name; // the preset's name, or the bank's of an export
         bool ok = false;
         bool export_ = false; // an exported bank, not a preset of the library
+        bool copy = false;    // a preset copied to another bank
         std::string why;      // for the user, when it failed
     };
     struct MetadataWrites {
@@ -289,6 +290,8 @@ public:
     // waits for its write first (settleFileWrites).
     // Preset writes handed in or failed and not written since.
     size_t pendingFileWrites() const;
+    // Copies of presets handed in and not done yet.
+    size_t copiesUnderWay() const;
     // Of those, the ones that failed and wait for the next try.
     size_t failedFileWrites() const;
     // The preset's name when a write of it at the path is handed in and not
@@ -359,7 +362,9 @@ public:
     };
     // Writes the metadata file with each arrival's marked section; the
     // sections stay in memory (orphans) until the scan settles them.
-    void writeAhead(const std::vector<Arrival>& arrivals);
+    // Queued: handed to the writer (when there is one) ahead of the files
+    // it writes next, instead of on disk before this returns.
+    void writeAhead(const std::vector<Arrival>& arrivals, bool queued = false);
     // The operation failed before any file moved: the marked sections go
     // again.
     void dropWrittenAhead();
@@ -437,10 +442,13 @@ private:
         PendingBytes bytes;
         FileKind kind = FileKind::Preset;
         std::shared_ptr<bool> taken; // a new name another program took meanwhile
+        bool copy = false;           // a copy of a preset (a drag, a menu), not a save
     };
     std::deque<QueuedFileWrite> fileWrites_;
     MetadataWrites taken_; // taken from the writer, not yet from takeMetadataWrites
     void queueFileWrite(QueuedFileWrite write);
+    // A copy's bytes as a new file at a free path.
+    void queueCopy(const std::string& path, std::vector<uint8_t> bytes, std::string name);
     void runFileWrite(QueuedFileWrite& write);
     void absorbWrites();
     bool takeMetadataDone(const jx::BackgroundWriter::Done& done);

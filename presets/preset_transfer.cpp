@@ -40,7 +40,6 @@ static std::string arrivingBaseName(const LibraryData& data, int32_t preset) {
 void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector<int32_t>& list,
                                     const std::vector<int32_t>* slots, int32_t bank, int32_t startSlot,
                                     bool move, bool replace, std::string& error) {
-    settleFileWrites();
     out.clear();
     movedPaths.clear();
     if (!checkWritableBank(bank, error)) return;
@@ -66,7 +65,7 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
     std::vector<Planned> plan;
     std::set<std::string> claimed;
     const auto takenOrClaimed = [&](const std::string& path) {
-        return pathTaken(path) || claimed.count(path) != 0;
+        return pathTaken(path) || claimed.count(path) != 0 || pendingFileBytes(path) != nullptr;
     };
     // The free names of presets from other folders: per name the next
     // number to try is kept, so that many presets of one name look at a
@@ -118,17 +117,28 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
         meta.fields.erase("order");
         ahead.push_back({t.path, t.move ? p.key : std::string(), std::move(meta)});
     }
-    writeAhead(ahead);
+    // Copies alone go to the writer: the metadata ahead, each new file and
+    // the metadata that settles them land in that order, and the copies
+    // are listed at once (pending files). A move waits for the writes
+    // before it (its file may be one of them) and is made here.
+    const bool queued =
+        metadataWriter != nullptr &&
+        std::none_of(plan.begin(), plan.end(), [](const Planned& t) { return t.move || t.holder >= 0; });
+    if (!queued) settleFileWrites();
+    writeAhead(ahead, queued);
     std::vector<std::pair<std::string, PresetMeta>> arrived;
     for (const Planned& t : plan) {
         const PresetRec& p = data.presets[size_t(t.preset)];
         if (t.holder >= 0) deleteFileAt(data.presets[size_t(t.holder)].path);
         bool ok;
+        std::vector<uint8_t> content;
         if (t.move) {
             ok = moveFileCreatingFolders(p.path, t.path);
             if (ok) movedPaths.emplace_back(p.path, t.path);
+        } else if (queued) {
+            ok = presetContent(t.preset, content);
+            if (ok) queueCopy(t.path, std::move(content), p.name);
         } else {
-            std::vector<uint8_t> content;
             ok = presetContent(t.preset, content) && writeFileInTree(t.path, content.data(), content.size());
         }
         if (!ok) {
@@ -151,10 +161,10 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
 
 void PresetLibrary::placePresets(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
                                  int32_t position, bool move, std::string& error) {
-    settleFileWrites();
     out.clear();
     if (!checkWritableBank(bank, error)) return;
     if (!data.hasSlots(bank)) return arrangePresets(out, list, bank, position, move, error);
+    settleFileWrites();
     placeSlotted(out, list, bank, position, move, error);
 }
 
@@ -271,7 +281,6 @@ void PresetLibrary::placeSlotted(std::vector<int32_t>& out, const std::vector<in
 
 void PresetLibrary::arrangePresets(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
                                    int32_t position, bool move, std::string& error) {
-    settleFileWrites();
     out.clear();
     if (!checkWritableBank(bank, error)) return;
     const std::string id = data.banks[size_t(bank)].id;
@@ -325,7 +334,6 @@ void PresetLibrary::arrangePresets(std::vector<int32_t>& out, const std::vector<
 }
 
 void PresetLibrary::copyBankPresets(int32_t from, int32_t to, std::string& error, bool replace) {
-    settleFileWrites();
     if (from < 0 || to < 0 || size_t(from) >= data.banks.size()) return;
     const BankRec& source = data.banks[size_t(from)];
     const std::vector<int32_t> list = source.presets;
@@ -339,7 +347,6 @@ void PresetLibrary::copyBankPresets(int32_t from, int32_t to, std::string& error
 }
 
 int32_t PresetLibrary::duplicateBank(int32_t bank, std::string& error) {
-    settleFileWrites();
     if (bank < 0 || size_t(bank) >= data.banks.size()) {
         error = "no bank";
         return -1;

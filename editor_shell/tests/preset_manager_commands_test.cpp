@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/platform_file_system.h"
 #include "editor_shell/tests/preset_manager_fixture.h"
 #include "ui/core/drag_drop.h"
 
@@ -581,6 +586,61 @@ TEST_F(PresetCommandsTest, PresetsDraggedWithThePointerOntoABankMove) {
     release(tx, ty + 1);
     EXPECT_EQ(status(), "1 moved to Keys");
     EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Lead", "Piano"}));
+}
+
+// With the editor's writer the copies are written by its thread: the new
+// bank lists them at once and its edit says "saving" until they are on
+// disk; a failing disk names each file and its reason, and the copies stay
+// listed for the next try.
+TEST_F(PresetCommandsTest, CopiesLeaveTheUIThreadAndSayHowTheyWent) {
+    buildLibrary();
+    editor->useMetadataWriter();
+    const auto followUntil = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            frame();
+            std::this_thread::yield();
+        }
+        return done();
+    };
+    const std::string copy = home.root + "/Pads copy";
+    {
+        WriterGate gate;
+        gate.hold(editor->metadataWriter);
+        selectScope(bank("Pads"));
+        m().duplicateCurrentBank();
+        EXPECT_EQ(status(), "copied to Pads copy - saving");
+        EXPECT_EQ(namesIn("Pads copy"), namesIn("Pads"));
+        EXPECT_FALSE(fs::exists(copy + "/Warm.ostrelpreset")) << "the copy was written in place";
+        frame();
+        EXPECT_EQ(status(), "copied to Pads copy - saving");
+        gate.open();
+        ASSERT_TRUE(followUntil([&] { return status() == "copied to Pads copy"; })) << status();
+    }
+    EXPECT_EQ(presets_test::readFile(copy + "/Warm.ostrelpreset"),
+              presets_test::readFile(home.root + "/Pads/Warm.ostrelpreset"));
+    EXPECT_TRUE(fs::exists(copy + "/Soft.ostrelpreset"));
+
+    struct Cleared {
+        ~Cleared() { jx::clearWriteFaults(); }
+    } cleared;
+    // The copy's folder fails; the metadata file beside it does not.
+    jx::setWriteFaults({0, EIO, 0, 0, home.root + "/Keys copy"});
+    selectScope(bank("Keys"));
+    m().duplicateCurrentBank();
+    const std::string piano = home.root + "/Keys copy/Piano.ostrelpreset";
+    ASSERT_TRUE(followUntil([&] { return lib().failedFileWrites() == 1; }));
+    frame();
+    EXPECT_EQ(status(),
+              "copied to Keys copy - Piano not saved: could not write " + piano +
+                  ": the bytes did not reach the disk (Input/output error); kept, and written as soon "
+                  "as it can be");
+    EXPECT_FALSE(fs::exists(piano));
+    EXPECT_EQ(namesIn("Keys copy"), std::vector<std::string>{"Piano"});
+    jx::clearWriteFaults();
+    lib().retryFileWrites();
+    ASSERT_TRUE(followUntil([&] { return lib().pendingFileWrites() == 0; }));
+    EXPECT_TRUE(fs::exists(piano));
 }
 
 } // namespace
