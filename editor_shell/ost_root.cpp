@@ -70,15 +70,15 @@ void OstRoot::useMetadataWriter() {
 
 void OstRoot::followMetadataWrites() {
     const qva::PresetLibrary::MetadataWrites w = library.takeMetadataWrites();
-    bool copiesDone = false;
+    bool transfersDone = false;
     for (const qva::PresetLibrary::FileWrite& f : w.files) {
         tellFileWrite(f);
-        copiesDone = copiesDone || f.copy;
+        transfersDone = transfersDone || f.transfer;
     }
     followSlowPresetWrite();
     PresetManager* m = presetManager;
     // The copies' edit says it is saved once they all are.
-    if (m && copiesDone && library.copiesUnderWay() == 0 &&
+    if (m && transfersDone && library.transfersUnderWay() == 0 &&
         m->statusText().rfind(m->lastFileEdit + " - " + PresetManager::kSavingNote, 0) == 0)
         m->setStatus(m->lastFileEdit);
     // The edit's status says it is being saved until its write is done.
@@ -126,15 +126,17 @@ void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
                               : "not written: could not write " + f.path + ": " + f.why);
         return;
     }
-    const bool kept = !f.ok && library.pendingFileWrites() > 0;
     const std::string text = f.ok ? "saved " + f.name
-                                  : f.name + " not saved: could not write " + f.path + ": " + f.why +
-                                        (kept ? "; kept, and written as soon as it can be" : "");
+                             : !f.from.empty()
+                                 ? f.name + " not moved: could not move " + f.from + " to " + f.path + ": " +
+                                       f.why + "; it stays where it was"
+                                 : f.name + " not saved: could not write " + f.path + ": " + f.why +
+                                       (f.kept ? "; kept, and written as soon as it can be" : "");
     // A copy says nothing of its own once it is written: its edit does.
-    if (f.copy && f.ok) return;
+    if (f.transfer && f.ok) return;
     presetBank.showNotice(text, f.ok ? kSavedNoticeSeconds : kFailedNoticeSeconds);
-    if (m && m->getVisibility() == 0) m->setStatus(f.copy ? m->lastFileEdit + " - " + text : text);
-    if (!f.ok && kept) lastFileTry = std::chrono::steady_clock::now();
+    if (m && m->getVisibility() == 0) m->setStatus(f.transfer ? m->lastFileEdit + " - " + text : text);
+    if (f.kept) lastFileTry = std::chrono::steady_clock::now();
     presetWriteSlowShown = false;
 }
 

@@ -226,7 +226,6 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
 
 bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::string& error,
                                  int32_t* newIndex) {
-    settleFileWrites();
     if (newIndex != nullptr) *newIndex = preset;
     if (preset < 0 || size_t(preset) >= data.presets.size()) {
         error = "no preset";
@@ -250,14 +249,18 @@ bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::s
     }
     const std::string target = presetPath(p.bank, slotted ? p.slot : -1, cleaned);
     if (target == p.path) return true;
-    if (pathExists(target)) {
+    if (pathExists(target) || pendingFileBytes(target) != nullptr) {
         error = "a preset of that name is there already";
         return false;
     }
     // The metadata goes ahead under the new name, so that a program killed
-    // before the last write still finds it under one of the two.
-    writeAhead({{target, p.key, p.meta}});
-    if (!moveFileCreatingFolders(p.path, target)) {
+    // before the last write still finds it under one of the two. With a
+    // writer both, and the move, are made by its thread in that order,
+    // after the writes before them (the preset's own save among them).
+    const bool queued = metadataWriter != nullptr;
+    writeAhead({{target, p.key, p.meta}}, queued);
+    if (queued ? !queueMove(p.path, target, baseNameOf(fileNameOf(target)))
+               : !moveFileCreatingFolders(p.path, target)) {
         error = "could not rename";
         dropWrittenAhead();
         return false;

@@ -15,13 +15,28 @@
 
 namespace qva {
 
+namespace {
+
+// A move on the writer's thread; false with why.
+bool moveNow(const std::string& from, const std::string& to, std::string& why) {
+    if (moveFileCreatingFolders(from, to)) return true;
+    why = !pathTaken(from) ? "the file is not there any more"
+          : pathTaken(to)  ? "something of that name is there already"
+                           : "the file system refused the move";
+    return false;
+}
+
+} // namespace
+
 void PresetLibrary::runFileWrite(QueuedFileWrite& write) {
     const std::string path = write.path;
     const PendingBytes bytes = write.bytes;
     const FileKind kind = write.kind;
+    const std::string from = write.from;
     auto taken = write.taken = std::make_shared<bool>(false);
-    write.ticket = metadataWriter->run(path, [path, bytes, kind, taken](std::string& why) {
+    write.ticket = metadataWriter->run(path, [path, from, bytes, kind, taken](std::string& why) {
         const uint8_t* data = bytes->data();
+        if (kind == FileKind::Move) return moveNow(from, path, why);
         if (kind == FileKind::Export) return writeFileCreatingFolders(path, data, bytes->size(), &why);
         if (kind == FileKind::Preset) return writeFileInTree(path, data, bytes->size(), &why);
         const int written = writeFileNoReplace(path, data, bytes->size(), &why);
@@ -37,7 +52,10 @@ void PresetLibrary::queueFileWrite(QueuedFileWrite write) {
     // A later write of the file supersedes a failed one that waits.
     std::erase_if(fileWrites_,
                   [&](const QueuedFileWrite& w) { return w.ticket == 0 && w.path == write.path; });
-    if (write.kind != FileKind::Export) notePendingFile(write.path, write.bytes);
+    if (write.kind == FileKind::Move)
+        notePendingMove(write.from, write.path, write.bytes);
+    else if (write.kind != FileKind::Export)
+        notePendingFile(write.path, write.bytes);
     runFileWrite(write);
     fileWrites_.push_back(std::move(write));
 }
@@ -47,17 +65,26 @@ bool PresetLibrary::takeFileDone(const jx::BackgroundWriter::Done& done) {
                                  [&](const QueuedFileWrite& w) { return w.ticket == done.ticket; });
     if (at == fileWrites_.end()) return false;
     const bool isExport = at->kind == FileKind::Export;
-    taken_.files.push_back({at->path, at->name, done.ok, isExport, at->copy, done.why});
+    taken_.files.push_back({at->path, at->name, done.ok, isExport, at->transfer, done.why, at->from, false});
     // A later write of the same file is under way: a failed earlier one
     // is not tried again after it.
     const bool later = std::any_of(std::next(at), fileWrites_.end(),
                                    [&](const QueuedFileWrite& w) { return w.path == at->path; });
+    if (at->kind == FileKind::Move) {
+        // Not tried again: the file stays where it was, and so does what
+        // the lists show once its metadata is back with it.
+        forgetPendingMove(at->from, at->path, at->bytes);
+        if (!done.ok) failedMoves_.emplace_back(at->from, at->path);
+        fileWrites_.erase(at);
+        return true;
+    }
     if (done.ok || isExport || *at->taken || later) {
         if (!isExport) forgetPendingFile(at->path, at->bytes);
         fileWrites_.erase(at);
         return true;
     }
     at->ticket = 0; // listed still, and tried again
+    taken_.files.back().kept = true;
     return true;
 }
 
@@ -66,9 +93,9 @@ size_t PresetLibrary::pendingFileWrites() const {
                                 [](const QueuedFileWrite& w) { return w.kind != FileKind::Export; }));
 }
 
-size_t PresetLibrary::copiesUnderWay() const {
+size_t PresetLibrary::transfersUnderWay() const {
     return size_t(std::count_if(fileWrites_.begin(), fileWrites_.end(),
-                                [](const QueuedFileWrite& w) { return w.copy && w.ticket != 0; }));
+                                [](const QueuedFileWrite& w) { return w.transfer && w.ticket != 0; }));
 }
 
 size_t PresetLibrary::failedFileWrites() const {
@@ -132,8 +159,32 @@ void PresetLibrary::queueCopy(const std::string& path, std::vector<uint8_t> byte
     w.name = std::move(name);
     w.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     w.kind = FileKind::NewPreset;
-    w.copy = true;
+    w.transfer = true;
     queueFileWrite(std::move(w));
+}
+
+bool PresetLibrary::queueMove(const std::string& from, const std::string& to, std::string name) {
+    std::vector<uint8_t> bytes;
+    if (!readPresetBytes(from, bytes)) return false;
+    QueuedFileWrite w;
+    w.path = to;
+    w.from = from;
+    w.name = std::move(name);
+    w.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    w.kind = FileKind::Move;
+    w.transfer = true;
+    queueFileWrite(std::move(w));
+    return true;
+}
+
+void PresetLibrary::settleFailedMoves() {
+    if (failedMoves_.empty()) return;
+    for (const auto& [from, to] : failedMoves_) {
+        const int32_t p = findUserPreset(to);
+        if (p >= 0) carryMeta(from, data.presets[size_t(p)].meta, false);
+    }
+    failedMoves_.clear();
+    refresh();
 }
 
 void PresetLibrary::queueExport(const std::string& path, std::string bytes, std::string bankName) {

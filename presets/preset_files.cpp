@@ -177,6 +177,7 @@ namespace {
 struct PendingFiles {
     std::mutex mutex;
     std::map<std::string, PendingBytes> files;
+    std::map<std::string, int> hidden; // moved away, by how many moves
 };
 
 PendingFiles& pendingFiles() {
@@ -197,7 +198,31 @@ std::vector<std::string> pendingIn(const std::string& folder, const std::string&
     return out;
 }
 
+// Drops the paths a pending move takes away.
+void dropMovedAway(std::vector<std::string>& paths) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    if (p.hidden.empty()) return;
+    std::erase_if(paths, [&](const std::string& path) { return p.hidden.count(path) != 0; });
+}
+
 } // namespace
+
+void notePendingMove(const std::string& from, const std::string& to, PendingBytes bytes) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    p.files[to] = std::move(bytes);
+    ++p.hidden[from];
+}
+
+void forgetPendingMove(const std::string& from, const std::string& to, const PendingBytes& bytes) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    const auto it = p.files.find(to);
+    if (it != p.files.end() && it->second == bytes) p.files.erase(it);
+    const auto h = p.hidden.find(from);
+    if (h != p.hidden.end() && --h->second <= 0) p.hidden.erase(h);
+}
 
 void notePendingFile(const std::string& path, PendingBytes bytes) {
     PendingFiles& p = pendingFiles();
@@ -237,12 +262,14 @@ std::vector<std::string> listPresetFiles(const std::string& folder, const std::s
     std::vector<std::string> out;
     for (Entry& e : listKnownEntries(folder, followLink))
         if (e.file && endsWith(e.path, extension)) out.push_back(std::move(e.path));
-    std::vector<std::string> pending = pendingIn(folder, extension);
-    if (pending.empty()) return out;
-    std::vector<std::string> merged;
-    merged.reserve(out.size() + pending.size());
-    std::set_union(out.begin(), out.end(), pending.begin(), pending.end(), std::back_inserter(merged));
-    return merged;
+    if (std::vector<std::string> pending = pendingIn(folder, extension); !pending.empty()) {
+        std::vector<std::string> merged;
+        merged.reserve(out.size() + pending.size());
+        std::set_union(out.begin(), out.end(), pending.begin(), pending.end(), std::back_inserter(merged));
+        out = std::move(merged);
+    }
+    dropMovedAway(out);
+    return out;
 }
 
 bool pathExists(const std::string& path) {

@@ -94,6 +94,10 @@ void notePendingFile(const std::string& path, PendingBytes bytes);
 // of the same file keeps its own).
 void forgetPendingFile(const std::string& path, const PendingBytes& bytes);
 PendingBytes pendingFileBytes(const std::string& path);
+// A move handed to a writer: the file listed at `to` with its bytes, and
+// no longer at `from`, until forgotten.
+void notePendingMove(const std::string& from, const std::string& to, PendingBytes bytes);
+void forgetPendingMove(const std::string& from, const std::string& to, const PendingBytes& bytes);
 // A preset file's bytes: the pending ones, else the file's.
 bool readPresetBytes(const std::string& path, std::vector<uint8_t>& out);
 // fileSizeOf, or the pending bytes' size.

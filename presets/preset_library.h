@@ -237,9 +237,11 @@ public:
         std::string path;
         std::string name; // the preset's name, or the bank's of an export
         bool ok = false;
-        bool export_ = false; // an exported bank, not a preset of the library
-        bool copy = false;    // a preset copied to another bank
-        std::string why;      // for the user, when it failed
+        bool export_ = false;  // an exported bank, not a preset of the library
+        bool transfer = false; // a preset copied or moved by an edit
+        std::string why;       // for the user, when it failed
+        std::string from;      // a move's file, where it stays when the move failed
+        bool kept = false;     // failed, and kept for the next try
     };
     struct MetadataWrites {
         bool finished = false; // a metadata write was taken in
@@ -286,12 +288,14 @@ public:
     // pending file, preset_files.h: listed, loaded and exported from its
     // bytes) and its file is written by the writer's thread; takeMetadataWrites
     // says how it went. A failed one stays pending, listed, for
-    // retryFileWrites; a preset that is to be renamed, moved or deleted
-    // waits for its write first (settleFileWrites).
+    // retryFileWrites. Copies, moves and renames of presets go the same
+    // way, behind the writes before them; a delete, a bank's rename and a
+    // move that replaces a slot's preset wait for the writes first
+    // (settleFileWrites).
     // Preset writes handed in or failed and not written since.
     size_t pendingFileWrites() const;
-    // Copies of presets handed in and not done yet.
-    size_t copiesUnderWay() const;
+    // Copies and moves of presets handed in and not done yet.
+    size_t transfersUnderWay() const;
     // Of those, the ones that failed and wait for the next try.
     size_t failedFileWrites() const;
     // The preset's name when a write of it at the path is handed in and not
@@ -435,20 +439,30 @@ private:
         std::shared_ptr<std::string> text; // what the write left in the file
     };
     std::deque<QueuedMetadataWrite> metadataWrites_;
-    enum class FileKind { NewPreset, Preset, Export };
+    enum class FileKind { NewPreset, Preset, Export, Move };
     struct QueuedFileWrite {
         uint64_t ticket = 0; // 0: failed, waiting for its retry
         std::string path, name;
         PendingBytes bytes;
         FileKind kind = FileKind::Preset;
         std::shared_ptr<bool> taken; // a new name another program took meanwhile
-        bool copy = false;           // a copy of a preset (a drag, a menu), not a save
+        bool transfer = false;       // a copy or move of a preset (a drag, a menu, a rename), not a save
+        std::string from;            // a move's file as it is now
     };
+    // Moves that failed: their metadata goes back to the file where it
+    // stayed, at the next takeMetadataWrites (never while an edit holds
+    // indices into the lists).
+    std::vector<std::pair<std::string, std::string>> failedMoves_;
+    void settleFailedMoves();
     std::deque<QueuedFileWrite> fileWrites_;
     MetadataWrites taken_; // taken from the writer, not yet from takeMetadataWrites
     void queueFileWrite(QueuedFileWrite write);
     // A copy's bytes as a new file at a free path.
     void queueCopy(const std::string& path, std::vector<uint8_t> bytes, std::string name);
+    // A preset file moved to a free path by the writer's thread, after
+    // what was handed in before (its own save, the metadata written ahead
+    // of it); listed there at once. False when its bytes cannot be read.
+    bool queueMove(const std::string& from, const std::string& to, std::string name);
     void runFileWrite(QueuedFileWrite& write);
     void absorbWrites();
     bool takeMetadataDone(const jx::BackgroundWriter::Done& done);

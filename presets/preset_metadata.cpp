@@ -498,6 +498,7 @@ void PresetLibrary::absorbWrites() {
 
 PresetLibrary::MetadataWrites PresetLibrary::takeMetadataWrites() {
     absorbWrites();
+    settleFailedMoves();
     return std::exchange(taken_, MetadataWrites{});
 }
 

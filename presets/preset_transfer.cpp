@@ -117,13 +117,15 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
         meta.fields.erase("order");
         ahead.push_back({t.path, t.move ? p.key : std::string(), std::move(meta)});
     }
-    // Copies alone go to the writer: the metadata ahead, each new file and
-    // the metadata that settles them land in that order, and the copies
-    // are listed at once (pending files). A move waits for the writes
-    // before it (its file may be one of them) and is made here.
+    // With a writer the copies and moves go to its thread: the metadata
+    // ahead, each file and the metadata that settles them land in that
+    // order, after the writes before them (a moved file's own save among
+    // them), and the lists show the files where they go at once (pending
+    // files). One that replaces a slot's preset is made here, after the
+    // writes before it.
     const bool queued =
         metadataWriter != nullptr &&
-        std::none_of(plan.begin(), plan.end(), [](const Planned& t) { return t.move || t.holder >= 0; });
+        std::none_of(plan.begin(), plan.end(), [](const Planned& t) { return t.holder >= 0; });
     if (!queued) settleFileWrites();
     writeAhead(ahead, queued);
     std::vector<std::pair<std::string, PresetMeta>> arrived;
@@ -133,7 +135,7 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
         bool ok;
         std::vector<uint8_t> content;
         if (t.move) {
-            ok = moveFileCreatingFolders(p.path, t.path);
+            ok = queued ? queueMove(p.path, t.path, p.name) : moveFileCreatingFolders(p.path, t.path);
             if (ok) movedPaths.emplace_back(p.path, t.path);
         } else if (queued) {
             ok = presetContent(t.preset, content);

@@ -643,5 +643,71 @@ TEST_F(PresetCommandsTest, CopiesLeaveTheUIThreadAndSayHowTheyWent) {
     EXPECT_TRUE(fs::exists(piano));
 }
 
+// A rename with the editor's writer: the list shows the new name at once
+// and the file moves on the writer's thread, after the metadata written
+// ahead of it; a move that cannot be made (another program took the name
+// meanwhile) says why, and the preset stays where it was with its fields.
+TEST_F(PresetCommandsTest, RenamesLeaveTheUIThreadAndAFailedOneStaysWhereItWas) {
+    buildLibrary();
+    editor->useMetadataWriter();
+    const auto followUntil = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            frame();
+            std::this_thread::yield();
+        }
+        return done();
+    };
+    const auto author = [&](const char* name) {
+        const int32_t p = userPreset(name);
+        return p < 0 ? std::string("(none)") : lib().data.presets[size_t(p)].meta.fields["author"];
+    };
+    const auto file = [&](const char* name) { return home.root + "/" + name + ".ostrelpreset"; };
+    lib().data.presets[size_t(userPreset("Lead"))].meta.fields["author"] = "Ann";
+    lib().saveMetadata();
+    ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
+    {
+        WriterGate gate;
+        gate.hold(editor->metadataWriter);
+        m().presetSource.onRenamePreset(userPreset("Lead"), "Solo");
+        frame();
+        EXPECT_EQ(status(), "renamed - saving");
+        EXPECT_LT(userPreset("Lead"), 0);
+        EXPECT_EQ(author("Solo"), "Ann");
+        EXPECT_TRUE(fs::exists(file("Lead"))) << "the rename moved the file itself";
+        EXPECT_FALSE(fs::exists(file("Solo")));
+        gate.open();
+        ASSERT_TRUE(followUntil([&] { return status() == "renamed"; })) << status();
+    }
+    EXPECT_FALSE(fs::exists(file("Lead")));
+    EXPECT_TRUE(fs::exists(file("Solo")));
+    ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
+    // The next start finds the preset with its fields under the new name.
+    qva::PresetLibrary next;
+    qva::configureLibrary(next);
+    next.runtime = lib().runtime;
+    next.folderOverride = lib().folderOverride;
+    next.rescan();
+    const int32_t solo = next.findUserPreset(file("Solo"));
+    ASSERT_GE(solo, 0);
+    EXPECT_EQ(next.data.presets[size_t(solo)].meta.fields["author"], "Ann");
+
+    {
+        WriterGate gate;
+        gate.hold(editor->metadataWriter);
+        m().presetSource.onRenamePreset(userPreset("Solo"), "Duo");
+        frame();
+        EXPECT_EQ(status(), "renamed - saving");
+        presets_test::writeFile(file("Duo"), "theirs");
+        gate.open();
+        ASSERT_TRUE(followUntil([&] { return status() != "renamed - saving"; }));
+    }
+    EXPECT_EQ(status(), "renamed - Duo not moved: could not move " + file("Solo") + " to " + file("Duo") +
+                            ": something of that name is there already; it stays where it was");
+    EXPECT_EQ(author("Solo"), "Ann");
+    EXPECT_EQ(presets_test::readFile(file("Duo")), "theirs");
+    EXPECT_TRUE(fs::exists(file("Solo")));
+}
+
 } // namespace
 } // namespace qv::test
