@@ -773,12 +773,14 @@ void StandaloneHost::startQuitWrites(qva::PluginApp&) {
 // window; once they are done the close is asked for again.
 void StandaloneHost::followQuitWrites(qva::PluginApp& app) {
     if (!quitWriting_) return;
-    if (writer_->unfinished() > 0 || (app.editor && app.editor->writesUnderWay() > 0)) {
+    const bool editorWrites = app.editor && app.editor->writesUnderWay() > 0;
+    if (writer_->unfinished() > 0 || editorWrites) {
         if (!quitSlowShown_ && std::chrono::steady_clock::now() - quitStarted_ >= kSlowQuit) {
             quitSlowShown_ = true;
             notify("saving " + std::to_string(++slowQuits_),
-                   "Saving the sound and the settings in " + folder_ +
-                       ": the disk is slow. KM-Ostrel ends once they are saved.");
+                   std::string(editorWrites ? "Saving the sound, the settings and the presets in "
+                                            : "Saving the sound and the settings in ") +
+                       folder_ + ": the disk is slow. KM-Ostrel ends once they are saved.");
             showNotices(app);
         }
         return;
