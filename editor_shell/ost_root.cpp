@@ -32,7 +32,7 @@ OstRoot::~OstRoot() {
     keyboard.releaseAll();
     keyboard.setTarget(nullptr);
     if (std::string why; !writePendingMetadata(&why))
-        std::fprintf(stderr, "KMOstrel: preset metadata not saved: %s\n", why.c_str());
+        std::fprintf(stderr, "KMOstrel: presets or their metadata not saved: %s\n", why.c_str());
 }
 
 // The writes handed to the writer finish first; what is still pending is
@@ -134,7 +134,13 @@ void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
                                        (f.kept ? "; kept, and written as soon as it can be" : "");
     // A copy says nothing of its own once it is written: its edit does.
     if (f.transfer && f.ok) return;
-    presetBank.showNotice(text, f.ok ? kSavedNoticeSeconds : kFailedNoticeSeconds);
+    // The strip has room for the file's name and the reason; its tooltip
+    // holds the whole text, with the folder and what happens next.
+    const std::string file = qva::fileNameOf(f.path);
+    const std::string brief =
+        f.ok ? text : (f.from.empty() ? "not saved: " : "not moved: ") + file + ": " + f.why;
+    presetBank.showNotice(brief, f.ok ? kSavedNoticeSeconds : kFailedNoticeSeconds,
+                          f.ok ? std::string() : text);
     if (m && m->getVisibility() == 0) m->setStatus(f.transfer ? m->lastFileEdit + " - " + text : text);
     if (f.kept) lastFileTry = std::chrono::steady_clock::now();
     presetWriteSlowShown = false;
@@ -150,7 +156,7 @@ void OstRoot::followSlowPresetWrite() {
     const std::string name = library.presetWriteName(path);
     if (name.empty()) return;
     presetWriteSlowShown = true;
-    presetBank.showNotice("saving " + name + " - " + path + ": the disk is slow", kFailedNoticeSeconds);
+    presetBank.showNotice("saving " + name + ": the disk is slow", kFailedNoticeSeconds);
 }
 
 void OstRoot::retryPendingMetadata() {

@@ -125,11 +125,18 @@ void PresetBank::takeStateNotice() {
 void PresetBank::showNoticeText() {
     if (!noticeLabel) return;
     noticeLabel->setText(jx::ImmutableString(jx::StringView(notice)));
+    if (notice.empty()) noticeWhole.clear();
+    // The same text again (a retry that failed as before) leaves an open
+    // tooltip as it is.
+    const std::string& whole = noticeWhole.empty() ? notice : noticeWhole;
+    if (qv::QVWidget::getTooltip(noticeLabel).sv() != whole)
+        qv::QVWidget::setTooltip(noticeLabel, jx::ImmutableString(jx::StringView(whole)));
     noticeLabel->invalidate();
 }
 
-void PresetBank::showNotice(const std::string& text, double seconds) {
+void PresetBank::showNotice(const std::string& text, double seconds, const std::string& whole) {
     notice = text;
+    noticeWhole = whole;
     noticeUntil = currentTime() + seconds;
     showNoticeText();
 }

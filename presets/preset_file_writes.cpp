@@ -28,6 +28,34 @@ bool moveNow(const std::string& from, const std::string& to, std::string& why) {
 
 } // namespace
 
+void PresetLibrary::QueuedFileWrites::forgetListed() noexcept {
+    for (const QueuedFileWrite& w : *this) {
+        if (w.kind == FileKind::Move)
+            forgetPendingMove(w.from, w.path, w.bytes);
+        else if (w.kind != FileKind::Export)
+            forgetPendingFile(w.path, w.bytes);
+    }
+    clear();
+}
+
+PresetLibrary::QueuedFileWrites::QueuedFileWrites(QueuedFileWrites&& other) noexcept
+    : std::deque<QueuedFileWrite>(std::move(other)) {
+    other.clear();
+}
+
+PresetLibrary::QueuedFileWrites&
+PresetLibrary::QueuedFileWrites::operator=(QueuedFileWrites&& other) noexcept {
+    if (this == &other) return *this;
+    forgetListed();
+    std::deque<QueuedFileWrite>::operator=(std::move(other));
+    other.clear();
+    return *this;
+}
+
+PresetLibrary::QueuedFileWrites::~QueuedFileWrites() {
+    forgetListed();
+}
+
 void PresetLibrary::runFileWrite(QueuedFileWrite& write) {
     const std::string path = write.path;
     const PendingBytes bytes = write.bytes;

@@ -454,7 +454,17 @@ private:
     // indices into the lists).
     std::vector<std::pair<std::string, std::string>> failedMoves_;
     void settleFailedMoves();
-    std::deque<QueuedFileWrite> fileWrites_;
+    // What is left of them when the library goes is no longer listed.
+    struct QueuedFileWrites : std::deque<QueuedFileWrite> {
+        QueuedFileWrites() = default;
+        QueuedFileWrites(const QueuedFileWrites&) = delete;
+        QueuedFileWrites& operator=(const QueuedFileWrites&) = delete;
+        QueuedFileWrites(QueuedFileWrites&& other) noexcept;
+        QueuedFileWrites& operator=(QueuedFileWrites&& other) noexcept;
+        ~QueuedFileWrites();
+        void forgetListed() noexcept;
+    };
+    QueuedFileWrites fileWrites_;
     MetadataWrites taken_; // taken from the writer, not yet from takeMetadataWrites
     void queueFileWrite(QueuedFileWrite write);
     // A copy's bytes as a new file at a free path.

@@ -1018,7 +1018,7 @@ TEST_F(BackgroundSaveTest, ASaveLeavesTheUIThreadAndSaysWhenItIsSaved) {
     saveAs("Slower");
     EXPECT_EQ(notice(), "saving Slower");
     const int frames = followUntil([&] { return notice().find("the disk is slow") != std::string::npos; });
-    EXPECT_EQ(notice(), "saving Slower - " + home.root + "/Slower.ostrelpreset: the disk is slow");
+    EXPECT_EQ(notice(), "saving Slower: the disk is slow");
     EXPECT_GT(frames, 1);
     followUntil([&] { return notice() == "saved Slower"; });
     EXPECT_TRUE(fs::exists(home.root + "/Slower.ostrelpreset"));
@@ -1035,10 +1035,11 @@ TEST_F(BackgroundSaveTest, AFailedSaveSaysWhyKeepsTheOldFileAndIsTriedAgain) {
     jx::setWriteFaults({0, EIO, 0, 0, home.root});
     saveAs("Lead");
     clickOn(editor->saveDialog->saveButton); // REPLACE?
-    const std::string said = "Lead not saved: could not write " + path +
-                             ": the bytes did not reach the disk (Input/output error); kept, and written as "
-                             "soon as it can be";
-    followUntil([&] { return notice() == said; });
+    const std::string reason = "the bytes did not reach the disk (Input/output error)";
+    followUntil([&] { return notice() == "not saved: Lead.ostrelpreset: " + reason; });
+    EXPECT_EQ(std::string(QVWidget::getTooltip(editor->presetBank.noticeLabel).sv()),
+              "Lead not saved: could not write " + path + ": " + reason +
+                  "; kept, and written as soon as it can be");
     EXPECT_EQ(presets_test::readFile(path), "the old bytes");
     EXPECT_EQ(editorLib().failedFileWrites(), 1u);
     EXPECT_GE(editorLib().findUserPreset(path), 0);

@@ -101,12 +101,19 @@ protected:
         home = std::make_unique<TempFolder>();
         if (prepare && !prepare(config->path)) return false;
         if (!display_ || !pointer->open() ||
-            !launchWithRealFrames(
-                *client, KMO_STANDALONE_PROGRAM, *dir, *config, screen->displayEntry(),
-                {"--null-audio", "--no-midi"},
-                {"HOME=" + home->path, "XDG_DATA_HOME=" + home->path + "/data", "DBUS_SESSION_BUS_ADDRESS="}))
+            !launchWithRealFrames(*client, KMO_STANDALONE_PROGRAM, *dir, *config, screen->displayEntry(),
+                                  {"--null-audio", "--no-midi"},
+                                  withMoreEnv({"HOME=" + home->path, "XDG_DATA_HOME=" + home->path + "/data",
+                                               "DBUS_SESSION_BUS_ADDRESS="})))
             return false;
         return pointer->waitForWindow("KM-Ostrel", originX, originY) && waitForScale(dpi);
+    }
+
+    // What a case adds to the program's environment (`prepare` may set it).
+    std::vector<std::string> moreEnv;
+    std::vector<std::string> withMoreEnv(std::vector<std::string> env) const {
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+        return env;
     }
 
     void stop() {
