@@ -5,9 +5,12 @@
 // posted events.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/background_writer.h"
 #include "editor_shell/ost_root.h"
@@ -65,6 +68,19 @@ protected:
     }
     // One frame of the editor's upkeep.
     void frame() { editor->refreshPresets(); }
+    // Frames run until the state holds, for at most a minute: whether it
+    // does (frames, when given: how many ran).
+    bool followUntil(const std::function<bool()>& done, int* frames = nullptr) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        int ran = 0;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            frame();
+            ++ran;
+            std::this_thread::yield();
+        }
+        if (frames != nullptr) *frames = ran;
+        return done();
+    }
 
     presets_test::PresetHome home;
     OstRoot* editor = nullptr;

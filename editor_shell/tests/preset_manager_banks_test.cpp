@@ -394,14 +394,6 @@ TEST_F(PresetBanksTest, AnExportLeavesTheUIThreadAndSaysHowItWent) {
     editor->useMetadataWriter();
     fs::create_directories(music());
     const std::string file = music() + "/Pads.ostrelbank";
-    const auto followUntil = [&](const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            frame();
-            std::this_thread::yield();
-        }
-        return done();
-    };
     struct Cleared {
         ~Cleared() { jx::clearWriteFaults(); }
     } cleared;

@@ -595,14 +595,6 @@ TEST_F(PresetCommandsTest, PresetsDraggedWithThePointerOntoABankMove) {
 TEST_F(PresetCommandsTest, CopiesLeaveTheUIThreadAndSayHowTheyWent) {
     buildLibrary();
     editor->useMetadataWriter();
-    const auto followUntil = [&](const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            frame();
-            std::this_thread::yield();
-        }
-        return done();
-    };
     const std::string copy = home.root + "/Pads copy";
     {
         WriterGate gate;
@@ -650,14 +642,6 @@ TEST_F(PresetCommandsTest, CopiesLeaveTheUIThreadAndSayHowTheyWent) {
 TEST_F(PresetCommandsTest, RenamesLeaveTheUIThreadAndAFailedOneStaysWhereItWas) {
     buildLibrary();
     editor->useMetadataWriter();
-    const auto followUntil = [&](const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            frame();
-            std::this_thread::yield();
-        }
-        return done();
-    };
     const auto author = [&](const char* name) {
         const int32_t p = userPreset(name);
         return p < 0 ? std::string("(none)") : lib().data.presets[size_t(p)].meta.fields["author"];

@@ -952,18 +952,6 @@ protected:
     // The editor's own library.
     qva::PresetLibrary& editorLib() { return editor->library; }
     std::string notice() const { return std::string(editor->presetBank.noticeLabel->getText().sv()); }
-    // Frames run until the state holds (at most a minute); how many ran.
-    int followUntil(const std::function<bool()>& done) {
-        int frames = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            frame();
-            ++frames;
-            std::this_thread::yield();
-        }
-        EXPECT_TRUE(done());
-        return frames;
-    }
     void saveAs(const std::string& name) {
         editor->openSaveDialog();
         typeInto(editor->saveDialog->nameField, name);
@@ -1005,7 +993,7 @@ TEST_F(BackgroundSaveTest, ASaveLeavesTheUIThreadAndSaysWhenItIsSaved) {
         frame();
         EXPECT_EQ(notice(), "saving Slow");
         gate.open();
-        followUntil([&] { return notice() == "saved Slow"; });
+        ASSERT_TRUE(followUntil([&] { return notice() == "saved Slow"; }));
     }
     std::vector<uint8_t> onDisk;
     ASSERT_TRUE(qva::readFileToVector(path, onDisk));
@@ -1017,10 +1005,11 @@ TEST_F(BackgroundSaveTest, ASaveLeavesTheUIThreadAndSaysWhenItIsSaved) {
     jx::setWriteFaults({0, 0, 1500, 0, home.root});
     saveAs("Slower");
     EXPECT_EQ(notice(), "saving Slower");
-    const int frames = followUntil([&] { return notice().find("the disk is slow") != std::string::npos; });
+    int frames = 0;
+    ASSERT_TRUE(followUntil([&] { return notice().find("the disk is slow") != std::string::npos; }, &frames));
     EXPECT_EQ(notice(), "saving Slower: the disk is slow");
     EXPECT_GT(frames, 1);
-    followUntil([&] { return notice() == "saved Slower"; });
+    ASSERT_TRUE(followUntil([&] { return notice() == "saved Slower"; }));
     EXPECT_TRUE(fs::exists(home.root + "/Slower.ostrelpreset"));
 }
 
@@ -1036,7 +1025,7 @@ TEST_F(BackgroundSaveTest, AFailedSaveSaysWhyKeepsTheOldFileAndIsTriedAgain) {
     saveAs("Lead");
     clickOn(editor->saveDialog->saveButton); // REPLACE?
     const std::string reason = "the bytes did not reach the disk (Input/output error)";
-    followUntil([&] { return notice() == "not saved: Lead.ostrelpreset: " + reason; });
+    ASSERT_TRUE(followUntil([&] { return notice() == "not saved: Lead.ostrelpreset: " + reason; }));
     EXPECT_EQ(std::string(QVWidget::getTooltip(editor->presetBank.noticeLabel).sv()),
               "Lead not saved: could not write " + path + ": " + reason +
                   "; kept, and written as soon as it can be");
@@ -1047,7 +1036,7 @@ TEST_F(BackgroundSaveTest, AFailedSaveSaysWhyKeepsTheOldFileAndIsTriedAgain) {
     // The next try, once the disk takes it.
     jx::clearWriteFaults();
     EXPECT_EQ(editorLib().retryFileWrites(), 1u);
-    followUntil([&] { return notice() == "saved Lead"; });
+    ASSERT_TRUE(followUntil([&] { return notice() == "saved Lead"; }));
     EXPECT_NE(presets_test::readFile(path), "the old bytes");
     EXPECT_EQ(editorLib().pendingFileWrites(), 0u);
 
@@ -1055,7 +1044,7 @@ TEST_F(BackgroundSaveTest, AFailedSaveSaysWhyKeepsTheOldFileAndIsTriedAgain) {
     const std::string fresh = home.root + "/Fresh.ostrelpreset";
     jx::setWriteFaults({0, EIO, 0, 0, home.root});
     saveAs("Fresh");
-    followUntil([&] { return editorLib().failedFileWrites() == 1; });
+    ASSERT_TRUE(followUntil([&] { return editorLib().failedFileWrites() == 1; }));
     std::string why;
     EXPECT_FALSE(editor->writePendingMetadata(&why));
     EXPECT_EQ(

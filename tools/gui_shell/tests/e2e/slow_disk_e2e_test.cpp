@@ -130,10 +130,11 @@ TEST_P(SlowDiskE2E, ASaveOnAFailingDiskSaysWhichFileAndWhy) {
     pointer->moveTo(originX + shown.x + shown.w / 2, originY + shown.y + shown.h / 2);
     nlohmann::json tip;
     ASSERT_TRUE(waitUntil(c, [&] { return shownTooltip(tip); })) << "no tooltip over the notice";
-    EXPECT_EQ(tip["text"].get<std::string>(),
-              name + " not saved: could not write " + folder + "/" + name +
-                  ".ostrelpreset: the bytes did not reach the disk (Input/output error); kept, and written as "
-                  "soon as it can be");
+    EXPECT_EQ(
+        tip["text"].get<std::string>(),
+        name + " not saved: could not write " + folder + "/" + name +
+            ".ostrelpreset: the bytes did not reach the disk (Input/output error); kept, and written as "
+            "soon as it can be");
     EXPECT_FALSE(presetSaved(*config, name));
 }
 
