@@ -638,7 +638,8 @@ TEST_F(PresetCommandsTest, CopiesLeaveTheUIThreadAndSayHowTheyWent) {
 // A rename with the editor's writer: the list shows the new name at once
 // and the file moves on the writer's thread, after the metadata written
 // ahead of it; a move that cannot be made (another program took the name
-// meanwhile) says why, and the preset stays where it was with its fields.
+// meanwhile) says why, and the preset stays where it was with its fields;
+// a move by a drop goes the same way.
 TEST_F(PresetCommandsTest, RenamesLeaveTheUIThreadAndAFailedOneStaysWhereItWas) {
     buildLibrary();
     editor->useMetadataWriter();
@@ -691,6 +692,23 @@ TEST_F(PresetCommandsTest, RenamesLeaveTheUIThreadAndAFailedOneStaysWhereItWas) 
     EXPECT_EQ(author("Solo"), "Ann");
     EXPECT_EQ(presets_test::readFile(file("Duo")), "theirs");
     EXPECT_TRUE(fs::exists(file("Solo")));
+
+    // A drop on another bank moves the same way: listed there at once, on
+    // disk once the writer has moved it.
+    {
+        WriterGate gate;
+        gate.hold(editor->metadataWriter);
+        selectScope(bank("User"));
+        const auto d = presetDrag({userPreset("Bass")});
+        m().bankDnd.performDrop(*d, scopeItem(bank("Keys")), kDropOnRow, 0);
+        EXPECT_EQ(status(), "1 moved to Keys - saving");
+        EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Bass", "Piano"}));
+        EXPECT_TRUE(fs::exists(file("Bass"))) << "the drop moved the file itself";
+        gate.open();
+        ASSERT_TRUE(followUntil([&] { return status() == "1 moved to Keys"; })) << status();
+    }
+    EXPECT_FALSE(fs::exists(file("Bass")));
+    EXPECT_TRUE(fs::exists(home.root + "/Keys/Bass.ostrelpreset"));
 }
 
 } // namespace
