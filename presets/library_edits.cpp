@@ -201,6 +201,11 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
     // (a slot's occupant under another name is replaced in place).
     std::string why;
     if (metadataWriter != nullptr && (occupantPath.empty() || occupantPath == path)) {
+        // What the place shows now is said now, as a write in place says it.
+        if (const std::string there = entryWord(path); there == "a folder" || there == "a special file") {
+            error = "could not write " + path + ": it is not a regular file";
+            return -1;
+        }
         QueuedFileWrite w;
         std::vector<uint8_t> blob;
         if (!runningState(blob, &why)) {

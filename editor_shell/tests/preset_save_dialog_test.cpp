@@ -1013,6 +1013,22 @@ TEST_F(BackgroundSaveTest, ASaveLeavesTheUIThreadAndSaysWhenItIsSaved) {
     EXPECT_TRUE(fs::exists(home.root + "/Slower.ostrelpreset"));
 }
 
+// What the place shows before the write is said at once, in the dialog, as
+// a save in place says it: the preset file turned into a folder.
+TEST_F(BackgroundSaveTest, AFileThatBecameAFolderIsRefusedAtOnce) {
+    const std::string path = home.root + "/Lead.ostrelpreset";
+    presets_test::writeFile(path, "the old bytes");
+    editorLib().refresh();
+    saveAs("Lead");
+    fs::remove(path);
+    fs::create_directory(path);
+    clickOn(editor->saveDialog->saveButton); // REPLACE?
+    EXPECT_TRUE(editor->saveDialog->isShown());
+    EXPECT_EQ(std::string(editor->saveDialog->statusLabel.getText().sv()),
+              "not saved: could not write " + path + ": it is not a regular file");
+    EXPECT_EQ(editorLib().pendingFileWrites(), 0u);
+}
+
 // A failing disk: the strip says which file and why, the old file keeps its
 // bytes, the preset stays listed and is written by the next try; at the
 // end what still waits is written in place, or said with its reason.
