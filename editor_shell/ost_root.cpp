@@ -32,17 +32,21 @@ OstRoot::~OstRoot() {
     keyboard.releaseAll();
     keyboard.setTarget(nullptr);
     if (std::string why; !writePendingMetadata(&why))
-        std::fprintf(stderr, "KMOstrel: preset metadata not saved: %s\n", why.c_str());
+        std::fprintf(stderr, "KMOstrel: presets or their metadata not saved: %s\n", why.c_str());
 }
 
 // The writes handed to the writer finish first; what is still pending is
 // then written in place.
+// Presets saved meanwhile that could not be written are tried once more
+// in place, before the metadata that names them.
 bool OstRoot::writePendingMetadata(std::string* why) {
     if (jx::BackgroundWriter* writer = library.metadataWriter) {
         writer->waitForAll(std::chrono::seconds(60));
         followMetadataWrites();
-        library.metadataWriter = nullptr;
     }
+    std::string filesFailed;
+    const bool filesWritten = library.writeFailedFilesInPlace(&filesFailed);
+    library.metadataWriter = nullptr;
     bool written = !library.metadataUnsaved();
     std::string error;
     if (!written) {
@@ -50,8 +54,13 @@ bool OstRoot::writePendingMetadata(std::string* why) {
         written = library.saveMetadata(&error);
     }
     library.metadataWriter = writerInUse;
-    if (!written && why != nullptr) *why = error;
-    return written;
+    // "could not write P: why" as one part, "P: why" as the next.
+    constexpr std::string_view lead = "could not write ";
+    if (!filesWritten)
+        error = std::string(lead) + filesFailed +
+                (written ? "" : "; " + (error.rfind(lead, 0) == 0 ? error.substr(lead.size()) : error));
+    if (!(written && filesWritten) && why != nullptr) *why = error;
+    return written && filesWritten;
 }
 
 void OstRoot::useMetadataWriter() {
@@ -61,7 +70,17 @@ void OstRoot::useMetadataWriter() {
 
 void OstRoot::followMetadataWrites() {
     const qva::PresetLibrary::MetadataWrites w = library.takeMetadataWrites();
+    bool transfersDone = false;
+    for (const qva::PresetLibrary::FileWrite& f : w.files) {
+        tellFileWrite(f);
+        transfersDone = transfersDone || f.transfer;
+    }
+    followSlowPresetWrite();
     PresetManager* m = presetManager;
+    // The copies' edit says it is saved once they all are.
+    if (m && transfersDone && library.transfersUnderWay() == 0 &&
+        m->statusText().rfind(m->lastFileEdit + " - " + PresetManager::kSavingNote, 0) == 0)
+        m->setStatus(m->lastFileEdit);
     // The edit's status says it is being saved until its write is done.
     const std::string saving = m ? m->lastMetadataEdit + " - " + PresetManager::kSavingNote : std::string();
     if (w.failed) {
@@ -70,9 +89,12 @@ void OstRoot::followMetadataWrites() {
     }
     if (w.finished && m) {
         if (w.failed)
-            m->setStatus(retryingMetadata ? "tags and fields still not saved: " + w.error
-                                          : m->lastMetadataEdit + " - not saved: " + w.error +
-                                                "; kept, and written as soon as it can be");
+            // An edit of files (a copy, a save) has no tag edit to name.
+            m->setStatus(retryingMetadata              ? "tags and fields still not saved: " + w.error
+                         : m->lastMetadataEdit.empty() ? "tags and fields not saved: " + w.error +
+                                                             "; kept, and written as soon as it can be"
+                                                       : m->lastMetadataEdit + " - not saved: " + w.error +
+                                                             "; kept, and written as soon as it can be");
         else if (retryingMetadata && !library.metadataUnsaved())
             m->setStatus("the tags and fields kept back are saved now");
         else if (!library.metadataWriteUnderWay() && m->statusText().rfind(saving, 0) == 0)
@@ -93,8 +115,56 @@ void OstRoot::followMetadataWrites() {
     }
 }
 
+// What a preset save or a bank export handed to the writer did: the
+// strip says it beside DELETE (and the manager, when it shows), a failure
+// with the file and the reason.
+void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
+    PresetManager* m = presetManager;
+    if (f.export_) {
+        if (m)
+            m->setStatus(f.ok ? "written " + f.path
+                              : "not written: could not write " + f.path + ": " + f.why);
+        return;
+    }
+    const std::string text = f.ok ? "saved " + f.name
+                             : !f.from.empty()
+                                 ? f.name + " not moved: could not move " + f.from + " to " + f.path + ": " +
+                                       f.why + "; it stays where it was"
+                                 : f.name + " not saved: could not write " + f.path + ": " + f.why +
+                                       (f.kept ? "; kept, and written as soon as it can be" : "");
+    // A copy says nothing of its own once it is written: its edit does.
+    if (f.transfer && f.ok) return;
+    // The strip has room for the file's name and the reason; its tooltip
+    // holds the whole text, with the folder and what happens next.
+    const std::string file = qva::fileNameOf(f.path);
+    const std::string brief =
+        f.ok ? text : (f.from.empty() ? "not saved: " : "not moved: ") + file + ": " + f.why;
+    presetBank.showNotice(brief, f.ok ? kSavedNoticeSeconds : kFailedNoticeSeconds,
+                          f.ok ? std::string() : text);
+    if (m && m->getVisibility() == 0) m->setStatus(f.transfer ? m->lastFileEdit + " - " + text : text);
+    if (f.kept) lastFileTry = std::chrono::steady_clock::now();
+    presetWriteSlowShown = false;
+}
+
+// A preset write under way: the strip says so, and after kSlowWrite that
+// the disk is slow.
+void OstRoot::followSlowPresetWrite() {
+    std::string path;
+    std::chrono::steady_clock::duration running{};
+    jx::BackgroundWriter* writer = library.metadataWriter;
+    if (!writer || presetWriteSlowShown || !writer->current(path, running) || running < kSlowWrite) return;
+    const std::string name = library.presetWriteName(path);
+    if (name.empty()) return;
+    presetWriteSlowShown = true;
+    presetBank.showNotice("saving " + name + ": the disk is slow", kFailedNoticeSeconds);
+}
+
 void OstRoot::retryPendingMetadata() {
     const auto now = std::chrono::steady_clock::now();
+    if (library.failedFileWrites() > 0 && now - lastFileTry >= kMetadataRetry) {
+        lastFileTry = now;
+        library.retryFileWrites();
+    }
     if (!library.metadataUnsaved()) {
         metadataPendingSeen = false;
         return;
@@ -344,8 +414,13 @@ void OstRoot::openSaveDialog() {
         saveDialog = new PresetSaveDialog();
         saveDialog->library = &library;
         saveDialog->onSaved = [this](int32_t preset) {
-            if (preset >= 0 && size_t(preset) < library.data.presets.size())
-                presetBank.selectPresetPath(library.data.presets[size_t(preset)].path);
+            if (preset >= 0 && size_t(preset) < library.data.presets.size()) {
+                const std::string path = library.data.presets[size_t(preset)].path;
+                presetBank.selectPresetPath(path);
+                // Not saved before the writer says so.
+                if (const std::string name = library.presetWriteName(path); !name.empty())
+                    presetBank.showNotice("saving " + name, kFailedNoticeSeconds);
+            }
             if (presetManager && presetManager->getVisibility() == 0) presetManager->refreshFromLibrary();
         };
         saveDialog->onClosed = [this] { setFocusedWidget(this, 2); };

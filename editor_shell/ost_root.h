@@ -84,6 +84,12 @@ public:
     // there while it runs.
     void followMetadataWrites();
     static constexpr std::chrono::milliseconds kSlowWrite{500};
+    // The strip's word on a preset save or a bank export the writer did.
+    void tellFileWrite(const qva::PresetLibrary::FileWrite& f);
+    void followSlowPresetWrite();
+    static constexpr double kSavedNoticeSeconds = 4.0, kFailedNoticeSeconds = 60.0;
+    bool presetWriteSlowShown = false;
+    std::chrono::steady_clock::time_point lastFileTry{};
     jx::BackgroundWriter metadataWriter;
     jx::BackgroundWriter* writerInUse = nullptr;
     bool retryingMetadata = false;

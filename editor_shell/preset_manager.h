@@ -144,6 +144,12 @@ public:
     bool refuseMetadataEdit(const std::string& lead);
     // The text of the last edit saveMetadataAndReport reported.
     std::string lastMetadataEdit;
+    // The text of the last edit whose copies the writer's thread writes
+    // (refreshAndSelect adds kSavingNote to it while they are under way).
+    std::string lastFileEdit;
+    // The status of an edit of files: with " - saving" while the writer
+    // still copies or moves them.
+    void setEditStatus(const std::string& text);
     std::string statusText() const { return std::string(statusLabel.getText().sv()); }
     void selectedPresets(std::vector<int32_t>& out);
     std::string bankKeyOf(int32_t scope) const;

@@ -149,7 +149,17 @@ void PresetManager::writeExportedBank(const std::string& chosen, const std::stri
                 return;
             }
         }
-        written = library->writeBankFile(b, path, error);
+        // With the editor's writer the file is written by its thread; the
+        // status says how it went once it is done (OstRoot).
+        if (std::string bytes; library->metadataWriter != nullptr) {
+            if (library->bankFileBytes(b, bytes, error)) {
+                library->queueExport(path, std::move(bytes), library->data.banks[size_t(b)].id);
+                setStatus("writing " + path + " - " + kSavingNote);
+                return;
+            }
+        } else {
+            written = library->writeBankFile(b, path, error);
+        }
     }
     setStatus(written ? "written " + path : "not written: " + error);
 }

@@ -92,7 +92,15 @@ void PresetManager::refreshAndSelect(const std::string& status, int32_t preset) 
     if (currentBank >= 0 || currentBank == -2)
         bankTree.selectItem(bankSource.indexOfScope(currentBank), SelectReason::Unknown);
     refreshDetails();
-    if (!status.empty()) setStatus(status);
+    if (!status.empty()) setEditStatus(status);
+}
+
+// Copies and moves the writer makes are not saved before it says so
+// (OstRoot follows them).
+void PresetManager::setEditStatus(const std::string& text) {
+    const bool writing = library && library->transfersUnderWay() > 0;
+    if (writing) lastFileEdit = text;
+    setStatus(writing ? text + " - " + kSavingNote : text);
 }
 
 // ---- clipboard ----

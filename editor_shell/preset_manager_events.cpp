@@ -416,7 +416,7 @@ bool PresetManager::renameAndReport(int32_t preset, const std::string& name) {
     if (currentBank >= 0 || currentBank == -2)
         bankTree.selectItem(bankSource.indexOfScope(currentBank), SelectReason::Unknown);
     refreshDetails();
-    setStatus("renamed");
+    setEditStatus("renamed");
     return true;
 }
 

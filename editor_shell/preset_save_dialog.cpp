@@ -316,8 +316,17 @@ void PresetSaveDialog::saveState() {
     state.values = rememberedValues;
     const std::string text = writeSaveDialogState(state);
     // A state that could not be written is not worth a message. A link in
-    // its place is replaced, never written through.
-    qva::writeFileInTree(statePath(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    // its place is replaced, never written through. With the editor's
+    // writer its thread writes it, after the preset saved before it.
+    const std::string path = statePath();
+    if (jx::BackgroundWriter* writer = library->metadataWriter) {
+        writer->run(path, [path, text](std::string& why) {
+            return qva::writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                        &why);
+        });
+        return;
+    }
+    qva::writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // ---- the built part ----

@@ -89,6 +89,8 @@ public:
     // written before; false, with the file and the reason in why, while
     // it still cannot be.
     virtual bool writePending(std::string& /*why*/) { return true; }
+    // The editor's writes handed to its writer's thread and not done yet.
+    virtual size_t writesUnderWay() { return 0; }
     virtual int32_t reservedCount() { return 0; }
 };
 

@@ -203,6 +203,10 @@ bool OstrelUI::writePending(std::string& why) {
     return root == nullptr || root->writePendingMetadata(&why);
 }
 
+size_t OstrelUI::writesUnderWay() {
+    return root == nullptr ? 0 : root->metadataWriter.unfinished();
+}
+
 void OstrelUI::viewClosed() {
     plate = nullptr;
     panel = nullptr;

@@ -49,6 +49,7 @@ public:
     void refresh() override;
     // The preset library's metadata change that could not be written.
     bool writePending(std::string& why) override;
+    size_t writesUnderWay() override;
     // Which status strip the view gets: the standalone program's, or the
     // plug-in's without the load readout (the host shows its own).
     enum class StripBuild { Standalone, Plugin };

@@ -157,7 +157,7 @@ bool PresetLibrary::presetContent(int32_t preset, std::vector<uint8_t>& out) {
     out.clear();
     if (preset < 0 || size_t(preset) >= data.presets.size()) return false;
     const PresetRec& p = data.presets[size_t(preset)];
-    if (p.program < 0) return readFileToVector(p.path, out);
+    if (p.program < 0) return readPresetBytes(p.path, out);
     if (programContentProvider) return programContentProvider(uint32_t(p.program), out) && !out.empty();
     return programContent(p.program, out);
 }
@@ -165,6 +165,28 @@ bool PresetLibrary::presetContent(int32_t preset, std::vector<uint8_t>& out) {
 // --- writing --------------------------------------------------------------
 
 bool PresetLibrary::writeBankFile(int32_t bank, const std::string& path, std::string& error) {
+    std::string out;
+    if (!bankFileBytes(bank, out, error)) return false;
+    // An export killed before its rename left its temporary file beside the
+    // bank file; it goes now that the folder is written to again.
+    removeExportLeftovers(path);
+    if (std::string why;
+        !writeFileCreatingFolders(path, reinterpret_cast<const uint8_t*>(out.data()), out.size(), &why)) {
+        error = "could not write " + path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+void PresetLibrary::removeExportLeftovers(const std::string& path) const {
+    const std::string extension = bankExtension();
+    jx::removeOrphanedWriteTemporaries(folderOf(path), [&extension](std::string_view target) {
+        return target.size() >= extension.size() &&
+               target.substr(target.size() - extension.size()) == extension;
+    });
+}
+
+bool PresetLibrary::bankFileBytes(int32_t bank, std::string& out, std::string& error) {
     if (bank < 0 || size_t(bank) >= data.banks.size()) {
         error = "no bank";
         return false;
@@ -174,7 +196,7 @@ bool PresetLibrary::writeBankFile(int32_t bank, const std::string& path, std::st
         error = tooManyToWrite(b.presets.size());
         return false;
     }
-    std::string out(kBankMagic);
+    out = kBankMagic;
     appendText(out, b.layout != nullptr ? b.layout->name : std::string());
     appendText(out, b.name);
     appendU32(out, static_cast<uint32_t>(b.presets.size()));
@@ -194,18 +216,6 @@ bool PresetLibrary::writeBankFile(int32_t bank, const std::string& path, std::st
         appendText(out, p.name);
         appendText(out, writeMetadataText(scratch));
         appendText(out, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
-    }
-    // An export killed before its rename left its temporary file beside the
-    // bank file; it goes now that the folder is written to again.
-    const std::string extension = bankExtension();
-    jx::removeOrphanedWriteTemporaries(folderOf(path), [&extension](std::string_view target) {
-        return target.size() >= extension.size() &&
-               target.substr(target.size() - extension.size()) == extension;
-    });
-    if (std::string why;
-        !writeFileCreatingFolders(path, reinterpret_cast<const uint8_t*>(out.data()), out.size(), &why)) {
-        error = "could not write " + path + ": " + why;
-        return false;
     }
     return true;
 }

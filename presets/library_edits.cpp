@@ -136,16 +136,20 @@ std::string PresetLibrary::freePresetPath(const std::string& folder, const std::
     return path;
 }
 
-int PresetLibrary::writeRunningState(const std::string& path, bool overwrite, std::string* why) {
+bool PresetLibrary::runningState(std::vector<uint8_t>& out, std::string* why) {
     const uint64_t size = runtime->stateSize();
-    std::vector<uint8_t> blob(size_t(size), 0);
-    const uint64_t written = size > 0 ? runtime->writeState(blob.data(), size) : 0;
-    if (written == 0) {
-        if (why != nullptr) *why = "the instrument gave no state";
-        return -1;
-    }
-    if (!overwrite) return writeFileNoReplace(path, blob.data(), size_t(written), why);
-    return writeFileInTree(path, blob.data(), size_t(written), why) ? 1 : -1;
+    out.assign(size_t(size), 0);
+    const uint64_t written = size > 0 ? runtime->writeState(out.data(), size) : 0;
+    out.resize(size_t(written));
+    if (written == 0 && why != nullptr) *why = "the instrument gave no state";
+    return written > 0;
+}
+
+int PresetLibrary::writeRunningState(const std::string& path, bool overwrite, std::string* why) {
+    std::vector<uint8_t> blob;
+    if (!runningState(blob, why)) return -1;
+    if (!overwrite) return writeFileNoReplace(path, blob.data(), blob.size(), why);
+    return writeFileInTree(path, blob.data(), blob.size(), why) ? 1 : -1;
 }
 
 int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
@@ -193,10 +197,28 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
     // through it could change a file outside the preset folder.
     // A new name stays free until the rename that commits the write: a
     // file another program saved there meanwhile is never replaced unasked.
+    // With a writer the file is written by its thread and listed at once
+    // (a slot's occupant under another name is replaced in place).
     std::string why;
-    const int written = writeRunningState(path, overwrite, &why);
-    if (written == 0) return refuseTaken();
-    if (written < 0) {
+    if (metadataWriter != nullptr && (occupantPath.empty() || occupantPath == path)) {
+        // What the place shows now is said now, as a write in place says it.
+        if (const std::string there = entryWord(path); there == "a folder" || there == "a special file") {
+            error = "could not write " + path + ": it is not a regular file";
+            return -1;
+        }
+        QueuedFileWrite w;
+        std::vector<uint8_t> blob;
+        if (!runningState(blob, &why)) {
+            error = "could not write " + path + ": " + why;
+            return -1;
+        }
+        w.path = path;
+        w.name = data.hasSlots(bank) ? name : baseNameOf(fileNameOf(path));
+        w.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(blob));
+        w.kind = overwrite ? FileKind::Preset : FileKind::NewPreset;
+        queueFileWrite(std::move(w));
+    } else if (const int written = writeRunningState(path, overwrite, &why); written <= 0) {
+        if (written == 0) return refuseTaken();
         error = "could not write " + path + ": " + why;
         return -1;
     }
@@ -232,14 +254,18 @@ bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::s
     }
     const std::string target = presetPath(p.bank, slotted ? p.slot : -1, cleaned);
     if (target == p.path) return true;
-    if (pathExists(target)) {
+    if (pathExists(target) || pendingFileBytes(target) != nullptr) {
         error = "a preset of that name is there already";
         return false;
     }
     // The metadata goes ahead under the new name, so that a program killed
-    // before the last write still finds it under one of the two.
-    writeAhead({{target, p.key, p.meta}});
-    if (!moveFileCreatingFolders(p.path, target)) {
+    // before the last write still finds it under one of the two. With a
+    // writer both, and the move, are made by its thread in that order,
+    // after the writes before them (the preset's own save among them).
+    const bool queued = metadataWriter != nullptr;
+    writeAhead({{target, p.key, p.meta}}, queued);
+    if (queued ? !queueMove(p.path, target, baseNameOf(fileNameOf(target)))
+               : !moveFileCreatingFolders(p.path, target)) {
         error = "could not rename";
         dropWrittenAhead();
         return false;
@@ -252,6 +278,7 @@ bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::s
 }
 
 bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::string& error) {
+    settleFileWrites();
     std::string check;
     if (!checkWritableBank(bank, check) || bank == userBankIndex()) {
         error = check.empty() ? "this bank cannot be renamed" : check;
@@ -384,6 +411,7 @@ bool inBankTree(const LibraryData& data, const PresetRec& p, int32_t bank) {
 } // namespace
 
 bool PresetLibrary::trashBank(int32_t bank, std::string& error, bool& refused) {
+    settleFileWrites();
     refused = false;
     if (!checkDeletableBank(bank, error)) return false;
     std::string entry;
@@ -410,6 +438,8 @@ void PresetLibrary::beginTrash(TrashJob& job, const std::vector<int32_t>& list) 
 }
 
 size_t PresetLibrary::stepTrash(TrashJob& job, size_t most) {
+    // A file still on its way to the disk goes to the Trash once it is there.
+    settleFileWrites();
     size_t stepped = 0;
     for (; stepped < most && !job.done(); ++stepped) {
         const size_t k = job.next++;
@@ -442,6 +472,7 @@ PresetLibrary::TrashResult PresetLibrary::trashPresets(const std::vector<int32_t
 }
 
 bool PresetLibrary::deleteBank(int32_t bank, std::string& error) {
+    settleFileWrites();
     if (!checkDeletableBank(bank, error)) return false;
     const bool removed = removeFolderTree(data.banks[size_t(bank)].folder);
     // Only presets whose files went lose their metadata: those that stayed
@@ -457,6 +488,7 @@ bool PresetLibrary::deleteBank(int32_t bank, std::string& error) {
 }
 
 int32_t PresetLibrary::deletePresets(const std::vector<int32_t>& list) {
+    settleFileWrites();
     int32_t count = 0;
     for (int32_t i : list) {
         if (i < 0 || size_t(i) >= data.presets.size()) continue;

@@ -129,7 +129,7 @@ bool PresetBank::selectPreset(int32_t row) {
 // be read", or why the runtime refused its state), empty when it did.
 std::string PresetBank::readPresetState(const std::string& path) {
     std::vector<uint8_t> blob;
-    if (!readFileToVector(path, blob)) return "could not be read";
+    if (!readPresetBytes(path, blob)) return "could not be read";
     PluginRuntime::StateReading reading;
     if (runtime->readState(blob.data(), blob.size(), &reading)) return {};
     return reading.refused.empty() ? "could not be read" : reading.refused;
@@ -145,7 +145,7 @@ bool PresetBank::loadUserRow(int32_t row) {
     const size_t at = size_t(row - programs);
     loadError.clear();
     // A file larger than any state is refused unread.
-    const int64_t size = at < userPresetPaths.size() ? fileSizeOf(userPresetPaths[at]) : -1;
+    const int64_t size = at < userPresetPaths.size() ? presetFileSize(userPresetPaths[at]) : -1;
     if (size > int64_t(PluginRuntime::kMaxStateBytes))
         loadError = "is too large (" + std::to_string(size) + " bytes; a state holds at most " +
                     std::to_string(PluginRuntime::kMaxStateBytes >> 20) + " MiB)";

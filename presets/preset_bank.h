@@ -139,8 +139,10 @@ public:
     bool userRowLoaded() const;
     // Gives DELETE its caption back and disarms it.
     void disarmDelete();
-    // Shows the notice for the time given (seconds).
-    void showNotice(const std::string& text, double seconds);
+    // Shows the notice for the time given (seconds); its tooltip holds the
+    // whole text when one is given (the notice in short), else the notice.
+    void showNotice(const std::string& text, double seconds, const std::string& whole = std::string());
+    std::string noticeWhole;
     // The notice label's text: the notice while there is one.
     void showNoticeText();
 

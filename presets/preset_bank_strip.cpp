@@ -88,7 +88,7 @@ bool PresetBank::storedValues(int32_t row, std::vector<float>& out) const {
     }
     const size_t at = size_t(row - programs);
     std::vector<uint8_t> bytes;
-    return row >= programs && at < userPresetPaths.size() && readFileToVector(userPresetPaths[at], bytes) &&
+    return row >= programs && at < userPresetPaths.size() && readPresetBytes(userPresetPaths[at], bytes) &&
            runtime->stateValues(bytes.data(), bytes.size(), out);
 }
 
@@ -125,11 +125,18 @@ void PresetBank::takeStateNotice() {
 void PresetBank::showNoticeText() {
     if (!noticeLabel) return;
     noticeLabel->setText(jx::ImmutableString(jx::StringView(notice)));
+    if (notice.empty()) noticeWhole.clear();
+    // The same text again (a retry that failed as before) leaves an open
+    // tooltip as it is.
+    const std::string& whole = noticeWhole.empty() ? notice : noticeWhole;
+    if (qv::QVWidget::getTooltip(noticeLabel).sv() != whole)
+        qv::QVWidget::setTooltip(noticeLabel, jx::ImmutableString(jx::StringView(whole)));
     noticeLabel->invalidate();
 }
 
-void PresetBank::showNotice(const std::string& text, double seconds) {
+void PresetBank::showNotice(const std::string& text, double seconds, const std::string& whole) {
     notice = text;
+    noticeWhole = whole;
     noticeUntil = currentTime() + seconds;
     showNoticeText();
 }

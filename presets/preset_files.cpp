@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -171,11 +172,103 @@ std::vector<std::string> listSubfolders(const std::string& folder, bool followLi
     return out;
 }
 
+namespace {
+
+struct PendingFiles {
+    std::mutex mutex;
+    std::map<std::string, PendingBytes> files;
+    std::map<std::string, int> hidden; // moved away, by how many moves
+};
+
+PendingFiles& pendingFiles() {
+    static PendingFiles pending;
+    return pending;
+}
+
+// The pending files directly in the folder whose names end with the
+// extension, in byte order.
+std::vector<std::string> pendingIn(const std::string& folder, const std::string& extension) {
+    std::vector<std::string> out;
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    const std::string prefix = folder + "/";
+    for (auto it = p.files.lower_bound(prefix); it != p.files.end() && it->first.rfind(prefix, 0) == 0; ++it)
+        if (it->first.find('/', prefix.size()) == std::string::npos && endsWith(it->first, extension))
+            out.push_back(it->first);
+    return out;
+}
+
+// Drops the paths a pending move takes away.
+void dropMovedAway(std::vector<std::string>& paths) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    if (p.hidden.empty()) return;
+    std::erase_if(paths, [&](const std::string& path) { return p.hidden.count(path) != 0; });
+}
+
+} // namespace
+
+void notePendingMove(const std::string& from, const std::string& to, PendingBytes bytes) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    p.files[to] = std::move(bytes);
+    ++p.hidden[from];
+}
+
+void forgetPendingMove(const std::string& from, const std::string& to, const PendingBytes& bytes) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    const auto it = p.files.find(to);
+    if (it != p.files.end() && it->second == bytes) p.files.erase(it);
+    const auto h = p.hidden.find(from);
+    if (h != p.hidden.end() && --h->second <= 0) p.hidden.erase(h);
+}
+
+void notePendingFile(const std::string& path, PendingBytes bytes) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    p.files[path] = std::move(bytes);
+}
+
+void forgetPendingFile(const std::string& path, const PendingBytes& bytes) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    const auto it = p.files.find(path);
+    if (it != p.files.end() && it->second == bytes) p.files.erase(it);
+}
+
+PendingBytes pendingFileBytes(const std::string& path) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    const auto it = p.files.find(path);
+    return it == p.files.end() ? nullptr : it->second;
+}
+
+bool readPresetBytes(const std::string& path, std::vector<uint8_t>& out) {
+    if (const PendingBytes bytes = pendingFileBytes(path)) {
+        out = *bytes;
+        return true;
+    }
+    return readFileToVector(path, out);
+}
+
+int64_t presetFileSize(const std::string& path) {
+    if (const PendingBytes bytes = pendingFileBytes(path)) return int64_t(bytes->size());
+    return fileSizeOf(path);
+}
+
 std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,
                                          bool followLink) {
     std::vector<std::string> out;
     for (Entry& e : listKnownEntries(folder, followLink))
         if (e.file && endsWith(e.path, extension)) out.push_back(std::move(e.path));
+    if (std::vector<std::string> pending = pendingIn(folder, extension); !pending.empty()) {
+        std::vector<std::string> merged;
+        merged.reserve(out.size() + pending.size());
+        std::set_union(out.begin(), out.end(), pending.begin(), pending.end(), std::back_inserter(merged));
+        out = std::move(merged);
+    }
+    dropMovedAway(out);
     return out;
 }
 

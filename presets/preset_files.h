@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ std::vector<std::string> listPresetFiles(const std::string& folder, const std::s
 // milliseconds); otherwise the folder is read again. What a link inside
 // points to is not watched: a link whose target went stays listed until
 // the folder changes.
+// A preset file handed to a writer's thread and not renamed into place
+// yet is listed too, as if it were there already.
 // For the tests and benchmarks: the listings read from the system so far,
 // the settling time in nanoseconds (-1: by the times' grain, as above),
 // and every kept listing dropped (as in a process that just started).
@@ -80,6 +83,25 @@ std::string temporaryPathFor(const std::string& path);
 // meanwhile (what is there stays as it was), -1 failed (why: the reason).
 int writeFileNoReplace(const std::string& path, const uint8_t* bytes, size_t size,
                        std::string* why = nullptr);
+// Preset files on their way to the disk: handed to a writer's thread, not
+// renamed into place yet, or failed and waiting for the next try. The
+// folder listings above show them, and readPresetBytes and
+// presetFileSize read their bytes, so every library and strip of the
+// process sees the file at once, as it will be. Any thread.
+using PendingBytes = std::shared_ptr<const std::vector<uint8_t>>;
+void notePendingFile(const std::string& path, PendingBytes bytes);
+// Drops the path's entry when it still holds these bytes (a later write
+// of the same file keeps its own).
+void forgetPendingFile(const std::string& path, const PendingBytes& bytes);
+PendingBytes pendingFileBytes(const std::string& path);
+// A move handed to a writer: the file listed at `to` with its bytes, and
+// no longer at `from`, until forgotten.
+void notePendingMove(const std::string& from, const std::string& to, PendingBytes bytes);
+void forgetPendingMove(const std::string& from, const std::string& to, const PendingBytes& bytes);
+// A preset file's bytes: the pending ones, else the file's.
+bool readPresetBytes(const std::string& path, std::vector<uint8_t>& out);
+// fileSizeOf, or the pending bytes' size.
+int64_t presetFileSize(const std::string& path);
 // One file of a batch (a bank import's records): made new at a free path
 // (false when anything, a link too, is there), every write and the close
 // checked, removed again on failure; not synced on its own.

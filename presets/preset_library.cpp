@@ -514,7 +514,7 @@ size_t PresetLibrary::removeLeftTemporaries() {
     return removed;
 }
 
-void PresetLibrary::writeAhead(const std::vector<Arrival>& arrivals) {
+void PresetLibrary::writeAhead(const std::vector<Arrival>& arrivals, bool queued) {
     bool any = false;
     for (const Arrival& a : arrivals) {
         const std::string key = metadataKey(a.path);
@@ -525,7 +525,11 @@ void PresetLibrary::writeAhead(const std::vector<Arrival>& arrivals) {
         data.orphanMeta[key] = std::move(marked);
         any = true;
     }
-    if (any) saveMetadataBeforeMoving();
+    // Handed to the writer, it lands before the files handed in after it.
+    if (any && queued && metadataWriter != nullptr)
+        saveMetadata();
+    else if (any)
+        saveMetadataBeforeMoving();
 }
 
 void PresetLibrary::dropWrittenAhead() {

@@ -9,6 +9,7 @@
 // by id or folder. Failures are results with a short lower-case message in
 // an error text.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,10 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/background_writer.h"
 #include "base/platform_file_system.h"
-namespace jx {
-class BackgroundWriter;
-}
+#include "presets/preset_files.h"
 
 namespace qva {
 
@@ -229,12 +229,27 @@ public:
     // itself). With a writer saveMetadata hands a copy of the metadata to
     // its thread and answers at once; takeMetadataWrites, on this thread,
     // takes in what the writes did.
+    // The same writer writes the saved presets and the exported banks (see
+    // "files written off the UI thread" below), all in the order handed in.
     jx::BackgroundWriter* metadataWriter = nullptr;
+    // What one file write of the writer did.
+    struct FileWrite {
+        std::string path;
+        std::string name; // the preset's name, or the bank's of an export
+        bool ok = false;
+        bool export_ = false;  // an exported bank, not a preset of the library
+        bool transfer = false; // a preset copied or moved by an edit
+        std::string why;       // for the user, when it failed
+        std::string from;      // a move's file, where it stays when the move failed
+        bool kept = false;     // failed, and kept for the next try
+    };
     struct MetadataWrites {
-        bool finished = false; // a write was taken in
+        bool finished = false; // a metadata write was taken in
         bool failed = false;   // one of them failed (error says why; the change stays pending)
         std::string error;
+        std::vector<FileWrite> files; // the file writes taken in, in their order
     };
+    // What the writes did since the last call.
     MetadataWrites takeMetadataWrites();
     // A metadata write handed to the writer and not taken in yet.
     bool metadataWriteUnderWay() const { return !metadataWrites_.empty(); }
@@ -268,6 +283,41 @@ public:
     // nameTaken set when given, so the caller can ask to replace it).
     int32_t savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
                        std::string& error, bool* nameTaken = nullptr);
+    // --- files written off the UI thread ---
+    // With metadataWriter set a saved preset is in the lists at once (a
+    // pending file, preset_files.h: listed, loaded and exported from its
+    // bytes) and its file is written by the writer's thread; takeMetadataWrites
+    // says how it went. A failed one stays pending, listed, for
+    // retryFileWrites. Copies, moves and renames of presets go the same
+    // way, behind the writes before them; a delete, a bank's rename and a
+    // move that replaces a slot's preset wait for the writes first
+    // (settleFileWrites).
+    // Preset writes handed in or failed and not written since.
+    size_t pendingFileWrites() const;
+    // Copies and moves of presets handed in and not done yet.
+    size_t transfersUnderWay() const;
+    // Of those, the ones that failed and wait for the next try.
+    size_t failedFileWrites() const;
+    // The preset's name when a write of it at the path is handed in and not
+    // done; empty otherwise.
+    std::string presetWriteName(const std::string& path) const;
+    // The failed ones, handed to the writer again; how many.
+    size_t retryFileWrites();
+    // Waits (at most `limit`) for the writer's file writes; what they did
+    // is kept for takeMetadataWrites.
+    void settleFileWrites(std::chrono::steady_clock::duration limit = std::chrono::seconds(10));
+    // At the end: the failed ones written in place; false with each
+    // "path: reason" in why when some still cannot be.
+    bool writeFailedFilesInPlace(std::string* why);
+    // The temporary files exports killed before their rename left beside
+    // the bank file.
+    void removeExportLeftovers(const std::string& path) const;
+    // The bank file as writeBankFile makes it, without writing it.
+    bool bankFileBytes(int32_t bank, std::string& out, std::string& error);
+    // An exported bank's bytes handed to the writer (whole-file, replacing
+    // what is there); no retry: the library keeps the bank.
+    void queueExport(const std::string& path, std::string bytes, std::string bankName);
+
     bool renamePreset(int32_t preset, const std::string& name, std::string& error,
                       int32_t* newIndex = nullptr);
     bool renameBank(int32_t bank, const std::string& name, std::string& error);
@@ -332,7 +382,9 @@ public:
     };
     // Writes the metadata file with each arrival's marked section; the
     // sections stay in memory (orphans) until the scan settles them.
-    void writeAhead(const std::vector<Arrival>& arrivals);
+    // Queued: handed to the writer (when there is one) ahead of the files
+    // it writes next, instead of on disk before this returns.
+    void writeAhead(const std::vector<Arrival>& arrivals, bool queued = false);
     // The operation failed before any file moved: the marked sections go
     // again.
     void dropWrittenAhead();
@@ -372,6 +424,7 @@ public:
         int32_t misfits = 0;
         std::string error;
         uint64_t scan = 0;
+        bool queued = false; // the files go through the metadata's writer
         size_t total() const { return plan.size(); }
         bool done() const { return next >= plan.size(); }
     };
@@ -439,6 +492,46 @@ private:
         std::shared_ptr<std::string> text; // what the write left in the file
     };
     std::deque<QueuedMetadataWrite> metadataWrites_;
+    enum class FileKind { NewPreset, Preset, Export, Move };
+    struct QueuedFileWrite {
+        uint64_t ticket = 0; // 0: failed, waiting for its retry
+        std::string path, name;
+        PendingBytes bytes;
+        FileKind kind = FileKind::Preset;
+        std::shared_ptr<bool> taken; // a new name another program took meanwhile
+        bool transfer = false;       // a copy or move of a preset (a drag, a menu, a rename), not a save
+        std::string from;            // a move's file as it is now
+    };
+    // Moves that failed: their metadata goes back to the file where it
+    // stayed, at the next takeMetadataWrites (never while an edit holds
+    // indices into the lists).
+    std::vector<std::pair<std::string, std::string>> failedMoves_;
+    void settleFailedMoves();
+    // What is left of them when the library goes is no longer listed.
+    struct QueuedFileWrites : std::deque<QueuedFileWrite> {
+        QueuedFileWrites() = default;
+        QueuedFileWrites(const QueuedFileWrites&) = delete;
+        QueuedFileWrites& operator=(const QueuedFileWrites&) = delete;
+        QueuedFileWrites(QueuedFileWrites&& other) noexcept;
+        QueuedFileWrites& operator=(QueuedFileWrites&& other) noexcept;
+        ~QueuedFileWrites();
+        void forgetListed() noexcept;
+    };
+    QueuedFileWrites fileWrites_;
+    MetadataWrites taken_; // taken from the writer, not yet from takeMetadataWrites
+    void queueFileWrite(QueuedFileWrite write);
+    // A copy's bytes as a new file at a free path.
+    void queueCopy(const std::string& path, std::vector<uint8_t> bytes, std::string name);
+    // A preset file moved to a free path by the writer's thread, after
+    // what was handed in before (its own save, the metadata written ahead
+    // of it); listed there at once. False when its bytes cannot be read.
+    bool queueMove(const std::string& from, const std::string& to, std::string name);
+    void runFileWrite(QueuedFileWrite& write);
+    void absorbWrites();
+    bool takeMetadataDone(const jx::BackgroundWriter::Done& done);
+    bool takeFileDone(const jx::BackgroundWriter::Done& done);
+    // The runtime's state as a preset file's bytes; false with why.
+    bool runningState(std::vector<uint8_t>& out, std::string* why);
     bool metadataBlocked_ = false;
     std::string metadataBlockedWhy_;
     bool metadataUnsaved_ = false;

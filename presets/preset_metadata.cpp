@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "audio/state_files.h"
 #include "base/background_writer.h"
@@ -462,33 +463,43 @@ bool PresetLibrary::queueMetadataWrite() {
     return true;
 }
 
-PresetLibrary::MetadataWrites PresetLibrary::takeMetadataWrites() {
-    MetadataWrites out;
-    if (metadataWriter == nullptr) return out;
-    for (jx::BackgroundWriter::Done& done : metadataWriter->takeDone()) {
-        if (metadataWrites_.empty() || metadataWrites_.front().ticket != done.ticket) continue;
-        const QueuedMetadataWrite write = std::move(metadataWrites_.front());
-        metadataWrites_.pop_front();
-        out.finished = true;
-        if (!done.ok) {
-            metadataUnsaved_ = true;
-            out.failed = true;
-            out.error = done.why;
-            continue;
-        }
-        metadataBase_ = *write.text;
-        // A later edit is this program's own change over what was written.
-        if (!metadataWrites_.empty() || writeMetadataText(data) != write.mine) continue;
-        metadataUnsaved_ = false;
-        if (*write.text != write.mine) {
-            for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
-            data.readMetadataText(*write.text);
-            settleTrashed();
-            data.rebuildBankLists();
-            data.rebuildSearchTexts();
-        }
+// The metadata write's result, when the ticket is the next metadata write.
+bool PresetLibrary::takeMetadataDone(const jx::BackgroundWriter::Done& done) {
+    if (metadataWrites_.empty() || metadataWrites_.front().ticket != done.ticket) return false;
+    const QueuedMetadataWrite write = std::move(metadataWrites_.front());
+    metadataWrites_.pop_front();
+    MetadataWrites& out = taken_;
+    out.finished = true;
+    if (!done.ok) {
+        metadataUnsaved_ = true;
+        out.failed = true;
+        out.error = done.why;
+        return true;
     }
-    return out;
+    metadataBase_ = *write.text;
+    // A later edit is this program's own change over what was written.
+    if (!metadataWrites_.empty() || writeMetadataText(data) != write.mine) return true;
+    metadataUnsaved_ = false;
+    if (*write.text != write.mine) {
+        for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
+        data.readMetadataText(*write.text);
+        settleTrashed();
+        data.rebuildBankLists();
+        data.rebuildSearchTexts();
+    }
+    return true;
+}
+
+void PresetLibrary::absorbWrites() {
+    if (metadataWriter == nullptr) return;
+    for (const jx::BackgroundWriter::Done& done : metadataWriter->takeDone())
+        if (!takeMetadataDone(done)) takeFileDone(done);
+}
+
+PresetLibrary::MetadataWrites PresetLibrary::takeMetadataWrites() {
+    absorbWrites();
+    settleFailedMoves();
+    return std::exchange(taken_, MetadataWrites{});
 }
 
 namespace {

@@ -58,7 +58,7 @@ bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& 
     // each preset's metadata under one of its names.
     std::set<std::string> claimed;
     const auto takenOrClaimed = [&](const std::string& path) {
-        return pathTaken(path) || claimed.count(path) != 0;
+        return pathTaken(path) || claimed.count(path) != 0 || pendingFileBytes(path) != nullptr;
     };
     // The free names of presets from other folders: per name the next
     // number to try is kept, so that many presets of one name look at a
@@ -111,7 +111,17 @@ bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& 
         meta.fields.erase("order");
         ahead.push_back({t.path, t.move ? p.key : std::string(), std::move(meta)});
     }
-    writeAhead(ahead);
+    // With a writer the copies and moves go to its thread: the metadata
+    // ahead, each file and the metadata that settles them land in that
+    // order, after the writes before them (a moved file's own save among
+    // them), and the lists show the files where they go at once (pending
+    // files). One that replaces a slot's preset is made here, after the
+    // writes before it.
+    job.queued = metadataWriter != nullptr &&
+                 std::none_of(job.plan.begin(), job.plan.end(),
+                              [](const TransferJob::Planned& t) { return !t.holderPath.empty(); });
+    if (!job.queued) settleFileWrites();
+    writeAhead(ahead, job.queued);
     return true;
 }
 
@@ -141,7 +151,7 @@ size_t PresetLibrary::stepTransfer(TransferJob& job, size_t most) {
         bool ok;
         std::string why;
         if (t.move) {
-            ok = moveFileCreatingFolders(p.path, t.path);
+            ok = job.queued ? queueMove(p.path, t.path, p.name) : moveFileCreatingFolders(p.path, t.path);
             if (ok) job.moved.emplace_back(p.path, t.path);
         } else {
             std::vector<uint8_t> content;
@@ -149,7 +159,11 @@ size_t PresetLibrary::stepTransfer(TransferJob& job, size_t most) {
                 job.error = "could not read " + p.path;
                 continue;
             }
-            ok = writeFileInTree(t.path, content.data(), content.size(), &why);
+            ok = true;
+            if (job.queued)
+                queueCopy(t.path, std::move(content), p.name);
+            else
+                ok = writeFileInTree(t.path, content.data(), content.size(), &why);
         }
         if (!ok) {
             job.error = "could not write " + t.path + (why.empty() ? std::string() : ": " + why);
@@ -202,6 +216,7 @@ void PresetLibrary::placePresets(std::vector<int32_t>& out, const std::vector<in
     out.clear();
     if (!checkWritableBank(bank, error)) return;
     if (!data.hasSlots(bank)) return arrangePresets(out, list, bank, position, move, error);
+    settleFileWrites();
     placeSlotted(out, list, bank, position, move, error);
 }
 

@@ -773,9 +773,10 @@ void StandaloneHost::writeForQuitInPlace(qva::PluginApp& app) {
     if (!stateWrittenAtQuit_) unsaved_.push_back(failed);
 }
 
-void StandaloneHost::startQuitWrites(qva::PluginApp& app) {
+// The editor's own writes (presets, tags) are let finish on their thread
+// too; what of them is still pending is written once they are done.
+void StandaloneHost::startQuitWrites(qva::PluginApp&) {
     unsaved_.clear();
-    if (std::string why; app.editor && !app.editor->writePending(why)) unsaved_.push_back(unsavedPart(why));
     settingsWrittenAtQuit_ = true;
     quitSettingsTicket_ = 0;
     std::string path;
@@ -804,17 +805,21 @@ void StandaloneHost::startQuitWrites(qva::PluginApp& app) {
 // window; once they are done the close is asked for again.
 void StandaloneHost::followQuitWrites(qva::PluginApp& app) {
     if (!quitWriting_) return;
-    if (writer_->unfinished() > 0) {
+    const bool editorWrites = app.editor && app.editor->writesUnderWay() > 0;
+    if (writer_->unfinished() > 0 || editorWrites) {
         if (!quitSlowShown_ && std::chrono::steady_clock::now() - quitStarted_ >= kSlowQuit) {
             quitSlowShown_ = true;
             notify("saving " + std::to_string(++slowQuits_),
-                   "Saving the sound and the settings in " + folder_ +
-                       ": the disk is slow. KM-Ostrel ends once they are saved.");
+                   std::string(editorWrites ? "Saving the sound, the settings and the presets in "
+                                            : "Saving the sound and the settings in ") +
+                       folder_ + ": the disk is slow. KM-Ostrel ends once they are saved.");
             showNotices(app);
         }
         return;
     }
     takeBackgroundWrites();
+    if (std::string why; app.editor && !app.editor->writePending(why))
+        unsaved_.insert(unsaved_.begin(), unsavedPart(why));
     quitWriting_ = false;
     quitWritten_ = true;
     qv::platform::postToPlatformInstance(0, detached::kCloseEvent);

@@ -126,6 +126,66 @@ BENCHMARK_CAPTURE(metadataWriteOnASlowDisk, off_the_ui_thread, true)
     ->Iterations(1)
     ->UseRealTime();
 
+// A preset save (SAVE in the dialog over a preset of that name) and a bank
+// export on the same slow disk, at 16 ms frames: in place the UI thread
+// waits for the file's and the folder's fsync (and the save for the
+// metadata's too); with the writer it hands the bytes in and looks once a
+// frame until the writes are taken in.
+enum class SlowWrite { Save, Export };
+void fileWriteOnASlowDisk(benchmark::State& state, SlowWrite what, bool offTheUIThread) {
+    qva::PresetLibrary lib;
+    world().fill(lib,
+                 std::string(what == SlowWrite::Save ? "save-" : "export-") + (offTheUIThread ? "w" : "p"),
+                 200, 4, true);
+    jx::BackgroundWriter writer;
+    if (offTheUIThread) lib.metadataWriter = &writer;
+    jx::setWriteFaults({0, 0, 3000, 0, lib.folderOverride});
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const int32_t bank = lib.data.bankIndexById("Bank 0");
+    const std::string file = lib.folderOverride + "/Exported.ostrelbank";
+    double longest = 0, frames = 0;
+    std::string error;
+    for (auto _ : state) {
+        Clock::time_point step = Clock::now();
+        if (what == SlowWrite::Save) {
+            lib.savePreset(lib.userBankIndex(), -1, "Saved", true, error);
+        } else if (std::string bytes; offTheUIThread && lib.bankFileBytes(bank, bytes, error)) {
+            lib.queueExport(file, std::move(bytes), "Bank 0");
+        } else {
+            lib.writeBankFile(bank, file, error);
+        }
+        longest = std::max(longest, ms(Clock::now() - step));
+        while (writer.unfinished() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            step = Clock::now();
+            lib.takeMetadataWrites();
+            longest = std::max(longest, ms(Clock::now() - step));
+            ++frames;
+        }
+        lib.takeMetadataWrites();
+    }
+    jx::clearWriteFaults();
+    state.counters["longest_ui_step_ms"] = longest;
+    state.counters["frames_while_writing"] = frames;
+}
+BENCHMARK_CAPTURE(fileWriteOnASlowDisk, save_in_place, SlowWrite::Save, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fileWriteOnASlowDisk, save_off_the_ui_thread, SlowWrite::Save, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fileWriteOnASlowDisk, export_in_place, SlowWrite::Export, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fileWriteOnASlowDisk, export_off_the_ui_thread, SlowWrite::Export, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
 void BM_MetadataTextOf2000Presets(benchmark::State& state) {
     qva::PresetLibrary lib;
     world().fill(lib, "text", 2000, 40, true);

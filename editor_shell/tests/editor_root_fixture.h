@@ -5,12 +5,41 @@
 // posted events.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "base/background_writer.h"
 #include "editor_shell/ost_root.h"
 #include "editor_shell/status_strip.h"
 #include "presets/tests/library_fixture.h"
 #include "ui/menus/tests/menu_fixture.h"
 
 namespace qv::test {
+
+// Holds the writer's thread until opened: what is handed in after it waits,
+// as behind a disk that has not answered yet.
+struct WriterGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool opened = false;
+    void hold(jx::BackgroundWriter& writer) {
+        writer.run("gate", [this](std::string&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return opened; });
+            return true;
+        });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+        changed.notify_all();
+    }
+    ~WriterGate() { open(); }
+};
 
 class EditorRootTest : public MenuTest {
 protected:
@@ -39,6 +68,19 @@ protected:
     }
     // One frame of the editor's upkeep.
     void frame() { editor->refreshPresets(); }
+    // Frames run until the state holds, for at most a minute: whether it
+    // does (frames, when given: how many ran).
+    bool followUntil(const std::function<bool()>& done, int* frames = nullptr) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        int ran = 0;
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            frame();
+            ++ran;
+            std::this_thread::yield();
+        }
+        if (frames != nullptr) *frames = ran;
+        return done();
+    }
 
     presets_test::PresetHome home;
     OstRoot* editor = nullptr;

@@ -5,9 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/platform_file_system.h"
 #include "editor_shell/tests/preset_manager_fixture.h"
 #include "platform/file_dialog_request.h"
 #include "ui/core/drag_drop.h"
@@ -378,6 +383,43 @@ TEST_F(PresetBanksTest, ExportWritesTheBankThatWasCurrentWhenAsked) {
     ASSERT_GE(imported, 0) << error;
     ASSERT_EQ(lib().data.banks[size_t(imported)].presets.size(), 1u);
     EXPECT_EQ(lib().data.presets[size_t(lib().data.banks[size_t(imported)].presets[0])].name, "Low");
+}
+
+// With the editor's writer the export is written by its thread: the answer
+// returns while the disk has not taken it and the status says "saving" until the
+// file is there; a failing disk's reason reaches the status, and the file
+// that was there keeps its bytes.
+TEST_F(PresetBanksTest, AnExportLeavesTheUIThreadAndSaysHowItWent) {
+    buildLibrary();
+    editor->useMetadataWriter();
+    fs::create_directories(music());
+    const std::string file = music() + "/Pads.ostrelbank";
+    struct Cleared {
+        ~Cleared() { jx::clearWriteFaults(); }
+    } cleared;
+    WriterGate gate;
+    gate.hold(editor->metadataWriter);
+    selectScope(bank("Pads"));
+    m().exportBank();
+    answer(file);
+    EXPECT_EQ(status(), "writing " + file + " - saving");
+    EXPECT_FALSE(fs::exists(file)) << "the answer wrote the file itself";
+    frame();
+    EXPECT_EQ(status(), "writing " + file + " - saving");
+    gate.open();
+    ASSERT_TRUE(followUntil([&] { return status() != "writing " + file + " - saving"; }));
+    EXPECT_EQ(status(), "written " + file);
+    const std::string written = presets_test::readFile(file);
+    EXPECT_EQ(written.substr(0, 8), "APBANK1\n");
+
+    jx::setWriteFaults({0, EIO, 0, 0, music()});
+    selectScope(bank("User"));
+    m().exportBank();
+    answer(file);
+    ASSERT_TRUE(followUntil([&] { return status() != "writing " + file + " - saving"; }));
+    EXPECT_EQ(status(), "not written: could not write " + file +
+                            ": the bytes did not reach the disk (Input/output error)");
+    EXPECT_EQ(presets_test::readFile(file), written);
 }
 
 } // namespace

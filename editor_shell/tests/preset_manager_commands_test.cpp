@@ -6,10 +6,15 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/platform_file_system.h"
 #include "editor_shell/tests/preset_manager_fixture.h"
 #include "ui/core/drag_drop.h"
 
@@ -770,6 +775,129 @@ TEST_F(PresetCommandsTest, PresetsDraggedWithThePointerOntoABankMove) {
     release(tx, ty + 1);
     EXPECT_EQ(status(), "1 moved to Keys");
     EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Lead", "Piano"}));
+}
+
+// With the editor's writer the copies are written by its thread: the new
+// bank lists them at once and its edit says "saving" until they are on
+// disk; a failing disk names each file and its reason, and the copies stay
+// listed for the next try.
+TEST_F(PresetCommandsTest, CopiesLeaveTheUIThreadAndSayHowTheyWent) {
+    buildLibrary();
+    editor->useMetadataWriter();
+    const std::string copy = home.root + "/Pads copy";
+    {
+        WriterGate gate;
+        gate.hold(editor->metadataWriter);
+        selectScope(bank("Pads"));
+        m().duplicateCurrentBank();
+        EXPECT_EQ(status(), "copied to Pads copy - saving");
+        EXPECT_EQ(namesIn("Pads copy"), namesIn("Pads"));
+        EXPECT_FALSE(fs::exists(copy + "/Warm.ostrelpreset")) << "the copy was written in place";
+        frame();
+        EXPECT_EQ(status(), "copied to Pads copy - saving");
+        gate.open();
+        ASSERT_TRUE(followUntil([&] { return status() == "copied to Pads copy"; })) << status();
+    }
+    EXPECT_EQ(presets_test::readFile(copy + "/Warm.ostrelpreset"),
+              presets_test::readFile(home.root + "/Pads/Warm.ostrelpreset"));
+    EXPECT_TRUE(fs::exists(copy + "/Soft.ostrelpreset"));
+
+    struct Cleared {
+        ~Cleared() { jx::clearWriteFaults(); }
+    } cleared;
+    // The copy's folder fails; the metadata file beside it does not.
+    jx::setWriteFaults({0, EIO, 0, 0, home.root + "/Keys copy"});
+    selectScope(bank("Keys"));
+    m().duplicateCurrentBank();
+    const std::string piano = home.root + "/Keys copy/Piano.ostrelpreset";
+    ASSERT_TRUE(followUntil([&] { return lib().failedFileWrites() == 1; }));
+    frame();
+    EXPECT_EQ(status(),
+              "copied to Keys copy - Piano not saved: could not write " + piano +
+                  ": the bytes did not reach the disk (Input/output error); kept, and written as soon "
+                  "as it can be");
+    EXPECT_FALSE(fs::exists(piano));
+    EXPECT_EQ(namesIn("Keys copy"), std::vector<std::string>{"Piano"});
+    jx::clearWriteFaults();
+    lib().retryFileWrites();
+    ASSERT_TRUE(followUntil([&] { return lib().pendingFileWrites() == 0; }));
+    EXPECT_TRUE(fs::exists(piano));
+}
+
+// A rename with the editor's writer: the list shows the new name at once
+// and the file moves on the writer's thread, after the metadata written
+// ahead of it; a move that cannot be made (another program took the name
+// meanwhile) says why, and the preset stays where it was with its fields;
+// a move by a drop goes the same way.
+TEST_F(PresetCommandsTest, RenamesLeaveTheUIThreadAndAFailedOneStaysWhereItWas) {
+    buildLibrary();
+    editor->useMetadataWriter();
+    const auto author = [&](const char* name) {
+        const int32_t p = userPreset(name);
+        return p < 0 ? std::string("(none)") : lib().data.presets[size_t(p)].meta.fields["author"];
+    };
+    const auto file = [&](const char* name) { return home.root + "/" + name + ".ostrelpreset"; };
+    lib().data.presets[size_t(userPreset("Lead"))].meta.fields["author"] = "Ann";
+    lib().saveMetadata();
+    ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
+    {
+        WriterGate gate;
+        gate.hold(editor->metadataWriter);
+        m().presetSource.onRenamePreset(userPreset("Lead"), "Solo");
+        frame();
+        EXPECT_EQ(status(), "renamed - saving");
+        EXPECT_LT(userPreset("Lead"), 0);
+        EXPECT_EQ(author("Solo"), "Ann");
+        EXPECT_TRUE(fs::exists(file("Lead"))) << "the rename moved the file itself";
+        EXPECT_FALSE(fs::exists(file("Solo")));
+        gate.open();
+        ASSERT_TRUE(followUntil([&] { return status() == "renamed"; })) << status();
+    }
+    EXPECT_FALSE(fs::exists(file("Lead")));
+    EXPECT_TRUE(fs::exists(file("Solo")));
+    ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
+    // The next start finds the preset with its fields under the new name.
+    qva::PresetLibrary next;
+    qva::configureLibrary(next);
+    next.runtime = lib().runtime;
+    next.folderOverride = lib().folderOverride;
+    next.rescan();
+    const int32_t solo = next.findUserPreset(file("Solo"));
+    ASSERT_GE(solo, 0);
+    EXPECT_EQ(next.data.presets[size_t(solo)].meta.fields["author"], "Ann");
+
+    {
+        WriterGate gate;
+        gate.hold(editor->metadataWriter);
+        m().presetSource.onRenamePreset(userPreset("Solo"), "Duo");
+        frame();
+        EXPECT_EQ(status(), "renamed - saving");
+        presets_test::writeFile(file("Duo"), "theirs");
+        gate.open();
+        ASSERT_TRUE(followUntil([&] { return status() != "renamed - saving"; }));
+    }
+    EXPECT_EQ(status(), "renamed - Duo not moved: could not move " + file("Solo") + " to " + file("Duo") +
+                            ": something of that name is there already; it stays where it was");
+    EXPECT_EQ(author("Solo"), "Ann");
+    EXPECT_EQ(presets_test::readFile(file("Duo")), "theirs");
+    EXPECT_TRUE(fs::exists(file("Solo")));
+
+    // A drop on another bank moves the same way: listed there at once, on
+    // disk once the writer has moved it.
+    {
+        WriterGate gate;
+        gate.hold(editor->metadataWriter);
+        selectScope(bank("User"));
+        const auto d = presetDrag({userPreset("Bass")});
+        m().bankDnd.performDrop(*d, scopeItem(bank("Keys")), kDropOnRow, 0);
+        EXPECT_EQ(status(), "1 moved to Keys - saving");
+        EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Bass", "Piano"}));
+        EXPECT_TRUE(fs::exists(file("Bass"))) << "the drop moved the file itself";
+        gate.open();
+        ASSERT_TRUE(followUntil([&] { return status() == "1 moved to Keys"; })) << status();
+    }
+    EXPECT_FALSE(fs::exists(file("Bass")));
+    EXPECT_TRUE(fs::exists(home.root + "/Keys/Bass.ostrelpreset"));
 }
 
 } // namespace

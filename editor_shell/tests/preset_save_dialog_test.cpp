@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "base/platform_file_system.h"
+#include "editor_shell/preset_manager.h"
 #include "editor_shell/preset_save_dialog.h"
 #include "editor_shell/tests/editor_root_fixture.h"
 #include "presets/preset_field.h"
@@ -925,6 +928,150 @@ TEST_F(SaveDialogTest, WhileOpenTheFieldsKeepTheKeyboardAndNothingPlays) {
     key(kA, true);
     EXPECT_EQ(editor->keyboard.heldCount(), 1) << "plays again once the dialog is closed";
     key(kA, false);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+struct FaultsCleared {
+    ~FaultsCleared() { jx::clearWriteFaults(); }
+};
+
+class BackgroundSaveTest : public SaveDialogTest {
+protected:
+    void SetUp() override {
+        SaveDialogTest::SetUp();
+        if (IsSkipped()) return;
+        panel->setRect({0, 0, 1400, 600});
+        buildEditor({0, 0, 1400, 600}, {0, 536, 1400, 64});
+        editor->useMetadataWriter();
+    }
+    // The editor's own library.
+    qva::PresetLibrary& editorLib() { return editor->library; }
+    std::string notice() const { return std::string(editor->presetBank.noticeLabel->getText().sv()); }
+    void saveAs(const std::string& name) {
+        editor->openSaveDialog();
+        typeInto(editor->saveDialog->nameField, name);
+        clickOn(editor->saveDialog->saveButton);
+    }
+    std::vector<int32_t> found(const std::string& text) {
+        std::vector<int32_t> out;
+        PresetQuery query;
+        query.text = text;
+        searchPresets(editorLib().data, query, out);
+        return out;
+    }
+};
+
+// The save hands the file to the writer: the click is over while the disk
+// has not taken it, the preset is listed, found and loaded at once, the
+// strip says it is being saved, then that it is saved once the file is
+// there; a slow disk shows while it works.
+TEST_F(BackgroundSaveTest, ASaveLeavesTheUIThreadAndSaysWhenItIsSaved) {
+    const std::string path = home.root + "/Slow.ostrelpreset";
+    std::vector<uint8_t> state(size_t(home.runtime.stateSize()));
+    state.resize(size_t(home.runtime.writeState(state.data(), state.size())));
+    {
+        WriterGate gate;
+        gate.hold(editor->metadataWriter);
+        saveAs("Slow");
+        EXPECT_FALSE(editor->saveDialog->isShown());
+        EXPECT_FALSE(fs::exists(path)) << "the click wrote the file itself";
+        const int32_t p = editorLib().findUserPreset(path);
+        ASSERT_GE(p, 0);
+        EXPECT_EQ(found("slow"), std::vector<int32_t>{p});
+        EXPECT_EQ(std::string(editor->presetBank.well->text.sv()), "Slow");
+        EXPECT_EQ(home.runtime.currentProgram(), 16);
+        EXPECT_EQ(notice(), "saving Slow");
+        // Another scan (the strip's, the library's) still lists it.
+        editorLib().rescan();
+        EXPECT_GE(editorLib().findUserPreset(path), 0);
+        ASSERT_TRUE(editor->presetBank.selectPresetPath(path));
+        frame();
+        EXPECT_EQ(notice(), "saving Slow");
+        gate.open();
+        ASSERT_TRUE(followUntil([&] { return notice() == "saved Slow"; }));
+    }
+    std::vector<uint8_t> onDisk;
+    ASSERT_TRUE(qva::readFileToVector(path, onDisk));
+    EXPECT_EQ(onDisk, state);
+    EXPECT_EQ(editorLib().pendingFileWrites(), 0u);
+
+    // A slow disk: frames go on while it works, and the strip says so.
+    FaultsCleared cleared;
+    jx::setWriteFaults({0, 0, 1500, 0, home.root});
+    saveAs("Slower");
+    EXPECT_EQ(notice(), "saving Slower");
+    int frames = 0;
+    ASSERT_TRUE(followUntil([&] { return notice().find("the disk is slow") != std::string::npos; }, &frames));
+    EXPECT_EQ(notice(), "saving Slower: the disk is slow");
+    EXPECT_GT(frames, 1);
+    ASSERT_TRUE(followUntil([&] { return notice() == "saved Slower"; }));
+    EXPECT_TRUE(fs::exists(home.root + "/Slower.ostrelpreset"));
+}
+
+// What the place shows before the write is said at once, in the dialog, as
+// a save in place says it: the preset file turned into a folder.
+TEST_F(BackgroundSaveTest, AFileThatBecameAFolderIsRefusedAtOnce) {
+    const std::string path = home.root + "/Lead.ostrelpreset";
+    presets_test::writeFile(path, "the old bytes");
+    editorLib().refresh();
+    saveAs("Lead");
+    fs::remove(path);
+    fs::create_directory(path);
+    clickOn(editor->saveDialog->saveButton); // REPLACE?
+    EXPECT_TRUE(editor->saveDialog->isShown());
+    EXPECT_EQ(std::string(editor->saveDialog->statusLabel.getText().sv()),
+              "not saved: could not write " + path + ": it is not a regular file");
+    EXPECT_EQ(editorLib().pendingFileWrites(), 0u);
+}
+
+// A failing disk: the strip says which file and why, the old file keeps its
+// bytes, the preset stays listed and is written by the next try; at the
+// end what still waits is written in place, or said with its reason.
+TEST_F(BackgroundSaveTest, AFailedSaveSaysWhyKeepsTheOldFileAndIsTriedAgain) {
+    const std::string path = home.root + "/Lead.ostrelpreset";
+    presets_test::writeFile(path, "the old bytes");
+    editorLib().refresh();
+    FaultsCleared cleared;
+    jx::setWriteFaults({0, EIO, 0, 0, home.root});
+    saveAs("Lead");
+    clickOn(editor->saveDialog->saveButton); // REPLACE?
+    const std::string reason = "the bytes did not reach the disk (Input/output error)";
+    ASSERT_TRUE(followUntil([&] { return notice() == "not saved: Lead.ostrelpreset: " + reason; }));
+    EXPECT_EQ(std::string(QVWidget::getTooltip(editor->presetBank.noticeLabel).sv()),
+              "Lead not saved: could not write " + path + ": " + reason +
+                  "; kept, and written as soon as it can be");
+    EXPECT_EQ(presets_test::readFile(path), "the old bytes");
+    EXPECT_EQ(editorLib().failedFileWrites(), 1u);
+    EXPECT_GE(editorLib().findUserPreset(path), 0);
+
+    // The next try, once the disk takes it.
+    jx::clearWriteFaults();
+    EXPECT_EQ(editorLib().retryFileWrites(), 1u);
+    ASSERT_TRUE(followUntil([&] { return notice() == "saved Lead"; }));
+    EXPECT_NE(presets_test::readFile(path), "the old bytes");
+    EXPECT_EQ(editorLib().pendingFileWrites(), 0u);
+
+    // At the end: a failed save is written in place, or said.
+    const std::string fresh = home.root + "/Fresh.ostrelpreset";
+    jx::setWriteFaults({0, EIO, 0, 0, home.root});
+    saveAs("Fresh");
+    ASSERT_TRUE(followUntil([&] { return editorLib().failedFileWrites() == 1; }));
+    std::string why;
+    EXPECT_FALSE(editor->writePendingMetadata(&why));
+    EXPECT_EQ(
+        why.rfind("could not write " + fresh + ": the bytes did not reach the disk (Input/output error)", 0),
+        0u)
+        << why;
+    EXPECT_FALSE(fs::exists(fresh));
+    jx::clearWriteFaults();
+    EXPECT_TRUE(editor->writePendingMetadata(&why)) << why;
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_EQ(editorLib().pendingFileWrites(), 0u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "audio/instrument/ostrel_dsp.h"
 #include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
+#include "instrument_ui/editor.h"
 #include "instrument_ui/plugin_app.h"
 #include "render/gl/driver_shader_cache.h"
 #include "standalone/standalone_host.h"
@@ -283,6 +285,53 @@ TEST(QuitSaving, AFullDiskUnderTheDriversShaderCacheIsSaidInTheWindow) {
         EXPECT_EQ(run.host.notices(), std::vector<std::string>{said});
         EXPECT_EQ(count(run.said(), said), 1u) << run.said();
     }
+}
+
+// The editor's own writes (presets and tags on its writer's thread) are
+// waited for as well: the close stays refused while they run and the window
+// says the disk is slow; what the editor still holds back is written once
+// they are done, not while they run.
+TEST(QuitSaving, TheQuitWaitsForTheEditorsWritesToo) {
+    Folder folder;
+    struct Writes {
+        std::atomic<size_t> underWay{1};
+        int pendingCalls = 0;
+        size_t underWayAtCall = 99;
+    } writes;
+    struct WritingEditor : qva::Editor {
+        explicit WritingEditor(Writes& w) : writes(w) {}
+        qv::QVWidget* buildView(const qva::EditorContext&) override { return nullptr; }
+        size_t writesUnderWay() override { return writes.underWay; }
+        bool writePending(std::string&) override {
+            ++writes.pendingCalls;
+            writes.underWayAtCall = writes.underWay;
+            return true;
+        }
+        Writes& writes;
+    };
+    QuitRun run;
+    run.host.setQuitQuestion([](const std::string&, std::function<void(bool)>) { ADD_FAILURE() << "asked"; });
+    run.app.initialize();
+    ASSERT_TRUE(run.app.started());
+    run.app.editor = new WritingEditor(writes); // the app's until its stop
+    uint8_t veto = 0;
+    run.app.onCloseRequest(0, veto);
+    EXPECT_TRUE(veto) << "the close did not wait for the editor's writes";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (run.host.notices().empty() && std::chrono::steady_clock::now() < until) {
+        run.app.onFrame();
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(run.host.quitSaving());
+    EXPECT_EQ(writes.pendingCalls, 0);
+    EXPECT_EQ(run.host.notices(),
+              std::vector<std::string>{"Saving the sound, the settings and the presets in " +
+                                       folder.instrument() +
+                                       ": the disk is slow. KM-Ostrel ends once they are saved."});
+    writes.underWay = 0;
+    EXPECT_FALSE(run.closeVetoed());
+    EXPECT_EQ(writes.pendingCalls, 1);
+    EXPECT_EQ(writes.underWayAtCall, 0u);
 }
 
 } // namespace

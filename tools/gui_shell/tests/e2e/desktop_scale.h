@@ -109,7 +109,7 @@ protected:
         return pointer->waitForWindow("KM-Ostrel", originX, originY) && waitForScale(dpi);
     }
 
-    // Further environment entries of the program started next.
+    // What a case adds to the program's environment (`prepare` may set it).
     std::vector<std::string> moreEnv;
     std::vector<std::string> withMoreEnv(std::vector<std::string> env) const {
         env.insert(env.end(), moreEnv.begin(), moreEnv.end());
