@@ -151,6 +151,14 @@ void StandaloneHost::report(const std::string& line) {
 }
 
 bool StandaloneHost::start(qva::PluginApp& app) {
+    // One instrument a program: an application made for another window (a
+    // window the platform reports that no context of ours asked for) finds
+    // it running and leaves it alone. Starting it again would release the
+    // processor under the audio thread.
+    if (runtimeReady_) {
+        report("KMOstrel: the instrument runs already; another window does not start it again");
+        return false;
+    }
     registerStandaloneWidgetTypes(qv::processWidgetFactories());
     if (!runtime_.initialize(entries_)) {
         report("KMOstrel: the instrument did not initialise; no audio, no MIDI, no files");

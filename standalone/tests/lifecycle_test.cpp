@@ -126,6 +126,31 @@ TEST(StandaloneLifecycle, StartOnceFramesCapTheWaitStopOnceAndWriteTheFiles) {
     app.stop(); // a second stop does nothing
 }
 
+// The host holds one instrument: an application made for a second window
+// does not start it again under its running stream (which freed the
+// processor the audio thread was running).
+TEST(StandaloneLifecycle, ASecondApplicationLeavesTheRunningInstrumentAlone) {
+    Folder folder;
+    QuietHost run;
+    StandaloneHost& host = run.host;
+    qva::PluginApp first(&host);
+    first.initialize();
+    ASSERT_TRUE(first.started());
+    const qva::Processor* processor = host.runtime().processor();
+    ASSERT_NE(processor, nullptr);
+    {
+        qva::PluginApp second(&host);
+        second.initialize();
+        EXPECT_FALSE(second.started());
+        EXPECT_EQ(host.runtime().processor(), processor) << "the running instrument was made anew";
+        second.stop();
+    }
+    EXPECT_EQ(first.runtime, &host.runtime());
+    EXPECT_EQ(host.runtime().processor(), processor);
+    first.stop();
+    EXPECT_EQ(host.runtime().processor(), nullptr);
+}
+
 // The panel follows the instrument by polling it, every 16 ms however long
 // nothing happened: changes the UI thread is not woken for (the audio
 // thread's, another program's) show within a frame.
