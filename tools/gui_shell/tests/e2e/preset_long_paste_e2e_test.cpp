@@ -74,8 +74,15 @@ TEST_F(LongPaste, TheStatusCountsThePasteAndEscapeEndsItKeepingWhatWasPasted) {
     EXPECT_LT(presetFilesIn(pads), size_t(1 + kMany)) << "the paste ended before Escape";
 
     typeKey(XK_Escape);
-    ASSERT_TRUE(waitUntil(client, [&] { return status().rfind("paste cancelled after ", 0) == 0; }))
-        << status();
+    // The copies go to the disk off the UI thread: the status says " -
+    // saving" until the last of them is written.
+    const auto ends = [](const std::string& s, const std::string& tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    ASSERT_TRUE(waitUntil(client, [&] {
+        const std::string s = status();
+        return s.rfind("paste cancelled after ", 0) == 0 && !ends(s, " - saving");
+    })) << status();
     const std::string said = status();
     // "paste cancelled after N of 3000: N pasted into Pads"
     const size_t n = std::stoul(said.substr(std::string("paste cancelled after ").size()));
