@@ -118,13 +118,24 @@ private:
     // caller then touches nothing of it. Watches nest.
     class LifeWatch {
     public:
+        // The model holds the watch's flag only while the watch lives: its
+        // destructor puts the outer one back (GCC 12 cannot see that).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
         explicit LifeWatch(ItemSelectionSource& model) : model_(model), outer_(model.destroyed_) {
             model.destroyed_ = &gone_;
         }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         ~LifeWatch();
         LifeWatch(const LifeWatch&) = delete;
         LifeWatch& operator=(const LifeWatch&) = delete;
-        bool gone() const { return gone_; }
+        bool gone() const {
+            return gone_;
+        }
 
     private:
         ItemSelectionSource& model_;
