@@ -5,6 +5,7 @@
 
 #include "audio/state_files.h"
 #include "standalone/command_line.h"
+#include "standalone/saved_state.h"
 
 namespace ostrel {
 
@@ -145,11 +146,18 @@ std::string audioSettingsProblem(const uint8_t* b, size_t size) {
 }
 
 std::string readAudioSettings(const std::string& path, const qva::AudioHost& host,
-                              qva::AudioStreamParameters& p, bool hasMainInputs) {
+                              qva::AudioStreamParameters& p, bool hasMainInputs, std::string* keptAs) {
     std::vector<uint8_t> bytes;
     if (!qva::readFileToVector(path, bytes)) return {};
     decodeAudioSettings(bytes.data(), bytes.size(), host, p, hasMainInputs);
-    return audioSettingsProblem(bytes.data(), bytes.size());
+    std::string problem = audioSettingsProblem(bytes.data(), bytes.size());
+    // A newer version's settings, or a damaged file, outlive the defaults
+    // written over them.
+    if (!problem.empty()) {
+        const std::string aside = keepCopyAside(path, bytes);
+        if (keptAs != nullptr) *keptAs = aside;
+    }
+    return problem;
 }
 
 } // namespace ostrel

@@ -43,8 +43,11 @@ bool writeAudioSettings(const std::string& path, const qva::AudioHost& host, std
 // that is taken (or none at all).
 std::string audioSettingsProblem(const uint8_t* bytes, size_t size);
 // Applies the file; a file that is there but not taken changes nothing
-// and is answered by its problem (audioSettingsProblem).
+// and is answered by its problem (audioSettingsProblem), its bytes copied
+// aside first (keepCopyAside: keptAs, when given, names the copy, empty
+// when it could not be made).
 std::string readAudioSettings(const std::string& path, const qva::AudioHost& host,
-                              qva::AudioStreamParameters& p, bool hasMainInputs);
+                              qva::AudioStreamParameters& p, bool hasMainInputs,
+                              std::string* keptAs = nullptr);
 
 } // namespace ostrel

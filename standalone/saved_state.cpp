@@ -66,10 +66,10 @@ SavedState restoreSavedState(qva::PluginRuntime& runtime, const std::string& pat
             return out;
         }
         // Kept aside before anything writes a new one.
-        const std::string aside = keptCopyPath(path, blob);
+        const std::string aside = keepCopyAside(path, blob);
         const std::string why = reading.refused.empty() ? "" : " (it " + reading.refused + ")";
-        return keptAside(path, "was not accepted" + why, aside,
-                         qva::writeFileCreatingFolders(aside, blob.data(), blob.size()));
+        return keptAside(path, "was not accepted" + why, aside.empty() ? keptCopyPath(path, blob) : aside,
+                         !aside.empty());
     }
     // Never read: moved aside whole, so the state written at exit is a new
     // file of the user's own mode, not a copy of this one's.
@@ -79,6 +79,11 @@ SavedState restoreSavedState(qva::PluginRuntime& runtime, const std::string& pat
                                         std::to_string(qva::PluginRuntime::kMaxStateBytes >> 20) + " MiB)";
     const std::string aside = keptMovePath(path);
     return keptAside(path, why, aside, files.moveFile(jx::StringView(path), jx::StringView(aside), true));
+}
+
+std::string keepCopyAside(const std::string& path, const std::vector<uint8_t>& blob) {
+    const std::string aside = keptCopyPath(path, blob);
+    return qva::writeFileCreatingFolders(aside, blob.data(), blob.size()) ? aside : std::string();
 }
 
 std::string folderTakesNoFiles(const std::string& folder) {

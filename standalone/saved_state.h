@@ -5,6 +5,7 @@
 // new one, with a line that says so.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audio/plugin_runtime.h"
 
@@ -32,6 +33,12 @@ constexpr uint32_t kKeptStateFiles = 10;
 // without being read (to the first free name), so the file written at
 // exit is a new one.
 SavedState restoreSavedState(qva::PluginRuntime& runtime, const std::string& path);
+
+// Copies the bytes of a file at path that is not taken aside, to the first
+// of <path>.bad ... .bad.9 that is free or holds the same bytes, before a
+// new file is written over it; the copy's path, or empty when it could not
+// be written.
+std::string keepCopyAside(const std::string& path, const std::vector<uint8_t>& blob);
 
 // Why the folder (made first when it is missing) takes no new file, for
 // the user ("it takes no new files (Read-only file system)"); empty when a

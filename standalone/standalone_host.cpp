@@ -458,10 +458,13 @@ void StandaloneHost::openStream() {
     if (options_.nullAudio) report("audio: playing through the null driver (no sound), as --null-audio asks");
     qva::AudioStreamParameters p = host.streamParameters();
     const std::string settings = audioSettingsPath(descriptorName(entries_));
-    if (const std::string problem = readAudioSettings(settings, host, p, d && d->mainInputs > 0);
+    std::string keptAs;
+    if (const std::string problem = readAudioSettings(settings, host, p, d && d->mainInputs > 0, &keptAs);
         !problem.empty())
         notify(settings + " read", "The audio settings file " + settings + " " + problem +
-                                       ": the default device, rate and block are used, and saved over it.");
+                                       ": the default device, rate and block are used, and saved over it" +
+                                       (keptAs.empty() ? std::string(" (it could not be kept aside).")
+                                                       : "; the old file is kept as " + keptAs + "."));
     if (!options_.device.empty()) {
         bool found = false;
         for (const qva::AudioDeviceInfo& dev : host.deviceList())

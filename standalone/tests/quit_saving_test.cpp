@@ -93,6 +93,11 @@ struct QuitRun {
     qva::PluginApp app;
 };
 
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -204,21 +209,26 @@ TEST(QuitSaving, AStartSaysOnceWhatItCannotSave) {
         const char* what;
         std::function<void(const std::string& folder)> make;
         std::function<std::string(const std::string& folder)> said;
+        std::string keptAside; // the bytes audio.qva.bad holds afterwards (empty: none)
     };
     const auto writeFile = [](const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     };
     const Case cases[] = {
-        {"a folder for the state", [](const std::string& f) { fs::create_directory(f + "/state.qva"); },
+        {"a folder for the state",
+         [](const std::string& f) { fs::create_directory(f + "/state.qva"); },
          [](const std::string& f) {
              return "A folder is where " + f +
                     "/state.qva should be: the sound cannot be saved until it is moved away.";
-         }},
-        {"a folder for the settings", [](const std::string& f) { fs::create_directory(f + "/audio.qva"); },
+         },
+         {}},
+        {"a folder for the settings",
+         [](const std::string& f) { fs::create_directory(f + "/audio.qva"); },
          [](const std::string& f) {
              return "A folder is where " + f +
                     "/audio.qva should be: the audio settings cannot be saved until it is moved away.";
-         }},
+         },
+         {}},
         {"a read-only place",
          [](const std::string& f) {
              jx::setWriteFaults({0, 0, 0, EROFS, f});
@@ -228,13 +238,17 @@ TEST(QuitSaving, AStartSaysOnceWhatItCannotSave) {
                     ": it takes no new files (Read-only file system). The sound, the settings and the "
                     "presets will "
                     "not be kept; it goes on.";
-         }},
+         },
+         {}},
         {"damaged settings",
          [&](const std::string& f) { writeFile(f + "/audio.qva", std::string(408, 'x')); },
          [](const std::string& f) {
              return "The audio settings file " + f +
-                    "/audio.qva is damaged: the default device, rate and block are used, and saved over it.";
-         }},
+                    "/audio.qva is damaged: the default device, rate and block are used, and saved over it; "
+                    "the old file is kept as " +
+                    f + "/audio.qva.bad.";
+         },
+         std::string(408, 'x')},
         {"newer settings",
          [&](const std::string& f) {
              writeFile(f + "/audio.qva", std::string("DAVQ\3\0\0\0", 8) + std::string(400, 0));
@@ -243,8 +257,10 @@ TEST(QuitSaving, AStartSaysOnceWhatItCannotSave) {
              return "The audio settings file " + f +
                     "/audio.qva was written by a newer version (3; this one reads 2): the default device, "
                     "rate and "
-                    "block are used, and saved over it.";
-         }},
+                    "block are used, and saved over it; the old file is kept as " +
+                    f + "/audio.qva.bad.";
+         },
+         std::string("DAVQ\3\0\0\0", 8) + std::string(400, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,6 +273,15 @@ TEST(QuitSaving, AStartSaysOnceWhatItCannotSave) {
         EXPECT_EQ(run.host.notices(), std::vector<std::string>{c.said(folder.instrument())});
         EXPECT_EQ(count(run.said(), c.said(folder.instrument())), 1u) << run.said();
         jx::clearWriteFaults();
+        // What the defaults are saved over outlives the quit, as it was.
+        const std::string aside = folder.instrument() + "/audio.qva.bad";
+        if (c.keptAside.empty()) {
+            EXPECT_FALSE(fs::exists(aside));
+            continue;
+        }
+        EXPECT_FALSE(run.closeVetoed());
+        EXPECT_NE(readBytes(folder.instrument() + "/audio.qva"), c.keptAside) << "saved over";
+        EXPECT_EQ(readBytes(aside), c.keptAside);
     }
 }
 
