@@ -217,6 +217,10 @@ public:
     // the blob's values where it holds one, the current ones elsewhere.
     // Changes nothing; false (out empty) for a blob readState refuses.
     bool stateValues(const uint8_t* bytes, uint64_t size, std::vector<float>& out) const;
+    // Whether two blobs hold the same sound: the same bytes but for their
+    // extra data (the editor's size); blobs that cannot be taken apart are
+    // compared whole.
+    static bool sameSound(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
     void takeExtraData(std::vector<uint8_t>& out) const;
     void setExtraData(const uint8_t* bytes, size_t size);
     // The plug-in's editor data in the extra data: the editor's last size

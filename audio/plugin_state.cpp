@@ -5,9 +5,11 @@
 //   u32 S, S bytes, f32 gain dB, u32 m, m x {u32 id, i32 controller},
 //   i32 program, u32 E, E bytes            (little-endian)
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
@@ -308,6 +310,22 @@ void PluginRuntime::noteStateReading(const std::string& text) {
 std::string PluginRuntime::stateNotice() const {
     std::lock_guard<std::mutex> lock(extraMutex_);
     return stateNotice_;
+}
+
+namespace {
+
+// The bytes of a blob before its extra data and the length ahead of it.
+uint64_t soundPartSize(const std::vector<uint8_t>& blob) {
+    ParsedState s;
+    if (!parseState(blob.data(), blob.size(), s).empty() || s.extra == nullptr) return blob.size();
+    return uint64_t(s.extra - blob.data()) - 4;
+}
+
+} // namespace
+
+bool PluginRuntime::sameSound(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    const uint64_t n = soundPartSize(a);
+    return n == soundPartSize(b) && std::equal(a.begin(), a.begin() + ptrdiff_t(n), b.begin());
 }
 
 void PluginRuntime::takeExtraData(std::vector<uint8_t>& out) const {

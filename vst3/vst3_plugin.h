@@ -296,6 +296,14 @@ private:
     std::vector<Vst3ViewBase*> views_;
     int32_t editorWidth_ = 0, editorHeight_ = 0;
     float editorScale_ = 1.0f;
+    // The state the host gave last when setState refused it (a newer
+    // version's, say), and this version's state then: until the sound
+    // changes getState gives the host that state back, so that saving the
+    // project does not replace it (host thread only).
+    std::vector<uint8_t> refusedState_;
+    std::vector<uint8_t> stateAtRefusal_;
+    // The state this version would write now, the editor's size with it.
+    vst3::tresult currentState(std::vector<uint8_t>& out);
     std::atomic<int32_t> owedRestart_{0};
     vst3::Linux::IRunLoop* contextLoop_ = nullptr; // one reference while the debt timer runs
     Vst3DebtTimer debtTimer_{this};

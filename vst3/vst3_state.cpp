@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,7 @@ ReadResult readChunks(IBStream* stream, Buffer& buffer, int64_t& total) {
 
 } // namespace
 
-tresult Vst3Plugin::getState(IBStream* stream) {
-    payOnHostEntry();
-    if (stream == nullptr) return kInvalidArgument;
-    if (!initialized_) return kNotInitialized;
+tresult Vst3Plugin::currentState(std::vector<uint8_t>& out) {
     // The editor's size goes with the state, as its editor data.
     if (editorWidth_ > 0 && editorHeight_ > 0) {
         uint8_t record[PluginRuntime::kEditorSizeRecordBytes];
@@ -83,19 +81,40 @@ tresult Vst3Plugin::getState(IBStream* stream) {
     }
     const uint64_t size = runtime_.stateSize();
     if (size == 0 || size > static_cast<uint64_t>(kMaxStateBytes)) return kResultFalse;
-    Buffer buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size))));
-    if (!buffer) return kOutOfMemory;
-    const uint64_t written = runtime_.writeState(buffer.get(), size);
+    try {
+        out.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
+    const uint64_t written = runtime_.writeState(out.data(), size);
     if (written == 0 || written > size) return kResultFalse;
+    out.resize(static_cast<size_t>(written));
+    return kResultOk;
+}
+
+tresult Vst3Plugin::getState(IBStream* stream) {
+    payOnHostEntry();
+    if (stream == nullptr) return kInvalidArgument;
+    if (!initialized_) return kNotInitialized;
+    std::vector<uint8_t> state;
+    if (const tresult made = currentState(state); made != kResultOk) return made;
+    // A refused state outlives the host's saves until the sound changes.
+    if (!refusedState_.empty() && PluginRuntime::sameSound(state, stateAtRefusal_))
+        state = refusedState_;
+    else
+        refusedState_.clear(), stateAtRefusal_.clear();
     int32_t count = 0;
-    const tresult r = stream->write(buffer.get(), static_cast<int32_t>(written), &count);
+    const tresult r = stream->write(state.data(), static_cast<int32_t>(state.size()), &count);
     if (r != kResultOk) return r;
-    return count == static_cast<int32_t>(written) ? kResultOk : kResultFalse;
+    return count == static_cast<int32_t>(state.size()) ? kResultOk : kResultFalse;
 }
 
 tresult Vst3Plugin::setState(IBStream* stream) {
     if (stream == nullptr) return kInvalidArgument;
     if (!initialized_) return kNotInitialized;
+    // What a state before this one left for the host's saves goes.
+    refusedState_.clear();
+    stateAtRefusal_.clear();
     // The host answers a refusal with a word of its own at most: the
     // editor says why, and that the sound it has is kept.
     const auto refuse = [this](const std::string& why) {
@@ -128,7 +147,12 @@ tresult Vst3Plugin::setState(IBStream* stream) {
     if (total == 0) return refuse("it is empty");
     PluginRuntime::StateReading reading;
     const bool taken = runtime_.readState(buffer.get(), static_cast<uint64_t>(total), &reading);
-    if (!reading.refused.empty()) return refuse("it " + reading.refused);
+    if (!reading.refused.empty()) {
+        // Kept for the host's next save, as it came.
+        if (currentState(stateAtRefusal_) == kResultOk)
+            refusedState_.assign(buffer.get(), buffer.get() + total);
+        return refuse("it " + reading.refused);
+    }
     runtime_.noteStateReading(reading.note.empty() ? std::string() : "state loaded, " + reading.note);
     if (!taken) return kResultFalse;
     // A state with the editor's size: the next view opens at it (a view

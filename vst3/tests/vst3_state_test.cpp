@@ -21,6 +21,12 @@ protected:
         EXPECT_EQ(instance.component()->getState(&s), kResultOk);
         return s.bytes;
     }
+    // The state the runtime holds, as the host cannot see it.
+    std::vector<uint8_t> sound() {
+        std::vector<uint8_t> b(instance.runtime().stateSize());
+        b.resize(instance.runtime().writeState(b.data(), b.size()));
+        return b;
+    }
     void changeSomething() {
         IEditController* c = instance.controller();
         c->setParamNormalized(qva::kProgramParamId, 4.0 / 15.0);
@@ -79,13 +85,13 @@ TEST_F(Vst3State, AChunkedReadThatFailsParsesWhatCameBefore) {
     changeSomething();
     const std::vector<uint8_t> saved = state();
     instance.controller()->setParamNormalized(qva::kProgramParamId, 0.0);
-    const std::vector<uint8_t> before = state();
+    const std::vector<uint8_t> before = sound();
     MemoryStream cut(saved);
     cut.noSeek = true;
     cut.maxRead = 100;
     cut.failAt = int64_t(saved.size()) / 2;
     EXPECT_EQ(instance.component()->setState(&cut), kResultFalse) << "half a state";
-    EXPECT_EQ(state(), before) << "refused whole";
+    EXPECT_EQ(sound(), before) << "refused whole";
     MemoryStream s(saved);
     s.noSeek = true;
     s.maxRead = 100;
@@ -132,7 +138,7 @@ TEST_F(Vst3State, ShortReadsRestoreWhatOneWholeReadRestores) {
 // without a length cut inside the values, one whose read fails half-way.
 TEST_F(Vst3State, AStreamThatEndsEarlyIsRefusedWhateverItsReads) {
     changeSomething();
-    const std::vector<uint8_t> before = state();
+    const std::vector<uint8_t> before = sound();
     instance.controller()->setParamNormalized(qva::kProgramParamId, 1.0);
     const std::vector<uint8_t> other = state();
     MemoryStream restore(before);
@@ -159,7 +165,7 @@ TEST_F(Vst3State, AStreamThatEndsEarlyIsRefusedWhateverItsReads) {
             s.failAt = c.failAt;
             s.maxRead = perRead;
             EXPECT_EQ(instance.component()->setState(&s), kResultFalse);
-            EXPECT_EQ(state(), before);
+            EXPECT_EQ(sound(), before);
         }
 }
 
@@ -205,7 +211,7 @@ TEST_F(Vst3State, WhatSetStateTakesGetStateGivesBack) {
 
 TEST_F(Vst3State, BadStreamsAndBadBlobsChangeNothing) {
     changeSomething();
-    const std::vector<uint8_t> before = state();
+    const std::vector<uint8_t> before = sound();
     std::vector<uint8_t> other = before;
     other[0] = 'X';
     std::vector<uint8_t> cut(before.begin(), before.begin() + 24);
@@ -236,7 +242,7 @@ TEST_F(Vst3State, BadStreamsAndBadBlobsChangeNothing) {
         s.failAt = c.failAt;
         s.noSeek = c.noSeek;
         EXPECT_EQ(instance.component()->setState(&s), kResultFalse) << c.what;
-        EXPECT_EQ(state(), before) << c.what;
+        EXPECT_EQ(sound(), before) << c.what;
     }
     EXPECT_EQ(instance.component()->setState(nullptr), kInvalidArgument);
     EXPECT_EQ(instance.component()->getState(nullptr), kInvalidArgument);
@@ -257,7 +263,7 @@ TEST_F(Vst3State, ARefusedStateKeepsTheSoundAndLeavesTheReasonForTheEditor) {
     const float nan = NAN, huge = 1e30f;
     const uint32_t newer = 2;
     instance.controller()->setParamNormalized(qva::kProgramParamId, 1.0);
-    const std::vector<uint8_t> before = state();
+    const std::vector<uint8_t> before = sound();
     const std::pair<std::vector<uint8_t>, std::string> refused[] = {
         {with(volumeAt, &nan), "it holds a value that is not a number for Volume"},
         {with(8, &newer), "it was saved by a newer version (state version 2; this one reads up to 1)"},
@@ -267,7 +273,7 @@ TEST_F(Vst3State, ARefusedStateKeepsTheSoundAndLeavesTheReasonForTheEditor) {
         const uint32_t notices = instance.runtime().stateNoticeCount();
         MemoryStream in(bytes);
         EXPECT_EQ(instance.component()->setState(&in), kResultFalse) << why;
-        EXPECT_EQ(state(), before) << why;
+        EXPECT_EQ(sound(), before) << why;
         EXPECT_GT(instance.runtime().stateNoticeCount(), notices) << why;
         EXPECT_EQ(instance.runtime().stateNotice(), "state not loaded: " + why + "; the sound is kept");
     }
@@ -280,6 +286,40 @@ TEST_F(Vst3State, ARefusedStateKeepsTheSoundAndLeavesTheReasonForTheEditor) {
     MemoryStream clean(saved);
     EXPECT_EQ(instance.component()->setState(&clean), kResultOk);
     EXPECT_EQ(instance.runtime().stateNotice(), "");
+}
+
+// A state refused (a newer version's, a damaged one) is what the host's
+// saves get back until the sound changes: saving the project keeps it.
+// The editor's size alone is no change of the sound; a state taken after
+// it, or an edit, ends it.
+TEST_F(Vst3State, ARefusedStateIsGivenBackToTheHostsSavesUntilTheSoundChanges) {
+    changeSomething();
+    std::vector<uint8_t> newer = state();
+    newer[8] = 2;
+    const std::vector<uint8_t> cutShort(newer.begin(), newer.begin() + 40);
+    double volume = 0.3;
+    for (const std::vector<uint8_t>& refused : {newer, cutShort}) {
+        volume += 0.2;
+        MemoryStream in(refused);
+        ASSERT_EQ(instance.component()->setState(&in), kResultFalse);
+        const std::vector<uint8_t> ours = sound();
+        EXPECT_EQ(state(), refused);
+        EXPECT_EQ(state(), refused) << "a second save";
+        instance.plugin().setEditorSize(900, 500, 1.5f);
+        EXPECT_EQ(state(), refused) << "the editor resized";
+        instance.controller()->setParamNormalized(instance.runtime().parameters().row(ostrel::kVolume).id,
+                                                  volume);
+        const std::vector<uint8_t> edited = state();
+        EXPECT_NE(edited, refused);
+        EXPECT_NE(edited, ours) << "the edit is in it";
+        EXPECT_EQ(state(), edited) << "the refused state is gone";
+    }
+    MemoryStream in(newer);
+    ASSERT_EQ(instance.component()->setState(&in), kResultFalse);
+    const std::vector<uint8_t> taken = sound();
+    MemoryStream clean(taken);
+    ASSERT_EQ(instance.component()->setState(&clean), kResultOk);
+    EXPECT_TRUE(qva::PluginRuntime::sameSound(state(), taken)) << "a state taken ends it";
 }
 
 } // namespace
