@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr size_t kMostText = size_t(1) << 14;
+
 std::string& clipboardText() {
     static std::string text;
     return text;
@@ -130,7 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.setVisibleSize(40 + (setup >> 5) * 20, 60);
     doc.setText(in.text());
     std::string base = doc.getText();
-    for (int32_t i = 0; i < 64 && in.at < in.size; ++i) {
+    // Duplicating every line doubles the text: the steps end once it is
+    // long, which keeps each run short and linear in what it made.
+    for (int32_t i = 0; i < 64 && in.at < in.size && doc.getText().size() < kMostText; ++i) {
         if (step(doc, in)) base = doc.getText();
         checkBlocks(doc);
     }

@@ -356,6 +356,9 @@ public:
 
     // ---- layout (style_edit_layout.cpp) ----
     void layoutBlock(TextBlock& block, bool recut, bool propagate);
+    // As layoutBlock(block, true, false) with the styles before the block
+    // in stack, carried on past it: for blocks laid out in their order.
+    void layoutNext(TextBlock& block, FragmentStyleStack& stack);
     void relayout(bool recut);
     float fragmentWidth(TextFragment& f, TextBlock& block, Font* font);
     jx::Vec2F measureRun(TextBlock& block, Font* font, jx::StringView text);
@@ -403,7 +406,12 @@ public:
     void deleteSelection();
     int32_t insertIntoBlock(TextBlock& block, int32_t offset, jx::StringView text, bool split,
                             bool propagate);
-    void splitBlock(TextBlock& block);
+    // Splits the block at each line break before its final one; with
+    // propagate the blocks after the new ones follow (once).
+    void splitBlock(TextBlock& block, bool propagate = true);
+    // The split's text alone, nothing laid out: the last block it made (the
+    // block itself when it made none).
+    TextBlock* splitBlockText(TextBlock& block);
     void joinWithNext(TextBlock& block);
     void clear(bool keepOneBlock);
     void undo();

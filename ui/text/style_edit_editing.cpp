@@ -3,6 +3,7 @@
 // the undo history, the clipboard commands and the line commands.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "base/text_functions.h"
 #include "ui/text/style_edit.h"
@@ -59,48 +60,61 @@ int32_t StyleEdit::insertIntoBlock(TextBlock& target, int32_t offset, jx::String
     size_t piece = pieceLength(text, multi, hasBreak);
     block.text.insert(size_t(offset), text.data(), piece);
     int32_t total = int32_t(piece);
-    splitBlock(block);
     jx::StringView rest(text.data() + piece, text.size() - piece);
-    if (split && multi && !rest.empty()) {
-        // Each further piece goes right after the one before, which is the
-        // next block's start unless a CR at a piece's end joined an LF
-        // already in the text.
-        layoutBlock(block, true, false);
-        TextBlock* current = &block;
-        int32_t pos = offset + int32_t(piece);
-        while (!rest.empty()) {
-            while (current->next() && pos > current->length())
-                pos -= current->length(), current = current->next();
-            pos = std::min(pos, current->length());
-            if (pos == current->length() && endsWithBreak(current->text)) {
-                if (!current->next()) {
-                    auto* added = new TextBlock();
-                    added->align = uint8_t((flags & kAlignMask) >> kAlignShift);
-                    blocks.addAfter(added, current);
-                }
-                current = current->next(), pos = 0;
-            }
-            piece = pieceLength(rest, true, hasBreak);
-            current->text.insert(size_t(pos), rest.data(), piece);
-            total += int32_t(piece);
-            rest = jx::StringView(rest.data() + piece, rest.size() - piece);
-            splitBlock(*current);
-            layoutBlock(*current, true, false);
-            pos += int32_t(piece);
-        }
-        if (propagate) {
-            propagateFrom(block);
-            contentHeight = blocks.last()->bottom();
-        }
-    } else {
+    if (!split || !multi || rest.empty()) {
+        splitBlock(block);
         layoutBlock(block, true, propagate);
+        leaveEdit();
+        return total;
+    }
+    // Each further piece goes right after the one before, which is the
+    // next block's start unless a CR at a piece's end joined an LF already
+    // in the text. The text goes in first; the blocks it touched are then
+    // laid out once, in order (linear in the pieces, not quadratic).
+    std::unordered_set<TextBlock*> touched{&block, splitBlockText(block)};
+    TextBlock* current = &block;
+    int32_t pos = offset + int32_t(piece);
+    while (!rest.empty()) {
+        while (current->next() && pos > current->length())
+            pos -= current->length(), current = current->next();
+        pos = std::min(pos, current->length());
+        if (pos == current->length() && endsWithBreak(current->text)) {
+            if (!current->next()) {
+                auto* added = new TextBlock();
+                added->align = uint8_t((flags & kAlignMask) >> kAlignShift);
+                blocks.addAfter(added, current);
+            }
+            current = current->next(), pos = 0;
+        }
+        piece = pieceLength(rest, true, hasBreak);
+        current->text.insert(size_t(pos), rest.data(), piece);
+        total += int32_t(piece);
+        rest = jx::StringView(rest.data() + piece, rest.size() - piece);
+        touched.insert(current);
+        touched.insert(splitBlockText(*current));
+        pos += int32_t(piece);
+    }
+    FragmentStyleStack stack;
+    stylesBefore(&block, stack);
+    for (TextBlock* b = &block; b && !touched.empty(); b = b->next()) {
+        touched.erase(b);
+        // The last one's layout carries a change of its end's style on.
+        if (touched.empty())
+            layoutBlock(*b, true, true);
+        else
+            layoutNext(*b, stack);
+    }
+    if (propagate) {
+        propagateFrom(block);
+        contentHeight = blocks.last()->bottom();
     }
     leaveEdit();
     return total;
 }
 
-void StyleEdit::splitBlock(TextBlock& first) {
-    for (TextBlock* b = &first; b;) {
+TextBlock* StyleEdit::splitBlockText(TextBlock& first) {
+    TextBlock* b = &first;
+    for (;;) {
         const std::string& t = b->text;
         size_t finalBreak = t.size();
         if (t.size() >= 2 && t[t.size() - 2] == '\r' && t.back() == '\n')
@@ -113,16 +127,30 @@ void StyleEdit::splitBlock(TextBlock& first) {
                 at = i;
                 break;
             }
-        if (at == t.size()) return;
+        if (at == t.size()) return b;
         const size_t end = at + ((t[at] == '\r' && at + 1 < t.size() && t[at + 1] == '\n') ? 2 : 1);
         auto* nb = new TextBlock();
         nb->align = uint8_t((flags & kAlignMask) >> kAlignShift);
         nb->text.assign(t, end, std::string::npos);
         b->text.erase(end);
         blocks.addAfter(nb, b);
-        layoutBlock(*nb, true, true);
         b = nb;
     }
+}
+
+void StyleEdit::splitBlock(TextBlock& first, bool propagate) {
+    TextBlock* last = splitBlockText(first);
+    if (last == &first) return;
+    // The new blocks are laid out in order, each below the one before and
+    // the styles carried from one to the next; the last one's layout moves
+    // the blocks after it once (a block of many lines split is linear in
+    // them, not quadratic).
+    FragmentStyleStack stack;
+    stylesBefore(first.next(), stack);
+    for (TextBlock* nb = first.next(); nb != last; nb = nb->next()) layoutNext(*nb, stack);
+    last->index = last->prev()->index + 1;
+    last->y = last->prev()->bottom();
+    layoutBlock(*last, true, propagate);
 }
 
 void StyleEdit::joinWithNext(TextBlock& block) {

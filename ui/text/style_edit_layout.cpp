@@ -391,6 +391,18 @@ void StyleEdit::layoutBlock(TextBlock& b, bool recut, bool propagate) {
     if (listener) listener->invalidate({0, b.y - scrollY, visibleWidth, b.height});
 }
 
+void StyleEdit::layoutNext(TextBlock& b, FragmentStyleStack& stack) {
+    cutBlock(b);
+    const int32_t oldWidth = b.width;
+    placeBlockGeometry(b, stack);
+    if ((!has(kMultiline) && !has(kWrap)) || contentWidth < b.width)
+        contentWidth = b.width;
+    else if (b.width < oldWidth && oldWidth >= contentWidth)
+        flags |= kRecomputeWidth;
+    contentHeight = blocks.last()->bottom();
+    if (listener) listener->invalidate({0, b.y - scrollY, visibleWidth, b.height});
+}
+
 void StyleEdit::relayout(bool recut) {
     enterEdit();
     flags &= ~kWrapped;

@@ -320,5 +320,55 @@ TEST_F(Edit, RandomSequencesUndoAndRedoCompletely) {
     }
 }
 
+// Many lines pasted or duplicated into a long document move the text after
+// them once, not once a line: the invalidations stay in proportion to the
+// lines, and every block ends where a fresh layout of the text puts it.
+TEST_F(Edit, ManyLinesPastedOrDuplicatedMoveTheTextAfterThemOnce) {
+    const int32_t lines = 2000;
+    for (const bool styled : {false, true}) {
+        std::string many;
+        for (int32_t i = 0; i < lines; ++i)
+            many += styled && i % 2 == 0 ? "<bold>line " + std::to_string(i) + "\n"
+                                         : "line " + std::to_string(i) + (styled ? "</b>\n" : "\n");
+        doc.setStyling(styled);
+        const auto placedAsAFreshLayout = [&]() -> ::testing::AssertionResult {
+            StyleEdit fresh;
+            fresh.setMultiline(true);
+            fresh.setCrLf(false);
+            fresh.setStyling(styled);
+            fresh.setFont(fonts.description(16));
+            fresh.setVisibleSize(400, 300);
+            fresh.setText(doc.getText());
+            TextBlock* a = doc.firstBlock();
+            for (TextBlock* b = fresh.firstBlock(); a && b; a = a->next(), b = b->next())
+                if (a->index != b->index || a->y != b->y || a->height != b->height || a->width != b->width ||
+                    a->endStyle != b->endStyle)
+                    return ::testing::AssertionFailure() << "block " << b->index << " differs";
+            return ::testing::AssertionSuccess();
+        };
+        for (const bool duplicate : {false, true}) {
+            SCOPED_TRACE(std::string(styled ? "styled, " : "") + (duplicate ? "duplicated" : "pasted"));
+            doc.setText(many);
+            const int32_t before = doc.blockCount();
+            doc.setCaretPosition(doc.firstBlock()->next(), 2, false, false);
+            listener.invalidations.clear();
+            if (duplicate) {
+                doc.selectAll();
+                doc.handleKey(0, kModCtrl, 100);
+            } else {
+                test::StyleEditMemoryClipboard::text() = many;
+                doc.paste();
+            }
+            EXPECT_EQ(doc.blockCount(), before + lines);
+            EXPECT_LT(listener.invalidations.size(), size_t(20 * lines)) << "once a line would be millions";
+            EXPECT_TRUE(blocksWellFormed(doc));
+            EXPECT_TRUE(placedAsAFreshLayout());
+            doc.undo();
+            EXPECT_EQ(doc.getText(), many);
+            EXPECT_TRUE(blocksWellFormed(doc));
+        }
+    }
+}
+
 } // namespace
 } // namespace qv
