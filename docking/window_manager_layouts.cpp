@@ -1,6 +1,7 @@
 // The layouts document: every stored set under "layouts", the current
 // one's name as "last_layout".
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/node_tree.h"
@@ -58,15 +59,36 @@ bool appendNodeText(jx::StringBuilder& text, QVNode* node, int32_t depth) {
 }
 } // namespace
 
+namespace {
+// Why a save would write a file the next load refuses (empty: it would
+// not): more sets than a load takes, or more text than it reads.
+std::string pastTheLoadLimits(size_t sets, size_t bytes) {
+    if (sets > size_t(WindowManager::kMaxLayoutsSets))
+        return std::to_string(sets) + " layouts are more than a layouts file can hold (" +
+               std::to_string(WindowManager::kMaxLayoutsSets) + "): delete some and save again";
+    if (bytes > WindowManager::kMaxLayoutsFileSize)
+        return "the layouts come to more than " + std::to_string(WindowManager::kMaxLayoutsFileSize) +
+               " bytes, the most a layouts file can hold: delete some and save again";
+    return {};
+}
+} // namespace
+
 bool WindowManager::saveLayoutsFile(jx::StringView path) {
     // The text saveLayouts' document gives, made a set at a time: each
     // set's nodes go once their lines are there, so a large document never
-    // stands whole as nodes beside its text.
+    // stands whole as nodes beside its text. A file the next load would
+    // refuse is never written (the old one stays): the text stops growing
+    // once it passes what a load reads.
+    std::string refused = pastTheLoadLimits(windowSets_.size(), 0);
     jx::StringBuilder text;
-    bool written = true;
+    bool written = refused.empty();
     const auto append = [&](QVNode* made, int32_t depth) {
         const std::unique_ptr<QVNode> node(made);
         if (node && written) written = appendNodeText(text, node.get(), depth);
+        if (written && text.length() > kMaxLayoutsFileSize) {
+            refused = pastTheLoadLimits(0, text.length());
+            written = false;
+        }
     };
     if (const WindowSet* current = findWindowSet(currentSetId_)) {
         std::unique_ptr<QVNode> last(QVNode::create("last_layout"));
@@ -74,12 +96,17 @@ bool WindowManager::saveLayoutsFile(jx::StringView path) {
         append(last.release(), 0);
     }
     QVNode* layouts = QVNode::create("layouts");
-    written = layouts != nullptr;
+    written = written && layouts != nullptr;
     append(layouts, 0);
-    for (const auto& set : windowSets_) append(writeWindowSet(*set, registry_), 1);
-    const std::unique_ptr<WindowSet> active = captureNamed(*this, jx::ImmutableString("active_layout"));
-    append(writeWindowSet(*active, registry_), 0);
-    jx::ImmutableString error("A node name cannot be written as text");
+    for (const auto& set : windowSets_) {
+        if (!written) break;
+        append(writeWindowSet(*set, registry_), 1);
+    }
+    if (written) {
+        const std::unique_ptr<WindowSet> active = captureNamed(*this, jx::ImmutableString("active_layout"));
+        append(writeWindowSet(*active, registry_), 0);
+    }
+    jx::ImmutableString error(refused.empty() ? "A node name cannot be written as text" : refused.c_str());
     if (written &&
         jx::virtualFileSystem().writeWholeFile(path, text.data(), std::strlen(text.cString()), &error))
         return true;

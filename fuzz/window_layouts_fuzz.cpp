@@ -1,15 +1,17 @@
 // A layouts file of any bytes, loaded as the user loads one: through the
 // window manager's file reader, up to one byte past its size limit. The
 // manager keeps at most its number of sets, learns at most its number of
-// names from one file, and the file it saves it loads again set for set.
+// names from one file, and the file it saves it loads again set for set: a
+// save whose file would pass the size limit is refused and writes nothing.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "base/node_tree.h"
 #include "base/virtual_file_system.h"
 #include "docking/window_manager.h"
 
@@ -62,11 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (manager.registry().learnedNames().size() > size_t(qv::WindowManager::kMaxLearnedNamesPerDocument))
         std::abort();
     const int32_t count = manager.windowSetCount();
-    if (!manager.saveLayoutsFile(savedPath())) std::abort();
-    // A saved file past the size limit is refused, and the sets stay.
-    struct stat saved;
-    if (::stat(savedPath().c_str(), &saved) != 0) std::abort();
-    const bool fits = uint64_t(saved.st_size) <= qv::WindowManager::kMaxLayoutsFileSize;
-    if (manager.loadLayoutsFile(savedPath()) != fits || manager.windowSetCount() != count) std::abort();
+    // A save never writes what a load refuses: it is refused only when
+    // its text would pass the size limit, and then writes nothing.
+    ::unlink(savedPath().c_str());
+    if (!manager.saveLayoutsFile(savedPath())) {
+        std::unique_ptr<qv::QVNode> document(qv::QVNode::create("layouts_document"));
+        jx::ImmutableString text;
+        manager.saveLayouts(document.get());
+        if (!document->writeString(text, qv::QVNode::kWriteNumberLists)) std::abort();
+        if (text.length() <= qv::WindowManager::kMaxLayoutsFileSize ||
+            ::access(savedPath().c_str(), F_OK) == 0)
+            std::abort();
+        return 0;
+    }
+    if (!manager.loadLayoutsFile(savedPath()) || manager.windowSetCount() != count) std::abort();
     return 0;
 }

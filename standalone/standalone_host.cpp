@@ -22,7 +22,6 @@
 #include "platform/platform_events.h"
 #include "platform/x11/x11_keys.h"
 #include "presets/style_sheets.h"
-#include "render/gl/driver_shader_cache.h"
 #include "standalone/audio_settings.h"
 #include "standalone/audio_settings_window.h"
 #include "standalone/device_pickers.h"
@@ -37,8 +36,6 @@
 namespace ostrel {
 
 namespace {
-constexpr const char* kNoticeDialogId = "KMOstrel.notice";
-constexpr const char* kNoticeTitle = "KM-Ostrel: files";
 constexpr const char* kQuitTitle = "KM-Ostrel: not saved";
 constexpr const char* kQuitDialogId = "KMOstrel.quit";
 constexpr const char* kStayButtonId = "KMOstrel.quit.stay";
@@ -172,7 +169,7 @@ bool StandaloneHost::start(qva::PluginApp& app) {
     folder_ = qva::userDataFolder(descriptorName(entries_));
     restoreState();
     checkSavingPlaces();
-    listenForDriverNotes();
+    notices_.listenForDriverNotes();
     setupWindow();
     restoreDialogFolder();
     if (options_.program >= 0) runtime_.selectProgram(options_.program);
@@ -245,53 +242,17 @@ void StandaloneHost::checkSavingPlaces() {
 }
 
 void StandaloneHost::notify(const std::string& key, const std::string& text) {
-    if (std::find(noticeKeys_.begin(), noticeKeys_.end(), key) != noticeKeys_.end()) return;
-    noticeKeys_.push_back(key);
-    notices_.push_back(text);
-    report("KMOstrel: " + text);
+    if (notices_.notify(key, text)) report("KMOstrel: " + text);
 }
-
-void StandaloneHost::listenForDriverNotes() {
-    // The device may open on a thread of its own: the note waits in the
-    // inbox for the next frame.
-    qv::gl::setDriverShaderCacheListener([inbox = noteInbox_](const std::string& note) {
-        std::lock_guard<std::mutex> lock(inbox->mutex);
-        inbox->notes.push_back(note);
-    });
-}
-
-namespace {
-// The report line's words for the window: "GL: the disk is full: ..." reads
-// "The disk is full: ... ."
-std::string driverNoteForTheWindow(std::string note) {
-    if (note.rfind("GL: ", 0) == 0) note.erase(0, 4);
-    if (!note.empty() && note[0] >= 'a' && note[0] <= 'z') note[0] = char(note[0] - 'a' + 'A');
-    if (!note.empty() && note.back() != '.') note += '.';
-    return note;
-}
-} // namespace
 
 void StandaloneHost::takeDriverNotes() {
-    std::vector<std::string> notes;
-    {
-        std::lock_guard<std::mutex> lock(noteInbox_->mutex);
-        notes.swap(noteInbox_->notes);
-    }
-    for (const std::string& note : notes) notify("driver shader cache", driverNoteForTheWindow(note));
+    // The device may open on a thread of its own: its note waits in the
+    // inbox for the next frame.
+    for (const std::string& text : notices_.takeDriverNotes()) report("KMOstrel: " + text);
 }
 
 void StandaloneHost::showNotices(qva::PluginApp& app) {
-    qv::QVWidget* view = app.editorView();
-    if (noticeOpen_ || noticesShown_ >= notices_.size() || !view) return;
-    std::string text;
-    for (; noticesShown_ < notices_.size(); ++noticesShown_)
-        text += (text.empty() ? "" : "\n\n") + notices_[noticesShown_];
-    qv::MessageDialog d(qv::MessageDialog::kOk, QVID());
-    d.title = jx::ImmutableString(kNoticeTitle);
-    d.message = jx::ImmutableString(text);
-    d.callback = [this](QVID, qv::QVMessageDialog*) { noticeOpen_ = false; };
-    noticeOpen_ = true;
-    d.show(view, QVID(kNoticeDialogId));
+    notices_.show(app.editorView());
 }
 
 void StandaloneHost::setupWindow() {
@@ -672,8 +633,7 @@ void StandaloneHost::reportWriteFailure(const std::string& path, const std::stri
     report("KMOstrel: cannot write " + path + ": " + why);
     // The settings' failure is said once in the window, unless the start
     // said the folder takes no files.
-    if (path.size() >= 9 && path.compare(path.size() - 9, 9, "audio.qva") == 0 &&
-        std::find(noticeKeys_.begin(), noticeKeys_.end(), "folder") == noticeKeys_.end())
+    if (path.size() >= 9 && path.compare(path.size() - 9, 9, "audio.qva") == 0 && !notices_.noticed("folder"))
         notify(path, "The audio settings could not be saved: " + path + ": " + why + ".");
 }
 
@@ -765,7 +725,7 @@ void StandaloneHost::closeDialogs(qva::PluginApp&) {
     if (!ui) return;
     std::vector<qv::QVBaseWindow*> open;
     ui->viewports().forEach([&](qv::Viewport& v) {
-        for (const char* id : {kNoticeDialogId, kQuitDialogId})
+        for (const char* id : {qva::kNoticeDialogId, kQuitDialogId})
             if (auto* w =
                     v.root ? jx::typedObjectCast<qv::QVBaseWindow>(v.root->getWidget(QVID(id))) : nullptr)
                 open.push_back(w);
@@ -859,7 +819,7 @@ void StandaloneHost::askToQuit(qva::PluginApp& app, const std::string& text) {
 
 void StandaloneHost::stop(qva::PluginApp&) {
     if (!runtimeReady_) return;
-    qv::gl::setDriverShaderCacheListener(nullptr);
+    qva::Notices::stopListeningForDriverNotes();
     removeSizingHook();
     shortcutSlot_.disconnect();
     // A picker's job still inside the host finishes first; later ones do nothing.

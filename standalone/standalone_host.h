@@ -19,6 +19,7 @@
 #include "audio/plugin_runtime.h"
 #include "base/background_writer.h"
 #include "base/slot.h"
+#include "instrument_ui/notices.h"
 #include "instrument_ui/plugin_app.h"
 #include "standalone/command_line.h"
 #include "standalone/job_gate.h"
@@ -117,7 +118,7 @@ public:
     // the next frame that has one, and a report line.
     void notify(const std::string& key, const std::string& text);
     // Every text notify was given, in order.
-    const std::vector<std::string>& notices() const { return notices_; }
+    const std::vector<std::string>& notices() const { return notices_.texts(); }
 
     // The stream opens after the window's first frame instead of in the
     // start hook: `afterFirstFrame` runs once the first frame is presented
@@ -192,7 +193,6 @@ private:
     void checkSavingPlaces();
     void showNotices(qva::PluginApp& app);
     // The graphics driver's note (its shader cache switched off) as a notice.
-    void listenForDriverNotes();
     void takeDriverNotes();
     void askToQuit(qva::PluginApp& app, const std::string& text);
     void closeDialogs(qva::PluginApp& app);
@@ -250,17 +250,8 @@ private:
     bool settingsWrittenAtQuit_ = false;
     std::vector<std::string> unsaved_;
     QuitQuestion quitQuestion_;
-    std::vector<std::string> notices_;
-    std::vector<std::string> noticeKeys_;
-    // Notes of other threads for the window (the graphics driver's), taken
-    // at each frame.
-    struct NoteInbox {
-        std::mutex mutex;
-        std::vector<std::string> notes;
-    };
-    std::shared_ptr<NoteInbox> noteInbox_ = std::make_shared<NoteInbox>();
-    size_t noticesShown_ = 0;
-    bool noticeOpen_ = false;
+    // What the window is told, the graphics driver's note among them.
+    qva::Notices notices_;
     // The dialog folder as last written to dialog-folder.txt.
     std::string savedDialogFolder_;
     bool windowed_ = false;

@@ -55,7 +55,9 @@ bool Vst3AppHost::start(PluginApp& app) {
     app.runtime =
         context ? reinterpret_cast<PluginRuntime*>(static_cast<uintptr_t>(context->backendData())) : nullptr;
     // Without a runtime the window stays empty and the hooks do nothing.
-    return app.runtime != nullptr;
+    if (!app.runtime) return false;
+    if (editors_++ == 0) notices_.listenForDriverNotes();
+    return true;
 }
 
 void Vst3AppHost::buildEditor(PluginApp& app) {
@@ -69,10 +71,13 @@ void Vst3AppHost::frame(PluginApp& app) {
     if (!app.runtime) return;
     qv::Core& core = qv::ProcessEnv::instance().core();
     core.wakeTimeout = std::min(core.wakeTimeout, 16);
+    notices_.takeDriverNotes();
+    notices_.show(app.editorView());
 }
 
 void Vst3AppHost::stop(PluginApp& app) {
     app.runtime = nullptr;
+    if (--editors_ == 0) Notices::stopListeningForDriverNotes();
 }
 
 bool Vst3AppHost::keepsSharedResources() const {

@@ -6,6 +6,7 @@
 // openHostChildWindow was given) and owns nothing of it.
 #include <cstdint>
 
+#include "instrument_ui/notices.h"
 #include "instrument_ui/plugin_app.h"
 #include "platform/detached_platform.h"
 
@@ -24,6 +25,14 @@ public:
     bool keepsSharedResources() const override;
     // The host shows the processing load of its plug-ins.
     bool hostShowsLoad() const override { return true; }
+
+private:
+    // The editors of the process share the notices: each is said once per
+    // process, in the editor whose frame comes first after it. The driver's
+    // notes are listened for while an editor runs (the UI thread alone
+    // counts them); what comes meanwhile waits for the next editor.
+    Notices notices_;
+    int32_t editors_ = 0;
 };
 
 // The body of the framework UI thread: a detached back end named "qva"

@@ -1,8 +1,14 @@
 // Layouts documents from anywhere: how many sets and window type names one
 // document may bring, what a set that fails to read keeps, and how the log
 // tells about many failures.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,6 +198,74 @@ TEST_F(WindowLayoutsLimits, AFileReadsSetBySetAsItsWholeDocumentWould) {
         EXPECT_EQ(log.texts, wholeLog) << d.name;
         log.texts.clear();
     }
+}
+
+// Whatever a save writes the next load reads whole: a save whose file the
+// load would refuse (more text than it reads, more sets than it keeps) is
+// refused before it writes, the old file stays, and the log names the file
+// and the reason.
+TEST_F(WindowLayoutsLimits, ASaveNeverWritesAFileTheLoadRefuses) {
+    char folder[] = "/tmp/kmo_layouts_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/layouts.txt";
+    const auto contents = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string oldFile = "layouts\r\n\twindow_layout Old\r\n";
+    std::ofstream(path, std::ios::binary) << oldFile;
+    // Sets of 200 windows each, read from a file of line feeds; CRLF line
+    // ends on the way back add a byte a line.
+    const std::string set = setWithWindows("S", "W", 200);
+    const auto withSets = [&set](size_t bytes) {
+        std::string text = "layouts\n";
+        for (int i = 0; text.size() + set.size() < bytes; ++i)
+            text += "\twindow_layout S" + std::to_string(i) + set.substr(set.find('\n'));
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        int32_t extraSets;
+        const char* why;
+    } cases[] = {
+        {"a document well under the size", withSets(WindowManager::kMaxLayoutsFileSize / 2), 0, nullptr},
+        {"a readable file whose save passes the size", withSets(WindowManager::kMaxLayoutsFileSize - 4096), 0,
+         "bytes, the most a layouts file can hold"},
+        {"more sets than a load keeps", "layouts\n" + setWithWindows("First", "W", 1),
+         WindowManager::kMaxLayoutsSets, "1025 layouts are more than a layouts file can hold (1024)"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        ASSERT_LE(c.text.size(), WindowManager::kMaxLayoutsFileSize) << c.name;
+        const std::string input = "/mem/save-limits-" + std::to_string(index++) + ".layouts";
+        file(input, c.text);
+        WindowManager saving;
+        ASSERT_TRUE(saving.loadLayoutsFile(jx::StringView(input.data(), input.size()))) << c.name;
+        for (int32_t i = 0; i < c.extraSets; ++i)
+            saving.saveCurrentWindowSetAs(jx::ImmutableString("More" + std::to_string(i)));
+        const int32_t sets = saving.windowSetCount();
+        log.texts.clear();
+        const bool saved = saving.saveLayoutsFile(path);
+        if (!c.why) {
+            ASSERT_TRUE(saved) << c.name;
+            EXPECT_GT(contents().size(), c.text.size()) << c.name;
+            WindowManager reading;
+            EXPECT_TRUE(reading.loadLayoutsFile(path)) << c.name;
+            EXPECT_EQ(reading.windowSetCount(), sets) << c.name;
+            std::ofstream(path, std::ios::binary) << oldFile;
+            continue;
+        }
+        EXPECT_FALSE(saved) << c.name;
+        EXPECT_TRUE(contents() == oldFile) << c.name << ": the old file stays";
+        EXPECT_EQ(log.count("[WindowSet] Layouts file '" + path + "' not saved: "), 1u) << c.name;
+        EXPECT_EQ(log.count(c.why), 1u) << c.name;
+        EXPECT_EQ(saving.windowSetCount(), sets) << c.name << ": the sets stay";
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
 }
 
 TEST_F(WindowLayoutsLimits, OneDocumentTeachesABoundedNumberOfNames) {

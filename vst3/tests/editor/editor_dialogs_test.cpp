@@ -5,8 +5,9 @@
 // reach, the bank tree scrolls in the room the dialog leaves it, a click on
 // SAVE writes the preset, and at 144 both are laid out at 1.5 times their
 // size at 96. A row dragged in the manager while the view goes drops
-// nothing and leaves no ghost. What the UI thread holds is read on that thread; a failed
-// picture is kept under artefacts/.
+// nothing and leaves no ghost. The graphics driver's note of a full disk is
+// said once in the editor's window. What the UI thread holds is read on
+// that thread; a failed picture is kept under artefacts/.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/process_env.h"
@@ -29,12 +31,17 @@
 #include "editor_shell/ost_root.h"
 #include "editor_shell/preset_manager.h"
 #include "editor_shell/preset_save_dialog.h"
+#include "instrument_ui/notices.h"
 #include "instrument_ui/ostrel_ui.h"
 #include "instrument_ui/plugin_app.h"
 #include "presets/preset_bank.h"
 #include "presets/preset_library.h"
 #include "presets/strip_caps.h"
+#include "render/gl/driver_shader_cache.h"
 #include "ui/core/drag_drop.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/viewport_root.h"
+#include "ui/widgets/windows/message_dialog.h"
 // Xlib last: its macros clash with the framework's names.
 // clang-format off
 #include "editor/editor_fixture.h"
@@ -720,6 +727,131 @@ TEST_F(RowDragTest, ARowDragThatOutlivesItsViewDropsNothing) {
             closeEditor();
             host.setDpi(96);
         }
+}
+
+// The notice dialog over an editor as the UI thread holds it: how many are
+// open in the process's editors, the first one's message and its parts.
+struct NoticeLook {
+    int open = 0;
+    std::string message;
+    Part box, text, ok;
+};
+
+NoticeLook noticeNow() {
+    NoticeLook look;
+    qv::ProcessEnv& env = qv::ProcessEnv::instance();
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i) {
+        qv::UIContext* c = env.uiContextAt(i);
+        if (!c) continue;
+        c->viewports().forEach([&look](qv::Viewport& v) {
+            auto* d =
+                v.root
+                    ? jx::typedObjectCast<qv::QVMessageDialog>(v.root->getWidget(QVID(qva::kNoticeDialogId)))
+                    : nullptr;
+            if (!d || d->isClosing()) return;
+            if (look.open++ > 0) return;
+            look.box = partOf(*d);
+            if (qv::QVWidget* m = d->getWidget(QVID("editfield_message_text"))) {
+                look.message = std::string(m->getText().sv());
+                look.text = partOf(*m);
+            }
+            if (qv::QVWidget* ok = d->getWidget(QVID(qv::MessageDialog::kOkId))) look.ok = partOf(*ok);
+        });
+    }
+    return look;
+}
+
+// The note of the graphics driver's shader cache switched off under a full
+// disk, and the words the window says it in.
+qv::gl::DriverShaderCacheCheck fullDiskCheck() {
+    qv::gl::DriverShaderCacheCheck full;
+    full.folder = "/full/mesa_shader_cache";
+    full.switchedOff = full.full = true;
+    full.reason = "No space left on device";
+    return full;
+}
+const char* const kFullDiskSaid =
+    "The disk is full: \"/full/mesa_shader_cache\" cannot take the graphics driver's shader cache (No "
+    "space left on device); it is off, and nothing else can be saved there until space is freed.";
+
+// The note as the driver reports it, on a thread of its own.
+void reportFullDisk() {
+    std::thread([] { qv::gl::reportDriverShaderCache(fullDiskCheck()); }).join();
+}
+
+class DriverNoteTest : public EditorDialogsTest {
+protected:
+    bool readNotice(NoticeLook& out) { return askUIThread(loop, &noticeNow, out); }
+    // The editor shows the notice (the note came before it opened).
+    void openEditorWithNotice(const Case& c) {
+        reportFullDisk();
+        ASSERT_NO_FATAL_FAILURE(openEditor(c, 0));
+        ASSERT_TRUE(loop.runUntil([&] {
+            return readNotice(notice) && notice.open > 0 && notice.ok.r.width > 0;
+        })) << "the editor shows no notice";
+        EXPECT_EQ(notice.open, 1);
+        EXPECT_EQ(notice.message, kFullDiskSaid);
+        EXPECT_TRUE(notice.box.shown && notice.text.shown && notice.ok.shown);
+    }
+    // A few reads of the UI thread while frames run: no notice opens.
+    void expectNoNotice(const char* why) {
+        for (int turn = 0; turn < 20; ++turn) {
+            ASSERT_TRUE(readNotice(notice));
+            EXPECT_EQ(notice.open, 0) << why;
+        }
+    }
+
+    NoticeLook notice;
+};
+
+// The graphics driver's shader cache switched off under a full disk is said
+// in the editor's window as the standalone program says it: once per
+// process, from whichever thread the note comes, a note of before the first
+// editor waiting for it. The driver's listener goes with the last editor: a
+// note after it reaches no editor and waits for the next listener.
+TEST_F(DriverNoteTest, TheDriversShaderCacheNoteIsSaidOnceInTheEditorsWindow) {
+    ASSERT_NO_FATAL_FAILURE(openEditorWithNotice(kCases[0]));
+    // The same note again, while the editor runs: nothing more is said.
+    reportFullDisk();
+    clickCentre(notice.ok.r);
+    ASSERT_TRUE(loop.runUntil([&] { return readNotice(notice) && notice.open == 0; })) << "OK left it open";
+    expectNoNotice("said twice");
+    closeEditor();
+
+    // After the last editor: the note finds no listener and waits.
+    reportFullDisk();
+    std::vector<std::string> heard;
+    qv::gl::setDriverShaderCacheListener([&heard](const std::string& n) { heard.push_back(n); });
+    qv::gl::setDriverShaderCacheListener(nullptr);
+    EXPECT_EQ(heard, std::vector<std::string>{qv::gl::driverShaderCacheNote(fullDiskCheck())})
+        << "a listener of a closed editor took the note";
+    // Another editor of the process, at 144: it was said already.
+    ASSERT_NO_FATAL_FAILURE(openEditor(kCases[2], 0));
+    reportFullDisk();
+    expectNoNotice("said again in another editor");
+}
+
+// The notice lies inside the editor's window, its text and OK drawn. Off
+// for now: the framework's message dialog, in a window whose dialogs share
+// its viewport (the plug-in's), leaves its centred place at its first
+// layout for the window's top left, partly above it, and letters no OK.
+TEST_F(DriverNoteTest, DISABLED_TheDriversNoteLiesInsideTheEditorsWindow) {
+    for (const Case& c : {kCases[0]}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openEditorWithNotice(c));
+        const jx::Rect whole{0, 0, width, height};
+        for (const auto& [name, part] : {std::pair<const char*, const Part*>{"the notice", &notice.box},
+                                         {"its text", &notice.text},
+                                         {"its OK", &notice.ok}})
+            EXPECT_TRUE(within(part->r, whole)) << name << " " << show(part->r) << " in " << show(whole);
+        Picture now;
+        const bool drawn = loop.runUntil([&] {
+            return takePicture(host.display, window, now) && now.inked(notice.text.r) > 50 &&
+                   now.inked(notice.ok.r) > 10;
+        });
+        if (!drawn) now.save("driver-note-" + std::to_string(c.dpi));
+        EXPECT_TRUE(drawn) << "the notice's text " << show(notice.text.r) << " or OK is not drawn";
+    }
 }
 
 } // namespace
