@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/text_id.h"
-#include "ui/core/widget.h"
 #include "render/gl/driver_shader_cache.h"
+#include "ui/core/widget.h"
 #include "ui/widgets/windows/message_dialog.h"
 
 namespace qva {

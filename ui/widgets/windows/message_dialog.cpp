@@ -291,7 +291,12 @@ void placeDialogWindow(QVWindow* dialog, QVWidget* root, QVWidget* owner, QVWidg
         return;
     }
     if (backdrop) root->insertChild(backdrop, 0, nullptr, 0);
-    root->insertChild(dialog, 0, nullptr, 0);
+    {
+        // Its showing starts once it is placed: begun at the insertion, it
+        // would move the dialog from where it stood before (the top left).
+        InstantAnimationScope instant;
+        root->insertChild(dialog, 0, nullptr, 0);
+    }
     jx::Rect r = dialog->getSizedRect(0);
     const jx::Rect rr = root->getRect();
     // Centred on the window its owner stands in (a dialog asking a
@@ -307,6 +312,7 @@ void placeDialogWindow(QVWindow* dialog, QVWidget* root, QVWidget* owner, QVWidg
         r.height = std::min(r.height, rr.height - r.y);
     }
     dialog->setRectInMargins(r);
+    dialog->animateShow();
 }
 
 void QVMessageDialog::invokeResult(QVID id) {
@@ -394,8 +400,10 @@ void QVMessageDialog::layoutChildren(LayoutPassContext& context, bool force, boo
     settlePasses_ = 2;
     const int32_t w = std::max(now.width, want.width), h = std::max(now.height, want.height);
     const jx::Rect grown{now.x - (w - now.width) / 2, now.y - (h - now.height) / 2, w, h};
+    // A dialog that shares its window's viewport (a plug-in's editor has
+    // no platform windows of its own) grows in place.
     ViewportManager* vm = WidgetContext::current()->viewports;
-    if (Viewport* v = getViewport(); v && vm) {
+    if (Viewport* v = getViewport(); v && vm && vm->isPlatformWindowed()) {
         // In a platform window of its own the window grows about its centre
         // on the screen (in the viewport's unscaled units).
         const WidgetPoint shift = v->unscalePoint({grown.x - now.x, grown.y - now.y});

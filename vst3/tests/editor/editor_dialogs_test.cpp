@@ -781,13 +781,23 @@ void reportFullDisk() {
 
 class DriverNoteTest : public EditorDialogsTest {
 protected:
+    static bool& noteSaid() {
+        static bool said = false;
+        return said;
+    }
     bool readNotice(NoticeLook& out) { return askUIThread(loop, &noticeNow, out); }
     // The editor shows the notice (the note came before it opened).
     void openEditorWithNotice(const Case& c) {
+        noteSaid() = true;
         reportFullDisk();
         ASSERT_NO_FATAL_FAILURE(openEditor(c, 0));
+        // Shown, and come to rest (it slides in as it shows).
+        jx::Rect before{};
         ASSERT_TRUE(loop.runUntil([&] {
-            return readNotice(notice) && notice.open > 0 && notice.ok.r.width > 0;
+            if (!readNotice(notice) || notice.open == 0 || notice.ok.r.width <= 0) return false;
+            const bool still = notice.box.r == before;
+            before = notice.box.r;
+            return still;
         })) << "the editor shows no notice";
         EXPECT_EQ(notice.open, 1);
         EXPECT_EQ(notice.message, kFullDiskSaid);
@@ -811,6 +821,7 @@ protected:
 // note after it reaches no editor and waits for the next listener.
 TEST_F(DriverNoteTest, TheDriversShaderCacheNoteIsSaidOnceInTheEditorsWindow) {
     ASSERT_NO_FATAL_FAILURE(openEditorWithNotice(kCases[0]));
+    EXPECT_TRUE(within(notice.box.r, jx::Rect{0, 0, width, height})) << show(notice.box.r);
     // The same note again, while the editor runs: nothing more is said.
     reportFullDisk();
     clickCentre(notice.ok.r);
@@ -831,12 +842,15 @@ TEST_F(DriverNoteTest, TheDriversShaderCacheNoteIsSaidOnceInTheEditorsWindow) {
     expectNoNotice("said again in another editor");
 }
 
-// The notice lies inside the editor's window, its text and OK drawn. Off
-// for now: the framework's message dialog, in a window whose dialogs share
-// its viewport (the plug-in's), leaves its centred place at its first
-// layout for the window's top left, partly above it, and letters no OK.
-TEST_F(DriverNoteTest, DISABLED_TheDriversNoteLiesInsideTheEditorsWindow) {
-    for (const Case& c : {kCases[0]}) {
+// The notice lies inside the editor's window, its text and OK drawn: the
+// framework's message dialog, in a window whose dialogs share its viewport
+// (the plug-in's), kept its centred place only until its first layout,
+// which moved the host's window instead and left it at the top left,
+// partly above the window, with no letters on OK.
+TEST_F(DriverNoteTest, TheDriversNoteLiesInsideTheEditorsWindow) {
+    // Said once a process: CTest runs each test in a process of its own.
+    if (noteSaid()) GTEST_SKIP() << "the note was said in this process already";
+    for (const Case& c : {kCases[2]}) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(openEditorWithNotice(c));
         const jx::Rect whole{0, 0, width, height};
