@@ -126,7 +126,10 @@ ListingCache& listingCache() {
     return cache;
 }
 
+std::atomic<uint64_t> listingsAsked{0};
+
 std::vector<Entry> listKnownEntries(const std::string& folder, bool followLink) {
+    ++listingsAsked;
     return listingCache().list(folder, followLink);
 }
 
@@ -139,6 +142,10 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 uint64_t folderListingsRead() {
     return listingCache().read_;
+}
+
+uint64_t folderListingsAsked() {
+    return listingsAsked;
 }
 
 void setListingSettleNanos(int64_t nanos) {
@@ -255,6 +262,16 @@ bool readPresetBytes(const std::string& path, std::vector<uint8_t>& out) {
 int64_t presetFileSize(const std::string& path) {
     if (const PendingBytes bytes = pendingFileBytes(path)) return int64_t(bytes->size());
     return fileSizeOf(path);
+}
+
+bool presetFileListed(const std::string& path) {
+    {
+        PendingFiles& p = pendingFiles();
+        std::lock_guard<std::mutex> hold(p.mutex);
+        if (p.hidden.count(path) != 0) return false;
+        if (p.files.count(path) != 0) return true;
+    }
+    return !path.empty() && files().stat(jx::StringView(path)).isFile();
 }
 
 std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,

@@ -41,8 +41,14 @@ std::vector<std::string> listPresetFiles(const std::string& folder, const std::s
 // the settling time in nanoseconds (-1: by the times' grain, as above),
 // and every kept listing dropped (as in a process that just started).
 uint64_t folderListingsRead();
+// The listings asked for, kept ones included.
+uint64_t folderListingsAsked();
 void setListingSettleNanos(int64_t nanos);
 void forgetFolderListings();
+// Whether listPresetFiles of the path's folder lists the path (a file or a
+// link to one, or a pending file, and no pending move away), without
+// listing the folder.
+bool presetFileListed(const std::string& path);
 bool pathExists(const std::string& path);
 // Anything at the path: a file, folder, link (dangling too) or special file.
 bool pathTaken(const std::string& path);

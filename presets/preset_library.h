@@ -201,6 +201,16 @@ public:
     bool rootFolderSeen = false;
     bool rootFolderGone() const;
     void refresh();
+    // An edit of this program that knows the preset files it made, removed
+    // or moved (both paths of a move) takes them in as the next scan would
+    // find them, without a scan: their records added or removed, only
+    // their banks' lists and their search texts made again, the path index
+    // and the metadata kept right. False, with nothing changed, where that
+    // cannot be sure (a folder that is no bank yet, a bank with slots, a
+    // metadata file left as it is); the caller then scans.
+    bool updatePaths(const std::vector<std::string>& paths);
+    // refresh() for such an edit: updatePaths, else a scan.
+    void refreshPaths(const std::vector<std::string>& paths);
     // Another program changed the folder or the metadata file: the folder
     // scanned again and the file read again, with this program's changes
     // not yet saved kept over it; then the change report. Writes nothing.
@@ -455,6 +465,7 @@ private:
     // Marked sections of files that arrived lose their mark (and the
     // sections they left go); those of files that never came go.
     void settleArrivals();
+    void settleUpdated(const std::vector<int32_t>& added, const std::vector<std::string>& goneKeys);
     void scanFolder(const std::string& folder, const std::string& id, int32_t depth);
     void loadFolderPresets(int32_t bank, const std::string& folder);
     void addFactoryPrograms();
