@@ -46,6 +46,59 @@ void PresetBank::scanUserPresets() {
     addFolderPresets(root, "User", true);
 }
 
+namespace {
+
+// The banks below a bank (or the top ones) in the order the folders list.
+std::vector<int32_t> subBanks(const LibraryData& data, int32_t parent, const std::string& root) {
+    std::vector<int32_t> out;
+    if (parent >= 0) {
+        out = data.banks[size_t(parent)].children;
+    } else {
+        for (size_t i = 0; i < data.banks.size(); ++i)
+            if (data.banks[i].parent < 0 && !data.banks[i].folder.empty() && data.banks[i].folder != root)
+                out.push_back(int32_t(i));
+    }
+    std::erase_if(out, [&](int32_t b) { return data.banks[size_t(b)].folder.empty(); });
+    std::sort(out.begin(), out.end(), [&](int32_t a, int32_t b) {
+        return data.banks[size_t(a)].folder < data.banks[size_t(b)].folder;
+    });
+    return out;
+}
+
+} // namespace
+
+bool PresetBank::listFromLibrary() {
+    if (library == nullptr || runtime == nullptr || library->rootFolder() != presetFolder() ||
+        library->maxFolderDepth != maxFolderDepth || library->presetExtension != presetExtension)
+        return false;
+    const LibraryData& data = library->data;
+    const int32_t user = library->userBankIndex();
+    for (size_t b = 0; b < data.banks.size(); ++b)
+        if (data.hasSlots(int32_t(b))) return false;
+    if (user < 0) return false;
+    userPresetPaths.clear();
+    userPresetNames.clear();
+    userPresetGroups.clear();
+    const auto add = [&](int32_t bank, const std::string& label) {
+        std::vector<std::string> found;
+        for (int32_t p : data.banks[size_t(bank)].presets)
+            if (data.presets[size_t(p)].program < 0) found.push_back(data.presets[size_t(p)].path);
+        addListed(found, label);
+    };
+    // As the folders are walked: a bank's presets, then its sub-banks'.
+    const std::function<void(int32_t, const std::string&)> walk = [&](int32_t bank,
+                                                                      const std::string& label) {
+        add(bank, label);
+        for (int32_t sub : subBanks(data, bank, std::string()))
+            walk(sub, label + "/" + fileNameOf(data.banks[size_t(sub)].folder));
+    };
+    if (maxFolderDepth > 0)
+        for (int32_t top : subBanks(data, -1, data.banks[size_t(user)].folder))
+            walk(top, fileNameOf(data.banks[size_t(top)].folder));
+    add(user, "User");
+    return true;
+}
+
 void PresetBank::walkFolder(const std::string& folder, const std::string& label, int32_t depth) {
     addFolderPresets(folder, label);
     if (depth < maxFolderDepth)
@@ -62,6 +115,10 @@ void PresetBank::addFolderPresets(const std::string& folder, const std::string& 
         std::remove_if(found.begin(), found.end(),
                        [](const std::string& p) { return fileNameOf(p).rfind(kMoveTempPrefix, 0) == 0; }),
         found.end());
+    addListed(found, label);
+}
+
+void PresetBank::addListed(std::vector<std::string>& found, const std::string& label) {
     struct Keyed {
         int32_t key;
         std::string file;
@@ -77,11 +134,14 @@ void PresetBank::addFolderPresets(const std::string& folder, const std::string& 
         keyed.push_back({key, std::move(file), std::move(base), std::move(p)});
     }
     // By the names the menu shows, as the manager orders them: the
-    // extension would put "Name (2)" before "Name".
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    // extension would put "Name (2)" before "Name". A list in that order
+    // already (the library's) is not sorted again.
+    const auto before = [](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
         return naturalLess(a.base, b.base);
-    });
+    };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before))
+        std::stable_sort(keyed.begin(), keyed.end(), before);
     for (auto& [key, file, baseName, path] : keyed) {
         const std::string base = file.size() > presetExtension.size() ? baseName : file;
         std::string group = label, name = base;

@@ -188,6 +188,10 @@ private:
     uint32_t factoryCount() const;
     void walkFolder(const std::string& folder, const std::string& label, int32_t depth);
     void addFolderPresets(const std::string& folder, const std::string& label, bool root = false);
+    void addListed(std::vector<std::string>& found, const std::string& label);
+    // The lists scanUserPresets makes, from the library's records instead
+    // of the disk; false when the library is not of this strip's folder.
+    bool listFromLibrary();
 };
 
 // The library preset the preset menu has loaded, -1 for none.

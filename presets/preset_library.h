@@ -145,6 +145,13 @@ std::string normaliseTag(std::string_view tag);
 std::string escapeMetaText(std::string_view text);
 std::string unescapeMetaText(std::string_view text);
 std::string writeMetadataText(const LibraryData& data);
+// What writeMetadataText reads of the library, and no more (each preset's
+// key and metadata, the orphans, the tag names): the same text from a
+// cheaper copy.
+LibraryData metadataSnapshot(const LibraryData& data);
+// Two libraries whose metadata texts are the same for certain (false can
+// still mean the same text).
+bool sameMetadata(const LibraryData& a, const LibraryData& b);
 // A metadata save's merge: the sections `mine` changed since `base` taken
 // from it, every other one from `theirs` (the file as another program left
 // it); the tag vocabulary is theirs less the tags this program dropped,
@@ -499,8 +506,9 @@ private:
     void saveMetadataBeforeMoving();
     struct QueuedMetadataWrite {
         uint64_t ticket = 0;
-        std::string mine;                  // the metadata text handed in
-        std::shared_ptr<std::string> text; // what the write left in the file
+        std::shared_ptr<std::string> mine;           // the metadata text handed in, once written
+        std::shared_ptr<const LibraryData> snapshot; // the metadata it was made of
+        std::shared_ptr<std::string> text;           // what the write left in the file
     };
     std::deque<QueuedMetadataWrite> metadataWrites_;
     enum class FileKind { NewPreset, Preset, Export, Move };

@@ -156,6 +156,48 @@ std::string writeMetadataText(const LibraryData& data) {
     return out;
 }
 
+LibraryData metadataSnapshot(const LibraryData& data) {
+    LibraryData out;
+    out.tagNames = data.tagNames;
+    out.orphanMeta = data.orphanMeta;
+    out.presets.resize(data.presets.size());
+    for (size_t i = 0; i < data.presets.size(); ++i) {
+        const PresetRec& p = data.presets[i];
+        PresetRec& to = out.presets[i];
+        to.program = p.program;
+        to.key = p.key;
+        to.meta = p.meta;
+        to.defaultMeta = p.defaultMeta;
+    }
+    return out;
+}
+
+namespace {
+
+bool sameMeta(const PresetMeta& a, const PresetMeta& b) {
+    return a.tags == b.tags && a.fields == b.fields;
+}
+
+} // namespace
+
+bool sameMetadata(const LibraryData& a, const LibraryData& b) {
+    if (a.presets.size() != b.presets.size() || a.tagNames != b.tagNames ||
+        a.orphanMeta.size() != b.orphanMeta.size())
+        return false;
+    for (size_t i = 0; i < a.presets.size(); ++i) {
+        const PresetRec& x = a.presets[i];
+        const PresetRec& y = b.presets[i];
+        if (x.key != y.key || !sameMeta(x.meta, y.meta) || !sameMeta(x.defaultMeta, y.defaultMeta))
+            return false;
+    }
+    auto o = b.orphanMeta.begin();
+    for (const auto& [key, meta] : a.orphanMeta) {
+        if (key != o->first || !sameMeta(meta, o->second)) return false;
+        ++o;
+    }
+    return true;
+}
+
 void LibraryData::readMetadataText(std::string_view text) {
     text = withoutByteOrderMark(text);
     orphanMeta.clear();
@@ -445,21 +487,27 @@ bool PresetLibrary::saveMetadata(std::string* error) {
 // The writer's thread saves a copy of the metadata as saveMetadata saves
 // it in place (the lock, the merge with the file as it is, the write);
 // the copy is made here, so later edits never reach a write under way.
+// Only what the text is made of is copied here (each preset's key and
+// metadata, the orphans, the tags); the text itself is made on the
+// writer's thread.
 bool PresetLibrary::queueMetadataWrite() {
+    auto snapshot = std::make_shared<const LibraryData>(metadataSnapshot(data));
     auto copy = std::make_shared<PresetLibrary>();
-    copy->data = data;
     copy->runtime = runtime;
     copy->folderOverride = rootFolder();
     copy->metadataFileName = metadataFileName;
     copy->metadataBase_ = metadataBase_;
     auto text = std::make_shared<std::string>();
+    auto mine = std::make_shared<std::string>();
     const std::string path = rootFolder() + "/" + metadataFileName;
-    const uint64_t ticket = metadataWriter->run(path, [copy, text](std::string& why) {
+    const uint64_t ticket = metadataWriter->run(path, [copy, snapshot, text, mine](std::string& why) {
+        copy->data = *snapshot;
+        *mine = writeMetadataText(copy->data);
         if (!copy->saveMetadata(&why)) return false;
         *text = copy->metadataBase_;
         return true;
     });
-    metadataWrites_.push_back({ticket, writeMetadataText(data), text});
+    metadataWrites_.push_back({ticket, mine, snapshot, text});
     return true;
 }
 
@@ -478,9 +526,11 @@ bool PresetLibrary::takeMetadataDone(const jx::BackgroundWriter::Done& done) {
     }
     metadataBase_ = *write.text;
     // A later edit is this program's own change over what was written.
-    if (!metadataWrites_.empty() || writeMetadataText(data) != write.mine) return true;
+    if (!metadataWrites_.empty() ||
+        (!sameMetadata(data, *write.snapshot) && writeMetadataText(data) != *write.mine))
+        return true;
     metadataUnsaved_ = false;
-    if (*write.text != write.mine) {
+    if (*write.text != *write.mine) {
         for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
         data.readMetadataText(*write.text);
         settleTrashed();

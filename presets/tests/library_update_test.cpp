@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/background_writer.h"
+#include "presets/preset_bank.h"
 #include "presets/preset_files.h"
 #include "presets/tests/library_fixture.h"
 
@@ -201,6 +202,39 @@ TEST_F(LibraryUpdateTest, AnEditOfOnePresetListsNoFolderWhateverTheLibrarysSize)
         EXPECT_EQ(lib.deletePresets({first("Bank 0")}), 1);
         EXPECT_EQ(qva::folderListingsAsked(), asked);
     }
+}
+
+// The strip's list after an edit comes from the library: the same rows,
+// groups and order as a walk of the folders gives, with no folder listed.
+TEST_F(LibraryUpdateTest, TheStripsListAfterAnEditIsTheWalksWithoutAListing) {
+    for (const char* place :
+         {"Bank 10/", "Bank 9/", "Bank 9/Inner/", "Bank 9/Inner/Third/", ".hidden/", "", "x/"})
+        for (const char* name : {"Pad 1", "Pad 10", "Pad 2", "a - b - Split", "Lead"})
+            savePresetFile(std::string(place) + name);
+    lib.rescan();
+    lib.data.presets[size_t(preset("Bank 9/Pad 2"))].meta.fields["order"] = "-3";
+    ASSERT_TRUE(lib.saveMetadata());
+    qva::PresetBank strip;
+    strip.presetExtension = lib.presetExtension;
+    strip.maxFolderDepth = lib.maxFolderDepth;
+    strip.runtime = &runtime;
+    strip.presetSortKey = [&](const std::string& path) {
+        const int32_t p = lib.findUserPreset(path);
+        return p >= 0 ? qva::presetOrder(lib.data.presets[size_t(p)].meta) : qva::kNoOrder;
+    };
+    strip.library = &lib;
+    std::string error;
+    ASSERT_TRUE(lib.renamePreset(preset("Bank 10/Lead"), "0 Lead", error)) << error;
+    const uint64_t asked = qva::folderListingsAsked();
+    strip.resync();
+    EXPECT_EQ(qva::folderListingsAsked(), asked);
+    const std::vector<std::string> paths = strip.userPresetPaths, names = strip.userPresetNames,
+                                   groups = strip.userPresetGroups;
+    strip.scanUserPresets();
+    EXPECT_EQ(paths, strip.userPresetPaths);
+    EXPECT_EQ(names, strip.userPresetNames);
+    EXPECT_EQ(groups, strip.userPresetGroups);
+    EXPECT_EQ(paths.size(), 30u);
 }
 
 } // namespace
