@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "audio/state_files.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
 
@@ -162,6 +163,55 @@ void PresetLibrary::settleUpdated(const std::vector<int32_t>& added,
                     i);
         data.buildSearchText(i);
     }
+}
+
+// A bank's folder against its records: the preset files it lists (a
+// move's left file among them, which a scan would take in) and, above the
+// deepest level, its sub-folders.
+bool PresetLibrary::bankMatchesFolder(int32_t bank, const std::string& root) const {
+    const BankRec& b = data.banks[size_t(bank)];
+    const bool top = b.folder == root;
+    size_t held = 0;
+    for (int32_t p : b.presets) held += data.presets[size_t(p)].program < 0 ? 1 : 0;
+    const std::vector<std::string> files = listPresetFiles(b.folder, presetExtension, top);
+    if (files.size() != held) return false;
+    for (const std::string& path : files)
+        if (const int32_t p = data.userPresetAt(path); p < 0 || data.presets[size_t(p)].bank != bank)
+            return false;
+    const auto depth = int32_t(std::count(b.id.begin(), b.id.end(), '/')) + 1;
+    if (!top && depth >= maxFolderDepth) return true;
+    const std::vector<std::string> subs = listSubfolders(b.folder, top);
+    size_t banks = 0;
+    for (size_t i = 0; i < data.banks.size(); ++i) {
+        const BankRec& sub = data.banks[i];
+        if (!sub.folder.empty() && sub.folder != root && folderOf(sub.folder) == b.folder) ++banks;
+    }
+    if (subs.size() != banks) return false;
+    for (const std::string& sub : subs)
+        if (bankIndexByFolder(sub) < 0) return false;
+    return true;
+}
+
+bool PresetLibrary::matchesDisk() {
+    const std::string root = rootFolder();
+    if (runtime == nullptr || data.presets.empty() || metadataBlocked_ || !isFolder(root)) return false;
+    for (size_t i = 0; i < data.banks.size(); ++i) {
+        const std::string& folder = data.banks[i].folder;
+        if (folder.empty()) continue;
+        FolderStamp stamp;
+        bool settled = false;
+        if (!folderStamp(folder, folder == root, stamp, settled)) return false;
+        const auto known = matchedStamps_.find(folder);
+        if (known != matchedStamps_.end() && known->second == stamp) continue;
+        if (!bankMatchesFolder(int32_t(i), root)) return false;
+        if (settled) matchedStamps_[folder] = stamp;
+    }
+    const std::string path = root + "/" + metadataFileName;
+    const int64_t size = fileSizeOf(path);
+    if (size < 0) return metadataBase_.empty();
+    std::vector<uint8_t> bytes;
+    return size <= int64_t(kMaxMetadataBytes) && readFileToVector(path, bytes) &&
+           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == metadataBase_;
 }
 
 void PresetLibrary::refreshPaths(const std::vector<std::string>& paths) {

@@ -113,6 +113,18 @@ private:
     std::map<std::pair<std::string, bool>, Kept> kept_;
 
 public:
+    bool stamp(const std::string& folder, bool followLink, FolderStamp& out, bool& fine) const {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        struct statx sx;
+        const int how = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
+        if (::statx(AT_FDCWD, folder.c_str(), how, STATX_BASIC_STATS, &sx) != 0 || !S_ISDIR(sx.stx_mode))
+            return false;
+        const Stamp s = stampOf(sx);
+        out = {s.device, s.inode, s.modified, s.changed};
+        fine = settled(sx, now);
+        return true;
+    }
     void forget() {
         std::lock_guard<std::mutex> hold(mutex_);
         kept_.clear();
@@ -142,6 +154,10 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 uint64_t folderListingsRead() {
     return listingCache().read_;
+}
+
+bool folderStamp(const std::string& folder, bool followLink, FolderStamp& out, bool& settled) {
+    return listingCache().stamp(folder, followLink, out, settled);
 }
 
 uint64_t folderListingsAsked() {

@@ -45,6 +45,16 @@ uint64_t folderListingsRead();
 uint64_t folderListingsAsked();
 void setListingSettleNanos(int64_t nanos);
 void forgetFolderListings();
+// A folder's identity and its modification and change times, as the kept
+// listings compare them; settled when those times lay far enough in the
+// past that a later change gives the folder other times. False when the
+// folder cannot be looked at.
+struct FolderStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t modified = 0, changed = 0; // nanoseconds
+    bool operator==(const FolderStamp&) const = default;
+};
+bool folderStamp(const std::string& folder, bool followLink, FolderStamp& out, bool& settled);
 // Whether listPresetFiles of the path's folder lists the path (a file or a
 // link to one, or a pending file, and no pending move away), without
 // listing the folder.

@@ -473,6 +473,12 @@ private:
     // sections they left go); those of files that never came go.
     void settleArrivals();
     void settleUpdated(const std::vector<int32_t>& added, const std::vector<std::string>& goneKeys);
+    // Every bank's folder and the metadata file hold what the library
+    // shows (so a change the watch reported was this program's own): the
+    // folders whose times moved since they last matched are listed again.
+    bool matchesDisk();
+    bool bankMatchesFolder(int32_t bank, const std::string& root) const;
+    std::unordered_map<std::string, FolderStamp> matchedStamps_;
     void scanFolder(const std::string& folder, const std::string& id, int32_t depth);
     void loadFolderPresets(int32_t bank, const std::string& folder);
     void addFactoryPrograms();

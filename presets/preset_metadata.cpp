@@ -571,6 +571,11 @@ std::string librarySignature(const LibraryData& data) {
 // stays as its own change.
 bool PresetLibrary::reloadFromDisk() {
     if (runtime == nullptr) return false;
+    // The writes finished are taken in first: a change that was this
+    // program's own then shows as the library holds it, and nothing is
+    // scanned.
+    absorbWrites();
+    if (matchesDisk()) return false;
     const bool carried = !data.presets.empty() && !metadataBlocked_;
     const std::string before = librarySignature(data);
     rescan();

@@ -3,13 +3,18 @@
 // of one preset lists no folder, whatever the library's size.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/background_writer.h"
+#include "base/file_system_watcher.h"
+#include "base/run_loop.h"
 #include "presets/preset_bank.h"
 #include "presets/preset_files.h"
+#include "presets/preset_folder_watch.h"
 #include "presets/tests/library_fixture.h"
 
 namespace presets_test {
@@ -235,6 +240,69 @@ TEST_F(LibraryUpdateTest, TheStripsListAfterAnEditIsTheWalksWithoutAListing) {
     EXPECT_EQ(names, strip.userPresetNames);
     EXPECT_EQ(groups, strip.userPresetGroups);
     EXPECT_EQ(paths.size(), 30u);
+}
+
+// The watch reports the program's own edits as any change; the reload
+// they cause finds the folders as the library holds them and scans
+// nothing. Another program's preset and metadata are still taken in.
+TEST_F(LibraryUpdateTest, TheWatchTakesNoOwnEditForAnOutsideChangeAndStillSeesOne) {
+    qv::async::markUIThread();
+    makeLibrary(true);
+    jx::BackgroundWriter writer;
+    lib.metadataWriter = &writer;
+    qv::FileSystemWatcher watcher;
+    qva::PresetFolderWatch watch;
+    watch.start(watcher, root);
+    const auto pumpUntil = [&](const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < limit) {
+            qv::async::RunLoop::current().pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    // A reload that scanned and found no change is one the program's own
+    // edit caused.
+    int idleScans = 0;
+    const auto reload = [&] {
+        if (!watch.takeChange()) return;
+        const uint64_t before = lib.scanCount;
+        if (!lib.reloadFromDisk() && lib.scanCount != before) ++idleScans;
+    };
+    std::string error;
+    const uint64_t scans = lib.scanCount;
+    ASSERT_TRUE(lib.renamePreset(first("A"), "Renamed", error)) << error;
+    const int32_t tagged = first("B");
+    lib.data.presets[size_t(tagged)].meta.tags.push_back(uint16_t(lib.data.tagIndex("Keys", true)));
+    ASSERT_TRUE(lib.saveMetadata());
+    EXPECT_EQ(lib.trashPresets({first("B/Deep")}).moved, 1);
+    EXPECT_EQ(lib.scanCount, scans + 2); // the two edits' own, no scan
+    ASSERT_TRUE(writer.waitForAll(std::chrono::seconds(10)));
+    ASSERT_TRUE(pumpUntil([&] { return watch.changePending(); }));
+    reload();
+    EXPECT_EQ(lib.scanCount, scans + 2);
+    // Another program's preset in a bank and its tag in the file.
+    const std::string theirs = savePresetFile("B/Theirs");
+    ASSERT_TRUE(pumpUntil([&] {
+        reload();
+        return lib.findUserPreset(theirs) >= 0;
+    }));
+    qva::PresetLibrary other;
+    qva::configureLibrary(other);
+    other.runtime = &runtime;
+    other.rescan();
+    other.data.presets[size_t(other.findUserPreset(theirs))].meta.tags.push_back(
+        uint16_t(other.data.tagIndex("Organ", true)));
+    ASSERT_TRUE(other.saveMetadata());
+    ASSERT_TRUE(pumpUntil([&] {
+        reload();
+        const int32_t p = lib.findUserPreset(theirs);
+        return p >= 0 && tagsOf(p) == std::vector<std::string>{"Organ"};
+    }));
+    EXPECT_EQ(idleScans, 0);
+    lib.settleFileWrites();
+    lib.takeMetadataWrites();
+    lib.metadataWriter = nullptr;
 }
 
 } // namespace
