@@ -85,7 +85,8 @@ bool PresetLibrary::updatePaths(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         if (!seen.insert(path).second || !endsWithText(path, presetExtension)) continue;
         if (fileNameOf(path).rfind(kMoveTempPrefix, 0) == 0) continue;
-        Change c{path, bankIndexByFolder(folderOf(path)), data.userPresetAt(path), presetFileListed(path)};
+        Change c{path, bankIndexByFolder(folderOf(path)), data.indexedUserPresetAt(path),
+                 presetFileListed(path)};
         if (c.listed == (c.record >= 0)) continue; // as the library holds it
         // A folder that is no bank yet, or a bank with slots, is scanned.
         if (c.bank < 0 || data.hasSlots(c.bank) ||
@@ -144,7 +145,7 @@ void PresetLibrary::settleUpdated(const std::vector<int32_t>& added,
         }
     }
     for (const std::string& key : left)
-        if (data.userPresetAt(rootFolder() + "/" + key) < 0) data.orphanMeta.erase(key);
+        if (data.indexedUserPresetAt(rootFolder() + "/" + key) < 0) data.orphanMeta.erase(key);
     std::erase_if(data.orphanMeta,
                   [&](const auto& entry) { return entry.second.fields.count(arriving) != 0; });
     std::unordered_set<std::string_view> kept;

@@ -221,6 +221,15 @@ int32_t LibraryData::userPresetAt(std::string_view path) const {
     return -1;
 }
 
+int32_t LibraryData::indexedUserPresetAt(std::string_view path) const {
+    if (pathsIndexed_ != presets.size()) indexPaths();
+    const auto it = pathLookup_.find(pathHash(path));
+    if (it == pathLookup_.end()) return -1;
+    const auto i = size_t(it->second);
+    return i < presets.size() && presets[i].program < 0 && presets[i].path == path ? int32_t(i)
+                                                                                   : userPresetAt(path);
+}
+
 void LibraryData::buildSearchText(int32_t preset) {
     PresetRec& p = presets[size_t(preset)];
     std::string text = displayName(preset);

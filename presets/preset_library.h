@@ -109,6 +109,9 @@ struct LibraryData {
     // hit; a path the index does not hold is looked for in the list too,
     // so a path changed in place is still found.
     int32_t userPresetAt(std::string_view path) const;
+    // As userPresetAt where no path was changed in place since the list
+    // last changed its length: a path the index does not hold is none.
+    int32_t indexedUserPresetAt(std::string_view path) const;
     // The list of presets was replaced: the path index is built anew.
     void forgetPathIndex() const;
 
