@@ -543,7 +543,7 @@ int32_t PresetLibrary::createBank(int32_t parent, const std::string& name, std::
         error = "could not make " + path;
         return -1;
     }
-    refresh();
+    refreshNewBank(path);
     const int32_t made = bankIndexByFolder(path);
     if (made < 0) {
         // The scan did not take the folder for a bank: it goes again.

@@ -215,6 +215,89 @@ bool PresetLibrary::matchesDisk() {
            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == metadataBase_;
 }
 
+namespace {
+
+// The index after the bank and the banks below it.
+int32_t subtreeEnd(const LibraryData& data, int32_t bank) {
+    int32_t end = bank + 1;
+    for (int32_t child : data.banks[size_t(bank)].children) end = std::max(end, subtreeEnd(data, child));
+    return end;
+}
+
+// A bank record put in at `at`: every index of a bank from there on moves
+// up by one.
+void insertBank(LibraryData& data, int32_t at, BankRec bank) {
+    const auto shift = [&](int32_t& b) {
+        if (b >= at) ++b;
+    };
+    for (PresetRec& p : data.presets) shift(p.bank);
+    for (BankRec& b : data.banks) {
+        shift(b.parent);
+        for (int32_t& c : b.children) shift(c);
+    }
+    data.banks.insert(data.banks.begin() + at, std::move(bank));
+}
+
+} // namespace
+
+bool PresetLibrary::updateNewBank(const std::string& folder) {
+    const std::string root = rootFolder();
+    if (runtime == nullptr || data.presets.empty() || metadataBlocked_) return false;
+    if (bankIndexByFolder(folder) >= 0) return updatePaths(listPresetFiles(folder, presetExtension, false));
+    const std::string id = metadataKey(folder), name = fileNameOf(folder);
+    const int32_t parent = folderOf(folder) == root ? -1 : bankIndexByFolder(folderOf(folder));
+    const int32_t user = userBankIndex();
+    // Only a plain, empty-of-folders bank where a scan takes one.
+    if (user < 0 || id == folder || name.empty() || name[0] == '.' || entryWord(folder) != "a folder" ||
+        (parent < 0 && folderOf(folder) != root) ||
+        int32_t(std::count(id.begin(), id.end(), '/')) >= maxFolderDepth || data.bankIndexById(id) >= 0 ||
+        !listSubfolders(folder).empty() || (parent >= 0 && data.hasSlots(parent)))
+        return false;
+    // Where the scan puts it: banks follow the folders' walk, each before
+    // the banks below it, siblings in the listing's order; the User bank
+    // comes after the top ones.
+    std::vector<int32_t> siblings;
+    if (parent >= 0) {
+        siblings = data.banks[size_t(parent)].children;
+    } else {
+        for (size_t i = 0; i < data.banks.size(); ++i)
+            if (data.banks[i].parent < 0 && !data.banks[i].folder.empty() && data.banks[i].folder != root)
+                siblings.push_back(int32_t(i));
+    }
+    std::sort(siblings.begin(), siblings.end());
+    int32_t at = parent >= 0 ? parent + 1 : user;
+    for (int32_t s : siblings) {
+        if (data.banks[size_t(s)].folder > folder) {
+            at = s;
+            break;
+        }
+        at = subtreeEnd(data, s);
+    }
+    if (parent < 0 && at > user) return false;
+    BankRec bank;
+    bank.id = id;
+    bank.name = name;
+    bank.folder = folder;
+    bank.parent = parent;
+    insertBank(data, at, std::move(bank));
+    if (parent >= 0) {
+        std::vector<int32_t>& children = data.banks[size_t(parent)].children;
+        children.push_back(at);
+        std::sort(children.begin(), children.end(), [&](int32_t x, int32_t y) {
+            return naturalLess(data.banks[size_t(x)].name, data.banks[size_t(y)].name);
+        });
+    }
+    setLayout(at);
+    ++scanCount;
+    return !data.hasSlots(at) && updatePaths(listPresetFiles(folder, presetExtension, false));
+}
+
+void PresetLibrary::refreshNewBank(const std::string& folder) {
+    if (!updateNewBank(folder)) rescan();
+    saveMetadata();
+    if (onChanged) onChanged();
+}
+
 void PresetLibrary::refreshPaths(const std::vector<std::string>& paths) {
     if (!updatePaths(paths)) rescan();
     saveMetadata();

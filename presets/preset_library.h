@@ -221,6 +221,12 @@ public:
     bool updatePaths(const std::vector<std::string>& paths);
     // refresh() for such an edit: updatePaths, else a scan.
     void refreshPaths(const std::vector<std::string>& paths);
+    // The same for a bank folder this program made (and filled): its bank
+    // put where a scan puts it and its presets taken in. False, with the
+    // library as it was, where the scan would find more than that (a
+    // folder in it, one too deep, a bank with slots).
+    bool updateNewBank(const std::string& folder);
+    void refreshNewBank(const std::string& folder);
     // Another program changed the folder or the metadata file: the folder
     // scanned again and the file read again, with this program's changes
     // not yet saved kept over it; then the change report. Writes nothing.

@@ -150,13 +150,29 @@ void BM_StartScan(benchmark::State& state, int64_t banks) {
     reportSize(state);
 }
 
-// Times act with the frame drawn after it; undo runs untimed.
+// The background writer's work finished and taken in (a frame of its own).
+void takeInWrites(Editor& e) {
+    if (jx::BackgroundWriter* writer = e.editor->library.metadataWriter)
+        writer->waitForAll(std::chrono::seconds(30));
+}
+
+// Times act with the frame drawn after it and the frame that takes in
+// what the writer did for it (the writer's own time left out); undo runs
+// untimed.
 template <class Act, class Undo> void timeEach(benchmark::State& state, Editor& e, Act act, Undo undo) {
     for (auto _ : state) {
         act();
         e.settle();
         state.PauseTiming();
+        takeInWrites(e);
+        state.ResumeTiming();
+        e.editor->refreshPresets();
+        e.settle();
+        state.PauseTiming();
         undo();
+        e.settle();
+        takeInWrites(e);
+        e.editor->refreshPresets();
         e.settle();
         state.ResumeTiming();
     }

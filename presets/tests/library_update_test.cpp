@@ -154,6 +154,21 @@ const std::vector<Edit>& edits() {
              EXPECT_GE(lib.savePreset(lib.userBankIndex(), -1, "Saved", false, error), 0) << error;
              EXPECT_GE(lib.savePreset(lib.userBankIndex(), -1, "Lead", true, error), 0) << error;
          }},
+        {"a new bank, and one below a bank",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             EXPECT_GE(lib.createBank(-1, "B0", error), 0) << error;
+             EXPECT_GE(lib.createBank(-1, "Zz", error), 0) << error;
+             EXPECT_GE(lib.createBank(lib.data.bankIndexById("A"), "Inner", error), 0) << error;
+             EXPECT_GE(lib.createBank(-1, "0 first", error), 0) << error;
+         }},
+        {"an import of a bank file",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             const std::string file = qva::folderOf(lib.rootFolder()) + "/Imported.ostrelbank";
+             ASSERT_TRUE(lib.writeBankFile(lib.userBankIndex(), file, error)) << error;
+             EXPECT_GE(qva::readBankFile(lib, file, error), 0) << error;
+         }},
         {"bank rename",
          [](qva::PresetLibrary& lib, LibraryTest&) {
              std::string error;
@@ -188,6 +203,7 @@ TEST_F(LibraryUpdateTest, WhatCannotBeTakenInPlaceChangesNothing) {
 // An edit of one preset lists no folder and stats no more files in a
 // library of many banks and presets than in a small one.
 TEST_F(LibraryUpdateTest, AnEditOfOnePresetListsNoFolderWhateverTheLibrarysSize) {
+    std::vector<uint64_t> newBankListings;
     for (int banks : {2, 40}) {
         SCOPED_TRACE(std::to_string(banks) + " banks");
         freshFolder();
@@ -206,7 +222,19 @@ TEST_F(LibraryUpdateTest, AnEditOfOnePresetListsNoFolderWhateverTheLibrarysSize)
         EXPECT_EQ(lib.trashPresets({out[0]}).moved, 1);
         EXPECT_EQ(lib.deletePresets({first("Bank 0")}), 1);
         EXPECT_EQ(qva::folderListingsAsked(), asked);
+        // A new bank and an import into one list the new folder only.
+        const std::string file = home().temp() + "/Imported.ostrelbank";
+        ASSERT_TRUE(lib.writeBankFile(bank("Bank 1"), file, error)) << error;
+        const uint64_t before = qva::folderListingsAsked();
+        ASSERT_GE(lib.createBank(-1, "Made", error), 0) << error;
+        const int32_t imported = qva::readBankFile(lib, file, error);
+        ASSERT_GE(imported, 0) << error;
+        EXPECT_EQ(lib.data.banks[size_t(imported)].presets.size(), 2u);
+        newBankListings.push_back(qva::folderListingsAsked() - before);
     }
+    ASSERT_EQ(newBankListings.size(), 2u);
+    EXPECT_EQ(newBankListings[0], newBankListings[1]);
+    EXPECT_LE(newBankListings[0], 6u);
 }
 
 // The strip's list after an edit comes from the library: the same rows,
