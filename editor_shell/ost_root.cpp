@@ -306,6 +306,7 @@ PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
         const int32_t p = library.findUserPreset(path);
         return p >= 0 ? qva::presetOrder(library.data.presets[size_t(p)].meta) : qva::kNoOrder;
     };
+    presetBank.recordSortKey = [](const qva::PresetRec& p) { return qva::presetOrder(p.meta); };
     library.runtime = runtime;
     // What writes of a program killed meanwhile left behind goes first.
     library.removeLeftTemporaries();

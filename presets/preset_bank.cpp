@@ -79,10 +79,15 @@ bool PresetBank::listFromLibrary() {
     userPresetPaths.clear();
     userPresetNames.clear();
     userPresetGroups.clear();
+    // A record's name is its file's base name (no bank has slots).
     const auto add = [&](int32_t bank, const std::string& label) {
-        std::vector<std::string> found;
-        for (int32_t p : data.banks[size_t(bank)].presets)
-            if (data.presets[size_t(p)].program < 0) found.push_back(data.presets[size_t(p)].path);
+        std::vector<ListedPreset> found;
+        for (int32_t p : data.banks[size_t(bank)].presets) {
+            const PresetRec& r = data.presets[size_t(p)];
+            if (r.program >= 0) continue;
+            const int32_t key = recordSortKey ? recordSortKey(r) : presetSortKey ? presetSortKey(r.path) : 0;
+            found.push_back({key, r.name, r.path});
+        }
         addListed(found, label);
     };
     // As the folders are walked: a bank's presets, then its sub-banks'.
@@ -119,20 +124,19 @@ void PresetBank::addFolderPresets(const std::string& folder, const std::string& 
 }
 
 void PresetBank::addListed(std::vector<std::string>& found, const std::string& label) {
-    struct Keyed {
-        int32_t key;
-        std::string file;
-        std::string base; // the name the menu shows
-        std::string path;
-    };
-    std::vector<Keyed> keyed;
+    std::vector<ListedPreset> keyed;
     keyed.reserve(found.size());
     for (std::string& p : found) {
         const int32_t key = presetSortKey ? presetSortKey(p) : 0;
-        std::string file = fileNameOf(p);
-        std::string base = baseNameOf(file);
-        keyed.push_back({key, std::move(file), std::move(base), std::move(p)});
+        const std::string file = fileNameOf(p);
+        std::string base = file.size() > presetExtension.size() ? baseNameOf(file) : file;
+        keyed.push_back({key, std::move(base), std::move(p)});
     }
+    addListed(keyed, label);
+}
+
+void PresetBank::addListed(std::vector<ListedPreset>& keyed, const std::string& label) {
+    using Keyed = ListedPreset;
     // By the names the menu shows, as the manager orders them: the
     // extension would put "Name (2)" before "Name". A list in that order
     // already (the library's) is not sorted again.
@@ -142,8 +146,7 @@ void PresetBank::addListed(std::vector<std::string>& found, const std::string& l
     };
     if (!std::is_sorted(keyed.begin(), keyed.end(), before))
         std::stable_sort(keyed.begin(), keyed.end(), before);
-    for (auto& [key, file, baseName, path] : keyed) {
-        const std::string base = file.size() > presetExtension.size() ? baseName : file;
+    for (auto& [key, base, path] : keyed) {
         std::string group = label, name = base;
         if (splitPresetName) {
             splitPresetName(base, label, group, name);

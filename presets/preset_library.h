@@ -148,13 +148,13 @@ std::string normaliseTag(std::string_view tag);
 std::string escapeMetaText(std::string_view text);
 std::string unescapeMetaText(std::string_view text);
 std::string writeMetadataText(const LibraryData& data);
-// What writeMetadataText reads of the library, and no more (each preset's
-// key and metadata, the orphans, the tag names): the same text from a
-// cheaper copy.
+// What writeMetadataText reads of the library, and no more (the keys and
+// metadata of the presets that have some or whose key an orphan has, the
+// orphans, the tag names): the same text from a cheaper copy.
 LibraryData metadataSnapshot(const LibraryData& data);
-// Two libraries whose metadata texts are the same for certain (false can
+// The library's metadata text is the snapshot's for certain (false can
 // still mean the same text).
-bool sameMetadata(const LibraryData& a, const LibraryData& b);
+bool sameMetadata(const LibraryData& data, const LibraryData& snapshot);
 // A metadata save's merge: the sections `mine` changed since `base` taken
 // from it, every other one from `theirs` (the file as another program left
 // it); the tag vocabulary is theirs less the tags this program dropped,

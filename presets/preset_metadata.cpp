@@ -156,14 +156,28 @@ std::string writeMetadataText(const LibraryData& data) {
     return out;
 }
 
+namespace {
+
+// Whether the record can change the metadata text: a user preset with no
+// metadata writes no section and hides no orphan of its key.
+bool shapesText(const LibraryData& data, const PresetRec& p) {
+    return p.program >= 0 || !p.meta.empty() || !p.defaultMeta.empty() ||
+           (!data.orphanMeta.empty() && data.orphanMeta.count(p.key) != 0);
+}
+
+bool sameMeta(const PresetMeta& a, const PresetMeta& b) {
+    return a.tags == b.tags && a.fields == b.fields;
+}
+
+} // namespace
+
 LibraryData metadataSnapshot(const LibraryData& data) {
     LibraryData out;
     out.tagNames = data.tagNames;
     out.orphanMeta = data.orphanMeta;
-    out.presets.resize(data.presets.size());
-    for (size_t i = 0; i < data.presets.size(); ++i) {
-        const PresetRec& p = data.presets[i];
-        PresetRec& to = out.presets[i];
+    for (const PresetRec& p : data.presets) {
+        if (!shapesText(data, p)) continue;
+        PresetRec& to = out.presets.emplace_back();
         to.program = p.program;
         to.key = p.key;
         to.meta = p.meta;
@@ -172,26 +186,20 @@ LibraryData metadataSnapshot(const LibraryData& data) {
     return out;
 }
 
-namespace {
-
-bool sameMeta(const PresetMeta& a, const PresetMeta& b) {
-    return a.tags == b.tags && a.fields == b.fields;
-}
-
-} // namespace
-
-bool sameMetadata(const LibraryData& a, const LibraryData& b) {
-    if (a.presets.size() != b.presets.size() || a.tagNames != b.tagNames ||
-        a.orphanMeta.size() != b.orphanMeta.size())
+bool sameMetadata(const LibraryData& data, const LibraryData& snapshot) {
+    if (data.tagNames != snapshot.tagNames || data.orphanMeta.size() != snapshot.orphanMeta.size())
         return false;
-    for (size_t i = 0; i < a.presets.size(); ++i) {
-        const PresetRec& x = a.presets[i];
-        const PresetRec& y = b.presets[i];
+    size_t at = 0;
+    for (const PresetRec& x : data.presets) {
+        if (!shapesText(data, x)) continue;
+        if (at >= snapshot.presets.size()) return false;
+        const PresetRec& y = snapshot.presets[at++];
         if (x.key != y.key || !sameMeta(x.meta, y.meta) || !sameMeta(x.defaultMeta, y.defaultMeta))
             return false;
     }
-    auto o = b.orphanMeta.begin();
-    for (const auto& [key, meta] : a.orphanMeta) {
+    if (at != snapshot.presets.size()) return false;
+    auto o = snapshot.orphanMeta.begin();
+    for (const auto& [key, meta] : data.orphanMeta) {
         if (key != o->first || !sameMeta(meta, o->second)) return false;
         ++o;
     }

@@ -185,6 +185,23 @@ TEST_F(LibraryUpdateTest, EveryEditInPlaceEqualsTheScanThatFollowsIt) {
     }
 }
 
+// A metadata write copies only what its text is made of: the text from
+// the copy is the library's, an orphan under a listed preset's key stays
+// hidden as it is in the library's text, and a later edit shows.
+TEST_F(LibraryUpdateTest, TheMetadataSnapshotMakesTheLibrarysText) {
+    makeLibrary(true);
+    qva::PresetRec& bare = lib.data.presets[size_t(preset("B/Lead"))];
+    ASSERT_TRUE(bare.meta.empty());
+    lib.data.orphanMeta[bare.key].fields["comment"] = "hidden by the listed preset";
+    lib.data.orphanMeta["Gone.ostrelpreset"].fields["comment"] = "an orphan";
+    const qva::LibraryData snapshot = qva::metadataSnapshot(lib.data);
+    EXPECT_LT(snapshot.presets.size(), lib.data.presets.size());
+    EXPECT_EQ(qva::writeMetadataText(snapshot), qva::writeMetadataText(lib.data));
+    EXPECT_TRUE(qva::sameMetadata(lib.data, snapshot));
+    bare.meta.fields["author"] = "me";
+    EXPECT_FALSE(qva::sameMetadata(lib.data, snapshot));
+}
+
 // A folder the library holds no bank for, and a bank with slots, are
 // left to a scan.
 TEST_F(LibraryUpdateTest, WhatCannotBeTakenInPlaceChangesNothing) {
@@ -255,6 +272,7 @@ TEST_F(LibraryUpdateTest, TheStripsListAfterAnEditIsTheWalksWithoutAListing) {
         const int32_t p = lib.findUserPreset(path);
         return p >= 0 ? qva::presetOrder(lib.data.presets[size_t(p)].meta) : qva::kNoOrder;
     };
+    strip.recordSortKey = [](const qva::PresetRec& r) { return qva::presetOrder(r.meta); };
     strip.library = &lib;
     std::string error;
     ASSERT_TRUE(lib.renamePreset(preset("Bank 10/Lead"), "0 Lead", error)) << error;
