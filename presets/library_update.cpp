@@ -256,14 +256,7 @@ bool PresetLibrary::updateNewBank(const std::string& folder) {
     // Where the scan puts it: banks follow the folders' walk, each before
     // the banks below it, siblings in the listing's order; the User bank
     // comes after the top ones.
-    std::vector<int32_t> siblings;
-    if (parent >= 0) {
-        siblings = data.banks[size_t(parent)].children;
-    } else {
-        for (size_t i = 0; i < data.banks.size(); ++i)
-            if (data.banks[i].parent < 0 && !data.banks[i].folder.empty() && data.banks[i].folder != root)
-                siblings.push_back(int32_t(i));
-    }
+    std::vector<int32_t> siblings = data.folderBanksBelow(parent, root);
     std::sort(siblings.begin(), siblings.end());
     int32_t at = parent >= 0 ? parent + 1 : user;
     for (int32_t s : siblings) {

@@ -50,15 +50,7 @@ namespace {
 
 // The banks below a bank (or the top ones) in the order the folders list.
 std::vector<int32_t> subBanks(const LibraryData& data, int32_t parent, const std::string& root) {
-    std::vector<int32_t> out;
-    if (parent >= 0) {
-        out = data.banks[size_t(parent)].children;
-    } else {
-        for (size_t i = 0; i < data.banks.size(); ++i)
-            if (data.banks[i].parent < 0 && !data.banks[i].folder.empty() && data.banks[i].folder != root)
-                out.push_back(int32_t(i));
-    }
-    std::erase_if(out, [&](int32_t b) { return data.banks[size_t(b)].folder.empty(); });
+    std::vector<int32_t> out = data.folderBanksBelow(parent, root);
     std::sort(out.begin(), out.end(), [&](int32_t a, int32_t b) {
         return data.banks[size_t(a)].folder < data.banks[size_t(b)].folder;
     });

@@ -115,6 +115,10 @@ struct LibraryData {
     // The list of presets was replaced: the path index is built anew.
     void forgetPathIndex() const;
 
+    // The banks of folders right below the bank's folder; below the preset
+    // folder (root) for -1, the User bank itself left out.
+    std::vector<int32_t> folderBanksBelow(int32_t bank, std::string_view root) const;
+
     void buildSearchText(int32_t preset);
     void rebuildSearchTexts();
     // Every bank's children and presets in their order.
