@@ -306,6 +306,7 @@ PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
         const int32_t p = library.findUserPreset(path);
         return p >= 0 ? qva::presetOrder(library.data.presets[size_t(p)].meta) : qva::kNoOrder;
     };
+    presetBank.recordSortKey = [](const qva::PresetRec& p) { return qva::presetOrder(p.meta); };
     library.runtime = runtime;
     // What writes of a program killed meanwhile left behind goes first.
     library.removeLeftTemporaries();
@@ -434,8 +435,10 @@ void OstRoot::refreshPresets() {
     // Another program's change waits while a drag, the save dialog or a
     // long paste or import holds places in the library's lists.
     // A folder that keeps changing is read again at most every quarter
-    // second.
-    if (folderWatch.changePending() && !(saveDialog && saveDialog->getVisibility() == 0) &&
+    // second. The program's own writes under way are let finish first, so
+    // that the change they report is found to be theirs.
+    const bool writing = library.metadataWriter != nullptr && library.metadataWriter->unfinished() > 0;
+    if (folderWatch.changePending() && !writing && !(saveDialog && saveDialog->getVisibility() == 0) &&
         !getCapturedWidget() && !(presetManager && presetManager->longEditRunning()) &&
         std::chrono::steady_clock::now() - lastReload >= std::chrono::milliseconds(250))
         reloadLibrary();

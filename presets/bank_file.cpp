@@ -443,7 +443,7 @@ public:
             error = damaged_ || report_.leftOut > 0 ? report_.text(tags_, damaged_, true) : "cancelled";
             return -1;
         }
-        library_.refresh();
+        library_.refreshNewBank(folder_);
         if (const std::string text = report_.text(tags_, damaged_); !text.empty()) error = text;
         const int32_t result = library_.bankIndexByFolder(folder_);
         if (result < 0 && error.empty()) error = "the new bank " + folder_ + " was not found again";

@@ -225,7 +225,7 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
     if (!occupantPath.empty() && occupantPath != path) deleteFileAt(occupantPath);
     forgetTrashedAt(path);
     if (!carried.empty()) data.orphanMeta[metadataKey(path)] = carried;
-    refresh();
+    refreshPaths({path, occupantPath});
     return findUserPreset(path);
 }
 
@@ -271,8 +271,9 @@ bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::s
         return false;
     }
     data.presets[size_t(preset)].key = metadataKey(target);
-    movedPaths = {{p.path, target}};
-    refresh();
+    const std::string from = p.path;
+    movedPaths = {{from, target}};
+    refreshPaths({from, target});
     if (newIndex != nullptr) *newIndex = findUserPreset(target);
     return true;
 }
@@ -460,7 +461,8 @@ size_t PresetLibrary::stepTrash(TrashJob& job, size_t most) {
 }
 
 PresetLibrary::TrashResult PresetLibrary::finishTrash(TrashJob& job) {
-    if (job.result.moved > 0) refresh();
+    if (job.result.moved > 0)
+        refreshPaths(std::vector<std::string>(job.paths.begin(), job.paths.begin() + ptrdiff_t(job.next)));
     return std::move(job.result);
 }
 
@@ -490,15 +492,17 @@ bool PresetLibrary::deleteBank(int32_t bank, std::string& error) {
 int32_t PresetLibrary::deletePresets(const std::vector<int32_t>& list) {
     settleFileWrites();
     int32_t count = 0;
+    std::vector<std::string> deleted;
     for (int32_t i : list) {
         if (i < 0 || size_t(i) >= data.presets.size()) continue;
         PresetRec& p = data.presets[size_t(i)];
         if (p.program >= 0 || p.bank < 0 || data.banks[size_t(p.bank)].readOnly) continue;
         if (!deleteFileAt(p.path)) continue;
         p.meta = PresetMeta();
+        deleted.push_back(p.path);
         ++count;
     }
-    if (count > 0) refresh();
+    if (count > 0) refreshPaths(deleted);
     return count;
 }
 
@@ -539,7 +543,7 @@ int32_t PresetLibrary::createBank(int32_t parent, const std::string& name, std::
         error = "could not make " + path;
         return -1;
     }
-    refresh();
+    refreshNewBank(path);
     const int32_t made = bankIndexByFolder(path);
     if (made < 0) {
         // The scan did not take the folder for a bank: it goes again.

@@ -46,6 +46,56 @@ void PresetBank::scanUserPresets() {
     addFolderPresets(root, "User", true);
 }
 
+namespace {
+
+// The banks below a bank (or the top ones) in the order the folders list.
+std::vector<int32_t> subBanks(const LibraryData& data, int32_t parent, const std::string& root) {
+    std::vector<int32_t> out = data.folderBanksBelow(parent, root);
+    std::sort(out.begin(), out.end(), [&](int32_t a, int32_t b) {
+        return data.banks[size_t(a)].folder < data.banks[size_t(b)].folder;
+    });
+    return out;
+}
+
+} // namespace
+
+bool PresetBank::listFromLibrary() {
+    if (library == nullptr || runtime == nullptr || library->rootFolder() != presetFolder() ||
+        library->maxFolderDepth != maxFolderDepth || library->presetExtension != presetExtension)
+        return false;
+    const LibraryData& data = library->data;
+    const int32_t user = library->userBankIndex();
+    for (size_t b = 0; b < data.banks.size(); ++b)
+        if (data.hasSlots(int32_t(b))) return false;
+    if (user < 0) return false;
+    userPresetPaths.clear();
+    userPresetNames.clear();
+    userPresetGroups.clear();
+    // A record's name is its file's base name (no bank has slots).
+    const auto add = [&](int32_t bank, const std::string& label) {
+        std::vector<ListedPreset> found;
+        for (int32_t p : data.banks[size_t(bank)].presets) {
+            const PresetRec& r = data.presets[size_t(p)];
+            if (r.program >= 0) continue;
+            const int32_t key = recordSortKey ? recordSortKey(r) : presetSortKey ? presetSortKey(r.path) : 0;
+            found.push_back({key, r.name, r.path});
+        }
+        addListed(found, label);
+    };
+    // As the folders are walked: a bank's presets, then its sub-banks'.
+    const std::function<void(int32_t, const std::string&)> walk = [&](int32_t bank,
+                                                                      const std::string& label) {
+        add(bank, label);
+        for (int32_t sub : subBanks(data, bank, std::string()))
+            walk(sub, label + "/" + fileNameOf(data.banks[size_t(sub)].folder));
+    };
+    if (maxFolderDepth > 0)
+        for (int32_t top : subBanks(data, -1, data.banks[size_t(user)].folder))
+            walk(top, fileNameOf(data.banks[size_t(top)].folder));
+    add(user, "User");
+    return true;
+}
+
 void PresetBank::walkFolder(const std::string& folder, const std::string& label, int32_t depth) {
     addFolderPresets(folder, label);
     if (depth < maxFolderDepth)
@@ -62,28 +112,33 @@ void PresetBank::addFolderPresets(const std::string& folder, const std::string& 
         std::remove_if(found.begin(), found.end(),
                        [](const std::string& p) { return fileNameOf(p).rfind(kMoveTempPrefix, 0) == 0; }),
         found.end());
-    struct Keyed {
-        int32_t key;
-        std::string file;
-        std::string base; // the name the menu shows
-        std::string path;
-    };
-    std::vector<Keyed> keyed;
+    addListed(found, label);
+}
+
+void PresetBank::addListed(std::vector<std::string>& found, const std::string& label) {
+    std::vector<ListedPreset> keyed;
     keyed.reserve(found.size());
     for (std::string& p : found) {
         const int32_t key = presetSortKey ? presetSortKey(p) : 0;
-        std::string file = fileNameOf(p);
-        std::string base = baseNameOf(file);
-        keyed.push_back({key, std::move(file), std::move(base), std::move(p)});
+        const std::string file = fileNameOf(p);
+        std::string base = file.size() > presetExtension.size() ? baseNameOf(file) : file;
+        keyed.push_back({key, std::move(base), std::move(p)});
     }
+    addListed(keyed, label);
+}
+
+void PresetBank::addListed(std::vector<ListedPreset>& keyed, const std::string& label) {
+    using Keyed = ListedPreset;
     // By the names the menu shows, as the manager orders them: the
-    // extension would put "Name (2)" before "Name".
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    // extension would put "Name (2)" before "Name". A list in that order
+    // already (the library's) is not sorted again.
+    const auto before = [](const Keyed& a, const Keyed& b) {
         if (a.key != b.key) return a.key < b.key;
         return naturalLess(a.base, b.base);
-    });
-    for (auto& [key, file, baseName, path] : keyed) {
-        const std::string base = file.size() > presetExtension.size() ? baseName : file;
+    };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before))
+        std::stable_sort(keyed.begin(), keyed.end(), before);
+    for (auto& [key, base, path] : keyed) {
         std::string group = label, name = base;
         if (splitPresetName) {
             splitPresetName(base, label, group, name);

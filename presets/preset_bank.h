@@ -32,6 +32,7 @@ namespace qva {
 class PluginRuntime;
 class PresetField;
 class PresetLibrary;
+struct PresetRec;
 
 class PresetBank {
 public:
@@ -52,6 +53,9 @@ public:
     std::function<void()> beforePresetLoad;
     std::function<void()> afterPresetLoad;
     std::function<int32_t(const std::string&)> presetSortKey;
+    // The same key from the library's record, when the list comes from
+    // the library (it saves looking each path up).
+    std::function<int32_t(const PresetRec&)> recordSortKey;
     // Brings the preset menu's display up to date with the loaded row.
     std::function<void(int32_t)> onDisplayChanged;
     std::string presetExtension = ".preset";
@@ -188,6 +192,16 @@ private:
     uint32_t factoryCount() const;
     void walkFolder(const std::string& folder, const std::string& label, int32_t depth);
     void addFolderPresets(const std::string& folder, const std::string& label, bool root = false);
+    struct ListedPreset {
+        int32_t key;
+        std::string base; // the name the menu shows
+        std::string path;
+    };
+    void addListed(std::vector<std::string>& found, const std::string& label);
+    void addListed(std::vector<ListedPreset>& keyed, const std::string& label);
+    // The lists scanUserPresets makes, from the library's records instead
+    // of the disk; false when the library is not of this strip's folder.
+    bool listFromLibrary();
 };
 
 // The library preset the preset menu has loaded, -1 for none.

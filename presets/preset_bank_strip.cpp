@@ -216,7 +216,9 @@ void PresetBank::resync() {
         if (!path.empty()) path = library->followMoves(path);
         library->movedPaths.clear();
     }
-    scanUserPresets();
+    // The library's edit or scan that reported the change holds the
+    // folders as they are: the strip's list is taken from it.
+    if (!listFromLibrary()) scanUserPresets();
     if (!path.empty() && runtime) {
         const auto it = std::find(userPresetPaths.begin(), userPresetPaths.end(), path);
         runtime->setCurrentProgram(it == userPresetPaths.end()

@@ -113,6 +113,18 @@ private:
     std::map<std::pair<std::string, bool>, Kept> kept_;
 
 public:
+    bool stamp(const std::string& folder, bool followLink, FolderStamp& out, bool& fine) const {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        struct statx sx;
+        const int how = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
+        if (::statx(AT_FDCWD, folder.c_str(), how, STATX_BASIC_STATS, &sx) != 0 || !S_ISDIR(sx.stx_mode))
+            return false;
+        const Stamp s = stampOf(sx);
+        out = {s.device, s.inode, s.modified, s.changed};
+        fine = settled(sx, now);
+        return true;
+    }
     void forget() {
         std::lock_guard<std::mutex> hold(mutex_);
         kept_.clear();
@@ -126,7 +138,10 @@ ListingCache& listingCache() {
     return cache;
 }
 
+std::atomic<uint64_t> listingsAsked{0};
+
 std::vector<Entry> listKnownEntries(const std::string& folder, bool followLink) {
+    ++listingsAsked;
     return listingCache().list(folder, followLink);
 }
 
@@ -139,6 +154,14 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 uint64_t folderListingsRead() {
     return listingCache().read_;
+}
+
+bool folderStamp(const std::string& folder, bool followLink, FolderStamp& out, bool& settled) {
+    return listingCache().stamp(folder, followLink, out, settled);
+}
+
+uint64_t folderListingsAsked() {
+    return listingsAsked;
 }
 
 void setListingSettleNanos(int64_t nanos) {
@@ -255,6 +278,16 @@ bool readPresetBytes(const std::string& path, std::vector<uint8_t>& out) {
 int64_t presetFileSize(const std::string& path) {
     if (const PendingBytes bytes = pendingFileBytes(path)) return int64_t(bytes->size());
     return fileSizeOf(path);
+}
+
+bool presetFileListed(const std::string& path) {
+    {
+        PendingFiles& p = pendingFiles();
+        std::lock_guard<std::mutex> hold(p.mutex);
+        if (p.hidden.count(path) != 0) return false;
+        if (p.files.count(path) != 0) return true;
+    }
+    return !path.empty() && files().stat(jx::StringView(path)).isFile();
 }
 
 std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,

@@ -41,8 +41,24 @@ std::vector<std::string> listPresetFiles(const std::string& folder, const std::s
 // the settling time in nanoseconds (-1: by the times' grain, as above),
 // and every kept listing dropped (as in a process that just started).
 uint64_t folderListingsRead();
+// The listings asked for, kept ones included.
+uint64_t folderListingsAsked();
 void setListingSettleNanos(int64_t nanos);
 void forgetFolderListings();
+// A folder's identity and its modification and change times, as the kept
+// listings compare them; settled when those times lay far enough in the
+// past that a later change gives the folder other times. False when the
+// folder cannot be looked at.
+struct FolderStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t modified = 0, changed = 0; // nanoseconds
+    bool operator==(const FolderStamp&) const = default;
+};
+bool folderStamp(const std::string& folder, bool followLink, FolderStamp& out, bool& settled);
+// Whether listPresetFiles of the path's folder lists the path (a file or a
+// link to one, or a pending file, and no pending move away), without
+// listing the folder.
+bool presetFileListed(const std::string& path);
 bool pathExists(const std::string& path);
 // Anything at the path: a file, folder, link (dangling too) or special file.
 bool pathTaken(const std::string& path);

@@ -221,6 +221,28 @@ int32_t LibraryData::userPresetAt(std::string_view path) const {
     return -1;
 }
 
+int32_t LibraryData::indexedUserPresetAt(std::string_view path) const {
+    if (pathsIndexed_ != presets.size()) indexPaths();
+    const auto it = pathLookup_.find(pathHash(path));
+    if (it == pathLookup_.end()) return -1;
+    const auto i = size_t(it->second);
+    return i < presets.size() && presets[i].program < 0 && presets[i].path == path ? int32_t(i)
+                                                                                   : userPresetAt(path);
+}
+
+std::vector<int32_t> LibraryData::folderBanksBelow(int32_t bank, std::string_view root) const {
+    std::vector<int32_t> out;
+    if (bank >= 0) {
+        for (int32_t child : banks[size_t(bank)].children)
+            if (!banks[size_t(child)].folder.empty()) out.push_back(child);
+        return out;
+    }
+    for (size_t i = 0; i < banks.size(); ++i)
+        if (banks[i].parent < 0 && !banks[i].folder.empty() && banks[i].folder != root)
+            out.push_back(int32_t(i));
+    return out;
+}
+
 void LibraryData::buildSearchText(int32_t preset) {
     PresetRec& p = presets[size_t(preset)];
     std::string text = displayName(preset);

@@ -109,8 +109,15 @@ struct LibraryData {
     // hit; a path the index does not hold is looked for in the list too,
     // so a path changed in place is still found.
     int32_t userPresetAt(std::string_view path) const;
+    // As userPresetAt where no path was changed in place since the list
+    // last changed its length: a path the index does not hold is none.
+    int32_t indexedUserPresetAt(std::string_view path) const;
     // The list of presets was replaced: the path index is built anew.
     void forgetPathIndex() const;
+
+    // The banks of folders right below the bank's folder; below the preset
+    // folder (root) for -1, the User bank itself left out.
+    std::vector<int32_t> folderBanksBelow(int32_t bank, std::string_view root) const;
 
     void buildSearchText(int32_t preset);
     void rebuildSearchTexts();
@@ -145,6 +152,13 @@ std::string normaliseTag(std::string_view tag);
 std::string escapeMetaText(std::string_view text);
 std::string unescapeMetaText(std::string_view text);
 std::string writeMetadataText(const LibraryData& data);
+// What writeMetadataText reads of the library, and no more (the keys and
+// metadata of the presets that have some or whose key an orphan has, the
+// orphans, the tag names): the same text from a cheaper copy.
+LibraryData metadataSnapshot(const LibraryData& data);
+// The library's metadata text is the snapshot's for certain (false can
+// still mean the same text).
+bool sameMetadata(const LibraryData& data, const LibraryData& snapshot);
 // A metadata save's merge: the sections `mine` changed since `base` taken
 // from it, every other one from `theirs` (the file as another program left
 // it); the tag vocabulary is theirs less the tags this program dropped,
@@ -201,6 +215,22 @@ public:
     bool rootFolderSeen = false;
     bool rootFolderGone() const;
     void refresh();
+    // An edit of this program that knows the preset files it made, removed
+    // or moved (both paths of a move) takes them in as the next scan would
+    // find them, without a scan: their records added or removed, only
+    // their banks' lists and their search texts made again, the path index
+    // and the metadata kept right. False, with nothing changed, where that
+    // cannot be sure (a folder that is no bank yet, a bank with slots, a
+    // metadata file left as it is); the caller then scans.
+    bool updatePaths(const std::vector<std::string>& paths);
+    // refresh() for such an edit: updatePaths, else a scan.
+    void refreshPaths(const std::vector<std::string>& paths);
+    // The same for a bank folder this program made (and filled): its bank
+    // put where a scan puts it and its presets taken in. False, with the
+    // library as it was, where the scan would find more than that (a
+    // folder in it, one too deep, a bank with slots).
+    bool updateNewBank(const std::string& folder);
+    void refreshNewBank(const std::string& folder);
     // Another program changed the folder or the metadata file: the folder
     // scanned again and the file read again, with this program's changes
     // not yet saved kept over it; then the change report. Writes nothing.
@@ -455,6 +485,13 @@ private:
     // Marked sections of files that arrived lose their mark (and the
     // sections they left go); those of files that never came go.
     void settleArrivals();
+    void settleUpdated(const std::vector<int32_t>& added, const std::vector<std::string>& goneKeys);
+    // Every bank's folder and the metadata file hold what the library
+    // shows (so a change the watch reported was this program's own): the
+    // folders whose times moved since they last matched are listed again.
+    bool matchesDisk();
+    bool bankMatchesFolder(int32_t bank, const std::string& root) const;
+    std::unordered_map<std::string, FolderStamp> matchedStamps_;
     void scanFolder(const std::string& folder, const std::string& id, int32_t depth);
     void loadFolderPresets(int32_t bank, const std::string& folder);
     void addFactoryPrograms();
@@ -488,8 +525,9 @@ private:
     void saveMetadataBeforeMoving();
     struct QueuedMetadataWrite {
         uint64_t ticket = 0;
-        std::string mine;                  // the metadata text handed in
-        std::shared_ptr<std::string> text; // what the write left in the file
+        std::shared_ptr<std::string> mine;           // the metadata text handed in, once written
+        std::shared_ptr<const LibraryData> snapshot; // the metadata it was made of
+        std::shared_ptr<std::string> text;           // what the write left in the file
     };
     std::deque<QueuedMetadataWrite> metadataWrites_;
     enum class FileKind { NewPreset, Preset, Export, Move };

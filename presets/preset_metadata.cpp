@@ -156,6 +156,56 @@ std::string writeMetadataText(const LibraryData& data) {
     return out;
 }
 
+namespace {
+
+// Whether the record can change the metadata text: a user preset with no
+// metadata writes no section and hides no orphan of its key.
+bool shapesText(const LibraryData& data, const PresetRec& p) {
+    return p.program >= 0 || !p.meta.empty() || !p.defaultMeta.empty() ||
+           (!data.orphanMeta.empty() && data.orphanMeta.count(p.key) != 0);
+}
+
+bool sameMeta(const PresetMeta& a, const PresetMeta& b) {
+    return a.tags == b.tags && a.fields == b.fields;
+}
+
+} // namespace
+
+LibraryData metadataSnapshot(const LibraryData& data) {
+    LibraryData out;
+    out.tagNames = data.tagNames;
+    out.orphanMeta = data.orphanMeta;
+    for (const PresetRec& p : data.presets) {
+        if (!shapesText(data, p)) continue;
+        PresetRec& to = out.presets.emplace_back();
+        to.program = p.program;
+        to.key = p.key;
+        to.meta = p.meta;
+        to.defaultMeta = p.defaultMeta;
+    }
+    return out;
+}
+
+bool sameMetadata(const LibraryData& data, const LibraryData& snapshot) {
+    if (data.tagNames != snapshot.tagNames || data.orphanMeta.size() != snapshot.orphanMeta.size())
+        return false;
+    size_t at = 0;
+    for (const PresetRec& x : data.presets) {
+        if (!shapesText(data, x)) continue;
+        if (at >= snapshot.presets.size()) return false;
+        const PresetRec& y = snapshot.presets[at++];
+        if (x.key != y.key || !sameMeta(x.meta, y.meta) || !sameMeta(x.defaultMeta, y.defaultMeta))
+            return false;
+    }
+    if (at != snapshot.presets.size()) return false;
+    auto o = snapshot.orphanMeta.begin();
+    for (const auto& [key, meta] : data.orphanMeta) {
+        if (key != o->first || !sameMeta(meta, o->second)) return false;
+        ++o;
+    }
+    return true;
+}
+
 void LibraryData::readMetadataText(std::string_view text) {
     text = withoutByteOrderMark(text);
     orphanMeta.clear();
@@ -445,21 +495,27 @@ bool PresetLibrary::saveMetadata(std::string* error) {
 // The writer's thread saves a copy of the metadata as saveMetadata saves
 // it in place (the lock, the merge with the file as it is, the write);
 // the copy is made here, so later edits never reach a write under way.
+// Only what the text is made of is copied here (each preset's key and
+// metadata, the orphans, the tags); the text itself is made on the
+// writer's thread.
 bool PresetLibrary::queueMetadataWrite() {
+    auto snapshot = std::make_shared<const LibraryData>(metadataSnapshot(data));
     auto copy = std::make_shared<PresetLibrary>();
-    copy->data = data;
     copy->runtime = runtime;
     copy->folderOverride = rootFolder();
     copy->metadataFileName = metadataFileName;
     copy->metadataBase_ = metadataBase_;
     auto text = std::make_shared<std::string>();
+    auto mine = std::make_shared<std::string>();
     const std::string path = rootFolder() + "/" + metadataFileName;
-    const uint64_t ticket = metadataWriter->run(path, [copy, text](std::string& why) {
+    const uint64_t ticket = metadataWriter->run(path, [copy, snapshot, text, mine](std::string& why) {
+        copy->data = *snapshot;
+        *mine = writeMetadataText(copy->data);
         if (!copy->saveMetadata(&why)) return false;
         *text = copy->metadataBase_;
         return true;
     });
-    metadataWrites_.push_back({ticket, writeMetadataText(data), text});
+    metadataWrites_.push_back({ticket, mine, snapshot, text});
     return true;
 }
 
@@ -478,9 +534,11 @@ bool PresetLibrary::takeMetadataDone(const jx::BackgroundWriter::Done& done) {
     }
     metadataBase_ = *write.text;
     // A later edit is this program's own change over what was written.
-    if (!metadataWrites_.empty() || writeMetadataText(data) != write.mine) return true;
+    if (!metadataWrites_.empty() ||
+        (!sameMetadata(data, *write.snapshot) && writeMetadataText(data) != *write.mine))
+        return true;
     metadataUnsaved_ = false;
-    if (*write.text != write.mine) {
+    if (*write.text != *write.mine) {
         for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
         data.readMetadataText(*write.text);
         settleTrashed();
@@ -521,6 +579,11 @@ std::string librarySignature(const LibraryData& data) {
 // stays as its own change.
 bool PresetLibrary::reloadFromDisk() {
     if (runtime == nullptr) return false;
+    // The writes finished are taken in first: a change that was this
+    // program's own then shows as the library holds it, and nothing is
+    // scanned.
+    absorbWrites();
+    if (matchesDisk()) return false;
     const bool carried = !data.presets.empty() && !metadataBlocked_;
     const std::string before = librarySignature(data);
     rescan();

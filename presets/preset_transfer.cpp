@@ -196,7 +196,12 @@ void PresetLibrary::finishTransfer(TransferJob& job, std::vector<int32_t>& out, 
         }
         carryMeta(path, meta, true);
     }
-    refresh();
+    std::vector<std::string> changed;
+    for (size_t k = 0; k < job.next && k < job.plan.size(); ++k) {
+        const TransferJob::Planned& t = job.plan[k];
+        changed.insert(changed.end(), {t.path, t.source, t.holderPath});
+    }
+    refreshPaths(changed);
     for (const auto& entry : job.arrived) out.push_back(findUserPreset(entry.first));
 }
 

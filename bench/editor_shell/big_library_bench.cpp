@@ -3,8 +3,9 @@
 // with the library's size: the start's scan (the root building the strip's
 // browser and the drawer over the library), the strip's preset menu opened
 // and drawn, the drawer opened and drawn, a paste of 1,000 presets into the
-// User bank (and one of 1,000 presets of one name), and the import of a
-// bank file of 4,096 presets, and the frames of those two as the drawer
+// User bank (and one of 1,000 presets of one name), one preset renamed,
+// moved, deleted into the Trash and tagged, and the import of a bank file
+// of 4,096 presets, and the frames of those two as the drawer
 // runs them a step a frame. The libraries
 // are made once per run in a temporary folder and reached through a link
 // as the preset folder; what a benchmark adds is taken away again untimed.
@@ -113,7 +114,12 @@ public:
     ~Editor() override { TearDown(); }
     void TestBody() override {}
 
-    void build() { buildEditor({0, 0, 1400, 700}, {0, 651, 1400, 49}); }
+    // The library's writes go through the background writer, as in the
+    // instrument's editor.
+    void build() {
+        buildEditor({0, 0, 1400, 700}, {0, 651, 1400, 49});
+        editor->useMetadataWriter();
+    }
     void drop() {
         panel->deleteAllChildren();
         editor = nullptr;
@@ -144,13 +150,29 @@ void BM_StartScan(benchmark::State& state, int64_t banks) {
     reportSize(state);
 }
 
-// Times act with the frame drawn after it; undo runs untimed.
+// The background writer's work finished and taken in (a frame of its own).
+void takeInWrites(Editor& e) {
+    if (jx::BackgroundWriter* writer = e.editor->library.metadataWriter)
+        writer->waitForAll(std::chrono::seconds(30));
+}
+
+// Times act with the frame drawn after it and the frame that takes in
+// what the writer did for it (the writer's own time left out); undo runs
+// untimed.
 template <class Act, class Undo> void timeEach(benchmark::State& state, Editor& e, Act act, Undo undo) {
     for (auto _ : state) {
         act();
         e.settle();
         state.PauseTiming();
+        takeInWrites(e);
+        state.ResumeTiming();
+        e.editor->refreshPresets();
+        e.settle();
+        state.PauseTiming();
         undo();
+        e.settle();
+        takeInWrites(e);
+        e.editor->refreshPresets();
         e.settle();
         state.ResumeTiming();
     }
@@ -259,6 +281,77 @@ void BM_RenameOfOnePreset(benchmark::State& state, int64_t banks) {
     const std::string name = qva::baseNameOf(qva::fileNameOf(path));
     timeEach(
         state, e, [&] { rename(path, "Renamed"); }, [&] { rename(renamed, name.c_str()); });
+}
+
+// The path of the first preset of the first bank ("Bank 000" or "Bank").
+std::string firstPresetPath(const qva::PresetLibrary& lib, int64_t banks) {
+    const qva::BankRec& b = lib.data.banks[size_t(lib.data.bankIndexById(banks > 1 ? "Bank 000" : "Bank"))];
+    return lib.data.presets[size_t(b.presets.front())].path;
+}
+
+// The drawer showing the first bank with the preset at the path selected.
+void selectInFirstBank(qv::PresetManager& m, int64_t banks, const std::string& path) {
+    m.currentBank = m.library->data.bankIndexById(banks > 1 ? "Bank 000" : "Bank");
+    m.refreshSelecting({{-1, path}});
+}
+
+// One preset cut and pasted into the User bank through the drawer (and
+// back, untimed).
+void BM_MoveOfOnePreset(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    const std::string path = firstPresetPath(lib, banks);
+    const std::string moved = lib.rootFolder() + "/" + qva::fileNameOf(path);
+    const auto move = [&](const std::string& from, int32_t to) {
+        m.clipboard = {qv::ClipboardEntry{-1, from}};
+        m.clipboardIsCut = true;
+        m.currentBank = to;
+        m.pasteClipboard();
+        runToTheEnd(e, m);
+    };
+    const int32_t home = lib.data.bankIndexById(banks > 1 ? "Bank 000" : "Bank");
+    timeEach(
+        state, e, [&] { move(path, lib.userBankIndex()); }, [&] { move(moved, home); });
+}
+
+// One preset selected in the drawer deleted into the Trash (written back
+// and scanned again, untimed).
+void BM_TrashOfOnePreset(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    const std::string path = firstPresetPath(lib, banks);
+    const auto select = [&] { selectInFirstBank(m, banks, path); };
+    select();
+    timeEach(
+        state, e,
+        [&] {
+            m.deleteSelectedPresets();
+            runToTheEnd(e, m);
+        },
+        [&] {
+            std::ofstream(path, std::ios::binary) << libraries().content();
+            lib.rescan();
+            select();
+        });
+}
+
+// A tag set on one preset selected in the drawer (and taken off, untimed).
+void BM_TagOfOnePreset(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    selectInFirstBank(m, banks, firstPresetPath(lib, banks));
+    const int32_t tag = lib.data.tagIndex("Keys", true);
+    const auto toggle = [&] {
+        m.toggleTagOnSelection(tag);
+        e.editor->refreshPresets();
+    };
+    timeEach(state, e, toggle, toggle);
 }
 
 // A bank file of 4,096 presets imported through the drawer.
@@ -380,6 +473,9 @@ KMO_BIG_LIBRARY(BM_PasteOf1000);
 KMO_BIG_LIBRARY(BM_PasteOf1000OfOneName);
 KMO_BIG_LIBRARY(BM_ImportOf4096);
 KMO_BIG_LIBRARY(BM_RenameOfOnePreset);
+KMO_BIG_LIBRARY(BM_MoveOfOnePreset);
+KMO_BIG_LIBRARY(BM_TrashOfOnePreset);
+KMO_BIG_LIBRARY(BM_TagOfOnePreset);
 KMO_BIG_LIBRARY(BM_PasteOf1000Frames);
 KMO_BIG_LIBRARY(BM_ImportOf4096Frames);
 

@@ -1,0 +1,300 @@
+// The library brought up to date in place after this program's own edits:
+// the records of the preset files an edit made, removed or moved are
+// added and removed as the next scan would find them, and only their
+// banks' lists, their search texts and their metadata are touched, so an
+// edit of one preset costs about one preset, not the library's size.
+#include <algorithm>
+#include <unordered_set>
+
+#include "audio/state_files.h"
+#include "presets/preset_files.h"
+#include "presets/preset_library.h"
+
+namespace qva {
+
+namespace {
+
+bool endsWithText(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The metadata as a scan carries it over: written as its section and read
+// back, so that what the file cannot hold (a field left empty, a tag
+// named twice) goes as it goes in a scan.
+PresetMeta carriedMeta(const LibraryData& data, const std::string& key, const PresetMeta& meta,
+                       const PresetMeta& defaults) {
+    std::string text;
+    writePresetMeta(text, data, key, meta, defaults);
+    if (text.empty()) return defaults;
+    LibraryData scratch;
+    scratch.tagNames = data.tagNames;
+    scratch.readMetadataText(text);
+    const auto it = scratch.orphanMeta.find(key);
+    return it == scratch.orphanMeta.end() ? PresetMeta() : std::move(it->second);
+}
+
+// The order of a bank's list as rebuildBankLists sorts it; equal ones
+// keep the order of the library's list.
+bool listedBefore(const LibraryData& data, int32_t x, int32_t y) {
+    const PresetRec& a = data.presets[size_t(x)];
+    const PresetRec& b = data.presets[size_t(y)];
+    const int32_t sa = a.slot >= 0 ? a.slot : kNoOrder, sb = b.slot >= 0 ? b.slot : kNoOrder;
+    if (sa != sb) return sa < sb;
+    if (a.program >= 0 && b.program >= 0) return a.program < b.program;
+    if (a.slot < 0 && b.slot < 0) {
+        const int32_t oa = presetOrder(a.meta), ob = presetOrder(b.meta);
+        if (oa != ob) return oa < ob;
+    }
+    if (naturalLess(a.name, b.name)) return true;
+    if (naturalLess(b.name, a.name)) return false;
+    return x < y;
+}
+
+// The records flagged gone leave the list; every bank's list follows the
+// indices that moved.
+void dropRecords(LibraryData& data, const std::vector<bool>& gone) {
+    std::vector<int32_t> to(data.presets.size(), -1);
+    size_t kept = 0;
+    for (size_t i = 0; i < data.presets.size(); ++i) {
+        if (gone[i]) continue;
+        to[i] = int32_t(kept);
+        if (kept != i) data.presets[kept] = std::move(data.presets[i]);
+        ++kept;
+    }
+    data.presets.resize(kept);
+    for (BankRec& b : data.banks) {
+        std::erase_if(b.presets, [&](int32_t p) { return size_t(p) >= to.size() || to[size_t(p)] < 0; });
+        for (int32_t& p : b.presets) p = to[size_t(p)];
+    }
+    data.forgetPathIndex();
+}
+
+} // namespace
+
+bool PresetLibrary::updatePaths(const std::vector<std::string>& paths) {
+    if (runtime == nullptr || data.presets.empty() || metadataBlocked_) return false;
+    struct Change {
+        std::string path;
+        int32_t bank = -1;
+        int32_t record = -1;
+        bool listed = false;
+    };
+    std::vector<Change> changes;
+    std::unordered_set<std::string_view> seen;
+    const std::string root = rootFolder();
+    for (const std::string& path : paths) {
+        if (!seen.insert(path).second || !endsWithText(path, presetExtension)) continue;
+        if (fileNameOf(path).rfind(kMoveTempPrefix, 0) == 0) continue;
+        Change c{path, bankIndexByFolder(folderOf(path)), data.indexedUserPresetAt(path),
+                 presetFileListed(path)};
+        if (c.listed == (c.record >= 0)) continue; // as the library holds it
+        // A folder that is no bank yet, or a bank with slots, is scanned.
+        if (c.bank < 0 || data.hasSlots(c.bank) ||
+            (c.record >= 0 && data.presets[size_t(c.record)].bank != c.bank))
+            return false;
+        changes.push_back(std::move(c));
+    }
+    if (changes.empty()) return true;
+    ++scanCount;
+    // The records that went: their metadata stays under their keys, as a
+    // scan carries it for a file it no longer finds.
+    std::vector<bool> gone(data.presets.size(), false);
+    std::vector<std::string> goneKeys;
+    for (const Change& c : changes) {
+        if (c.listed) continue;
+        PresetRec& p = data.presets[size_t(c.record)];
+        if (PresetMeta meta = carriedMeta(data, p.key, p.meta, p.defaultMeta); !meta.empty())
+            data.orphanMeta[p.key] = std::move(meta);
+        goneKeys.push_back(p.key);
+        gone[size_t(c.record)] = true;
+    }
+    if (!goneKeys.empty()) dropRecords(data, gone);
+    // The records that came take the metadata held under their keys.
+    std::vector<int32_t> added;
+    for (const Change& c : changes) {
+        if (!c.listed) continue;
+        PresetRec rec;
+        rec.bank = c.bank;
+        rec.name = baseNameOf(fileNameOf(c.path));
+        rec.key = metadataKey(c.path);
+        rec.path = c.path;
+        if (const auto it = data.orphanMeta.find(rec.key); it != data.orphanMeta.end()) {
+            rec.meta = std::move(it->second);
+            data.orphanMeta.erase(it);
+        }
+        data.presets.push_back(std::move(rec));
+        added.push_back(int32_t(data.presets.size() - 1));
+    }
+    settleUpdated(added, goneKeys);
+    return true;
+}
+
+// The marks of the records that came settle as a scan settles them, the
+// banks' lists take them in their places, and the identities and search
+// texts follow.
+void PresetLibrary::settleUpdated(const std::vector<int32_t>& added,
+                                  const std::vector<std::string>& goneKeys) {
+    const std::string arriving(kArrivingField), trashed(kTrashedField);
+    std::vector<std::string> left;
+    for (int32_t i : added) {
+        PresetMeta& meta = data.presets[size_t(i)].meta;
+        meta.fields.erase(trashed);
+        if (const auto at = meta.fields.find(arriving); at != meta.fields.end()) {
+            if (at->second != kNewFileMark) left.push_back(at->second);
+            meta.fields.erase(at);
+        }
+    }
+    for (const std::string& key : left)
+        if (data.indexedUserPresetAt(rootFolder() + "/" + key) < 0) data.orphanMeta.erase(key);
+    std::erase_if(data.orphanMeta,
+                  [&](const auto& entry) { return entry.second.fields.count(arriving) != 0; });
+    std::unordered_set<std::string_view> kept;
+    for (int32_t i : added) kept.insert(data.presets[size_t(i)].key);
+    for (const std::string& key : goneKeys)
+        if (kept.count(key) == 0) metaIdentities_.erase(key);
+    for (int32_t i : added) {
+        const PresetRec& p = data.presets[size_t(i)];
+        if (p.meta.empty() || metaIdentities_.count(p.key) != 0) continue;
+        if (jx::FileIdentity id; jx::fileIdentity(p.path, id)) metaIdentities_.emplace(p.key, id);
+    }
+    for (int32_t i : added) {
+        std::vector<int32_t>& list = data.banks[size_t(data.presets[size_t(i)].bank)].presets;
+        list.insert(std::upper_bound(list.begin(), list.end(), i,
+                                     [&](int32_t x, int32_t y) { return listedBefore(data, x, y); }),
+                    i);
+        data.buildSearchText(i);
+    }
+}
+
+// A bank's folder against its records: the preset files it lists (a
+// move's left file among them, which a scan would take in) and, above the
+// deepest level, its sub-folders.
+bool PresetLibrary::bankMatchesFolder(int32_t bank, const std::string& root) const {
+    const BankRec& b = data.banks[size_t(bank)];
+    const bool top = b.folder == root;
+    size_t held = 0;
+    for (int32_t p : b.presets) held += data.presets[size_t(p)].program < 0 ? 1 : 0;
+    const std::vector<std::string> files = listPresetFiles(b.folder, presetExtension, top);
+    if (files.size() != held) return false;
+    for (const std::string& path : files)
+        if (const int32_t p = data.userPresetAt(path); p < 0 || data.presets[size_t(p)].bank != bank)
+            return false;
+    const auto depth = int32_t(std::count(b.id.begin(), b.id.end(), '/')) + 1;
+    if (!top && depth >= maxFolderDepth) return true;
+    const std::vector<std::string> subs = listSubfolders(b.folder, top);
+    size_t banks = 0;
+    for (size_t i = 0; i < data.banks.size(); ++i) {
+        const BankRec& sub = data.banks[i];
+        if (!sub.folder.empty() && sub.folder != root && folderOf(sub.folder) == b.folder) ++banks;
+    }
+    if (subs.size() != banks) return false;
+    for (const std::string& sub : subs)
+        if (bankIndexByFolder(sub) < 0) return false;
+    return true;
+}
+
+bool PresetLibrary::matchesDisk() {
+    const std::string root = rootFolder();
+    if (runtime == nullptr || data.presets.empty() || metadataBlocked_ || !isFolder(root)) return false;
+    for (size_t i = 0; i < data.banks.size(); ++i) {
+        const std::string& folder = data.banks[i].folder;
+        if (folder.empty()) continue;
+        FolderStamp stamp;
+        bool settled = false;
+        if (!folderStamp(folder, folder == root, stamp, settled)) return false;
+        const auto known = matchedStamps_.find(folder);
+        if (known != matchedStamps_.end() && known->second == stamp) continue;
+        if (!bankMatchesFolder(int32_t(i), root)) return false;
+        if (settled) matchedStamps_[folder] = stamp;
+    }
+    const std::string path = root + "/" + metadataFileName;
+    const int64_t size = fileSizeOf(path);
+    if (size < 0) return metadataBase_.empty();
+    std::vector<uint8_t> bytes;
+    return size <= int64_t(kMaxMetadataBytes) && readFileToVector(path, bytes) &&
+           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == metadataBase_;
+}
+
+namespace {
+
+// The index after the bank and the banks below it.
+int32_t subtreeEnd(const LibraryData& data, int32_t bank) {
+    int32_t end = bank + 1;
+    for (int32_t child : data.banks[size_t(bank)].children) end = std::max(end, subtreeEnd(data, child));
+    return end;
+}
+
+// A bank record put in at `at`: every index of a bank from there on moves
+// up by one.
+void insertBank(LibraryData& data, int32_t at, BankRec bank) {
+    const auto shift = [&](int32_t& b) {
+        if (b >= at) ++b;
+    };
+    for (PresetRec& p : data.presets) shift(p.bank);
+    for (BankRec& b : data.banks) {
+        shift(b.parent);
+        for (int32_t& c : b.children) shift(c);
+    }
+    data.banks.insert(data.banks.begin() + at, std::move(bank));
+}
+
+} // namespace
+
+bool PresetLibrary::updateNewBank(const std::string& folder) {
+    const std::string root = rootFolder();
+    if (runtime == nullptr || data.presets.empty() || metadataBlocked_) return false;
+    if (bankIndexByFolder(folder) >= 0) return updatePaths(listPresetFiles(folder, presetExtension, false));
+    const std::string id = metadataKey(folder), name = fileNameOf(folder);
+    const int32_t parent = folderOf(folder) == root ? -1 : bankIndexByFolder(folderOf(folder));
+    const int32_t user = userBankIndex();
+    // Only a plain, empty-of-folders bank where a scan takes one.
+    if (user < 0 || id == folder || name.empty() || name[0] == '.' || entryWord(folder) != "a folder" ||
+        (parent < 0 && folderOf(folder) != root) ||
+        int32_t(std::count(id.begin(), id.end(), '/')) >= maxFolderDepth || data.bankIndexById(id) >= 0 ||
+        !listSubfolders(folder).empty() || (parent >= 0 && data.hasSlots(parent)))
+        return false;
+    // Where the scan puts it: banks follow the folders' walk, each before
+    // the banks below it, siblings in the listing's order; the User bank
+    // comes after the top ones.
+    std::vector<int32_t> siblings = data.folderBanksBelow(parent, root);
+    std::sort(siblings.begin(), siblings.end());
+    int32_t at = parent >= 0 ? parent + 1 : user;
+    for (int32_t s : siblings) {
+        if (data.banks[size_t(s)].folder > folder) {
+            at = s;
+            break;
+        }
+        at = subtreeEnd(data, s);
+    }
+    if (parent < 0 && at > user) return false;
+    BankRec bank;
+    bank.id = id;
+    bank.name = name;
+    bank.folder = folder;
+    bank.parent = parent;
+    insertBank(data, at, std::move(bank));
+    if (parent >= 0) {
+        std::vector<int32_t>& children = data.banks[size_t(parent)].children;
+        children.push_back(at);
+        std::sort(children.begin(), children.end(), [&](int32_t x, int32_t y) {
+            return naturalLess(data.banks[size_t(x)].name, data.banks[size_t(y)].name);
+        });
+    }
+    setLayout(at);
+    ++scanCount;
+    return !data.hasSlots(at) && updatePaths(listPresetFiles(folder, presetExtension, false));
+}
+
+void PresetLibrary::refreshNewBank(const std::string& folder) {
+    if (!updateNewBank(folder)) rescan();
+    saveMetadata();
+    if (onChanged) onChanged();
+}
+
+void PresetLibrary::refreshPaths(const std::vector<std::string>& paths) {
+    if (!updatePaths(paths)) rescan();
+    saveMetadata();
+    if (onChanged) onChanged();
+}
+
+} // namespace qva

@@ -1,0 +1,355 @@
+// The library taken up to date in place after the program's own edits:
+// what it holds equals what a scan of the folder then finds, and an edit
+// of one preset lists no folder, whatever the library's size.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/background_writer.h"
+#include "base/file_system_watcher.h"
+#include "base/run_loop.h"
+#include "presets/preset_bank.h"
+#include "presets/preset_files.h"
+#include "presets/preset_folder_watch.h"
+#include "presets/tests/library_fixture.h"
+
+namespace presets_test {
+namespace {
+
+// Everything a scan makes that the lists, the search and the metadata
+// file show: every bank's presets in their order with their records, and
+// the metadata text, orphans included.
+std::string libraryDump(const qva::LibraryData& data) {
+    std::string out;
+    for (const qva::BankRec& b : data.banks) {
+        out += "bank " + b.id + " @" + b.folder + " children";
+        for (int32_t c : b.children) out += " " + data.banks[size_t(c)].id;
+        out += "\n";
+        for (int32_t p : b.presets) {
+            const qva::PresetRec& r = data.presets[size_t(p)];
+            out += "  " + r.path + " | " + r.name + " | " + r.key + " | " + std::to_string(r.bank) + " | " +
+                   std::to_string(r.program) + " | " + r.searchText + "\n";
+            qva::writePresetMeta(out, data, r.key, r.meta, r.defaultMeta);
+        }
+    }
+    size_t users = 0;
+    for (const qva::PresetRec& r : data.presets) users += r.program < 0 ? 1 : 0;
+    out += "users " + std::to_string(users) + "\n" + qva::writeMetadataText(data);
+    for (const qva::PresetRec& r : data.presets)
+        if (r.program < 0 && data.userPresetAt(r.path) < 0) out += "not indexed: " + r.path + "\n";
+    return out;
+}
+
+struct Edit {
+    const char* name;
+    std::function<void(qva::PresetLibrary&, LibraryTest&)> run;
+};
+
+class LibraryUpdateTest : public LibraryTest {
+protected:
+    // Presets in the User bank (and an empty bank A), or in banks A, B and
+    // B/Deep too, one in three tagged and commented.
+    void makeLibrary(bool banks) {
+        fs::create_directories(root + "/A");
+        const std::vector<std::string> places =
+            banks ? std::vector<std::string>{"A/", "B/", "B/Deep/", ""} : std::vector<std::string>{""};
+        int n = 0;
+        for (const std::string& place : places)
+            for (const char* name : {"Pad 1", "Pad 10", "Pad 2", "bass", "Lead"})
+                savePresetFile(place + name);
+        lib.rescan();
+        for (size_t i = 0; i < lib.data.presets.size(); ++i) {
+            if (lib.data.presets[i].program >= 0 || n++ % 3 != 0) continue;
+            tag(int32_t(i), "Pad");
+            lib.data.presets[i].meta.fields["comment"] = "kept " + std::to_string(i);
+        }
+        ASSERT_TRUE(lib.saveMetadata());
+        lib.rescan();
+    }
+    std::string pathOf(const std::string& relative) const { return root + "/" + relative + ".ostrelpreset"; }
+    int32_t first(const std::string& id) const { return lib.data.banks[size_t(bank(id))].presets.front(); }
+    std::string userBank() const { return lib.userBankName; }
+
+    // Each edit through the library, then its in-place result against
+    // the scan that follows it.
+    void checkEdits(bool banks, const std::vector<Edit>& edits, bool writer) {
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(edit.name) + (banks ? " in several banks" : " in one bank") +
+                         (writer ? " through the writer" : ""));
+            freshFolder();
+            makeLibrary(banks);
+            jx::BackgroundWriter w;
+            if (writer) lib.metadataWriter = &w;
+            const uint64_t scans = lib.scanCount;
+            edit.run(lib, *this);
+            EXPECT_GT(lib.scanCount, scans); // indices taken before are stale
+            const std::string inPlace = libraryDump(lib.data);
+            lib.rescan();
+            EXPECT_EQ(inPlace, libraryDump(lib.data));
+            lib.settleFileWrites();
+            lib.takeMetadataWrites();
+            lib.metadataWriter = nullptr;
+        }
+    }
+};
+
+const std::vector<Edit>& edits() {
+    static const std::vector<Edit> table = {
+        {"rename of a tagged preset",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             const int32_t p = lib.data.banks[size_t(lib.userBankIndex())].presets.front();
+             EXPECT_TRUE(lib.renamePreset(p, "Zebra", error)) << error;
+         }},
+        {"rename to the front of the bank",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             const auto& list = lib.data.banks[size_t(lib.userBankIndex())].presets;
+             EXPECT_TRUE(lib.renamePreset(list.back(), "0 first", error)) << error;
+         }},
+        {"move to another bank",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             std::vector<int32_t> out;
+             const int32_t from = lib.data.banks[size_t(lib.userBankIndex())].presets.front();
+             lib.transferPresets(out, {from}, nullptr, lib.data.bankIndexById("A"), -1, true, false, error);
+             EXPECT_EQ(out.size(), 1u) << error;
+         }},
+        {"copy of two presets",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             std::vector<int32_t> out;
+             const auto& list = lib.data.banks[size_t(lib.userBankIndex())].presets;
+             const int32_t to = lib.data.bankIndexById("B/Deep") >= 0 ? lib.data.bankIndexById("B/Deep")
+                                                                      : lib.data.bankIndexById("A");
+             lib.transferPresets(out, {list[0], list[1]}, nullptr, to, -1, false, false, error);
+             EXPECT_EQ(out.size(), 2u) << error;
+         }},
+        {"delete",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             const auto& list = lib.data.banks[size_t(lib.userBankIndex())].presets;
+             EXPECT_EQ(lib.deletePresets({list[0], list[2]}), 2);
+         }},
+        {"into the trash",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             const auto& list = lib.data.banks[size_t(lib.userBankIndex())].presets;
+             EXPECT_EQ(lib.trashPresets({list[0], list[1]}).moved, 2);
+         }},
+        {"tag, then a rename",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             const int32_t p = lib.data.banks[size_t(lib.userBankIndex())].presets[1];
+             lib.data.presets[size_t(p)].meta.tags.push_back(uint16_t(lib.data.tagIndex("Lead", true)));
+             lib.data.presets[size_t(p)].meta.fields["rating"] = "";
+             EXPECT_TRUE(lib.saveMetadata());
+             EXPECT_TRUE(lib.renamePreset(p, "Tagged", error)) << error;
+         }},
+        {"a new save and one over a preset",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             EXPECT_GE(lib.savePreset(lib.userBankIndex(), -1, "Saved", false, error), 0) << error;
+             EXPECT_GE(lib.savePreset(lib.userBankIndex(), -1, "Lead", true, error), 0) << error;
+         }},
+        {"a new bank, and one below a bank",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             EXPECT_GE(lib.createBank(-1, "B0", error), 0) << error;
+             EXPECT_GE(lib.createBank(-1, "Zz", error), 0) << error;
+             EXPECT_GE(lib.createBank(lib.data.bankIndexById("A"), "Inner", error), 0) << error;
+             EXPECT_GE(lib.createBank(-1, "0 first", error), 0) << error;
+         }},
+        {"an import of a bank file",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             const std::string file = qva::folderOf(lib.rootFolder()) + "/Imported.ostrelbank";
+             ASSERT_TRUE(lib.writeBankFile(lib.userBankIndex(), file, error)) << error;
+             EXPECT_GE(qva::readBankFile(lib, file, error), 0) << error;
+         }},
+        {"bank rename",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             EXPECT_TRUE(lib.renameBank(lib.data.bankIndexById("A"), "C", error)) << error;
+         }},
+    };
+    return table;
+}
+
+TEST_F(LibraryUpdateTest, EveryEditInPlaceEqualsTheScanThatFollowsIt) {
+    for (bool banks : {false, true}) {
+        checkEdits(banks, edits(), false);
+        checkEdits(banks, edits(), true);
+    }
+}
+
+// A metadata write copies only what its text is made of: the text from
+// the copy is the library's, an orphan under a listed preset's key stays
+// hidden as it is in the library's text, and a later edit shows.
+TEST_F(LibraryUpdateTest, TheMetadataSnapshotMakesTheLibrarysText) {
+    makeLibrary(true);
+    qva::PresetRec& bare = lib.data.presets[size_t(preset("B/Lead"))];
+    ASSERT_TRUE(bare.meta.empty());
+    lib.data.orphanMeta[bare.key].fields["comment"] = "hidden by the listed preset";
+    lib.data.orphanMeta["Gone.ostrelpreset"].fields["comment"] = "an orphan";
+    const qva::LibraryData snapshot = qva::metadataSnapshot(lib.data);
+    EXPECT_LT(snapshot.presets.size(), lib.data.presets.size());
+    EXPECT_EQ(qva::writeMetadataText(snapshot), qva::writeMetadataText(lib.data));
+    EXPECT_TRUE(qva::sameMetadata(lib.data, snapshot));
+    bare.meta.fields["author"] = "me";
+    EXPECT_FALSE(qva::sameMetadata(lib.data, snapshot));
+}
+
+// A folder the library holds no bank for, and a bank with slots, are
+// left to a scan.
+TEST_F(LibraryUpdateTest, WhatCannotBeTakenInPlaceChangesNothing) {
+    makeLibrary(true);
+    const std::string before = libraryDump(lib.data);
+    const uint64_t scans = lib.scanCount;
+    const std::string outside = savePresetFile("New bank/X");
+    EXPECT_FALSE(lib.updatePaths({outside}));
+    EXPECT_EQ(libraryDump(lib.data), before);
+    EXPECT_EQ(lib.scanCount, scans);
+    // Paths that are as the library holds them change nothing either.
+    EXPECT_TRUE(lib.updatePaths({pathOf("A/Lead"), root + "/A/notes.txt"}));
+    EXPECT_EQ(libraryDump(lib.data), before);
+}
+
+// An edit of one preset lists no folder and stats no more files in a
+// library of many banks and presets than in a small one.
+TEST_F(LibraryUpdateTest, AnEditOfOnePresetListsNoFolderWhateverTheLibrarysSize) {
+    std::vector<uint64_t> newBankListings;
+    for (int banks : {2, 40}) {
+        SCOPED_TRACE(std::to_string(banks) + " banks");
+        freshFolder();
+        for (int b = 0; b < banks; ++b)
+            for (int k = 0; k < 3; ++k)
+                savePresetFile("Bank " + std::to_string(b) + "/P" + std::to_string(k));
+        lib.rescan();
+        std::string error;
+        const uint64_t asked = qva::folderListingsAsked();
+        ASSERT_TRUE(lib.renamePreset(first("Bank 1"), "Renamed", error)) << error;
+        const int32_t moved = lib.findUserPreset(pathOf("Bank 1/Renamed"));
+        ASSERT_GE(moved, 0);
+        std::vector<int32_t> out;
+        lib.transferPresets(out, {moved}, nullptr, bank("Bank 0"), -1, true, false, error);
+        ASSERT_EQ(out.size(), 1u) << error;
+        EXPECT_EQ(lib.trashPresets({out[0]}).moved, 1);
+        EXPECT_EQ(lib.deletePresets({first("Bank 0")}), 1);
+        EXPECT_EQ(qva::folderListingsAsked(), asked);
+        // A new bank and an import into one list the new folder only.
+        const std::string file = home().temp() + "/Imported.ostrelbank";
+        ASSERT_TRUE(lib.writeBankFile(bank("Bank 1"), file, error)) << error;
+        const uint64_t before = qva::folderListingsAsked();
+        ASSERT_GE(lib.createBank(-1, "Made", error), 0) << error;
+        const int32_t imported = qva::readBankFile(lib, file, error);
+        ASSERT_GE(imported, 0) << error;
+        EXPECT_EQ(lib.data.banks[size_t(imported)].presets.size(), 2u);
+        newBankListings.push_back(qva::folderListingsAsked() - before);
+    }
+    ASSERT_EQ(newBankListings.size(), 2u);
+    EXPECT_EQ(newBankListings[0], newBankListings[1]);
+    EXPECT_LE(newBankListings[0], 6u);
+}
+
+// The strip's list after an edit comes from the library: the same rows,
+// groups and order as a walk of the folders gives, with no folder listed.
+TEST_F(LibraryUpdateTest, TheStripsListAfterAnEditIsTheWalksWithoutAListing) {
+    for (const char* place :
+         {"Bank 10/", "Bank 9/", "Bank 9/Inner/", "Bank 9/Inner/Third/", ".hidden/", "", "x/"})
+        for (const char* name : {"Pad 1", "Pad 10", "Pad 2", "a - b - Split", "Lead"})
+            savePresetFile(std::string(place) + name);
+    lib.rescan();
+    lib.data.presets[size_t(preset("Bank 9/Pad 2"))].meta.fields["order"] = "-3";
+    ASSERT_TRUE(lib.saveMetadata());
+    qva::PresetBank strip;
+    strip.presetExtension = lib.presetExtension;
+    strip.maxFolderDepth = lib.maxFolderDepth;
+    strip.runtime = &runtime;
+    strip.presetSortKey = [&](const std::string& path) {
+        const int32_t p = lib.findUserPreset(path);
+        return p >= 0 ? qva::presetOrder(lib.data.presets[size_t(p)].meta) : qva::kNoOrder;
+    };
+    strip.recordSortKey = [](const qva::PresetRec& r) { return qva::presetOrder(r.meta); };
+    strip.library = &lib;
+    std::string error;
+    ASSERT_TRUE(lib.renamePreset(preset("Bank 10/Lead"), "0 Lead", error)) << error;
+    const uint64_t asked = qva::folderListingsAsked();
+    strip.resync();
+    EXPECT_EQ(qva::folderListingsAsked(), asked);
+    const std::vector<std::string> paths = strip.userPresetPaths, names = strip.userPresetNames,
+                                   groups = strip.userPresetGroups;
+    strip.scanUserPresets();
+    EXPECT_EQ(paths, strip.userPresetPaths);
+    EXPECT_EQ(names, strip.userPresetNames);
+    EXPECT_EQ(groups, strip.userPresetGroups);
+    EXPECT_EQ(paths.size(), 30u);
+}
+
+// The watch reports the program's own edits as any change; the reload
+// they cause finds the folders as the library holds them and scans
+// nothing. Another program's preset and metadata are still taken in.
+TEST_F(LibraryUpdateTest, TheWatchTakesNoOwnEditForAnOutsideChangeAndStillSeesOne) {
+    qv::async::markUIThread();
+    makeLibrary(true);
+    jx::BackgroundWriter writer;
+    lib.metadataWriter = &writer;
+    qv::FileSystemWatcher watcher;
+    qva::PresetFolderWatch watch;
+    watch.start(watcher, root);
+    const auto pumpUntil = [&](const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < limit) {
+            qv::async::RunLoop::current().pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    // A reload that scanned and found no change is one the program's own
+    // edit caused.
+    int idleScans = 0;
+    const auto reload = [&] {
+        if (!watch.takeChange()) return;
+        const uint64_t before = lib.scanCount;
+        if (!lib.reloadFromDisk() && lib.scanCount != before) ++idleScans;
+    };
+    std::string error;
+    const uint64_t scans = lib.scanCount;
+    ASSERT_TRUE(lib.renamePreset(first("A"), "Renamed", error)) << error;
+    const int32_t tagged = first("B");
+    lib.data.presets[size_t(tagged)].meta.tags.push_back(uint16_t(lib.data.tagIndex("Keys", true)));
+    ASSERT_TRUE(lib.saveMetadata());
+    EXPECT_EQ(lib.trashPresets({first("B/Deep")}).moved, 1);
+    EXPECT_EQ(lib.scanCount, scans + 2); // the two edits' own, no scan
+    ASSERT_TRUE(writer.waitForAll(std::chrono::seconds(10)));
+    ASSERT_TRUE(pumpUntil([&] { return watch.changePending(); }));
+    reload();
+    EXPECT_EQ(lib.scanCount, scans + 2);
+    // Another program's preset in a bank and its tag in the file.
+    const std::string theirs = savePresetFile("B/Theirs");
+    ASSERT_TRUE(pumpUntil([&] {
+        reload();
+        return lib.findUserPreset(theirs) >= 0;
+    }));
+    qva::PresetLibrary other;
+    qva::configureLibrary(other);
+    other.runtime = &runtime;
+    other.rescan();
+    other.data.presets[size_t(other.findUserPreset(theirs))].meta.tags.push_back(
+        uint16_t(other.data.tagIndex("Organ", true)));
+    ASSERT_TRUE(other.saveMetadata());
+    ASSERT_TRUE(pumpUntil([&] {
+        reload();
+        const int32_t p = lib.findUserPreset(theirs);
+        return p >= 0 && tagsOf(p) == std::vector<std::string>{"Organ"};
+    }));
+    EXPECT_EQ(idleScans, 0);
+    lib.settleFileWrites();
+    lib.takeMetadataWrites();
+    lib.metadataWriter = nullptr;
+}
+
+} // namespace
+} // namespace presets_test
