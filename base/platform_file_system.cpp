@@ -353,8 +353,7 @@ bool WinFile::eof() {
 namespace {
 
 ImmutableString failure(const std::string& path, const char* what, int code) {
-    std::string text = "Could not save '" + path + "': " + what;
-    if (code != 0) text += std::string(" (") + std::strerror(code) + ")";
+    const std::string text = "Could not save '" + path + "': " + systemFailureReason(what, code);
     return ImmutableString(StringView(text));
 }
 
@@ -589,6 +588,12 @@ size_t removeOrphanedWriteTemporaries(const std::string& folder,
     }
     ::closedir(dir);
     return removed;
+}
+
+std::string systemFailureReason(const char* what, int code) {
+    std::string text = what;
+    if (code != 0) text += std::string(" (") + std::strerror(code) + ")";
+    return text;
 }
 
 std::string writeFailureReason(StringView message) {

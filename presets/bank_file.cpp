@@ -362,9 +362,10 @@ size_t placeImported(PresetLibrary& library, std::vector<StagedRecord>& staged, 
     for (size_t i = from; i < staged.size() && i < from + most; ++i) {
         StagedRecord& s = staged[i];
         const std::string& target = s.arrival.path;
-        if (!moveWithoutReplacing(s.temp, target)) {
+        std::string why;
+        if (!moveWithoutReplacing(s.temp, target, &why)) {
             deleteFileAt(s.temp);
-            report.leaveOut(s.record, "could not write " + target);
+            report.leaveOut(s.record, "could not write " + target + ": " + why);
             library.data.orphanMeta.erase(library.metadataKey(target));
             continue;
         }

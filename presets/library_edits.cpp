@@ -264,9 +264,10 @@ bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::s
     // after the writes before them (the preset's own save among them).
     const bool queued = metadataWriter != nullptr;
     writeAhead({{target, p.key, p.meta}}, queued);
+    std::string why = "the file cannot be read";
     if (queued ? !queueMove(p.path, target, baseNameOf(fileNameOf(target)))
-               : !moveFileCreatingFolders(p.path, target)) {
-        error = "could not rename";
+               : !moveFileCreatingFolders(p.path, target, &why)) {
+        error = "could not rename " + p.path + " to " + fileNameOf(target) + ": " + why;
         dropWrittenAhead();
         return false;
     }
@@ -317,8 +318,9 @@ bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::strin
         if (p.program < 0 && p.key.compare(0, from.size(), from) == 0)
             arrivals.push_back({newFolder + "/" + p.key.substr(from.size()), p.key, p.meta});
     writeAhead(arrivals);
-    if (!moveWithoutReplacing(oldFolder, newFolder)) {
-        error = "could not rename the folder";
+    std::string why;
+    if (!moveWithoutReplacing(oldFolder, newFolder, &why)) {
+        error = "could not rename the folder " + oldFolder + " to " + fileNameOf(newFolder) + ": " + why;
         dropWrittenAhead();
         return false;
     }

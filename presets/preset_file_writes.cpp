@@ -19,11 +19,7 @@ namespace {
 
 // A move on the writer's thread; false with why.
 bool moveNow(const std::string& from, const std::string& to, std::string& why) {
-    if (moveFileCreatingFolders(from, to)) return true;
-    why = !pathTaken(from) ? "the file is not there any more"
-          : pathTaken(to)  ? "something of that name is there already"
-                           : "the file system refused the move";
-    return false;
+    return moveFileCreatingFolders(from, to, &why);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <iterator>
 #include <map>
@@ -327,14 +328,33 @@ bool deleteFileAt(const std::string& path) {
     return !path.empty() && files().deleteFile(jx::StringView(path));
 }
 
-bool moveWithoutReplacing(const std::string& from, const std::string& to) {
-    if (from.empty() || to.empty()) return false;
-    return files().moveFile(jx::StringView(from), jx::StringView(to), false);
+bool moveWithoutReplacing(const std::string& from, const std::string& to, std::string* why) {
+    if (from.empty() || to.empty()) {
+        if (why != nullptr) *why = "no file to move";
+        return false;
+    }
+    errno = 0;
+    if (files().moveFile(jx::StringView(from), jx::StringView(to), false)) return true;
+    const int code = errno;
+    if (why == nullptr) return false;
+    *why = !pathTaken(from) ? "the file is not there any more"
+           : pathTaken(to)  ? "something of that name is there already"
+                            : jx::systemFailureReason("the move failed", code);
+    return false;
 }
 
-bool moveFileCreatingFolders(const std::string& from, const std::string& to) {
-    createParentFolders(folderOf(to));
-    return moveWithoutReplacing(from, to);
+bool moveFileCreatingFolders(const std::string& from, const std::string& to, std::string* why) {
+    const std::string folder = folderOf(to);
+    createParentFolders(folder);
+    if (moveWithoutReplacing(from, to, why)) return true;
+    // A folder part that is no folder (a file of its name) is the cause.
+    if (why != nullptr && !folder.empty() && pathTaken(from) && !isFolder(folder)) {
+        errno = 0;
+        struct stat st;
+        const int code = ::stat(folder.c_str(), &st) != 0 ? errno : ENOTDIR;
+        *why = jx::systemFailureReason(("its folder " + folder + " cannot be made").c_str(), code);
+    }
+    return false;
 }
 
 bool removeFolderTree(const std::string& folder, std::vector<std::string>* left) {

@@ -61,10 +61,13 @@ std::string readFileStart(const std::string& path, size_t n);
 bool removeEmptyFolder(const std::string& path);
 bool deleteFileAt(const std::string& path);
 // Never replaces what is at the target, even when it appeared just now.
-bool moveWithoutReplacing(const std::string& from, const std::string& to);
+// On failure why (when given) says why, for the user: "the file is not
+// there any more", "something of that name is there already", or the
+// system's reason ("the move failed (Not a directory)").
+bool moveWithoutReplacing(const std::string& from, const std::string& to, std::string* why = nullptr);
 // Makes every folder of the target's folder part, then moves without
-// replacing.
-bool moveFileCreatingFolders(const std::string& from, const std::string& to);
+// replacing; why as above, or why the folder could not be made.
+bool moveFileCreatingFolders(const std::string& from, const std::string& to, std::string* why = nullptr);
 // Deletes a folder with its contents; subfolders whose names begin with "."
 // are left, and so is their parent. Links are removed themselves, never
 // followed. True when everything went; the entries that stayed are added

@@ -151,7 +151,9 @@ size_t PresetLibrary::stepTransfer(TransferJob& job, size_t most) {
         bool ok;
         std::string why;
         if (t.move) {
-            ok = job.queued ? queueMove(p.path, t.path, p.name) : moveFileCreatingFolders(p.path, t.path);
+            ok = job.queued ? queueMove(p.path, t.path, p.name)
+                            : moveFileCreatingFolders(p.path, t.path, &why);
+            if (!ok && job.queued) why = "the file cannot be read";
             if (ok) job.moved.emplace_back(p.path, t.path);
         } else {
             std::vector<uint8_t> content;
@@ -298,12 +300,14 @@ void PresetLibrary::placeSlotted(std::vector<int32_t>& out, const std::vector<in
     for (BankTransfer& t : plan) {
         const PresetRec& rec = data.presets[size_t(t.preset)];
         bool ok;
+        std::string why;
         if (t.rename) {
-            ok = moveFileCreatingFolders(t.source, t.target);
+            ok = moveFileCreatingFolders(t.source, t.target, &why);
         } else {
             std::vector<uint8_t> content;
-            ok =
-                presetContent(t.preset, content) && writeFileInTree(t.target, content.data(), content.size());
+            why = "the preset cannot be read";
+            ok = presetContent(t.preset, content) &&
+                 writeFileInTree(t.target, content.data(), content.size(), &why);
         }
         if (ok) {
             if (t.rename) movedPaths.emplace_back(rec.path, t.target);
@@ -311,7 +315,7 @@ void PresetLibrary::placeSlotted(std::vector<int32_t>& out, const std::vector<in
             if (t.rename) data.presets[size_t(t.preset)].meta = PresetMeta();
             continue;
         }
-        error = "could not write " + t.target;
+        error = "could not write " + t.target + ": " + why;
         t.target.clear();
         // A file left under its temporary name goes back where it was, or
         // to a free name beside its old one.

@@ -127,7 +127,7 @@ TEST_F(LibraryTest, AFailedSecondPassLeavesNoTemporaryFile) {
     lib.placePresets(out, {preset("Src/New")}, bank("Slots"), 3, false, error);
     delete files.state()->mounts.back().fileSystem;
     files.state()->mounts.pop_back();
-    EXPECT_EQ(error, "could not write " + root + "/Slots/005 Three.ostrelpreset");
+    EXPECT_EQ(error, "could not write " + root + "/Slots/005 Three.ostrelpreset: the move failed");
     EXPECT_EQ(filesIn(root + "/Slots"),
               (std::vector<std::string>{"004 New.ostrelpreset", "004 Three.ostrelpreset"}));
 }
@@ -278,6 +278,43 @@ TEST_F(LibraryTest, ACopyThatCannotBeWrittenNamesTheFileAndWhy) {
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(namesIn("Dst").empty());
     EXPECT_EQ(presetFilesIn(root + "/Dst"), 0u);
+}
+
+// A move that fails names the file and the system's reason, in the frame
+// and through the writer: here the bank's folder became a file after the
+// scan.
+TEST_F(LibraryTest, AMoveThatFailsSaysWhy) {
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "through the writer" : "in place");
+        fs::remove_all(root);
+        savePresetFile("Src/A");
+        fs::create_directories(root + "/Dst");
+        lib.rescan();
+        fs::remove_all(root + "/Dst");
+        writeFile(root + "/Dst", "a file where the bank was");
+        jx::BackgroundWriter writer;
+        lib.metadataWriter = queued ? &writer : nullptr;
+        std::vector<int32_t> out;
+        std::string error;
+        lib.transferPresets(out, {preset("Src/A")}, nullptr, bank("Dst"), -1, true, false, error);
+        const std::string why = "its folder " + root + "/Dst cannot be made (Not a directory)";
+        if (queued) {
+            ASSERT_TRUE(writer.waitForAll(std::chrono::seconds(30)));
+            const qva::PresetLibrary::MetadataWrites w = lib.takeMetadataWrites();
+            ASSERT_EQ(w.files.size(), 1u);
+            EXPECT_FALSE(w.files[0].ok);
+            EXPECT_EQ(w.files[0].why, why);
+        } else {
+            EXPECT_EQ(error, "could not write " + root + "/Dst/A.ostrelpreset: " + why);
+        }
+        lib.metadataWriter = nullptr;
+        EXPECT_TRUE(fs::exists(root + "/Src/A.ostrelpreset"));
+    }
+    std::string why;
+    EXPECT_FALSE(qva::moveWithoutReplacing(root + "/none", root + "/other", &why));
+    EXPECT_EQ(why, "the file is not there any more");
+    EXPECT_FALSE(qva::moveWithoutReplacing(root + "/Src/A.ostrelpreset", root + "/Dst", &why));
+    EXPECT_EQ(why, "something of that name is there already");
 }
 
 // A transfer in steps writes at most a step's presets a step, leaves the
