@@ -172,5 +172,10 @@ struct RecycleOutcome {
 // moved, when the entry cannot be trashed (missing, on another file
 // system, no home folder); outcome (when given) says which.
 bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome = nullptr);
+// Whether the Trash would refuse the entry at the absolute path for its
+// place (no Trash folder can be made, another file system), without moving
+// anything: Failure::None when it would take it. An entry not there yet
+// is judged by its folder.
+RecycleOutcome::Failure recycleBinRefusal(const std::string& path);
 
 } // namespace jx

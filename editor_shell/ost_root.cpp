@@ -115,6 +115,25 @@ void OstRoot::followMetadataWrites() {
     }
 }
 
+// What one of the writer's jobs did, in full, for the manager's status and
+// the strip's tooltip.
+std::string OstRoot::fileWriteText(const qva::PresetLibrary::FileWrite& f) {
+    if (f.ok) return f.trashed ? f.name + " moved to the trash" : f.deleted ? f.name + " deleted" : "saved " + f.name;
+    if (f.trashed)
+        return f.name + " not moved to the trash: could not move " + f.path + ": " + f.why +
+               "; it stays where it was";
+    if (f.deleted)
+        return f.name + " not deleted: could not delete " + f.path + ": " + f.why + "; what stayed is listed again";
+    if (f.bank)
+        return "the bank " + f.name + " not renamed: could not move " + f.from + " to " + f.path + ": " + f.why +
+               "; it keeps its old name";
+    if (!f.from.empty())
+        return f.name + " not moved: could not move " + f.from + " to " + f.path + ": " + f.why +
+               "; it stays where it was";
+    return f.name + " not saved: could not write " + f.path + ": " + f.why +
+           (f.kept ? "; kept, and written as soon as it can be" : "");
+}
+
 // What a preset save or a bank export handed to the writer did: the
 // strip says it beside DELETE (and the manager, when it shows), a failure
 // with the file and the reason.
@@ -126,24 +145,29 @@ void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
                               : "not written: could not write " + f.path + ": " + f.why);
         return;
     }
-    const std::string text = f.ok ? "saved " + f.name
-                             : !f.from.empty()
-                                 ? f.name + " not moved: could not move " + f.from + " to " + f.path + ": " +
-                                       f.why + "; it stays where it was"
-                                 : f.name + " not saved: could not write " + f.path + ": " + f.why +
-                                       (f.kept ? "; kept, and written as soon as it can be" : "");
+    if (f.trashed && f.ok) {
+        // The strip's word of a move under way says it is done.
+        const std::string moving = "moving " + f.name + " to the trash";
+        if (presetBank.noticeLabel && std::string(presetBank.noticeLabel->getText().sv()) == moving)
+            presetBank.showNotice(f.name + " moved to the trash", kSavedNoticeSeconds);
+    }
+    const std::string text = fileWriteText(f);
+    presetWriteSlowShown = false;
     // A copy says nothing of its own once it is written: its edit does.
     if (f.transfer && f.ok) return;
     // The strip has room for the file's name and the reason; its tooltip
     // holds the whole text, with the folder and what happens next.
     const std::string file = qva::fileNameOf(f.path);
-    const std::string brief =
-        f.ok ? text : (f.from.empty() ? "not saved: " : "not moved: ") + file + ": " + f.why;
+    const std::string brief = f.ok          ? text
+                              : f.trashed   ? "not to the trash: " + file + ": " + f.why
+                              : f.deleted   ? "not deleted: " + file + ": " + f.why
+                              : f.bank      ? "bank not renamed: " + file + ": " + f.why
+                              : f.from.empty() ? "not saved: " + file + ": " + f.why
+                                               : "not moved: " + file + ": " + f.why;
     presetBank.showNotice(brief, f.ok ? kSavedNoticeSeconds : kFailedNoticeSeconds,
                           f.ok ? std::string() : text);
     if (m && m->getVisibility() == 0) m->setStatus(f.transfer ? m->lastFileEdit + " - " + text : text);
     if (f.kept) lastFileTry = std::chrono::steady_clock::now();
-    presetWriteSlowShown = false;
 }
 
 // A preset write under way: the strip says so, and after kSlowWrite that
@@ -153,10 +177,15 @@ void OstRoot::followSlowPresetWrite() {
     std::chrono::steady_clock::duration running{};
     jx::BackgroundWriter* writer = library.metadataWriter;
     if (!writer || presetWriteSlowShown || !writer->current(path, running) || running < kSlowWrite) return;
-    const std::string name = library.presetWriteName(path);
-    if (name.empty()) return;
+    const std::string words = library.fileWorkWords(path);
+    if (words.empty()) return;
     presetWriteSlowShown = true;
-    presetBank.showNotice("saving " + name + ": the disk is slow", kFailedNoticeSeconds);
+    presetBank.showNotice(words + ": the disk is slow", kFailedNoticeSeconds);
+    // The manager's edit that waits for it says so too.
+    PresetManager* m = presetManager;
+    const std::string saving = m ? m->lastFileEdit + " - " + PresetManager::kSavingNote : std::string();
+    if (m && !m->lastFileEdit.empty() && m->statusText() == saving)
+        m->setStatus(saving + " (" + words + ": the disk is slow)");
 }
 
 void OstRoot::retryPendingMetadata() {

@@ -22,15 +22,27 @@ bool moveNow(const std::string& from, const std::string& to, std::string& why) {
     return moveFileCreatingFolders(from, to, &why);
 }
 
+// A delete for good on the writer's thread; false with why.
+bool deleteNow(const std::string& path, bool folder, std::string& why) {
+    if (!folder) {
+        errno = 0;
+        if (deleteFileAt(path)) return true;
+        why = jx::systemFailureReason("the delete failed", errno);
+        return false;
+    }
+    std::vector<std::string> left;
+    if (removeFolderTree(path, &left)) return true;
+    why = left.empty() ? std::string("the folder stayed")
+                       : std::to_string(left.size()) + (left.size() == 1 ? " entry" : " entries") +
+                             " could not be deleted, the first " + left.front();
+    return false;
+}
+
+
 } // namespace
 
 void PresetLibrary::QueuedFileWrites::forgetListed() noexcept {
-    for (const QueuedFileWrite& w : *this) {
-        if (w.kind == FileKind::Move)
-            forgetPendingMove(w.from, w.path, w.bytes);
-        else if (w.kind != FileKind::Export)
-            forgetPendingFile(w.path, w.bytes);
-    }
+    for (const QueuedFileWrite& w : *this) forgetListing(w);
     clear();
 }
 
@@ -52,15 +64,52 @@ PresetLibrary::QueuedFileWrites::~QueuedFileWrites() {
     forgetListed();
 }
 
+void PresetLibrary::noteListing(const QueuedFileWrite& w) {
+    switch (w.kind) {
+    case FileKind::Move:
+        return notePendingMove(w.from, w.path, w.bytes);
+    case FileKind::FolderMove:
+        return notePendingFolderMove(w.from, w.path);
+    case FileKind::Trash:
+    case FileKind::Delete:
+        return w.folder ? notePendingFolderMove(w.path, std::string()) : notePendingRemoval(w.path);
+    case FileKind::Export:
+        return;
+    default:
+        return notePendingFile(w.path, w.bytes);
+    }
+}
+
+void PresetLibrary::forgetListing(const QueuedFileWrite& w) noexcept {
+    switch (w.kind) {
+    case FileKind::Move:
+        return forgetPendingMove(w.from, w.path, w.bytes);
+    case FileKind::FolderMove:
+        return forgetPendingFolderMove(w.from, w.path);
+    case FileKind::Trash:
+    case FileKind::Delete:
+        return w.folder ? forgetPendingFolderMove(w.path, std::string()) : forgetPendingRemoval(w.path);
+    case FileKind::Export:
+        return;
+    default:
+        return forgetPendingFile(w.path, w.bytes);
+    }
+}
+
 void PresetLibrary::runFileWrite(QueuedFileWrite& write) {
     const std::string path = write.path;
     const PendingBytes bytes = write.bytes;
     const FileKind kind = write.kind;
     const std::string from = write.from;
     auto taken = write.taken = std::make_shared<bool>(false);
-    write.ticket = metadataWriter->run(path, [path, from, bytes, kind, taken](std::string& why) {
-        const uint8_t* data = bytes->data();
+    auto entry = write.entry = std::make_shared<std::string>();
+    const bool folder = write.folder;
+    write.ticket = metadataWriter->run(path, [path, from, bytes, kind, taken, entry, folder](std::string& why) {
         if (kind == FileKind::Move) return moveNow(from, path, why);
+        if (kind == FileKind::FolderMove) return moveWithoutReplacing(from, path, &why);
+        if (kind == FileKind::Trash) return moveToTrash(path, *entry, why);
+        if (kind == FileKind::Delete) return deleteNow(path, folder, why);
+        const uint8_t* data = bytes->data();
         if (kind == FileKind::Export) return writeFileCreatingFolders(path, data, bytes->size(), &why);
         if (kind == FileKind::Preset) return writeFileInTree(path, data, bytes->size(), &why);
         const int written = writeFileNoReplace(path, data, bytes->size(), &why);
@@ -74,12 +123,12 @@ void PresetLibrary::runFileWrite(QueuedFileWrite& write) {
 
 void PresetLibrary::queueFileWrite(QueuedFileWrite write) {
     // A later write of the file supersedes a failed one that waits.
-    std::erase_if(fileWrites_,
-                  [&](const QueuedFileWrite& w) { return w.ticket == 0 && w.path == write.path; });
-    if (write.kind == FileKind::Move)
-        notePendingMove(write.from, write.path, write.bytes);
-    else if (write.kind != FileKind::Export)
-        notePendingFile(write.path, write.bytes);
+    std::erase_if(fileWrites_, [&](const QueuedFileWrite& w) {
+        if (w.ticket != 0 || w.path != write.path) return false;
+        forgetListing(w);
+        return true;
+    });
+    noteListing(write);
     runFileWrite(write);
     fileWrites_.push_back(std::move(write));
 }
@@ -89,7 +138,18 @@ bool PresetLibrary::takeFileDone(const jx::BackgroundWriter::Done& done) {
                                  [&](const QueuedFileWrite& w) { return w.ticket == done.ticket; });
     if (at == fileWrites_.end()) return false;
     const bool isExport = at->kind == FileKind::Export;
-    taken_.files.push_back({at->path, at->name, done.ok, isExport, at->transfer, done.why, at->from, false});
+    const bool removal = at->kind == FileKind::Trash || at->kind == FileKind::Delete;
+    taken_.files.push_back({at->path, at->name, done.ok, isExport, at->transfer, done.why, at->from, false,
+                            at->kind == FileKind::Trash, at->kind == FileKind::Delete,
+                            at->folder || at->kind == FileKind::FolderMove});
+    if (removal || at->kind == FileKind::FolderMove) {
+        // Settled in the library at takeMetadataWrites: the lists no
+        // longer count on the pending view.
+        forgetListing(*at);
+        removalsDone_.push_back({at->kind, at->path, at->from, at->folder, done.ok, *at->entry});
+        fileWrites_.erase(at);
+        return true;
+    }
     // A later write of the same file is under way: a failed earlier one
     // is not tried again after it.
     const bool later = std::any_of(std::next(at), fileWrites_.end(),
@@ -129,8 +189,94 @@ size_t PresetLibrary::failedFileWrites() const {
 
 std::string PresetLibrary::presetWriteName(const std::string& path) const {
     for (const QueuedFileWrite& w : fileWrites_)
-        if (w.ticket != 0 && w.kind != FileKind::Export && w.path == path) return w.name;
+        if (w.ticket != 0 && w.path == path &&
+            (w.kind == FileKind::NewPreset || w.kind == FileKind::Preset || w.kind == FileKind::Move))
+            return w.name;
     return {};
+}
+
+std::string PresetLibrary::fileWorkWords(const std::string& path) const {
+    for (const QueuedFileWrite& w : fileWrites_) {
+        if (w.ticket == 0 || w.path != path) continue;
+        switch (w.kind) {
+        case FileKind::Export:
+            return {};
+        case FileKind::Move:
+            return "moving " + w.name;
+        case FileKind::FolderMove:
+            return "renaming the bank " + w.name;
+        case FileKind::Trash:
+            return "moving " + w.name + " to the trash";
+        case FileKind::Delete:
+            return "deleting " + w.name;
+        default:
+            return "saving " + w.name;
+        }
+    }
+    return {};
+}
+
+void PresetLibrary::queueRemoval(FileKind kind, const std::string& path, std::string name, bool folder,
+                                 bool transfer) {
+    QueuedFileWrite w;
+    w.path = path;
+    w.name = std::move(name);
+    w.kind = kind;
+    w.folder = folder;
+    w.transfer = transfer;
+    queueFileWrite(std::move(w));
+}
+
+void PresetLibrary::settleRemovals() {
+    if (removalsDone_.empty()) return;
+    bool failed = false, settled = false;
+    const std::string mark(kTrashedField);
+    std::vector<std::string> partlyDeleted; // keys of bank folders a delete left in part
+    for (const RemovalDone& r : std::exchange(removalsDone_, {})) {
+        if (!r.ok) {
+            failed = true;
+            if (r.kind == FileKind::Delete && r.folder) partlyDeleted.push_back(metadataKey(r.path) + "/");
+            if (r.kind != FileKind::FolderMove) continue;
+            // The bank stays under its old name: its presets' metadata
+            // goes back with it.
+            const std::string to = metadataKey(r.path) + "/", from = metadataKey(r.from) + "/";
+            for (PresetRec& p : data.presets)
+                if (p.program < 0 && p.key.compare(0, to.size(), to) == 0) {
+                    if (!p.meta.empty()) data.orphanMeta[from + p.key.substr(to.size())] = p.meta;
+                    p.meta = PresetMeta();
+                }
+            continue;
+        }
+        if (r.kind == FileKind::FolderMove) continue;
+        // What went is marked with its Trash entry for its return, or
+        // loses its metadata for good.
+        const std::string key = metadataKey(r.path), below = key + "/";
+        for (auto it = data.orphanMeta.begin(); it != data.orphanMeta.end();) {
+            const bool its = it->first == key || (r.folder && it->first.compare(0, below.size(), below) == 0);
+            if (its && r.kind == FileKind::Delete) {
+                it = data.orphanMeta.erase(it);
+                settled = true;
+                continue;
+            }
+            if (its) it->second.fields[mark] = r.entry, settled = true;
+            ++it;
+        }
+    }
+    // A failure puts the lists back as the disk is.
+    if (!failed) {
+        if (settled) saveMetadata();
+        return;
+    }
+    refresh();
+    // Of a bank deleted in part, only the presets whose files went lose
+    // their metadata.
+    const std::string root = rootFolder() + "/";
+    const size_t before = data.orphanMeta.size();
+    for (const std::string& below : partlyDeleted)
+        std::erase_if(data.orphanMeta, [&](const auto& section) {
+            return section.first.compare(0, below.size(), below) == 0 && !pathTaken(root + section.first);
+        });
+    if (data.orphanMeta.size() != before) saveMetadata();
 }
 
 size_t PresetLibrary::retryFileWrites() {

@@ -101,6 +101,17 @@ PendingBytes pendingFileBytes(const std::string& path);
 // no longer at `from`, until forgotten.
 void notePendingMove(const std::string& from, const std::string& to, PendingBytes bytes);
 void forgetPendingMove(const std::string& from, const std::string& to, const PendingBytes& bytes);
+// A folder moved by a writer (a bank renamed, to empty: into the Trash or
+// deleted), until forgotten: the listings above, pathExists, pathTaken,
+// isFolder, readPresetBytes and presetFileSize show it where it will be,
+// with its files and subfolders. Any thread.
+void notePendingFolderMove(const std::string& from, const std::string& to);
+void forgetPendingFolderMove(const std::string& from, const std::string& to);
+bool folderMovesPending();
+// A file on its way out (into the Trash, or deleted): no longer listed.
+void notePendingRemoval(const std::string& path);
+void forgetPendingRemoval(const std::string& path);
+bool removalPending(const std::string& path);
 // A preset file's bytes: the pending ones, else the file's.
 bool readPresetBytes(const std::string& path, std::vector<uint8_t>& out);
 // fileSizeOf, or the pending bytes' size.
@@ -115,5 +126,9 @@ bool syncToDisk(const std::string& path);
 // (under the Trash's files/ folder); on failure nothing moved and why says
 // why, for the user ("the trash is on another file system" ...).
 bool moveToTrash(const std::string& path, std::string& entry, std::string& why);
+// Whether moveToTrash would take what is (or, for a file on its way, will
+// be) at the path, judged by its place alone, moving nothing; false with
+// why in moveToTrash's words.
+bool trashWouldTake(const std::string& path, std::string& why);
 
 } // namespace qva

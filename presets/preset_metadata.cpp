@@ -499,6 +499,7 @@ void PresetLibrary::absorbWrites() {
 PresetLibrary::MetadataWrites PresetLibrary::takeMetadataWrites() {
     absorbWrites();
     settleFailedMoves();
+    settleRemovals();
     return std::exchange(taken_, MetadataWrites{});
 }
 
