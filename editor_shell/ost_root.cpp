@@ -145,14 +145,18 @@ void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
                               : "not written: could not write " + f.path + ": " + f.why);
         return;
     }
-    if (f.trashed && f.ok) {
-        // The strip's word of a move under way says it is done.
-        const std::string moving = "moving " + f.name + " to the trash";
-        if (presetBank.noticeLabel && std::string(presetBank.noticeLabel->getText().sv()) == moving)
-            presetBank.showNotice(f.name + " moved to the trash", kSavedNoticeSeconds);
-    }
-    const std::string text = fileWriteText(f);
     presetWriteSlowShown = false;
+    // The strip's DELETE says when its move is done; a save of the file
+    // that went on before it is not said as saved.
+    if (f.trashed && f.ok && f.path == presetBank.trashingPath) {
+        presetBank.trashingPath.clear();
+        presetBank.showNotice(f.name + " moved to the trash", kSavedNoticeSeconds);
+        return;
+    }
+    if (f.ok && !f.trashed && !f.deleted && (f.path == presetBank.trashingPath || qva::removalPending(f.path)))
+        return;
+    if (f.trashed && f.path == presetBank.trashingPath) presetBank.trashingPath.clear();
+    const std::string text = fileWriteText(f);
     // A copy says nothing of its own once it is written: its edit does.
     if (f.transfer && f.ok) return;
     // The strip has room for the file's name and the reason; its tooltip
