@@ -118,15 +118,22 @@ void OstRoot::followMetadataWrites() {
 // What one of the writer's jobs did, in full, for the manager's status and
 // the strip's tooltip.
 std::string OstRoot::fileWriteText(const qva::PresetLibrary::FileWrite& f) {
-    if (f.ok) return f.trashed ? f.name + " moved to the trash" : f.deleted ? f.name + " deleted" : "saved " + f.name;
+    if (f.ok)
+        return f.trashed   ? f.name + " moved to the trash"
+               : f.deleted ? f.name + " deleted"
+                           : "saved " + f.name;
     if (f.trashed)
         return f.name + " not moved to the trash: could not move " + f.path + ": " + f.why +
                "; it stays where it was";
     if (f.deleted)
-        return f.name + " not deleted: could not delete " + f.path + ": " + f.why + "; what stayed is listed again";
+        return f.name + " not deleted: could not delete " + f.path + ": " + f.why +
+               "; what stayed is listed again";
+    if (f.imported)
+        return f.from.empty() ? "imported into " + f.name + ", but " + f.why
+                              : f.name + " not imported: could not write " + f.path + ": " + f.why;
     if (f.bank)
-        return "the bank " + f.name + " not renamed: could not move " + f.from + " to " + f.path + ": " + f.why +
-               "; it keeps its old name";
+        return "the bank " + f.name + " not renamed: could not move " + f.from + " to " + f.path + ": " +
+               f.why + "; it keeps its old name";
     if (!f.from.empty())
         return f.name + " not moved: could not move " + f.from + " to " + f.path + ": " + f.why +
                "; it stays where it was";
@@ -153,7 +160,8 @@ void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
         presetBank.showNotice(f.name + " moved to the trash", kSavedNoticeSeconds);
         return;
     }
-    if (f.ok && !f.trashed && !f.deleted && (f.path == presetBank.trashingPath || qva::removalPending(f.path)))
+    if (f.ok && !f.trashed && !f.deleted &&
+        (f.path == presetBank.trashingPath || qva::removalPending(f.path)))
         return;
     if (f.trashed && f.path == presetBank.trashingPath) presetBank.trashingPath.clear();
     const std::string text = fileWriteText(f);
@@ -162,10 +170,11 @@ void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
     // The strip has room for the file's name and the reason; its tooltip
     // holds the whole text, with the folder and what happens next.
     const std::string file = qva::fileNameOf(f.path);
-    const std::string brief = f.ok          ? text
-                              : f.trashed   ? "not to the trash: " + file + ": " + f.why
-                              : f.deleted   ? "not deleted: " + file + ": " + f.why
-                              : f.bank      ? "bank not renamed: " + file + ": " + f.why
+    const std::string brief = f.ok             ? text
+                              : f.trashed      ? "not to the trash: " + file + ": " + f.why
+                              : f.deleted      ? "not deleted: " + file + ": " + f.why
+                              : f.imported     ? "not imported: " + file + ": " + f.why
+                              : f.bank         ? "bank not renamed: " + file + ": " + f.why
                               : f.from.empty() ? "not saved: " + file + ": " + f.why
                                                : "not moved: " + file + ": " + f.why;
     presetBank.showNotice(brief, f.ok ? kSavedNoticeSeconds : kFailedNoticeSeconds,

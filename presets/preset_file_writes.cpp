@@ -38,7 +38,6 @@ bool deleteNow(const std::string& path, bool folder, std::string& why) {
     return false;
 }
 
-
 } // namespace
 
 void PresetLibrary::QueuedFileWrites::forgetListed() noexcept {
@@ -67,7 +66,10 @@ PresetLibrary::QueuedFileWrites::~QueuedFileWrites() {
 void PresetLibrary::noteListing(const QueuedFileWrite& w) {
     switch (w.kind) {
     case FileKind::Move:
+    case FileKind::Place:
         return notePendingMove(w.from, w.path, w.bytes);
+    case FileKind::Sync:
+        return;
     case FileKind::FolderMove:
         return notePendingFolderMove(w.from, w.path);
     case FileKind::Trash:
@@ -83,7 +85,10 @@ void PresetLibrary::noteListing(const QueuedFileWrite& w) {
 void PresetLibrary::forgetListing(const QueuedFileWrite& w) noexcept {
     switch (w.kind) {
     case FileKind::Move:
+    case FileKind::Place:
         return forgetPendingMove(w.from, w.path, w.bytes);
+    case FileKind::Sync:
+        return;
     case FileKind::FolderMove:
         return forgetPendingFolderMove(w.from, w.path);
     case FileKind::Trash:
@@ -104,21 +109,32 @@ void PresetLibrary::runFileWrite(QueuedFileWrite& write) {
     auto taken = write.taken = std::make_shared<bool>(false);
     auto entry = write.entry = std::make_shared<std::string>();
     const bool folder = write.folder;
-    write.ticket = metadataWriter->run(path, [path, from, bytes, kind, taken, entry, folder](std::string& why) {
-        if (kind == FileKind::Move) return moveNow(from, path, why);
-        if (kind == FileKind::FolderMove) return moveWithoutReplacing(from, path, &why);
-        if (kind == FileKind::Trash) return moveToTrash(path, *entry, why);
-        if (kind == FileKind::Delete) return deleteNow(path, folder, why);
-        const uint8_t* data = bytes->data();
-        if (kind == FileKind::Export) return writeFileCreatingFolders(path, data, bytes->size(), &why);
-        if (kind == FileKind::Preset) return writeFileInTree(path, data, bytes->size(), &why);
-        const int written = writeFileNoReplace(path, data, bytes->size(), &why);
-        if (written == 0) {
-            *taken = true;
-            why = "another program saved a file of that name meanwhile, which is left as it is";
-        }
-        return written > 0;
-    });
+    write.ticket =
+        metadataWriter->run(path, [path, from, bytes, kind, taken, entry, folder](std::string& why) {
+            if (kind == FileKind::Move) return moveNow(from, path, why);
+            if (kind == FileKind::FolderMove) return moveWithoutReplacing(from, path, &why);
+            if (kind == FileKind::Trash) return moveToTrash(path, *entry, why);
+            if (kind == FileKind::Delete) return deleteNow(path, folder, why);
+            if (kind == FileKind::Place) {
+                if (moveWithoutReplacing(from, path, &why)) return true;
+                deleteFileAt(from);
+                return false;
+            }
+            if (kind == FileKind::Sync) {
+                if (syncToDisk(path)) return true;
+                why = "the imported files may not have reached the disk";
+                return false;
+            }
+            const uint8_t* data = bytes->data();
+            if (kind == FileKind::Export) return writeFileCreatingFolders(path, data, bytes->size(), &why);
+            if (kind == FileKind::Preset) return writeFileInTree(path, data, bytes->size(), &why);
+            const int written = writeFileNoReplace(path, data, bytes->size(), &why);
+            if (written == 0) {
+                *taken = true;
+                why = "another program saved a file of that name meanwhile, which is left as it is";
+            }
+            return written > 0;
+        });
 }
 
 void PresetLibrary::queueFileWrite(QueuedFileWrite write) {
@@ -139,10 +155,11 @@ bool PresetLibrary::takeFileDone(const jx::BackgroundWriter::Done& done) {
     if (at == fileWrites_.end()) return false;
     const bool isExport = at->kind == FileKind::Export;
     const bool removal = at->kind == FileKind::Trash || at->kind == FileKind::Delete;
+    const bool imported = at->kind == FileKind::Place || at->kind == FileKind::Sync;
     taken_.files.push_back({at->path, at->name, done.ok, isExport, at->transfer, done.why, at->from, false,
                             at->kind == FileKind::Trash, at->kind == FileKind::Delete,
-                            at->folder || at->kind == FileKind::FolderMove});
-    if (removal || at->kind == FileKind::FolderMove) {
+                            at->folder || at->kind == FileKind::FolderMove, imported});
+    if (removal || imported || at->kind == FileKind::FolderMove) {
         // Settled in the library at takeMetadataWrites: the lists no
         // longer count on the pending view.
         forgetListing(*at);
@@ -209,6 +226,10 @@ std::string PresetLibrary::fileWorkWords(const std::string& path) const {
             return "moving " + w.name + " to the trash";
         case FileKind::Delete:
             return "deleting " + w.name;
+        case FileKind::Place:
+            return "importing " + w.name;
+        case FileKind::Sync:
+            return "importing into " + w.name;
         default:
             return "saving " + w.name;
         }
@@ -227,6 +248,27 @@ void PresetLibrary::queueRemoval(FileKind kind, const std::string& path, std::st
     queueFileWrite(std::move(w));
 }
 
+void PresetLibrary::queuePlacement(const std::string& temp, const std::string& target, PendingBytes bytes,
+                                   std::string name) {
+    QueuedFileWrite w;
+    w.from = temp;
+    w.path = target;
+    w.name = std::move(name);
+    w.bytes = std::move(bytes);
+    w.kind = FileKind::Place;
+    w.transfer = true;
+    queueFileWrite(std::move(w));
+}
+
+void PresetLibrary::queueSync(const std::string& folder, std::string name) {
+    QueuedFileWrite w;
+    w.path = folder;
+    w.name = std::move(name);
+    w.kind = FileKind::Sync;
+    w.transfer = true;
+    queueFileWrite(std::move(w));
+}
+
 void PresetLibrary::settleRemovals() {
     if (removalsDone_.empty()) return;
     bool failed = false, settled = false;
@@ -234,8 +276,18 @@ void PresetLibrary::settleRemovals() {
     std::vector<std::string> partlyDeleted; // keys of bank folders a delete left in part
     for (const RemovalDone& r : std::exchange(removalsDone_, {})) {
         if (!r.ok) {
+            // An import's sync that failed changes nothing listed.
+            if (r.kind == FileKind::Sync) continue;
             failed = true;
             if (r.kind == FileKind::Delete && r.folder) partlyDeleted.push_back(metadataKey(r.path) + "/");
+            // A record that did not take its name never came: the
+            // metadata it brought goes.
+            if (r.kind == FileKind::Place) {
+                data.orphanMeta.erase(metadataKey(r.path));
+                if (const int32_t p = findUserPreset(r.path); p >= 0)
+                    data.presets[size_t(p)].meta = PresetMeta();
+                continue;
+            }
             if (r.kind != FileKind::FolderMove) continue;
             // The bank stays under its old name: its presets' metadata
             // goes back with it.
@@ -247,7 +299,7 @@ void PresetLibrary::settleRemovals() {
                 }
             continue;
         }
-        if (r.kind == FileKind::FolderMove) continue;
+        if (r.kind == FileKind::FolderMove || r.kind == FileKind::Sync) continue;
         // What went is marked with its Trash entry for its return, or
         // loses its metadata for good.
         const std::string key = metadataKey(r.path), below = key + "/";

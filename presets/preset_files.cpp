@@ -167,7 +167,6 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-
 namespace {
 
 struct PendingFiles {
@@ -359,7 +358,8 @@ int64_t presetFileSize(const std::string& path) {
     bool gone = false;
     const std::string real = onDiskNow(path, gone);
     if (gone) return -1;
-    if (const PendingBytes bytes = real != path ? pendingFileBytes(real) : nullptr) return int64_t(bytes->size());
+    if (const PendingBytes bytes = real != path ? pendingFileBytes(real) : nullptr)
+        return int64_t(bytes->size());
     return fileSizeOf(real);
 }
 

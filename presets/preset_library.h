@@ -245,6 +245,8 @@ public:
         bool trashed = false;  // a preset or bank moved into the Trash (path: where it was)
         bool deleted = false;  // a preset or bank deleted for good
         bool bank = false;     // of those, or a rename (from: the old folder), a bank's folder
+        bool imported = false; // a bank import's record given its name (from: its temporary
+                               // name), or the import's sync (path: the bank's folder)
     };
     struct MetadataWrites {
         bool finished = false; // a metadata write was taken in
@@ -504,7 +506,7 @@ private:
         std::shared_ptr<std::string> text; // what the write left in the file
     };
     std::deque<QueuedMetadataWrite> metadataWrites_;
-    enum class FileKind { NewPreset, Preset, Export, Move, Trash, Delete, FolderMove };
+    enum class FileKind { NewPreset, Preset, Export, Move, Trash, Delete, FolderMove, Place, Sync };
     struct QueuedFileWrite {
         uint64_t ticket = 0; // 0: failed, waiting for its retry
         std::string path, name;
@@ -519,6 +521,19 @@ private:
     // A move into the Trash or a delete: no longer listed from now on, made
     // by the writer after what was handed in before; transfer as above.
     void queueRemoval(FileKind kind, const std::string& path, std::string name, bool folder, bool transfer);
+
+public:
+    // A bank import's record, written under its temporary name, given its
+    // name by the writer after what was handed in before (never over a
+    // file that came meanwhile; its temporary file goes when it cannot):
+    // listed under its name at once, from its bytes.
+    void queuePlacement(const std::string& temp, const std::string& target, PendingBytes bytes,
+                        std::string name);
+    // The file system that holds the folder synced by the writer, in turn
+    // (an import's files reaching the disk); name: the bank's.
+    void queueSync(const std::string& folder, std::string name);
+
+private:
     // What the writer did with removals and folder moves, settled in the
     // library at the next takeMetadataWrites.
     struct RemovalDone {

@@ -8,10 +8,7 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -232,42 +229,7 @@ TEST_F(TrashTest, TheBankTreesOwnNamesAreNoBankNames) {
 namespace presets_test {
 namespace {
 
-// Holds a writer's queue until opened: what is handed in after it waits.
-struct HeldWriter {
-    jx::BackgroundWriter writer;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool opened = false;
-    HeldWriter() {
-        writer.run("held", [this](std::string&) {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [this] { return opened; });
-            return true;
-        });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex);
-        opened = true;
-        changed.notify_all();
-    }
-    ~HeldWriter() { open(); }
-};
-
-class WriterTrashTest : public TrashTest {
-protected:
-    // Every job done, what they did taken in, and the metadata writes
-    // that taking in handed on done too.
-    qva::PresetLibrary::MetadataWrites settle(HeldWriter& held) {
-        held.open();
-        qva::PresetLibrary::MetadataWrites all;
-        for (int round = 0; round < 3; ++round) {
-            EXPECT_TRUE(held.writer.waitForAll(std::chrono::seconds(30)));
-            qva::PresetLibrary::MetadataWrites w = lib.takeMetadataWrites();
-            for (auto& f : w.files) all.files.push_back(std::move(f));
-        }
-        return all;
-    }
-};
+class WriterTrashTest : public TrashTest {};
 
 // With a writer a move into the Trash, a bank's rename, a bank into the
 // Trash and a delete for good return before the disk has done anything:
@@ -311,13 +273,13 @@ TEST_F(WriterTrashTest, EditsOfFilesReturnAtOnceAndLandInOrder) {
         EXPECT_FALSE(content.empty());
     }
     // Nothing of it was done in the frame.
-    for (const char* still : {"/Kept.ostrelpreset", "/Gone.ostrelpreset", "/Pads/Soft.ostrelpreset",
-                              "/Keys/Piano.ostrelpreset"})
+    for (const char* still :
+         {"/Kept.ostrelpreset", "/Gone.ostrelpreset", "/Pads/Soft.ostrelpreset", "/Keys/Piano.ostrelpreset"})
         EXPECT_TRUE(fs::exists(root + still)) << still;
     EXPECT_EQ(lib.fileWorkWords(root + "/Kept.ostrelpreset"), "moving Kept to the trash");
     EXPECT_EQ(lib.fileWorkWords(root + "/Ivories"), "renaming the bank Keys");
 
-    const qva::PresetLibrary::MetadataWrites w = settle(held);
+    const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
     ASSERT_EQ(w.files.size(), 4u);
     EXPECT_TRUE(w.files[0].trashed && w.files[0].ok);
     EXPECT_EQ(w.files[0].path, root + "/Kept.ostrelpreset");
@@ -366,7 +328,7 @@ TEST_F(WriterTrashTest, AFailedJobPutsTheLibraryBackAsTheDiskIs) {
     writeFile(trash + "/info", "in the way");
     fs::create_directories(root + "/Ivories");
 
-    const qva::PresetLibrary::MetadataWrites w = settle(held);
+    const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
     ASSERT_EQ(w.files.size(), 2u);
     EXPECT_FALSE(w.files[0].ok);
     EXPECT_EQ(w.files[0].why, "no trash folder can be made");
