@@ -93,7 +93,9 @@ void PresetLibrary::forgetListing(const QueuedFileWrite& w) noexcept {
         return forgetPendingFolderMove(w.from, w.path);
     case FileKind::Trash:
     case FileKind::Delete:
-        return w.folder ? forgetPendingFolderMove(w.path, std::string()) : forgetPendingRemoval(w.path);
+        if (w.folder) return forgetPendingFolderMove(w.path, std::string());
+        if (w.hides) forgetPendingRemoval(w.path);
+        return;
     case FileKind::Export:
         return;
     default:
@@ -144,6 +146,15 @@ void PresetLibrary::queueFileWrite(QueuedFileWrite write) {
         forgetListing(w);
         return true;
     });
+    // A file made where one is on its way out is listed from now on.
+    if (write.kind == FileKind::NewPreset || write.kind == FileKind::Preset || write.kind == FileKind::Move ||
+        write.kind == FileKind::Place)
+        for (QueuedFileWrite& w : fileWrites_)
+            if ((w.kind == FileKind::Trash || w.kind == FileKind::Delete) && !w.folder && w.hides &&
+                w.path == write.path) {
+                forgetPendingRemoval(w.path);
+                w.hides = false;
+            }
     noteListing(write);
     runFileWrite(write);
     fileWrites_.push_back(std::move(write));
@@ -304,7 +315,10 @@ void PresetLibrary::settleRemovals() {
         // loses its metadata for good.
         const std::string key = metadataKey(r.path), below = key + "/";
         for (auto it = data.orphanMeta.begin(); it != data.orphanMeta.end();) {
-            const bool its = it->first == key || (r.folder && it->first.compare(0, below.size(), below) == 0);
+            // Metadata written ahead for a file that takes the place is not its.
+            const bool its =
+                (it->first == key || (r.folder && it->first.compare(0, below.size(), below) == 0)) &&
+                it->second.fields.count(std::string(kArrivingField)) == 0;
             if (its && r.kind == FileKind::Delete) {
                 it = data.orphanMeta.erase(it);
                 settled = true;

@@ -517,6 +517,7 @@ private:
         std::string from;            // a move's file as it is now
         bool folder = false;         // a Trash or Delete of a bank's folder
         std::shared_ptr<std::string> entry; // where a Trash put it
+        bool hides = true;                  // a removal that keeps its file out of the lists
     };
     // A move into the Trash or a delete: no longer listed from now on, made
     // by the writer after what was handed in before; transfer as above.

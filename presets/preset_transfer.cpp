@@ -115,11 +115,9 @@ bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& 
     // ahead, each file and the metadata that settles them land in that
     // order, after the writes before them (a moved file's own save among
     // them), and the lists show the files where they go at once (pending
-    // files). One that replaces a slot's preset is made here, after the
-    // writes before it.
-    job.queued = metadataWriter != nullptr &&
-                 std::none_of(job.plan.begin(), job.plan.end(),
-                              [](const TransferJob::Planned& t) { return !t.holderPath.empty(); });
+    // files); the preset whose slot one takes is deleted by the writer
+    // first.
+    job.queued = metadataWriter != nullptr;
     if (!job.queued) settleFileWrites();
     writeAhead(ahead, job.queued);
     return true;
@@ -147,7 +145,10 @@ size_t PresetLibrary::stepTransfer(TransferJob& job, size_t most) {
             continue;
         }
         const PresetRec& p = data.presets[size_t(preset)];
-        if (!t.holderPath.empty()) deleteFileAt(t.holderPath);
+        if (!t.holderPath.empty() && job.queued)
+            queueRemoval(FileKind::Delete, t.holderPath, baseNameOf(fileNameOf(t.holderPath)), false, true);
+        else if (!t.holderPath.empty())
+            deleteFileAt(t.holderPath);
         bool ok;
         std::string why;
         if (t.move) {

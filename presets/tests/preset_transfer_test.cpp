@@ -103,6 +103,46 @@ TEST_F(LibraryTest, PlacingIntoHeldSlotsShiftsThroughTemporaryNames) {
     EXPECT_EQ(tagsOf(preset("Slots/005 Three")), (std::vector<std::string>{"Keys"}));
 }
 
+// With a writer a copy and a move that replace slots' presets return at
+// once: the lists show the new presets in the slots and the old ones gone,
+// and the writer deletes each old one before its slot's new file comes,
+// after the writes before them; the same name in the slot is written
+// anew.
+TEST_F(LibraryTest, ReplacingASlotsPresetThroughTheWriterReturnsAtOnce) {
+    lib.layoutFor = [](const qva::BankRec& b) { return b.id == "Slots" ? &testLayout() : nullptr; };
+    savePresetFile("Slots/005 Three");
+    savePresetFile("Slots/006 Same");
+    savePresetFile("Src/New");
+    writeFile(root + "/Src/Same.ostrelpreset", readFile(root + "/Src/New.ostrelpreset"));
+    lib.rescan();
+    tag(preset("Src/New"), "Keys");
+    HeldWriter held;
+    lib.metadataWriter = &held.writer;
+    std::vector<int32_t> out;
+    std::string error;
+    const std::vector<int32_t> slots{4, 5};
+    lib.transferPresets(out, {preset("Src/New"), preset("Src/Same")}, &slots, bank("Slots"), -1, true, true,
+                        error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(namesIn("Slots"), (std::vector<std::string>{"New", "Same"}));
+    ASSERT_GE(preset("Slots/005 New"), 0);
+    EXPECT_EQ(tagsOf(preset("Slots/005 New")), (std::vector<std::string>{"Keys"}));
+    EXPECT_LT(preset("Slots/005 Three"), 0);
+    EXPECT_TRUE(fs::exists(root + "/Slots/005 Three.ostrelpreset")) << "deleted in the frame";
+    EXPECT_TRUE(fs::exists(root + "/Src/New.ostrelpreset")) << "moved in the frame";
+
+    const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
+    for (const auto& f : w.files) EXPECT_TRUE(f.ok) << f.path << ": " << f.why;
+    lib.metadataWriter = nullptr;
+    EXPECT_EQ(filesIn(root + "/Slots"),
+              (std::vector<std::string>{"005 New.ostrelpreset", "006 Same.ostrelpreset"}));
+    EXPECT_EQ(readFile(root + "/Slots/006 Same.ostrelpreset"),
+              readFile(root + "/Slots/005 New.ostrelpreset"));
+    EXPECT_TRUE(filesIn(root + "/Src").empty());
+    lib.rescan();
+    EXPECT_EQ(tagsOf(preset("Slots/005 New")), (std::vector<std::string>{"Keys"}));
+}
+
 // Renames into one target fail once: the second pass cannot finish.
 int gFailMoves = 0;
 class FailingMoves : public jx::PlatformFileSystem {
