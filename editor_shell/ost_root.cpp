@@ -128,6 +128,7 @@ std::string OstRoot::fileWriteText(const qva::PresetLibrary::FileWrite& f) {
     if (f.deleted)
         return f.name + " not deleted: could not delete " + f.path + ": " + f.why +
                "; what stayed is listed again";
+    if (f.slots) return f.name + ": not every preset placed: " + f.why + "; those stay where they were";
     if (f.imported)
         return f.from.empty() ? "imported into " + f.name + ", but " + f.why
                               : f.name + " not imported: could not write " + f.path + ": " + f.why;
@@ -173,6 +174,7 @@ void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
     const std::string brief = f.ok             ? text
                               : f.trashed      ? "not to the trash: " + file + ": " + f.why
                               : f.deleted      ? "not deleted: " + file + ": " + f.why
+                              : f.slots        ? "not placed: " + f.why
                               : f.imported     ? "not imported: " + file + ": " + f.why
                               : f.bank         ? "bank not renamed: " + file + ": " + f.why
                               : f.from.empty() ? "not saved: " + file + ": " + f.why

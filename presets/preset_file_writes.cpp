@@ -40,6 +40,34 @@ bool deleteNow(const std::string& path, bool folder, std::string& why) {
 
 } // namespace
 
+// A placing into a slotted bank on the writer's thread, as placeSlotted
+// makes it in place: every file that gets a new name steps aside first,
+// then each takes its slot's name (a copy is written there); one that
+// cannot goes back where it was, or to a free name beside it.
+bool PresetLibrary::placeInSlots(std::vector<SlotStep>& steps, std::string& why) {
+    std::vector<std::string> at;
+    for (const SlotStep& s : steps)
+        at.push_back(s.rename && moveWithoutReplacing(s.source, s.temp) ? s.temp : s.source);
+    size_t failed = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SlotStep& s = steps[i];
+        std::string reason;
+        s.ok = s.rename ? moveFileCreatingFolders(at[i], s.target, &reason)
+                        : writeFileInTree(s.target, s.bytes->data(), s.bytes->size(), &reason);
+        if (s.ok) continue;
+        if (failed++ == 0) why = "could not write " + s.target + ": " + reason;
+        if (!s.rename || at[i] == s.source || moveWithoutReplacing(at[i], s.source)) continue;
+        const std::string folder = folderOf(s.source), file = fileNameOf(s.source);
+        const size_t dot = file.rfind('.');
+        const std::string base = file.substr(0, dot), ext = dot == std::string::npos ? "" : file.substr(dot);
+        for (int k = 2; k < 10000; ++k)
+            if (moveWithoutReplacing(at[i], folder + "/" + base + " (" + std::to_string(k) + ")" + ext))
+                break;
+    }
+    if (failed > 1) why += " (and " + std::to_string(failed - 1) + " more)";
+    return failed == 0;
+}
+
 void PresetLibrary::QueuedFileWrites::forgetListed() noexcept {
     for (const QueuedFileWrite& w : *this) forgetListing(w);
     clear();
@@ -70,6 +98,14 @@ void PresetLibrary::noteListing(const QueuedFileWrite& w) {
         return notePendingMove(w.from, w.path, w.bytes);
     case FileKind::Sync:
         return;
+    case FileKind::Slots:
+        // The temporary names stay out of the lists (and out of the
+        // recovery of a killed placing's leftovers).
+        for (const SlotStep& s : *w.steps) {
+            if (s.rename) notePendingMove(s.source, s.target, s.bytes), notePendingRemoval(s.temp);
+            if (!s.rename) notePendingFile(s.target, s.bytes);
+        }
+        return;
     case FileKind::FolderMove:
         return notePendingFolderMove(w.from, w.path);
     case FileKind::Trash:
@@ -88,6 +124,12 @@ void PresetLibrary::forgetListing(const QueuedFileWrite& w) noexcept {
     case FileKind::Place:
         return forgetPendingMove(w.from, w.path, w.bytes);
     case FileKind::Sync:
+        return;
+    case FileKind::Slots:
+        for (const SlotStep& s : *w.steps) {
+            if (s.rename) forgetPendingMove(s.source, s.target, s.bytes), forgetPendingRemoval(s.temp);
+            if (!s.rename) forgetPendingFile(s.target, s.bytes);
+        }
         return;
     case FileKind::FolderMove:
         return forgetPendingFolderMove(w.from, w.path);
@@ -111,8 +153,10 @@ void PresetLibrary::runFileWrite(QueuedFileWrite& write) {
     auto taken = write.taken = std::make_shared<bool>(false);
     auto entry = write.entry = std::make_shared<std::string>();
     const bool folder = write.folder;
+    const SlotSteps steps = write.steps;
     write.ticket =
-        metadataWriter->run(path, [path, from, bytes, kind, taken, entry, folder](std::string& why) {
+        metadataWriter->run(path, [path, from, bytes, kind, taken, entry, folder, steps](std::string& why) {
+            if (kind == FileKind::Slots) return placeInSlots(*steps, why);
             if (kind == FileKind::Move) return moveNow(from, path, why);
             if (kind == FileKind::FolderMove) return moveWithoutReplacing(from, path, &why);
             if (kind == FileKind::Trash) return moveToTrash(path, *entry, why);
@@ -167,14 +211,15 @@ bool PresetLibrary::takeFileDone(const jx::BackgroundWriter::Done& done) {
     const bool isExport = at->kind == FileKind::Export;
     const bool removal = at->kind == FileKind::Trash || at->kind == FileKind::Delete;
     const bool imported = at->kind == FileKind::Place || at->kind == FileKind::Sync;
+    const bool slots = at->kind == FileKind::Slots;
     taken_.files.push_back({at->path, at->name, done.ok, isExport, at->transfer, done.why, at->from, false,
                             at->kind == FileKind::Trash, at->kind == FileKind::Delete,
-                            at->folder || at->kind == FileKind::FolderMove, imported});
-    if (removal || imported || at->kind == FileKind::FolderMove) {
+                            at->folder || at->kind == FileKind::FolderMove, imported, slots});
+    if (removal || imported || slots || at->kind == FileKind::FolderMove) {
         // Settled in the library at takeMetadataWrites: the lists no
         // longer count on the pending view.
         forgetListing(*at);
-        removalsDone_.push_back({at->kind, at->path, at->from, at->folder, done.ok, *at->entry});
+        removalsDone_.push_back({at->kind, at->path, at->from, at->folder, done.ok, *at->entry, at->steps});
         fileWrites_.erase(at);
         return true;
     }
@@ -241,6 +286,8 @@ std::string PresetLibrary::fileWorkWords(const std::string& path) const {
             return "importing " + w.name;
         case FileKind::Sync:
             return "importing into " + w.name;
+        case FileKind::Slots:
+            return "placing presets in " + w.name;
         default:
             return "saving " + w.name;
         }
@@ -280,6 +327,33 @@ void PresetLibrary::queueSync(const std::string& folder, std::string name) {
     queueFileWrite(std::move(w));
 }
 
+void PresetLibrary::queueSlotPlacing(const std::string& folder, std::string bankName,
+                                     std::vector<SlotStep> steps) {
+    QueuedFileWrite w;
+    w.path = folder;
+    w.name = std::move(bankName);
+    w.kind = FileKind::Slots;
+    w.transfer = true;
+    w.steps = std::make_shared<std::vector<SlotStep>>(std::move(steps));
+    queueFileWrite(std::move(w));
+}
+
+// The presets a placing could not move keep their metadata where they
+// stayed; a copy that did not come takes none.
+void PresetLibrary::takeBackSlotMeta(const std::vector<SlotStep>& steps) {
+    for (const SlotStep& s : steps) {
+        if (s.ok) continue;
+        PresetMeta meta;
+        if (const auto it = data.orphanMeta.find(metadataKey(s.target)); it != data.orphanMeta.end()) {
+            meta = std::move(it->second);
+            data.orphanMeta.erase(it);
+        } else if (const int32_t p = findUserPreset(s.target); p >= 0) {
+            meta = std::exchange(data.presets[size_t(p)].meta, PresetMeta());
+        }
+        if (s.rename && !meta.empty()) data.orphanMeta[metadataKey(s.source)] = std::move(meta);
+    }
+}
+
 void PresetLibrary::settleRemovals() {
     if (removalsDone_.empty()) return;
     bool failed = false, settled = false;
@@ -291,6 +365,10 @@ void PresetLibrary::settleRemovals() {
             if (r.kind == FileKind::Sync) continue;
             failed = true;
             if (r.kind == FileKind::Delete && r.folder) partlyDeleted.push_back(metadataKey(r.path) + "/");
+            if (r.kind == FileKind::Slots) {
+                takeBackSlotMeta(*r.steps);
+                continue;
+            }
             // A record that did not take its name never came: the
             // metadata it brought goes.
             if (r.kind == FileKind::Place) {
@@ -310,7 +388,7 @@ void PresetLibrary::settleRemovals() {
                 }
             continue;
         }
-        if (r.kind == FileKind::FolderMove || r.kind == FileKind::Sync) continue;
+        if (r.kind == FileKind::FolderMove || r.kind == FileKind::Sync || r.kind == FileKind::Slots) continue;
         // What went is marked with its Trash entry for its return, or
         // loses its metadata for good.
         const std::string key = metadataKey(r.path), below = key + "/";

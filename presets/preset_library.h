@@ -247,6 +247,7 @@ public:
         bool bank = false;     // of those, or a rename (from: the old folder), a bank's folder
         bool imported = false; // a bank import's record given its name (from: its temporary
                                // name), or the import's sync (path: the bank's folder)
+        bool slots = false;    // presets placed into a slotted bank (path: its folder)
     };
     struct MetadataWrites {
         bool finished = false; // a metadata write was taken in
@@ -506,7 +507,22 @@ private:
         std::shared_ptr<std::string> text; // what the write left in the file
     };
     std::deque<QueuedMetadataWrite> metadataWrites_;
-    enum class FileKind { NewPreset, Preset, Export, Move, Trash, Delete, FolderMove, Place, Sync };
+    enum class FileKind { NewPreset, Preset, Export, Move, Trash, Delete, FolderMove, Place, Sync, Slots };
+    // One preset of a placing into a slotted bank: moved (rename) or copied
+    // to its slot's file; ok once done.
+    struct SlotStep {
+        std::string source, temp, target;
+        bool rename = false;
+        PendingBytes bytes;
+        bool ok = false;
+    };
+    using SlotSteps = std::shared_ptr<std::vector<SlotStep>>;
+    // The placing's files handed to the writer, every one stepping aside
+    // first as placeSlotted does; listed where they go at once.
+    void queueSlotPlacing(const std::string& folder, std::string bankName, std::vector<SlotStep> steps);
+    void takeBackSlotMeta(const std::vector<SlotStep>& steps);
+    // The placing itself, on the writer's thread; false with why.
+    static bool placeInSlots(std::vector<SlotStep>& steps, std::string& why);
     struct QueuedFileWrite {
         uint64_t ticket = 0; // 0: failed, waiting for its retry
         std::string path, name;
@@ -518,6 +534,7 @@ private:
         bool folder = false;         // a Trash or Delete of a bank's folder
         std::shared_ptr<std::string> entry; // where a Trash put it
         bool hides = true;                  // a removal that keeps its file out of the lists
+        SlotSteps steps;                    // of a Slots job
     };
     // A move into the Trash or a delete: no longer listed from now on, made
     // by the writer after what was handed in before; transfer as above.
@@ -542,6 +559,7 @@ private:
         std::string path, from;
         bool folder = false, ok = false;
         std::string entry;
+        SlotSteps steps;
     };
     std::vector<RemovalDone> removalsDone_;
     void settleRemovals();

@@ -219,7 +219,7 @@ void PresetLibrary::placePresets(std::vector<int32_t>& out, const std::vector<in
     out.clear();
     if (!checkWritableBank(bank, error)) return;
     if (!data.hasSlots(bank)) return arrangePresets(out, list, bank, position, move, error);
-    settleFileWrites();
+    if (metadataWriter == nullptr) settleFileWrites();
     placeSlotted(out, list, bank, position, move, error);
 }
 
@@ -290,15 +290,37 @@ void PresetLibrary::placeSlotted(std::vector<int32_t>& out, const std::vector<in
     }
     if (plan.empty()) return;
     movedPaths.clear();
+    // With a writer the files move on its thread, the same way, after the
+    // writes before them; the lists show them in their slots at once.
+    std::vector<SlotStep> steps;
+    for (size_t i = 0; i < plan.size() && metadataWriter != nullptr; ++i) {
+        BankTransfer& t = plan[i];
+        const PresetRec& rec = data.presets[size_t(t.preset)];
+        std::vector<uint8_t> content;
+        if (!(t.rename ? readPresetBytes(rec.path, content) : presetContent(t.preset, content))) {
+            error = "could not read " + rec.path;
+            t.target.clear();
+            continue;
+        }
+        const std::string temp =
+            b.folder + "/" + std::string(kMoveTempPrefix) + std::to_string(i) + presetExtension;
+        steps.push_back({rec.path, temp, t.target, t.rename,
+                         std::make_shared<const std::vector<uint8_t>>(std::move(content)), false});
+        if (t.rename) movedPaths.emplace_back(rec.path, t.target);
+        carryMeta(t.target, rec.meta, false);
+        if (t.rename) data.presets[size_t(t.preset)].meta = PresetMeta();
+    }
+    if (!steps.empty()) queueSlotPlacing(b.folder, b.id, std::move(steps));
     // Every file that gets a new name steps aside first, so that no rename
     // meets a file that is still to leave.
-    for (size_t t = 0; t < plan.size(); ++t) {
+    for (size_t t = 0; t < plan.size() && metadataWriter == nullptr; ++t) {
         if (!plan[t].rename) continue;
         const std::string temp =
             b.folder + "/" + std::string(kMoveTempPrefix) + std::to_string(t) + presetExtension;
         if (moveWithoutReplacing(plan[t].source, temp)) plan[t].source = temp;
     }
     for (BankTransfer& t : plan) {
+        if (metadataWriter != nullptr) break;
         const PresetRec& rec = data.presets[size_t(t.preset)];
         bool ok;
         std::string why;

@@ -143,6 +143,51 @@ TEST_F(LibraryTest, ReplacingASlotsPresetThroughTheWriterReturnsAtOnce) {
     EXPECT_EQ(tagsOf(preset("Slots/005 New")), (std::vector<std::string>{"Keys"}));
 }
 
+// With a writer a drop into held slots returns at once, the lists showing
+// every preset in its new slot with its tags, and the writer makes the
+// same moves through temporary names; a name another program took
+// meanwhile sends that preset back where it was, with its tags, and says
+// so.
+TEST_F(LibraryTest, PlacingIntoHeldSlotsThroughTheWriterReturnsAtOnce) {
+    lib.layoutFor = [](const qva::BankRec& b) { return b.id == "Slots" ? &testLayout() : nullptr; };
+    savePresetFile("Slots/004 Three");
+    savePresetFile("Slots/005 Four");
+    savePresetFile("Src/New");
+    lib.rescan();
+    tag(preset("Slots/004 Three"), "Keys");
+    tag(preset("Slots/005 Four"), "Pad");
+    HeldWriter held;
+    lib.metadataWriter = &held.writer;
+    std::vector<int32_t> out;
+    std::string error;
+    lib.placePresets(out, {preset("Src/New")}, bank("Slots"), 3, false, error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], preset("Slots/004 New"));
+    EXPECT_EQ(tagsOf(preset("Slots/005 Three")), (std::vector<std::string>{"Keys"}));
+    EXPECT_EQ(tagsOf(preset("Slots/006 Four")), (std::vector<std::string>{"Pad"}));
+    EXPECT_EQ(filesIn(root + "/Slots"),
+              (std::vector<std::string>{"004 Three.ostrelpreset", "005 Four.ostrelpreset"}))
+        << "moved in the frame";
+    EXPECT_EQ(lib.fileWorkWords(root + "/Slots"), "placing presets in Slots");
+    writeFile(root + "/Slots/006 Four.ostrelpreset", "another program's");
+
+    const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
+    ASSERT_EQ(w.files.size(), 1u);
+    EXPECT_TRUE(w.files[0].slots);
+    EXPECT_FALSE(w.files[0].ok);
+    EXPECT_EQ(w.files[0].why, "could not write " + root +
+                                  "/Slots/006 Four.ostrelpreset: something of that name is there already");
+    lib.metadataWriter = nullptr;
+    EXPECT_EQ(filesIn(root + "/Slots"),
+              (std::vector<std::string>{"004 New.ostrelpreset", "005 Four.ostrelpreset",
+                                        "005 Three.ostrelpreset", "006 Four.ostrelpreset"}));
+    EXPECT_EQ(tagsOf(preset("Slots/005 Three")), (std::vector<std::string>{"Keys"}));
+    ASSERT_GE(preset("Slots/005 Four"), 0);
+    EXPECT_EQ(tagsOf(preset("Slots/005 Four")), (std::vector<std::string>{"Pad"}));
+    EXPECT_TRUE(lib.data.presets[size_t(preset("Slots/006 Four"))].meta.empty());
+}
+
 // Renames into one target fail once: the second pass cannot finish.
 int gFailMoves = 0;
 class FailingMoves : public jx::PlatformFileSystem {
