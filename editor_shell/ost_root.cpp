@@ -192,15 +192,18 @@ void OstRoot::followSlowPresetWrite() {
     std::chrono::steady_clock::duration running{};
     jx::BackgroundWriter* writer = library.metadataWriter;
     if (!writer || presetWriteSlowShown || !writer->current(path, running) || running < kSlowWrite) return;
-    const std::string words = library.fileWorkWords(path);
-    if (words.empty()) return;
-    presetWriteSlowShown = true;
-    presetBank.showNotice(words + ": the disk is slow", kFailedNoticeSeconds);
-    // The manager's edit that waits for it says so too.
+    // The manager's edit of files that waits for it says so (the
+    // metadata written ahead of a bank's rename among its writes).
     PresetManager* m = presetManager;
     const std::string saving = m ? m->lastFileEdit + " - " + PresetManager::kSavingNote : std::string();
-    if (m && !m->lastFileEdit.empty() && m->statusText() == saving)
-        m->setStatus(saving + " (" + words + ": the disk is slow)");
+    const bool editWaits = m && !m->lastFileEdit.empty() && m->statusText() == saving;
+    const std::string words = library.fileWorkWords(path);
+    if (words.empty() && !editWaits) return;
+    presetWriteSlowShown = true;
+    if (editWaits)
+        m->setStatus(words.empty() ? saving + " " + path + ": the disk is slow"
+                                   : saving + " (" + words + ": the disk is slow)");
+    if (!words.empty()) presetBank.showNotice(words + ": the disk is slow", kFailedNoticeSeconds);
 }
 
 void OstRoot::retryPendingMetadata() {

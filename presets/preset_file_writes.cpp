@@ -159,6 +159,10 @@ void PresetLibrary::runFileWrite(QueuedFileWrite& write) {
             if (kind == FileKind::Slots) return placeInSlots(*steps, why);
             if (kind == FileKind::Move) return moveNow(from, path, why);
             if (kind == FileKind::FolderMove) return moveWithoutReplacing(from, path, &why);
+            // A file whose save failed before was never there: nothing is
+            // left to remove.
+            if ((kind == FileKind::Trash || kind == FileKind::Delete) && !folder && entryWord(path).empty())
+                return true;
             if (kind == FileKind::Trash) return moveToTrash(path, *entry, why);
             if (kind == FileKind::Delete) return deleteNow(path, folder, why);
             if (kind == FileKind::Place) {
@@ -220,7 +224,15 @@ bool PresetLibrary::takeFileDone(const jx::BackgroundWriter::Done& done) {
         // longer count on the pending view.
         forgetListing(*at);
         removalsDone_.push_back({at->kind, at->path, at->from, at->folder, done.ok, *at->entry, at->steps});
+        const std::string path = at->path;
         fileWrites_.erase(at);
+        // A failed save of what went is not tried again.
+        if (removal)
+            std::erase_if(fileWrites_, [&](const QueuedFileWrite& w) {
+                if (w.ticket != 0 || w.path != path) return false;
+                forgetListing(w);
+                return true;
+            });
         return true;
     }
     // A later write of the same file is under way: a failed earlier one

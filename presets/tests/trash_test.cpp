@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -347,6 +349,31 @@ TEST_F(WriterTrashTest, AFailedJobPutsTheLibraryBackAsTheDiskIs) {
     const int32_t piano = next->findUserPreset(root + "/Keys/Piano.ostrelpreset");
     ASSERT_GE(piano, 0);
     EXPECT_EQ(next->data.presets[size_t(piano)].meta.tags.size(), 1u);
+}
+
+// A failing disk (each fsync EIO): a new preset whose save failed and that
+// goes to the Trash before its next try is gone, with nothing tried again
+// and nothing reported moved that was not there.
+TEST_F(WriterTrashTest, APresetWhoseSaveFailedIsGoneOnceTrashed) {
+    lib.rescan();
+    HeldWriter held;
+    lib.metadataWriter = &held.writer;
+    jx::setWriteFaults({0, EIO, 0, 0, root});
+    std::string error;
+    const int32_t fresh = lib.savePreset(lib.userBankIndex(), -1, "Fresh", false, error);
+    ASSERT_GE(fresh, 0) << error;
+    EXPECT_EQ(lib.trashPresets({fresh}).moved, 1);
+    const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
+    jx::clearWriteFaults();
+    lib.metadataWriter = nullptr;
+    ASSERT_EQ(w.files.size(), 2u);
+    EXPECT_FALSE(w.files[0].ok);
+    EXPECT_EQ(w.files[0].why, "the bytes did not reach the disk (Input/output error)");
+    EXPECT_TRUE(w.files[1].trashed && w.files[1].ok);
+    EXPECT_EQ(lib.failedFileWrites(), 0u);
+    EXPECT_LT(preset("Fresh"), 0);
+    EXPECT_FALSE(fs::exists(root + "/Fresh.ostrelpreset"));
+    EXPECT_FALSE(fs::exists(trash + "/files/Fresh.ostrelpreset"));
 }
 
 } // namespace
