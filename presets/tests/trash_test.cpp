@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "presets/tests/library_fixture.h"
@@ -374,6 +375,45 @@ TEST_F(WriterTrashTest, APresetWhoseSaveFailedIsGoneOnceTrashed) {
     EXPECT_LT(preset("Fresh"), 0);
     EXPECT_FALSE(fs::exists(root + "/Fresh.ostrelpreset"));
     EXPECT_FALSE(fs::exists(trash + "/files/Fresh.ostrelpreset"));
+}
+
+} // namespace
+} // namespace presets_test
+namespace presets_test {
+namespace {
+
+// The folder watch's reload while the writer lands a move into the Trash
+// and the metadata after it (the file put back from the Trash and trashed
+// again, so the Trash entry's name comes again) finds no change of another
+// program: the metadata texts this program handed in are its own.
+TEST_F(WriterTrashTest, AReloadWhileTheWritesLandFindsNoChangeOfItsOwn) {
+    savePresetFile("Kept");
+    savePresetFile("Other");
+    lib.rescan();
+    tag(preset("Kept"), "Keys");
+    lib.data.presets[size_t(preset("Kept"))].meta.fields["rating"] = "4";
+    lib.saveMetadata();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        jx::BackgroundWriter writer;
+        lib.metadataWriter = &writer;
+        jx::setWriteFaults({0, 0, 30, 0, root});
+        EXPECT_EQ(lib.trashPresets({preset("Kept")}).moved, 1);
+        for (int taken = 0; taken < 2;) {
+            if (writer.unfinished() == 0) ++taken;
+            EXPECT_FALSE(lib.reloadFromDisk()) << "before the writes are taken in";
+            lib.takeMetadataWrites();
+            EXPECT_FALSE(lib.reloadFromDisk());
+            std::this_thread::yield();
+        }
+        jx::clearWriteFaults();
+        lib.metadataWriter = nullptr;
+        EXPECT_TRUE(fs::exists(trash + "/files/Kept.ostrelpreset"));
+        restore("Kept.ostrelpreset");
+        EXPECT_TRUE(lib.reloadFromDisk());
+        ASSERT_GE(preset("Kept"), 0);
+        EXPECT_EQ(tagsOf(preset("Kept")), (std::vector<std::string>{"Keys"}));
+    }
 }
 
 } // namespace
