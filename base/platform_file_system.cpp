@@ -353,8 +353,7 @@ bool WinFile::eof() {
 namespace {
 
 ImmutableString failure(const std::string& path, const char* what, int code) {
-    std::string text = "Could not save '" + path + "': " + what;
-    if (code != 0) text += std::string(" (") + std::strerror(code) + ")";
+    const std::string text = "Could not save '" + path + "': " + systemFailureReason(what, code);
     return ImmutableString(StringView(text));
 }
 
@@ -589,6 +588,12 @@ size_t removeOrphanedWriteTemporaries(const std::string& folder,
     }
     ::closedir(dir);
     return removed;
+}
+
+std::string systemFailureReason(const char* what, int code) {
+    std::string text = what;
+    if (code != 0) text += std::string(" (") + std::strerror(code) + ")";
+    return text;
 }
 
 std::string writeFailureReason(StringView message) {
@@ -908,6 +913,39 @@ bool PlatformFileSystem::closeListing(ListingHandle& handle) {
     return true;
 }
 
+namespace {
+
+// The Trash's files/ and info/ folders, made when missing, for an entry
+// on the device: the entry is renamed into the Trash, so one on another
+// file system cannot be, and is told apart before anything is written.
+RecycleOutcome::Failure trashFoldersFor(dev_t device, std::string& files, std::string& info) {
+    std::string trash = xdgFolder("XDG_DATA_HOME", ".local/share");
+    if (trash.empty()) return RecycleOutcome::Failure::NoTrashFolder;
+    trash += "/Trash";
+    files = trash + "/files";
+    info = trash + "/info";
+    if (!makeFolders(files) || !makeFolders(info)) return RecycleOutcome::Failure::NoTrashFolder;
+    struct stat folder;
+    if (stat(files.c_str(), &folder) != 0) return RecycleOutcome::Failure::NoTrashFolder;
+    if (folder.st_dev != device) return RecycleOutcome::Failure::OtherFileSystem;
+    return RecycleOutcome::Failure::None;
+}
+
+} // namespace
+
+RecycleOutcome::Failure recycleBinRefusal(const std::string& path) {
+    // An entry not there yet (a file on its way to the disk) will be made
+    // in its folder.
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || stat(path.substr(0, slash == 0 ? 1 : slash).c_str(), &st) != 0)
+            return RecycleOutcome::Failure::Missing;
+    }
+    std::string files, info;
+    return trashFoldersFor(st.st_dev, files, info);
+}
+
 bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome) {
     RecycleOutcome ignored;
     RecycleOutcome& out = outcome ? *outcome : ignored;
@@ -932,17 +970,10 @@ bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome) {
         return fail(RecycleOutcome::Failure::Other);
     struct stat st;
     if (lstat(source.c_str(), &st) != 0) return fail(RecycleOutcome::Failure::Missing);
-
-    std::string trash = xdgFolder("XDG_DATA_HOME", ".local/share");
-    if (trash.empty()) return fail(RecycleOutcome::Failure::NoTrashFolder);
-    trash += "/Trash";
-    std::string files = trash + "/files", info = trash + "/info";
-    if (!makeFolders(files) || !makeFolders(info)) return fail(RecycleOutcome::Failure::NoTrashFolder);
-    // The entry is renamed into the Trash: one on another file system
-    // cannot be, and is told apart before anything is written.
-    struct stat folder;
-    if (stat(files.c_str(), &folder) != 0) return fail(RecycleOutcome::Failure::NoTrashFolder);
-    if (folder.st_dev != st.st_dev) return fail(RecycleOutcome::Failure::OtherFileSystem);
+    std::string files, info;
+    if (const RecycleOutcome::Failure why = trashFoldersFor(st.st_dev, files, info);
+        why != RecycleOutcome::Failure::None)
+        return fail(why);
 
     std::string name(absolute.fileName().sv());
     if (name.empty()) return fail(RecycleOutcome::Failure::Other);

@@ -132,6 +132,10 @@ size_t removeOrphanedWriteTemporaries(const std::string& folder,
 // '<path>': " it starts with ("the bytes did not reach the disk
 // (Input/output error)"); the message itself when it has another form.
 std::string writeFailureReason(StringView message);
+// The same wording for any other failure: what failed, then the system's
+// text for the code in brackets ("the move failed (Not a directory)"); what
+// alone for code 0.
+std::string systemFailureReason(const char* what, int code);
 
 // Faults put into every writeFileAtomically, as a full, failing or slow
 // disk shows them (for tests and benchmarks; none by default). A fault
@@ -168,5 +172,10 @@ struct RecycleOutcome {
 // moved, when the entry cannot be trashed (missing, on another file
 // system, no home folder); outcome (when given) says which.
 bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome = nullptr);
+// Whether the Trash would refuse the entry at the absolute path for its
+// place (no Trash folder can be made, another file system), without moving
+// anything: Failure::None when it would take it. An entry not there yet
+// is judged by its folder.
+RecycleOutcome::Failure recycleBinRefusal(const std::string& path);
 
 } // namespace jx

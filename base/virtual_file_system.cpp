@@ -1,6 +1,7 @@
 #include "base/virtual_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "base/memory_file_system.h"
@@ -170,6 +171,8 @@ bool VirtualFileSystem::moveFile(StringView source, StringView target, bool over
     bool result = false;
     lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) {
         if (!fs->stat(source).exists()) return false;
+        // A failed move leaves its own errno, not one of the looks before.
+        errno = 0;
         result = overwrite ? fs->move(source, target) : fs->moveNoReplace(source, target);
         return true;
     });

@@ -273,6 +273,8 @@ public:
     // nothing); false when the entry stays or is a folder, true when
     // nothing was there.
     bool deleteFile(StringView path) const;
+    // A failed move leaves errno as the file system that refused it set it
+    // (0 when it set none).
     bool moveFile(StringView source, StringView target, bool overwrite) const;
     // The entry types and link operations of the first file system (last
     // mounted first) that knows the path; see FileSystemFileSystemI.

@@ -115,6 +115,33 @@ void OstRoot::followMetadataWrites() {
     }
 }
 
+// What one of the writer's jobs did, in full, for the manager's status and
+// the strip's tooltip.
+std::string OstRoot::fileWriteText(const qva::PresetLibrary::FileWrite& f) {
+    if (f.ok)
+        return f.trashed   ? f.name + " moved to the trash"
+               : f.deleted ? f.name + " deleted"
+                           : "saved " + f.name;
+    if (f.trashed)
+        return f.name + " not moved to the trash: could not move " + f.path + ": " + f.why +
+               "; it stays where it was";
+    if (f.deleted)
+        return f.name + " not deleted: could not delete " + f.path + ": " + f.why +
+               "; what stayed is listed again";
+    if (f.slots) return f.name + ": not every preset placed: " + f.why + "; those stay where they were";
+    if (f.imported)
+        return f.from.empty() ? "imported into " + f.name + ", but " + f.why
+                              : f.name + " not imported: could not write " + f.path + ": " + f.why;
+    if (f.bank)
+        return "the bank " + f.name + " not renamed: could not move " + f.from + " to " + f.path + ": " +
+               f.why + "; it keeps its old name";
+    if (!f.from.empty())
+        return f.name + " not moved: could not move " + f.from + " to " + f.path + ": " + f.why +
+               "; it stays where it was";
+    return f.name + " not saved: could not write " + f.path + ": " + f.why +
+           (f.kept ? "; kept, and written as soon as it can be" : "");
+}
+
 // What a preset save or a bank export handed to the writer did: the
 // strip says it beside DELETE (and the manager, when it shows), a failure
 // with the file and the reason.
@@ -126,24 +153,36 @@ void OstRoot::tellFileWrite(const qva::PresetLibrary::FileWrite& f) {
                               : "not written: could not write " + f.path + ": " + f.why);
         return;
     }
-    const std::string text = f.ok ? "saved " + f.name
-                             : !f.from.empty()
-                                 ? f.name + " not moved: could not move " + f.from + " to " + f.path + ": " +
-                                       f.why + "; it stays where it was"
-                                 : f.name + " not saved: could not write " + f.path + ": " + f.why +
-                                       (f.kept ? "; kept, and written as soon as it can be" : "");
+    presetWriteSlowShown = false;
+    // The strip's DELETE says when its move is done; a save of the file
+    // that went on before it is not said as saved.
+    if (f.trashed && f.ok && f.path == presetBank.trashingPath) {
+        presetBank.trashingPath.clear();
+        presetBank.showNotice(f.name + " moved to the trash", kSavedNoticeSeconds);
+        return;
+    }
+    if (f.ok && !f.trashed && !f.deleted &&
+        (f.path == presetBank.trashingPath || qva::removalPending(f.path)))
+        return;
+    if (f.trashed && f.path == presetBank.trashingPath) presetBank.trashingPath.clear();
+    const std::string text = fileWriteText(f);
     // A copy says nothing of its own once it is written: its edit does.
     if (f.transfer && f.ok) return;
     // The strip has room for the file's name and the reason; its tooltip
     // holds the whole text, with the folder and what happens next.
     const std::string file = qva::fileNameOf(f.path);
-    const std::string brief =
-        f.ok ? text : (f.from.empty() ? "not saved: " : "not moved: ") + file + ": " + f.why;
+    const std::string brief = f.ok             ? text
+                              : f.trashed      ? "not to the trash: " + file + ": " + f.why
+                              : f.deleted      ? "not deleted: " + file + ": " + f.why
+                              : f.slots        ? "not placed: " + f.why
+                              : f.imported     ? "not imported: " + file + ": " + f.why
+                              : f.bank         ? "bank not renamed: " + file + ": " + f.why
+                              : f.from.empty() ? "not saved: " + file + ": " + f.why
+                                               : "not moved: " + file + ": " + f.why;
     presetBank.showNotice(brief, f.ok ? kSavedNoticeSeconds : kFailedNoticeSeconds,
                           f.ok ? std::string() : text);
     if (m && m->getVisibility() == 0) m->setStatus(f.transfer ? m->lastFileEdit + " - " + text : text);
     if (f.kept) lastFileTry = std::chrono::steady_clock::now();
-    presetWriteSlowShown = false;
 }
 
 // A preset write under way: the strip says so, and after kSlowWrite that
@@ -153,10 +192,18 @@ void OstRoot::followSlowPresetWrite() {
     std::chrono::steady_clock::duration running{};
     jx::BackgroundWriter* writer = library.metadataWriter;
     if (!writer || presetWriteSlowShown || !writer->current(path, running) || running < kSlowWrite) return;
-    const std::string name = library.presetWriteName(path);
-    if (name.empty()) return;
+    // The manager's edit of files that waits for it says so (the
+    // metadata written ahead of a bank's rename among its writes).
+    PresetManager* m = presetManager;
+    const std::string saving = m ? m->lastFileEdit + " - " + PresetManager::kSavingNote : std::string();
+    const bool editWaits = m && !m->lastFileEdit.empty() && m->statusText() == saving;
+    const std::string words = library.fileWorkWords(path);
+    if (words.empty() && !editWaits) return;
     presetWriteSlowShown = true;
-    presetBank.showNotice("saving " + name + ": the disk is slow", kFailedNoticeSeconds);
+    if (editWaits)
+        m->setStatus(words.empty() ? saving + " " + path + ": the disk is slow"
+                                   : saving + " (" + words + ": the disk is slow)");
+    if (!words.empty()) presetBank.showNotice(words + ": the disk is slow", kFailedNoticeSeconds);
 }
 
 void OstRoot::retryPendingMetadata() {

@@ -86,6 +86,7 @@ public:
     static constexpr std::chrono::milliseconds kSlowWrite{500};
     // The strip's word on a preset save or a bank export the writer did.
     void tellFileWrite(const qva::PresetLibrary::FileWrite& f);
+    static std::string fileWriteText(const qva::PresetLibrary::FileWrite& f);
     void followSlowPresetWrite();
     static constexpr double kSavedNoticeSeconds = 4.0, kFailedNoticeSeconds = 60.0;
     bool presetWriteSlowShown = false;

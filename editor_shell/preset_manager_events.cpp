@@ -447,7 +447,7 @@ void PresetManager::commitBankRename() {
     if (currentBank >= 0 || currentBank == -2)
         bankTree.selectItem(bankSource.indexOfScope(currentBank), SelectReason::Unknown);
     refreshDetails();
-    setStatus(made ? "made bank " + currentBankKey : "bank renamed");
+    setEditStatus(made ? "made bank " + currentBankKey : "bank renamed");
 }
 
 // ---- per frame ----

@@ -347,11 +347,11 @@ struct StagedRecord {
 // written ahead under those names, then each file is renamed to its name
 // (never over a file that came meanwhile). A program killed on the way
 // leaves each preset whole with its metadata, or absent.
-void aheadOfPlacing(PresetLibrary& library, const std::vector<StagedRecord>& staged) {
+void aheadOfPlacing(PresetLibrary& library, const std::vector<StagedRecord>& staged, bool queued = false) {
     if (staged.empty()) return;
     std::vector<PresetLibrary::Arrival> ahead;
     for (const StagedRecord& s : staged) ahead.push_back(s.arrival);
-    library.writeAhead(ahead);
+    library.writeAhead(ahead, queued);
 }
 
 // Renames the staged records from `from` on, at most `most`; answers how
@@ -362,9 +362,10 @@ size_t placeImported(PresetLibrary& library, std::vector<StagedRecord>& staged, 
     for (size_t i = from; i < staged.size() && i < from + most; ++i) {
         StagedRecord& s = staged[i];
         const std::string& target = s.arrival.path;
-        if (!moveWithoutReplacing(s.temp, target)) {
+        std::string why;
+        if (!moveWithoutReplacing(s.temp, target, &why)) {
             deleteFileAt(s.temp);
-            report.leaveOut(s.record, "could not write " + target);
+            report.leaveOut(s.record, "could not write " + target + ": " + why);
             library.data.orphanMeta.erase(library.metadataKey(target));
             continue;
         }
@@ -408,6 +409,10 @@ public:
         size_t written = 0;
         for (; written < most && !writingDone(); ++written) writeRecord(next_++);
         if (!writingDone()) return written;
+        if (!aheadWritten_ && library_.metadataWriter != nullptr) {
+            handOver();
+            return written;
+        }
         if (!aheadWritten_) {
             if (!staged_.empty() && !synced(report_.unsynced)) return written;
             aheadWritten_ = true;
@@ -452,6 +457,27 @@ public:
 
 private:
     bool writingDone() const { return cancelled_ || next_ >= file_.records.size(); }
+    // With a writer the rest is its, in this order after what was handed
+    // in before: the records' bytes reach the disk, their metadata is
+    // written ahead, each takes its name, and the names reach the disk.
+    // The lists show them under their names at once.
+    void handOver() {
+        aheadWritten_ = lastSynced_ = true;
+        if (staged_.empty()) return;
+        const std::string bank = library_.metadataKey(folder_);
+        library_.queueSync(folder_, bank);
+        aheadOfPlacing(library_, staged_, true);
+        for (const StagedRecord& s : staged_) {
+            const std::string_view content = file_.records[s.record].content;
+            library_.forgetTrashedAt(s.arrival.path);
+            library_.queuePlacement(
+                s.temp, s.arrival.path,
+                std::make_shared<const std::vector<uint8_t>>(content.begin(), content.end()),
+                baseNameOf(fileNameOf(s.arrival.path)));
+        }
+        library_.queueSync(folder_, bank);
+        placed_ = placing_ = staged_.size();
+    }
     // A sync of the folder's file system: started by the first call, true
     // once it has ended (failed: whether it failed).
     bool synced(bool& failed) {

@@ -264,9 +264,10 @@ bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::s
     // after the writes before them (the preset's own save among them).
     const bool queued = metadataWriter != nullptr;
     writeAhead({{target, p.key, p.meta}}, queued);
+    std::string why = "the file cannot be read";
     if (queued ? !queueMove(p.path, target, baseNameOf(fileNameOf(target)))
-               : !moveFileCreatingFolders(p.path, target)) {
-        error = "could not rename";
+               : !moveFileCreatingFolders(p.path, target, &why)) {
+        error = "could not rename " + p.path + " to " + fileNameOf(target) + ": " + why;
         dropWrittenAhead();
         return false;
     }
@@ -279,7 +280,8 @@ bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::s
 }
 
 bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::string& error) {
-    settleFileWrites();
+    const bool queued = metadataWriter != nullptr;
+    if (!queued) settleFileWrites();
     std::string check;
     if (!checkWritableBank(bank, check) || bank == userBankIndex()) {
         error = check.empty() ? "this bank cannot be renamed" : check;
@@ -317,9 +319,21 @@ bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::strin
     for (const PresetRec& p : data.presets)
         if (p.program < 0 && p.key.compare(0, from.size(), from) == 0)
             arrivals.push_back({newFolder + "/" + p.key.substr(from.size()), p.key, p.meta});
-    writeAhead(arrivals);
-    if (!moveWithoutReplacing(oldFolder, newFolder)) {
-        error = "could not rename the folder";
+    // With a writer the metadata ahead and the folder's move are made by
+    // its thread, after the writes before them; the bank shows its new
+    // name, its presets found and loaded under their new paths, at once.
+    writeAhead(arrivals, queued);
+    std::string why;
+    if (queued) {
+        QueuedFileWrite w;
+        w.from = oldFolder;
+        w.path = newFolder;
+        w.name = data.banks[size_t(bank)].id;
+        w.kind = FileKind::FolderMove;
+        w.transfer = true;
+        queueFileWrite(std::move(w));
+    } else if (!moveWithoutReplacing(oldFolder, newFolder, &why)) {
+        error = "could not rename the folder " + oldFolder + " to " + fileNameOf(newFolder) + ": " + why;
         dropWrittenAhead();
         return false;
     }
@@ -412,9 +426,22 @@ bool inBankTree(const LibraryData& data, const PresetRec& p, int32_t bank) {
 } // namespace
 
 bool PresetLibrary::trashBank(int32_t bank, std::string& error, bool& refused) {
-    settleFileWrites();
+    const bool queued = metadataWriter != nullptr;
+    if (!queued) settleFileWrites();
     refused = false;
     if (!checkDeletableBank(bank, error)) return false;
+    if (queued) {
+        // The Trash's refusal is known by the folder's place; the move
+        // itself is the writer's, after the writes before it.
+        const std::string& folder = data.banks[size_t(bank)].folder;
+        if (!trashWouldTake(folder, error)) {
+            refused = true;
+            return false;
+        }
+        queueRemoval(FileKind::Trash, folder, data.banks[size_t(bank)].id, true, true);
+        refresh();
+        return true;
+    }
     std::string entry;
     if (!moveToTrash(data.banks[size_t(bank)].folder, entry, error)) {
         refused = true;
@@ -439,8 +466,10 @@ void PresetLibrary::beginTrash(TrashJob& job, const std::vector<int32_t>& list) 
 }
 
 size_t PresetLibrary::stepTrash(TrashJob& job, size_t most) {
-    // A file still on its way to the disk goes to the Trash once it is there.
-    settleFileWrites();
+    // A file still on its way to the disk goes to the Trash once it is
+    // there: with a writer each move is its job, after the writes before.
+    const bool queued = metadataWriter != nullptr;
+    if (!queued) settleFileWrites();
     size_t stepped = 0;
     for (; stepped < most && !job.done(); ++stepped) {
         const size_t k = job.next++;
@@ -449,12 +478,15 @@ size_t PresetLibrary::stepTrash(TrashJob& job, size_t most) {
         if (i < 0) continue;
         PresetRec& p = data.presets[size_t(i)];
         std::string entry, why;
-        if (!moveToTrash(p.path, entry, why)) {
+        if (queued ? !trashWouldTake(p.path, why) : !moveToTrash(p.path, entry, why)) {
             if (job.result.refused.empty()) job.result.why = why;
             job.result.refused.push_back(p.path);
             continue;
         }
-        if (!p.meta.empty()) p.meta.fields[std::string(kTrashedField)] = entry;
+        if (queued)
+            queueRemoval(FileKind::Trash, p.path, p.name, false, true);
+        else if (!p.meta.empty())
+            p.meta.fields[std::string(kTrashedField)] = entry;
         ++job.result.moved;
     }
     return stepped;
@@ -474,8 +506,15 @@ PresetLibrary::TrashResult PresetLibrary::trashPresets(const std::vector<int32_t
 }
 
 bool PresetLibrary::deleteBank(int32_t bank, std::string& error) {
-    settleFileWrites();
+    const bool queued = metadataWriter != nullptr;
+    if (!queued) settleFileWrites();
     if (!checkDeletableBank(bank, error)) return false;
+    if (queued) {
+        queueRemoval(FileKind::Delete, data.banks[size_t(bank)].folder, data.banks[size_t(bank)].id, true,
+                     true);
+        refresh();
+        return true;
+    }
     const bool removed = removeFolderTree(data.banks[size_t(bank)].folder);
     // Only presets whose files went lose their metadata: those that stayed
     // keep their tags and fields.
@@ -490,13 +529,21 @@ bool PresetLibrary::deleteBank(int32_t bank, std::string& error) {
 }
 
 int32_t PresetLibrary::deletePresets(const std::vector<int32_t>& list) {
-    settleFileWrites();
+    const bool queued = metadataWriter != nullptr;
+    if (!queued) settleFileWrites();
     int32_t count = 0;
     std::vector<std::string> deleted;
     for (int32_t i : list) {
         if (i < 0 || size_t(i) >= data.presets.size()) continue;
         PresetRec& p = data.presets[size_t(i)];
         if (p.program >= 0 || p.bank < 0 || data.banks[size_t(p.bank)].readOnly) continue;
+        // With a writer the file goes by its thread; its metadata goes
+        // once it went (a failure brings both back).
+        if (queued) {
+            queueRemoval(FileKind::Delete, p.path, p.name, false, true);
+            ++count;
+            continue;
+        }
         if (!deleteFileAt(p.path)) continue;
         p.meta = PresetMeta();
         deleted.push_back(p.path);

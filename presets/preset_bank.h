@@ -107,6 +107,9 @@ public:
     // The loaded preset the Trash could not take: armed, the next press
     // deletes it for good (empty: a press moves it to the Trash).
     std::string deleteForGoodPath;
+    // The preset DELETE handed to the library's writer for the Trash, until
+    // the writer says how it went.
+    std::string trashingPath;
     // What the strip says beside DELETE (the Trash refused the preset, it
     // was deleted for good) until this time; DELETE's tooltip holds a
     // refusal too.

@@ -323,6 +323,12 @@ void PresetBank::deleteLoaded(bool forGood) {
             showNotice(text, kConfirmSeconds);
             return;
         }
+        // The library's writer moves it after what it writes before: the
+        // preset left the list already.
+        if (held >= 0 && library->metadataWriter != nullptr) {
+            trashingPath = path;
+            showNotice("moving " + name + " to the trash", kConfirmSeconds);
+        }
     } else {
         const bool gone = (held >= 0 && library->deletePresets({held}) == 1) || deleteFileAt(path);
         showNotice(gone ? name + " deleted for good" : name + " could not be deleted", kConfirmSeconds);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <iterator>
 #include <map>
@@ -35,7 +36,8 @@ struct Entry {
 std::vector<Entry> listEntries(const std::string& folder, bool followLink = false) {
     std::vector<Entry> out;
     if (folder.empty()) return out;
-    if (!isFolder(folder) &&
+    // The disk as it is: the pending moves are the callers' view.
+    if (!files().stat(jx::StringView(folder)).isDirectory() &&
         !(followLink && files().entryType(jx::StringView(folder)) == jx::EntryType::SymbolicLink))
         return out;
     jx::DirectoryIterator it = files().openDirectory(jx::StringView(folder));
@@ -188,24 +190,65 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::vector<std::string> listSubfolders(const std::string& folder, bool followLink) {
-    std::vector<std::string> out;
-    for (Entry& e : listKnownEntries(folder, followLink))
-        if (e.folder && fileNameOf(e.path).rfind('.', 0) != 0) out.push_back(std::move(e.path));
-    return out;
-}
-
 namespace {
 
 struct PendingFiles {
     std::mutex mutex;
     std::map<std::string, PendingBytes> files;
     std::map<std::string, int> hidden; // moved away, by how many moves
+    // Folders handed to a writer's move, in their order: (from, to), to
+    // empty for one on its way to the Trash or away for good.
+    std::vector<std::pair<std::string, std::string>> folders;
+    std::atomic<size_t> folderCount{0}; // folders.size(), read without the lock
 };
 
 PendingFiles& pendingFiles() {
     static PendingFiles pending;
     return pending;
+}
+
+bool within(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+// Where a path of the library's view is on the disk now, while folder
+// moves are pending: under a move's target it is under its source; under
+// a source moved away it is nowhere (gone true).
+std::string onDiskNow(const std::string& path, bool& gone) {
+    gone = false;
+    PendingFiles& p = pendingFiles();
+    if (p.folderCount.load(std::memory_order_acquire) == 0) return path;
+    std::lock_guard<std::mutex> hold(p.mutex);
+    // Undone from the last move back: each one's target was its source.
+    std::string at = path;
+    for (auto it = p.folders.rbegin(); it != p.folders.rend(); ++it) {
+        const auto& [from, to] = *it;
+        if (!to.empty() && (at == to || within(at, to))) {
+            at = from + at.substr(to.size());
+        } else if (at == from || within(at, from)) {
+            gone = true;
+            return path;
+        }
+    }
+    return at;
+}
+
+// The entries of a folder listing as the library sees them: those read at
+// `real` given the names under `shown`, the folders moved away dropped and
+// those moved into `shown` added (with `add`).
+template <typename Add>
+void throughFolderMoves(std::vector<std::string>& paths, const std::string& real, const std::string& shown,
+                        Add add) {
+    PendingFiles& p = pendingFiles();
+    if (p.folderCount.load(std::memory_order_acquire) == 0) return;
+    if (real != shown)
+        for (std::string& path : paths) path = shown + path.substr(real.size());
+    std::lock_guard<std::mutex> hold(p.mutex);
+    for (const auto& [from, to] : p.folders) {
+        std::erase(paths, from);
+        if (!to.empty() && folderOf(to) == shown) add(paths, to);
+    }
 }
 
 // The pending files directly in the folder whose names end with the
@@ -230,6 +273,57 @@ void dropMovedAway(std::vector<std::string>& paths) {
 }
 
 } // namespace
+
+std::vector<std::string> listSubfolders(const std::string& folder, bool followLink) {
+    std::vector<std::string> out;
+    bool gone = false;
+    const std::string real = onDiskNow(folder, gone);
+    if (gone) return out;
+    for (Entry& e : listKnownEntries(real, followLink))
+        if (e.folder && fileNameOf(e.path).rfind('.', 0) != 0) out.push_back(std::move(e.path));
+    throughFolderMoves(out, real, folder, [](std::vector<std::string>& paths, const std::string& to) {
+        paths.insert(std::lower_bound(paths.begin(), paths.end(), to), to);
+    });
+    return out;
+}
+
+void notePendingFolderMove(const std::string& from, const std::string& to) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    p.folders.emplace_back(from, to);
+    p.folderCount.store(p.folders.size(), std::memory_order_release);
+}
+
+void forgetPendingFolderMove(const std::string& from, const std::string& to) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    const auto at = std::find(p.folders.begin(), p.folders.end(), std::make_pair(from, to));
+    if (at != p.folders.end()) p.folders.erase(at);
+    p.folderCount.store(p.folders.size(), std::memory_order_release);
+}
+
+bool folderMovesPending() {
+    return pendingFiles().folderCount.load(std::memory_order_acquire) != 0;
+}
+
+void notePendingRemoval(const std::string& path) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    ++p.hidden[path];
+}
+
+void forgetPendingRemoval(const std::string& path) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    const auto h = p.hidden.find(path);
+    if (h != p.hidden.end() && --h->second <= 0) p.hidden.erase(h);
+}
+
+bool removalPending(const std::string& path) {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> hold(p.mutex);
+    return p.hidden.count(path) != 0;
+}
 
 void notePendingMove(const std::string& from, const std::string& to, PendingBytes bytes) {
     PendingFiles& p = pendingFiles();
@@ -272,12 +366,24 @@ bool readPresetBytes(const std::string& path, std::vector<uint8_t>& out) {
         out = *bytes;
         return true;
     }
-    return readFileToVector(path, out);
+    bool gone = false;
+    const std::string real = onDiskNow(path, gone);
+    if (gone) return false;
+    if (const PendingBytes bytes = real != path ? pendingFileBytes(real) : nullptr) {
+        out = *bytes;
+        return true;
+    }
+    return readFileToVector(real, out);
 }
 
 int64_t presetFileSize(const std::string& path) {
     if (const PendingBytes bytes = pendingFileBytes(path)) return int64_t(bytes->size());
-    return fileSizeOf(path);
+    bool gone = false;
+    const std::string real = onDiskNow(path, gone);
+    if (gone) return -1;
+    if (const PendingBytes bytes = real != path ? pendingFileBytes(real) : nullptr)
+        return int64_t(bytes->size());
+    return fileSizeOf(real);
 }
 
 bool presetFileListed(const std::string& path) {
@@ -293,9 +399,22 @@ bool presetFileListed(const std::string& path) {
 std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,
                                          bool followLink) {
     std::vector<std::string> out;
-    for (Entry& e : listKnownEntries(folder, followLink))
-        if (e.file && endsWith(e.path, extension)) out.push_back(std::move(e.path));
-    if (std::vector<std::string> pending = pendingIn(folder, extension); !pending.empty()) {
+    bool gone = false;
+    const std::string real = onDiskNow(folder, gone);
+    if (!gone)
+        for (Entry& e : listKnownEntries(real, followLink))
+            if (e.file && endsWith(e.path, extension)) out.push_back(std::move(e.path));
+    throughFolderMoves(out, real, folder, [](std::vector<std::string>&, const std::string&) {});
+    std::vector<std::string> pending = pendingIn(folder, extension);
+    if (real != folder && !gone) {
+        // Files handed in under the folder's old name before its move.
+        std::vector<std::string> before = pendingIn(real, extension);
+        for (std::string& path : before) path = folder + path.substr(real.size());
+        pending.insert(pending.end(), before.begin(), before.end());
+        std::sort(pending.begin(), pending.end());
+        pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+    }
+    if (!pending.empty()) {
         std::vector<std::string> merged;
         merged.reserve(out.size() + pending.size());
         std::set_union(out.begin(), out.end(), pending.begin(), pending.end(), std::back_inserter(merged));
@@ -305,18 +424,26 @@ std::vector<std::string> listPresetFiles(const std::string& folder, const std::s
     return out;
 }
 
+// The three below see the pending folder moves: a path under a folder on
+// its way is answered as it will be once the move is done.
 bool pathExists(const std::string& path) {
-    return !path.empty() && files().exists(jx::StringView(path));
+    bool gone = false;
+    const std::string real = onDiskNow(path, gone);
+    return !gone && !real.empty() && files().exists(jx::StringView(real));
 }
 
 bool pathTaken(const std::string& path) {
-    if (path.empty()) return false;
-    const jx::EntryType t = files().entryType(jx::StringView(path));
+    bool gone = false;
+    const std::string real = onDiskNow(path, gone);
+    if (gone || real.empty()) return false;
+    const jx::EntryType t = files().entryType(jx::StringView(real));
     return t != jx::EntryType::Missing && t != jx::EntryType::Unknown;
 }
 
 bool isFolder(const std::string& path) {
-    return !path.empty() && files().stat(jx::StringView(path)).isDirectory();
+    bool gone = false;
+    const std::string real = onDiskNow(path, gone);
+    return !gone && !real.empty() && files().stat(jx::StringView(real)).isDirectory();
 }
 
 std::string entryWord(const std::string& path) {
@@ -360,14 +487,40 @@ bool deleteFileAt(const std::string& path) {
     return !path.empty() && files().deleteFile(jx::StringView(path));
 }
 
-bool moveWithoutReplacing(const std::string& from, const std::string& to) {
-    if (from.empty() || to.empty()) return false;
-    return files().moveFile(jx::StringView(from), jx::StringView(to), false);
+bool moveWithoutReplacing(const std::string& from, const std::string& to, std::string* why) {
+    if (from.empty() || to.empty()) {
+        if (why != nullptr) *why = "no file to move";
+        return false;
+    }
+    errno = 0;
+    if (files().moveFile(jx::StringView(from), jx::StringView(to), false)) return true;
+    const int code = errno;
+    if (why == nullptr) return false;
+    // The disk as it is (the writer's thread moves what the views show
+    // moved already).
+    const auto taken = [](const std::string& path) {
+        const jx::EntryType t = files().entryType(jx::StringView(path));
+        return t != jx::EntryType::Missing && t != jx::EntryType::Unknown;
+    };
+    *why = !taken(from) ? "the file is not there any more"
+           : taken(to)  ? "something of that name is there already"
+                        : jx::systemFailureReason("the move failed", code);
+    return false;
 }
 
-bool moveFileCreatingFolders(const std::string& from, const std::string& to) {
-    createParentFolders(folderOf(to));
-    return moveWithoutReplacing(from, to);
+bool moveFileCreatingFolders(const std::string& from, const std::string& to, std::string* why) {
+    const std::string folder = folderOf(to);
+    createParentFolders(folder);
+    if (moveWithoutReplacing(from, to, why)) return true;
+    // A folder part that is no folder (a file of its name) is the cause.
+    if (why != nullptr && !folder.empty() && why->rfind("the move failed", 0) == 0 &&
+        !files().stat(jx::StringView(folder)).isDirectory()) {
+        errno = 0;
+        struct stat st;
+        const int code = ::stat(folder.c_str(), &st) != 0 ? errno : ENOTDIR;
+        *why = jx::systemFailureReason(("its folder " + folder + " cannot be made").c_str(), code);
+    }
+    return false;
 }
 
 bool removeFolderTree(const std::string& folder, std::vector<std::string>* left) {
@@ -441,6 +594,18 @@ bool syncToDisk(const std::string& path) {
     return !path.empty() && files().syncToDisk(jx::StringView(path));
 }
 
+namespace {
+
+std::string trashRefusalWords(jx::RecycleOutcome::Failure failure) {
+    using Failure = jx::RecycleOutcome::Failure;
+    return failure == Failure::OtherFileSystem ? "the trash is on another file system"
+           : failure == Failure::NoTrashFolder ? "no trash folder can be made"
+           : failure == Failure::Missing       ? "the file is not there any more"
+                                               : "the trash cannot take it";
+}
+
+} // namespace
+
 bool moveToTrash(const std::string& path, std::string& entry, std::string& why) {
     entry.clear();
     jx::RecycleOutcome outcome;
@@ -449,10 +614,14 @@ bool moveToTrash(const std::string& path, std::string& entry, std::string& why) 
         why.clear();
         return true;
     }
-    using Failure = jx::RecycleOutcome::Failure;
-    why = outcome.failure == Failure::OtherFileSystem ? "the trash is on another file system"
-          : outcome.failure == Failure::NoTrashFolder ? "no trash folder can be made"
-                                                      : "the trash cannot take it";
+    why = trashRefusalWords(outcome.failure);
+    return false;
+}
+
+bool trashWouldTake(const std::string& path, std::string& why) {
+    const jx::RecycleOutcome::Failure failure = jx::recycleBinRefusal(path);
+    if (failure == jx::RecycleOutcome::Failure::None) return true;
+    why = trashRefusalWords(failure);
     return false;
 }
 

@@ -77,10 +77,13 @@ std::string readFileStart(const std::string& path, size_t n);
 bool removeEmptyFolder(const std::string& path);
 bool deleteFileAt(const std::string& path);
 // Never replaces what is at the target, even when it appeared just now.
-bool moveWithoutReplacing(const std::string& from, const std::string& to);
+// On failure why (when given) says why, for the user: "the file is not
+// there any more", "something of that name is there already", or the
+// system's reason ("the move failed (Not a directory)").
+bool moveWithoutReplacing(const std::string& from, const std::string& to, std::string* why = nullptr);
 // Makes every folder of the target's folder part, then moves without
-// replacing.
-bool moveFileCreatingFolders(const std::string& from, const std::string& to);
+// replacing; why as above, or why the folder could not be made.
+bool moveFileCreatingFolders(const std::string& from, const std::string& to, std::string* why = nullptr);
 // Deletes a folder with its contents; subfolders whose names begin with "."
 // are left, and so is their parent. Links are removed themselves, never
 // followed. True when everything went; the entries that stayed are added
@@ -114,6 +117,17 @@ PendingBytes pendingFileBytes(const std::string& path);
 // no longer at `from`, until forgotten.
 void notePendingMove(const std::string& from, const std::string& to, PendingBytes bytes);
 void forgetPendingMove(const std::string& from, const std::string& to, const PendingBytes& bytes);
+// A folder moved by a writer (a bank renamed, to empty: into the Trash or
+// deleted), until forgotten: the listings above, pathExists, pathTaken,
+// isFolder, readPresetBytes and presetFileSize show it where it will be,
+// with its files and subfolders. Any thread.
+void notePendingFolderMove(const std::string& from, const std::string& to);
+void forgetPendingFolderMove(const std::string& from, const std::string& to);
+bool folderMovesPending();
+// A file on its way out (into the Trash, or deleted): no longer listed.
+void notePendingRemoval(const std::string& path);
+void forgetPendingRemoval(const std::string& path);
+bool removalPending(const std::string& path);
 // A preset file's bytes: the pending ones, else the file's.
 bool readPresetBytes(const std::string& path, std::vector<uint8_t>& out);
 // fileSizeOf, or the pending bytes' size.
@@ -128,5 +142,9 @@ bool syncToDisk(const std::string& path);
 // (under the Trash's files/ folder); on failure nothing moved and why says
 // why, for the user ("the trash is on another file system" ...).
 bool moveToTrash(const std::string& path, std::string& entry, std::string& why);
+// Whether moveToTrash would take what is (or, for a file on its way, will
+// be) at the path, judged by its place alone, moving nothing; false with
+// why in moveToTrash's words.
+bool trashWouldTake(const std::string& path, std::string& why);
 
 } // namespace qva

@@ -272,6 +272,12 @@ public:
         std::string why;       // for the user, when it failed
         std::string from;      // a move's file, where it stays when the move failed
         bool kept = false;     // failed, and kept for the next try
+        bool trashed = false;  // a preset or bank moved into the Trash (path: where it was)
+        bool deleted = false;  // a preset or bank deleted for good
+        bool bank = false;     // of those, or a rename (from: the old folder), a bank's folder
+        bool imported = false; // a bank import's record given its name (from: its temporary
+                               // name), or the import's sync (path: the bank's folder)
+        bool slots = false;    // presets placed into a slotted bank (path: its folder)
     };
     struct MetadataWrites {
         bool finished = false; // a metadata write was taken in
@@ -319,8 +325,13 @@ public:
     // bytes) and its file is written by the writer's thread; takeMetadataWrites
     // says how it went. A failed one stays pending, listed, for
     // retryFileWrites. Copies, moves and renames of presets go the same
-    // way, behind the writes before them; a delete, a bank's rename and a
-    // move that replaces a slot's preset wait for the writes first
+    // way, behind the writes before them, and so do the moves into the
+    // Trash, the deletes and a bank's rename: the lists show the library
+    // as it will be at once (pending removals and folder moves,
+    // preset_files.h); one that fails puts it back as the disk is (the
+    // preset in its bank, the bank under its old name, its metadata with
+    // it) at the next takeMetadataWrites, which says why. A move that
+    // replaces a slot's preset waits for the writes first
     // (settleFileWrites).
     // Preset writes handed in or failed and not written since.
     size_t pendingFileWrites() const;
@@ -331,6 +342,10 @@ public:
     // The preset's name when a write of it at the path is handed in and not
     // done; empty otherwise.
     std::string presetWriteName(const std::string& path) const;
+    // What the writer does with the path, for a status ("saving Lead",
+    // "moving Lead to the trash", "renaming the bank Keys"); empty when
+    // it does nothing with it.
+    std::string fileWorkWords(const std::string& path) const;
     // The failed ones, handed to the writer again; how many.
     size_t retryFileWrites();
     // Waits (at most `limit`) for the writer's file writes; what they did
@@ -530,7 +545,22 @@ private:
         std::shared_ptr<std::string> text;           // what the write left in the file
     };
     std::deque<QueuedMetadataWrite> metadataWrites_;
-    enum class FileKind { NewPreset, Preset, Export, Move };
+    enum class FileKind { NewPreset, Preset, Export, Move, Trash, Delete, FolderMove, Place, Sync, Slots };
+    // One preset of a placing into a slotted bank: moved (rename) or copied
+    // to its slot's file; ok once done.
+    struct SlotStep {
+        std::string source, temp, target;
+        bool rename = false;
+        PendingBytes bytes;
+        bool ok = false;
+    };
+    using SlotSteps = std::shared_ptr<std::vector<SlotStep>>;
+    // The placing's files handed to the writer, every one stepping aside
+    // first as placeSlotted does; listed where they go at once.
+    void queueSlotPlacing(const std::string& folder, std::string bankName, std::vector<SlotStep> steps);
+    void takeBackSlotMeta(const std::vector<SlotStep>& steps);
+    // The placing itself, on the writer's thread; false with why.
+    static bool placeInSlots(std::vector<SlotStep>& steps, std::string& why);
     struct QueuedFileWrite {
         uint64_t ticket = 0; // 0: failed, waiting for its retry
         std::string path, name;
@@ -539,7 +569,38 @@ private:
         std::shared_ptr<bool> taken; // a new name another program took meanwhile
         bool transfer = false;       // a copy or move of a preset (a drag, a menu, a rename), not a save
         std::string from;            // a move's file as it is now
+        bool folder = false;         // a Trash or Delete of a bank's folder
+        std::shared_ptr<std::string> entry; // where a Trash put it
+        bool hides = true;                  // a removal that keeps its file out of the lists
+        SlotSteps steps;                    // of a Slots job
     };
+    // A move into the Trash or a delete: no longer listed from now on, made
+    // by the writer after what was handed in before; transfer as above.
+    void queueRemoval(FileKind kind, const std::string& path, std::string name, bool folder, bool transfer);
+
+public:
+    // A bank import's record, written under its temporary name, given its
+    // name by the writer after what was handed in before (never over a
+    // file that came meanwhile; its temporary file goes when it cannot):
+    // listed under its name at once, from its bytes.
+    void queuePlacement(const std::string& temp, const std::string& target, PendingBytes bytes,
+                        std::string name);
+    // The file system that holds the folder synced by the writer, in turn
+    // (an import's files reaching the disk); name: the bank's.
+    void queueSync(const std::string& folder, std::string name);
+
+private:
+    // What the writer did with removals and folder moves, settled in the
+    // library at the next takeMetadataWrites.
+    struct RemovalDone {
+        FileKind kind = FileKind::Trash;
+        std::string path, from;
+        bool folder = false, ok = false;
+        std::string entry;
+        SlotSteps steps;
+    };
+    std::vector<RemovalDone> removalsDone_;
+    void settleRemovals();
     // Moves that failed: their metadata goes back to the file where it
     // stayed, at the next takeMetadataWrites (never while an edit holds
     // indices into the lists).
@@ -565,6 +626,9 @@ private:
     // of it); listed there at once. False when its bytes cannot be read.
     bool queueMove(const std::string& from, const std::string& to, std::string name);
     void runFileWrite(QueuedFileWrite& write);
+    // The pending view (preset_files.h) of a write handed in, and its end.
+    static void noteListing(const QueuedFileWrite& write);
+    static void forgetListing(const QueuedFileWrite& write) noexcept;
     void absorbWrites();
     bool takeMetadataDone(const jx::BackgroundWriter::Done& done);
     bool takeFileDone(const jx::BackgroundWriter::Done& done);

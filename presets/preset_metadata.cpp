@@ -557,6 +557,7 @@ void PresetLibrary::absorbWrites() {
 PresetLibrary::MetadataWrites PresetLibrary::takeMetadataWrites() {
     absorbWrites();
     settleFailedMoves();
+    settleRemovals();
     return std::exchange(taken_, MetadataWrites{});
 }
 
@@ -592,7 +593,11 @@ bool PresetLibrary::reloadFromDisk() {
         const std::string base = metadataBase_;
         const std::string mine = writeMetadataText(data);
         const std::string theirs = readMetadataFile();
-        if (!metadataBlocked_ && theirs != base) {
+        // A text this program handed to its writer and has not taken in
+        // yet is its own, not another program's change.
+        const bool own = std::any_of(metadataWrites_.begin(), metadataWrites_.end(),
+                                     [&](const QueuedMetadataWrite& w) { return w.mine == theirs; });
+        if (!metadataBlocked_ && theirs != base && !own) {
             const std::string text = mergeMetadataText(base, mine, theirs);
             for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
             data.readMetadataText(text);

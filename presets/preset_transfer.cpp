@@ -115,11 +115,9 @@ bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& 
     // ahead, each file and the metadata that settles them land in that
     // order, after the writes before them (a moved file's own save among
     // them), and the lists show the files where they go at once (pending
-    // files). One that replaces a slot's preset is made here, after the
-    // writes before it.
-    job.queued = metadataWriter != nullptr &&
-                 std::none_of(job.plan.begin(), job.plan.end(),
-                              [](const TransferJob::Planned& t) { return !t.holderPath.empty(); });
+    // files); the preset whose slot one takes is deleted by the writer
+    // first.
+    job.queued = metadataWriter != nullptr;
     if (!job.queued) settleFileWrites();
     writeAhead(ahead, job.queued);
     return true;
@@ -147,11 +145,16 @@ size_t PresetLibrary::stepTransfer(TransferJob& job, size_t most) {
             continue;
         }
         const PresetRec& p = data.presets[size_t(preset)];
-        if (!t.holderPath.empty()) deleteFileAt(t.holderPath);
+        if (!t.holderPath.empty() && job.queued)
+            queueRemoval(FileKind::Delete, t.holderPath, baseNameOf(fileNameOf(t.holderPath)), false, true);
+        else if (!t.holderPath.empty())
+            deleteFileAt(t.holderPath);
         bool ok;
         std::string why;
         if (t.move) {
-            ok = job.queued ? queueMove(p.path, t.path, p.name) : moveFileCreatingFolders(p.path, t.path);
+            ok = job.queued ? queueMove(p.path, t.path, p.name)
+                            : moveFileCreatingFolders(p.path, t.path, &why);
+            if (!ok && job.queued) why = "the file cannot be read";
             if (ok) job.moved.emplace_back(p.path, t.path);
         } else {
             std::vector<uint8_t> content;
@@ -221,7 +224,7 @@ void PresetLibrary::placePresets(std::vector<int32_t>& out, const std::vector<in
     out.clear();
     if (!checkWritableBank(bank, error)) return;
     if (!data.hasSlots(bank)) return arrangePresets(out, list, bank, position, move, error);
-    settleFileWrites();
+    if (metadataWriter == nullptr) settleFileWrites();
     placeSlotted(out, list, bank, position, move, error);
 }
 
@@ -292,23 +295,47 @@ void PresetLibrary::placeSlotted(std::vector<int32_t>& out, const std::vector<in
     }
     if (plan.empty()) return;
     movedPaths.clear();
+    // With a writer the files move on its thread, the same way, after the
+    // writes before them; the lists show them in their slots at once.
+    std::vector<SlotStep> steps;
+    for (size_t i = 0; i < plan.size() && metadataWriter != nullptr; ++i) {
+        BankTransfer& t = plan[i];
+        const PresetRec& rec = data.presets[size_t(t.preset)];
+        std::vector<uint8_t> content;
+        if (!(t.rename ? readPresetBytes(rec.path, content) : presetContent(t.preset, content))) {
+            error = "could not read " + rec.path;
+            t.target.clear();
+            continue;
+        }
+        const std::string temp =
+            b.folder + "/" + std::string(kMoveTempPrefix) + std::to_string(i) + presetExtension;
+        steps.push_back({rec.path, temp, t.target, t.rename,
+                         std::make_shared<const std::vector<uint8_t>>(std::move(content)), false});
+        if (t.rename) movedPaths.emplace_back(rec.path, t.target);
+        carryMeta(t.target, rec.meta, false);
+        if (t.rename) data.presets[size_t(t.preset)].meta = PresetMeta();
+    }
+    if (!steps.empty()) queueSlotPlacing(b.folder, b.id, std::move(steps));
     // Every file that gets a new name steps aside first, so that no rename
     // meets a file that is still to leave.
-    for (size_t t = 0; t < plan.size(); ++t) {
+    for (size_t t = 0; t < plan.size() && metadataWriter == nullptr; ++t) {
         if (!plan[t].rename) continue;
         const std::string temp =
             b.folder + "/" + std::string(kMoveTempPrefix) + std::to_string(t) + presetExtension;
         if (moveWithoutReplacing(plan[t].source, temp)) plan[t].source = temp;
     }
     for (BankTransfer& t : plan) {
+        if (metadataWriter != nullptr) break;
         const PresetRec& rec = data.presets[size_t(t.preset)];
         bool ok;
+        std::string why;
         if (t.rename) {
-            ok = moveFileCreatingFolders(t.source, t.target);
+            ok = moveFileCreatingFolders(t.source, t.target, &why);
         } else {
             std::vector<uint8_t> content;
-            ok =
-                presetContent(t.preset, content) && writeFileInTree(t.target, content.data(), content.size());
+            why = "the preset cannot be read";
+            ok = presetContent(t.preset, content) &&
+                 writeFileInTree(t.target, content.data(), content.size(), &why);
         }
         if (ok) {
             if (t.rename) movedPaths.emplace_back(rec.path, t.target);
@@ -316,7 +343,7 @@ void PresetLibrary::placeSlotted(std::vector<int32_t>& out, const std::vector<in
             if (t.rename) data.presets[size_t(t.preset)].meta = PresetMeta();
             continue;
         }
-        error = "could not write " + t.target;
+        error = "could not write " + t.target + ": " + why;
         t.target.clear();
         // A file left under its temporary name goes back where it was, or
         // to a free name beside its old one.

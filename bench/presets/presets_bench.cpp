@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,8 @@ struct World {
         char name[] = "/tmp/kmo-presets-bench-XXXXXX";
         temp = mkdtemp(name);
         setenv("HOME", temp.c_str(), 1);
+        // The Trash the benchmarks move presets into is theirs too.
+        setenv("XDG_DATA_HOME", (temp + "/data").c_str(), 1);
         jx::VirtualFileSystem files = jx::virtualFileSystem();
         if (files.state()->mounts.empty()) files.mount(new jx::PlatformFileSystem("./"), QVID("platform"));
         runtime.initialize(ostrel::pluginEntryPoints());
@@ -130,26 +133,60 @@ BENCHMARK_CAPTURE(metadataWriteOnASlowDisk, off_the_ui_thread, true)
 // export on the same slow disk, at 16 ms frames: in place the UI thread
 // waits for the file's and the folder's fsync (and the save for the
 // metadata's too); with the writer it hands the bytes in and looks once a
-// frame until the writes are taken in.
-enum class SlowWrite { Save, Export };
+// frame until the writes are taken in. Also a preset into the Trash right
+// after its save (in place the move waited for the save's write, then the
+// metadata's), a bank's rename and a bank import of 50 presets.
+enum class SlowWrite { Save, Export, Trash, BankRename, Import };
+const char* slowWriteName(SlowWrite what) {
+    switch (what) {
+    case SlowWrite::Save:
+        return "save-";
+    case SlowWrite::Export:
+        return "export-";
+    case SlowWrite::Trash:
+        return "trash-";
+    case SlowWrite::BankRename:
+        return "rename-";
+    default:
+        return "import-";
+    }
+}
 void fileWriteOnASlowDisk(benchmark::State& state, SlowWrite what, bool offTheUIThread) {
     qva::PresetLibrary lib;
-    world().fill(lib,
-                 std::string(what == SlowWrite::Save ? "save-" : "export-") + (offTheUIThread ? "w" : "p"),
-                 200, 4, true);
+    world().fill(lib, std::string(slowWriteName(what)) + (offTheUIThread ? "w" : "p"), 200, 4, true);
     jx::BackgroundWriter writer;
+    const int32_t bank = lib.data.bankIndexById("Bank 0");
+    const std::string file = lib.folderOverride + "/Exported.ostrelbank";
+    std::string error;
+    // The bank file an import reads, written before the disk is slow.
+    const std::string imported = world().temp + "/Imported-" + (offTheUIThread ? "w" : "p") + ".ostrelbank";
+    if (what == SlowWrite::Import) lib.writeBankFile(bank, imported, error);
     if (offTheUIThread) lib.metadataWriter = &writer;
     jx::setWriteFaults({0, 0, 3000, 0, lib.folderOverride});
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    const int32_t bank = lib.data.bankIndexById("Bank 0");
-    const std::string file = lib.folderOverride + "/Exported.ostrelbank";
     double longest = 0, frames = 0;
-    std::string error;
     for (auto _ : state) {
+        // What the trash waits for in place: the save before it.
+        if (what == SlowWrite::Trash) lib.savePreset(lib.userBankIndex(), -1, "Doomed", true, error);
         Clock::time_point step = Clock::now();
         if (what == SlowWrite::Save) {
             lib.savePreset(lib.userBankIndex(), -1, "Saved", true, error);
+        } else if (what == SlowWrite::Trash) {
+            lib.trashPresets({lib.findUserPreset(lib.folderOverride + "/Doomed.ostrelpreset")});
+        } else if (what == SlowWrite::BankRename) {
+            const int32_t b = std::max(lib.data.bankIndexById("Bank 0"), lib.data.bankIndexById("Renamed"));
+            lib.renameBank(b, lib.data.banks[size_t(b)].id == "Renamed" ? "Bank 0" : "Renamed", error);
+        } else if (what == SlowWrite::Import) {
+            // The drawer's frames: a step of 16 records each.
+            const std::unique_ptr<qva::BankImport> import = qva::beginBankImport(lib, imported, error);
+            while (import && !import->finished()) {
+                longest = std::max(longest, ms(Clock::now() - step));
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                step = Clock::now();
+                import->step(16);
+            }
+            if (import) import->finish(error);
         } else if (std::string bytes; offTheUIThread && lib.bankFileBytes(bank, bytes, error)) {
             lib.queueExport(file, std::move(bytes), "Bank 0");
         } else {
@@ -182,6 +219,30 @@ BENCHMARK_CAPTURE(fileWriteOnASlowDisk, export_in_place, SlowWrite::Export, fals
     ->Iterations(1)
     ->UseRealTime();
 BENCHMARK_CAPTURE(fileWriteOnASlowDisk, export_off_the_ui_thread, SlowWrite::Export, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fileWriteOnASlowDisk, trash_in_place, SlowWrite::Trash, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fileWriteOnASlowDisk, trash_off_the_ui_thread, SlowWrite::Trash, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fileWriteOnASlowDisk, bank_rename_in_place, SlowWrite::BankRename, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fileWriteOnASlowDisk, bank_rename_off_the_ui_thread, SlowWrite::BankRename, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fileWriteOnASlowDisk, import_in_place, SlowWrite::Import, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(fileWriteOnASlowDisk, import_off_the_ui_thread, SlowWrite::Import, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

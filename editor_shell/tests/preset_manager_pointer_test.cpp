@@ -410,6 +410,50 @@ TEST_F(PresetManagerPointer, AChangeThatCouldNotBeWrittenIsTriedAgainUntilItIsWr
     EXPECT_FALSE(lib().metadataUnsaved());
 }
 
+// With the editor's writer a bank's rename and a bank into the Trash leave
+// the UI thread: on a slow disk the status says the edit is being saved,
+// then that the disk is slow, and the edit's own text once the writer has
+// done it; the renamed bank is listed with its preset and tag at once.
+TEST_F(PresetManagerPointer, BankEditsLeaveTheUIThreadAndSayWhenTheyAreDone) {
+    home.savePresetFile("Keys/Piano");
+    buildTagged();
+    editor->useMetadataWriter();
+    PresetManager& m = *manager();
+    const auto followUntil = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            editor->refreshPresets();
+            std::this_thread::yield();
+        }
+        return done();
+    };
+    lib().data.presets[size_t(userPreset("Keys/Piano"))].meta.tags = {uint16_t(lead)};
+    lib().saveMetadata();
+    ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
+    jx::setWriteFaults({0, 0, 1500, 0, home.root});
+    m.bankSource.onRenameBank(lib().data.bankIndexById("Keys"), "Ivories");
+    frame();
+    EXPECT_EQ(status(), "bank renamed - saving");
+    EXPECT_TRUE(std::filesystem::exists(home.root + "/Keys/Piano.ostrelpreset")) << "moved in the frame";
+    const int32_t piano = userPreset("Ivories/Piano");
+    ASSERT_GE(piano, 0);
+    EXPECT_EQ(lib().data.presets[size_t(piano)].meta.tags, std::vector<uint16_t>{uint16_t(lead)});
+    ASSERT_TRUE(followUntil([&] { return status().find("the disk is slow") != std::string::npos; }))
+        << status();
+    EXPECT_EQ(status(), "bank renamed - saving " + home.root + "/.library: the disk is slow");
+    ASSERT_TRUE(followUntil([&] { return status() == "bank renamed"; })) << status();
+    EXPECT_TRUE(std::filesystem::exists(home.root + "/Ivories/Piano.ostrelpreset"));
+    EXPECT_FALSE(std::filesystem::exists(home.root + "/Keys"));
+
+    selectScope(lib().data.bankIndexById("Ivories"));
+    m.deleteCurrentBank();
+    EXPECT_EQ(status(), "Ivories moved to the trash - saving");
+    EXPECT_LT(lib().data.bankIndexById("Ivories"), 0);
+    ASSERT_TRUE(followUntil([&] { return status() == "Ivories moved to the trash"; })) << status();
+    EXPECT_TRUE(std::filesystem::exists(home.trash + "/files/Ivories/Piano.ostrelpreset"));
+    jx::clearWriteFaults();
+}
+
 // With the editor's writer the tags are written off the UI thread: the
 // click is over while a slow disk still works, the status says the edit
 // is being saved (and that the disk is slow, once it is) and shows the

@@ -1013,6 +1013,47 @@ TEST_F(BackgroundSaveTest, ASaveLeavesTheUIThreadAndSaysWhenItIsSaved) {
     EXPECT_TRUE(fs::exists(home.root + "/Slower.ostrelpreset"));
 }
 
+// The strip's DELETE of a preset whose save is still on a slow disk: the
+// press returns with the preset off the list and the strip saying the move
+// is under way, the save is not said as saved, and the Trash takes the
+// file once it is written. What the Trash refuses still asks first.
+TEST_F(BackgroundSaveTest, TheStripsDeleteOnASlowDiskLeavesTheUIThread) {
+    const std::string path = home.root + "/Doomed.ostrelpreset";
+    const std::string entry = home.trash + "/files/Doomed.ostrelpreset";
+    FaultsCleared cleared;
+    jx::setWriteFaults({0, 0, 400, 0, home.root});
+    saveAs("Doomed");
+    EXPECT_EQ(notice(), "saving Doomed");
+    QVWidget* del = editor->presetBank.deleteWord;
+    clickOn(del);
+    EXPECT_EQ(std::string(del->getText().sv()), "SURE?");
+    clickOn(del);
+    EXPECT_FALSE(fs::exists(entry)) << "the press waited for the disk";
+    EXPECT_GT(editor->metadataWriter.unfinished(), 0u);
+    EXPECT_EQ(notice(), "moving Doomed to the trash");
+    EXPECT_LT(editorLib().findUserPreset(path), 0);
+    EXPECT_EQ(std::string(del->getText().sv()), "DELETE");
+    int frames = 0;
+    ASSERT_TRUE(followUntil([&] { return notice() == "Doomed moved to the trash"; }, &frames)) << notice();
+    EXPECT_GT(frames, 1);
+    EXPECT_TRUE(fs::exists(entry));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_LT(editorLib().findUserPreset(path), 0);
+    jx::clearWriteFaults();
+
+    // No Trash can be made: asked as before, nothing handed to the writer.
+    saveAs("Kept");
+    ASSERT_TRUE(followUntil([&] { return notice() == "saved Kept"; }));
+    presets_test::writeFile(home.temp() + "/blocked", "x");
+    setenv("XDG_DATA_HOME", (home.temp() + "/blocked/data").c_str(), 1);
+    clickOn(del);
+    clickOn(del);
+    EXPECT_EQ(notice(), "not to the trash (no trash folder can be made): DELETE again deletes Kept for good");
+    EXPECT_EQ(std::string(del->getText().sv()), "SURE?");
+    EXPECT_GE(editorLib().findUserPreset(home.root + "/Kept.ostrelpreset"), 0);
+    setenv("XDG_DATA_HOME", (home.temp() + "/data").c_str(), 1);
+}
+
 // What the place shows before the write is said at once, in the dialog, as
 // a save in place says it: the preset file turned into a folder.
 TEST_F(BackgroundSaveTest, AFileThatBecameAFolderIsRefusedAtOnce) {

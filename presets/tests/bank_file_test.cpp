@@ -1,6 +1,7 @@
 #include "presets/bank_file.h"
 
 #include <cstring>
+#include <memory>
 
 #include "base/platform_file_system.h"
 #include "presets/preset_files.h"
@@ -505,6 +506,53 @@ TEST_F(BankFileTest, WritesTheCorpusSeedsAsCommitted) {
 namespace {
 
 using namespace presets_test;
+
+// With a writer an import's last step hands the rest to it: the records
+// are listed under their names with their tags, and read, at once, while
+// the writer syncs them, writes their metadata ahead, names them and syncs
+// again, in that order after what was handed in before; a name another
+// program took meanwhile leaves that record out, its temporary file gone,
+// and says so.
+TEST_F(BankFileTest, AnImportWithAWriterNamesItsRecordsOffTheUIThread) {
+    for (const char* n : {"Pads/A", "Pads/B", "Pads/C"}) savePresetFile(n);
+    lib.rescan();
+    tag(preset("Pads/B"), "Dreamy");
+    std::string error;
+    const std::string file = root + "/../Strings.ostrelbank";
+    ASSERT_TRUE(lib.writeBankFile(bank("Pads"), file, error));
+    HeldWriter held;
+    lib.metadataWriter = &held.writer;
+    const std::unique_ptr<qva::BankImport> import = qva::beginBankImport(lib, file, error);
+    ASSERT_TRUE(import) << error;
+    import->step(import->total());
+    ASSERT_TRUE(import->finished()) << "the step waited for the disk";
+    const int32_t b = import->finish(error);
+    ASSERT_GE(b, 0) << error;
+    EXPECT_EQ(namesIn("Strings"), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(tagsOf(preset("Strings/B")), (std::vector<std::string>{"Dreamy"}));
+    std::vector<uint8_t> content;
+    EXPECT_TRUE(lib.presetContent(preset("Strings/B"), content));
+    EXPECT_EQ(std::string(content.begin(), content.end()), readFile(root + "/Pads/B.ostrelpreset"));
+    EXPECT_FALSE(fs::exists(root + "/Strings/B.ostrelpreset")) << "named in the frame";
+    EXPECT_EQ(lib.fileWorkWords(root + "/Strings/C.ostrelpreset"), "importing C");
+    writeFile(root + "/Strings/C.ostrelpreset", "another program's");
+
+    const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
+    ASSERT_EQ(w.files.size(), 5u); // sync, three names, sync
+    EXPECT_TRUE(w.files[0].imported && w.files[0].ok && w.files[0].from.empty());
+    EXPECT_TRUE(w.files[1].ok && w.files[2].ok && w.files[4].ok);
+    EXPECT_FALSE(w.files[3].ok);
+    EXPECT_EQ(w.files[3].path, root + "/Strings/C.ostrelpreset");
+    EXPECT_EQ(w.files[3].why, "something of that name is there already");
+    lib.metadataWriter = nullptr;
+    EXPECT_EQ(readFile(root + "/Strings/B.ostrelpreset"), readFile(root + "/Pads/B.ostrelpreset"));
+    EXPECT_EQ(readFile(root + "/Strings/C.ostrelpreset"), "another program's");
+    EXPECT_TRUE(temporariesUnder(root).empty());
+    const auto next = nextStart();
+    const int32_t again = next->findUserPreset(root + "/Strings/B.ostrelpreset");
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(next->data.presets[size_t(again)].meta.tags.size(), 1u);
+}
 
 // An import in steps writes at most a step's records a step, under
 // temporary names the library does not list, and names them once all are

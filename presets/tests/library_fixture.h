@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,40 @@ public:
 private:
     std::string temp_, oldHome_, oldConfig_, oldData_;
 };
+
+// Holds a writer's queue until opened: what is handed in after it waits.
+struct HeldWriter {
+    jx::BackgroundWriter writer;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool opened = false;
+    HeldWriter() {
+        writer.run("held", [this](std::string&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [this] { return opened; });
+            return true;
+        });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+        changed.notify_all();
+    }
+    ~HeldWriter() { open(); }
+};
+
+// Every job done, what they did taken in, and the metadata writes that
+// taking in handed on done too: the files' writes, in their order.
+inline qva::PresetLibrary::MetadataWrites settleWrites(qva::PresetLibrary& lib, HeldWriter& held) {
+    held.open();
+    qva::PresetLibrary::MetadataWrites all;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(held.writer.waitForAll(std::chrono::seconds(30)));
+        qva::PresetLibrary::MetadataWrites w = lib.takeMetadataWrites();
+        for (auto& file : w.files) all.files.push_back(std::move(file));
+    }
+    return all;
+}
 
 class LibraryTest : public ::testing::Test {
     std::unique_ptr<PresetHome> home_ = std::make_unique<PresetHome>();

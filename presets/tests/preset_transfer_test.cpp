@@ -103,6 +103,91 @@ TEST_F(LibraryTest, PlacingIntoHeldSlotsShiftsThroughTemporaryNames) {
     EXPECT_EQ(tagsOf(preset("Slots/005 Three")), (std::vector<std::string>{"Keys"}));
 }
 
+// With a writer a copy and a move that replace slots' presets return at
+// once: the lists show the new presets in the slots and the old ones gone,
+// and the writer deletes each old one before its slot's new file comes,
+// after the writes before them; the same name in the slot is written
+// anew.
+TEST_F(LibraryTest, ReplacingASlotsPresetThroughTheWriterReturnsAtOnce) {
+    lib.layoutFor = [](const qva::BankRec& b) { return b.id == "Slots" ? &testLayout() : nullptr; };
+    savePresetFile("Slots/005 Three");
+    savePresetFile("Slots/006 Same");
+    savePresetFile("Src/New");
+    writeFile(root + "/Src/Same.ostrelpreset", readFile(root + "/Src/New.ostrelpreset"));
+    lib.rescan();
+    tag(preset("Src/New"), "Keys");
+    HeldWriter held;
+    lib.metadataWriter = &held.writer;
+    std::vector<int32_t> out;
+    std::string error;
+    const std::vector<int32_t> slots{4, 5};
+    lib.transferPresets(out, {preset("Src/New"), preset("Src/Same")}, &slots, bank("Slots"), -1, true, true,
+                        error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(namesIn("Slots"), (std::vector<std::string>{"New", "Same"}));
+    ASSERT_GE(preset("Slots/005 New"), 0);
+    EXPECT_EQ(tagsOf(preset("Slots/005 New")), (std::vector<std::string>{"Keys"}));
+    EXPECT_LT(preset("Slots/005 Three"), 0);
+    EXPECT_TRUE(fs::exists(root + "/Slots/005 Three.ostrelpreset")) << "deleted in the frame";
+    EXPECT_TRUE(fs::exists(root + "/Src/New.ostrelpreset")) << "moved in the frame";
+
+    const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
+    for (const auto& f : w.files) EXPECT_TRUE(f.ok) << f.path << ": " << f.why;
+    lib.metadataWriter = nullptr;
+    EXPECT_EQ(filesIn(root + "/Slots"),
+              (std::vector<std::string>{"005 New.ostrelpreset", "006 Same.ostrelpreset"}));
+    EXPECT_EQ(readFile(root + "/Slots/006 Same.ostrelpreset"),
+              readFile(root + "/Slots/005 New.ostrelpreset"));
+    EXPECT_TRUE(filesIn(root + "/Src").empty());
+    lib.rescan();
+    EXPECT_EQ(tagsOf(preset("Slots/005 New")), (std::vector<std::string>{"Keys"}));
+}
+
+// With a writer a drop into held slots returns at once, the lists showing
+// every preset in its new slot with its tags, and the writer makes the
+// same moves through temporary names; a name another program took
+// meanwhile sends that preset back where it was, with its tags, and says
+// so.
+TEST_F(LibraryTest, PlacingIntoHeldSlotsThroughTheWriterReturnsAtOnce) {
+    lib.layoutFor = [](const qva::BankRec& b) { return b.id == "Slots" ? &testLayout() : nullptr; };
+    savePresetFile("Slots/004 Three");
+    savePresetFile("Slots/005 Four");
+    savePresetFile("Src/New");
+    lib.rescan();
+    tag(preset("Slots/004 Three"), "Keys");
+    tag(preset("Slots/005 Four"), "Pad");
+    HeldWriter held;
+    lib.metadataWriter = &held.writer;
+    std::vector<int32_t> out;
+    std::string error;
+    lib.placePresets(out, {preset("Src/New")}, bank("Slots"), 3, false, error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], preset("Slots/004 New"));
+    EXPECT_EQ(tagsOf(preset("Slots/005 Three")), (std::vector<std::string>{"Keys"}));
+    EXPECT_EQ(tagsOf(preset("Slots/006 Four")), (std::vector<std::string>{"Pad"}));
+    EXPECT_EQ(filesIn(root + "/Slots"),
+              (std::vector<std::string>{"004 Three.ostrelpreset", "005 Four.ostrelpreset"}))
+        << "moved in the frame";
+    EXPECT_EQ(lib.fileWorkWords(root + "/Slots"), "placing presets in Slots");
+    writeFile(root + "/Slots/006 Four.ostrelpreset", "another program's");
+
+    const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
+    ASSERT_EQ(w.files.size(), 1u);
+    EXPECT_TRUE(w.files[0].slots);
+    EXPECT_FALSE(w.files[0].ok);
+    EXPECT_EQ(w.files[0].why, "could not write " + root +
+                                  "/Slots/006 Four.ostrelpreset: something of that name is there already");
+    lib.metadataWriter = nullptr;
+    EXPECT_EQ(filesIn(root + "/Slots"),
+              (std::vector<std::string>{"004 New.ostrelpreset", "005 Four.ostrelpreset",
+                                        "005 Three.ostrelpreset", "006 Four.ostrelpreset"}));
+    EXPECT_EQ(tagsOf(preset("Slots/005 Three")), (std::vector<std::string>{"Keys"}));
+    ASSERT_GE(preset("Slots/005 Four"), 0);
+    EXPECT_EQ(tagsOf(preset("Slots/005 Four")), (std::vector<std::string>{"Pad"}));
+    EXPECT_TRUE(lib.data.presets[size_t(preset("Slots/006 Four"))].meta.empty());
+}
+
 // Renames into one target fail once: the second pass cannot finish.
 int gFailMoves = 0;
 class FailingMoves : public jx::PlatformFileSystem {
@@ -127,7 +212,7 @@ TEST_F(LibraryTest, AFailedSecondPassLeavesNoTemporaryFile) {
     lib.placePresets(out, {preset("Src/New")}, bank("Slots"), 3, false, error);
     delete files.state()->mounts.back().fileSystem;
     files.state()->mounts.pop_back();
-    EXPECT_EQ(error, "could not write " + root + "/Slots/005 Three.ostrelpreset");
+    EXPECT_EQ(error, "could not write " + root + "/Slots/005 Three.ostrelpreset: the move failed");
     EXPECT_EQ(filesIn(root + "/Slots"),
               (std::vector<std::string>{"004 New.ostrelpreset", "004 Three.ostrelpreset"}));
 }
@@ -278,6 +363,43 @@ TEST_F(LibraryTest, ACopyThatCannotBeWrittenNamesTheFileAndWhy) {
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(namesIn("Dst").empty());
     EXPECT_EQ(presetFilesIn(root + "/Dst"), 0u);
+}
+
+// A move that fails names the file and the system's reason, in the frame
+// and through the writer: here the bank's folder became a file after the
+// scan.
+TEST_F(LibraryTest, AMoveThatFailsSaysWhy) {
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "through the writer" : "in place");
+        fs::remove_all(root);
+        savePresetFile("Src/A");
+        fs::create_directories(root + "/Dst");
+        lib.rescan();
+        fs::remove_all(root + "/Dst");
+        writeFile(root + "/Dst", "a file where the bank was");
+        jx::BackgroundWriter writer;
+        lib.metadataWriter = queued ? &writer : nullptr;
+        std::vector<int32_t> out;
+        std::string error;
+        lib.transferPresets(out, {preset("Src/A")}, nullptr, bank("Dst"), -1, true, false, error);
+        const std::string why = "its folder " + root + "/Dst cannot be made (Not a directory)";
+        if (queued) {
+            ASSERT_TRUE(writer.waitForAll(std::chrono::seconds(30)));
+            const qva::PresetLibrary::MetadataWrites w = lib.takeMetadataWrites();
+            ASSERT_EQ(w.files.size(), 1u);
+            EXPECT_FALSE(w.files[0].ok);
+            EXPECT_EQ(w.files[0].why, why);
+        } else {
+            EXPECT_EQ(error, "could not write " + root + "/Dst/A.ostrelpreset: " + why);
+        }
+        lib.metadataWriter = nullptr;
+        EXPECT_TRUE(fs::exists(root + "/Src/A.ostrelpreset"));
+    }
+    std::string why;
+    EXPECT_FALSE(qva::moveWithoutReplacing(root + "/none", root + "/other", &why));
+    EXPECT_EQ(why, "the file is not there any more");
+    EXPECT_FALSE(qva::moveWithoutReplacing(root + "/Src/A.ostrelpreset", root + "/Dst", &why));
+    EXPECT_EQ(why, "something of that name is there already");
 }
 
 // A transfer in steps writes at most a step's presets a step, leaves the

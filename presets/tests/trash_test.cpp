@@ -8,8 +8,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "presets/tests/library_fixture.h"
@@ -221,6 +224,196 @@ TEST_F(TrashTest, TheBankTreesOwnNamesAreNoBankNames) {
     const int32_t made = lib.createBank(-1, "All Presets", error);
     ASSERT_GE(made, 0) << error;
     EXPECT_EQ(lib.data.banks[size_t(made)].id, "All Presets (2)");
+}
+
+} // namespace
+} // namespace presets_test
+
+namespace presets_test {
+namespace {
+
+class WriterTrashTest : public TrashTest {};
+
+// With a writer a move into the Trash, a bank's rename, a bank into the
+// Trash and a delete for good return before the disk has done anything:
+// the lists show the library as it will be (the renamed bank's presets
+// found, tagged and read under their new paths, through another scan
+// too), and the writer lands them in the order handed in, the metadata
+// after them.
+TEST_F(WriterTrashTest, EditsOfFilesReturnAtOnceAndLandInOrder) {
+    savePresetFile("Kept");
+    savePresetFile("Gone");
+    savePresetFile("Pads/Soft");
+    savePresetFile("Keys/Piano");
+    lib.rescan();
+    tag(preset("Kept"), "Keys");
+    tag(preset("Keys/Piano"), "Lead");
+    lib.saveMetadata();
+    HeldWriter held;
+    lib.metadataWriter = &held.writer;
+
+    const qva::PresetLibrary::TrashResult r = lib.trashPresets({preset("Kept")});
+    EXPECT_EQ(r.moved, 1);
+    std::string error;
+    ASSERT_TRUE(lib.renameBank(bank("Keys"), "Ivories", error)) << error;
+    bool refused = false;
+    ASSERT_TRUE(lib.trashBank(bank("Pads"), error, refused)) << error;
+    EXPECT_EQ(lib.deletePresets({preset("Gone")}), 1);
+    for (const bool scanned : {false, true}) {
+        SCOPED_TRACE(scanned ? "after another scan" : "at once");
+        if (scanned) lib.rescan();
+        EXPECT_LT(preset("Kept"), 0);
+        EXPECT_LT(preset("Gone"), 0);
+        EXPECT_LT(bank("Pads"), 0);
+        EXPECT_LT(bank("Keys"), 0);
+        ASSERT_GE(bank("Ivories"), 0);
+        const int32_t piano = preset("Ivories/Piano");
+        ASSERT_GE(piano, 0);
+        EXPECT_EQ(namesIn("Ivories"), (std::vector<std::string>{"Piano"}));
+        EXPECT_EQ(tagsOf(piano), (std::vector<std::string>{"Lead"}));
+        std::vector<uint8_t> content;
+        EXPECT_TRUE(lib.presetContent(piano, content));
+        EXPECT_FALSE(content.empty());
+    }
+    // Nothing of it was done in the frame.
+    for (const char* still :
+         {"/Kept.ostrelpreset", "/Gone.ostrelpreset", "/Pads/Soft.ostrelpreset", "/Keys/Piano.ostrelpreset"})
+        EXPECT_TRUE(fs::exists(root + still)) << still;
+    EXPECT_EQ(lib.fileWorkWords(root + "/Kept.ostrelpreset"), "moving Kept to the trash");
+    EXPECT_EQ(lib.fileWorkWords(root + "/Ivories"), "renaming the bank Keys");
+
+    const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
+    ASSERT_EQ(w.files.size(), 4u);
+    EXPECT_TRUE(w.files[0].trashed && w.files[0].ok);
+    EXPECT_EQ(w.files[0].path, root + "/Kept.ostrelpreset");
+    EXPECT_TRUE(w.files[1].bank && w.files[1].ok);
+    EXPECT_EQ(w.files[1].from, root + "/Keys");
+    EXPECT_TRUE(w.files[2].trashed && w.files[2].bank && w.files[2].ok);
+    EXPECT_TRUE(w.files[3].deleted && w.files[3].ok);
+    EXPECT_FALSE(fs::exists(root + "/Kept.ostrelpreset"));
+    EXPECT_FALSE(fs::exists(root + "/Gone.ostrelpreset"));
+    EXPECT_FALSE(fs::exists(root + "/Keys"));
+    EXPECT_TRUE(fs::exists(root + "/Ivories/Piano.ostrelpreset"));
+    EXPECT_TRUE(fs::exists(trash + "/files/Pads/Soft.ostrelpreset"));
+    EXPECT_TRUE(fs::exists(trash + "/files/Kept.ostrelpreset"));
+    lib.metadataWriter = nullptr;
+    // The metadata as the disk has it: the trashed preset's with its
+    // entry, the renamed bank's under its new name.
+    const std::string text = readFile(root + "/.library");
+    EXPECT_NE(text.find(".trashed=" + trash + "/files/Kept.ostrelpreset\n"), std::string::npos) << text;
+    restore("Kept.ostrelpreset");
+    const auto next = nextStart();
+    const int32_t kept = next->findUserPreset(root + "/Kept.ostrelpreset");
+    const int32_t piano = next->findUserPreset(root + "/Ivories/Piano.ostrelpreset");
+    ASSERT_GE(kept, 0);
+    ASSERT_GE(piano, 0);
+    EXPECT_EQ(next->data.presets[size_t(kept)].meta.tags.size(), 1u);
+    EXPECT_EQ(next->data.presets[size_t(piano)].meta.tags.size(), 1u);
+}
+
+// A job the disk refuses when its turn comes leaves the library as the
+// disk is, metadata and all, and says which file and why: the Trash
+// folder became a file meanwhile, another program took the bank's new
+// name.
+TEST_F(WriterTrashTest, AFailedJobPutsTheLibraryBackAsTheDiskIs) {
+    savePresetFile("Kept");
+    savePresetFile("Keys/Piano");
+    lib.rescan();
+    tag(preset("Kept"), "Keys");
+    tag(preset("Keys/Piano"), "Lead");
+    lib.saveMetadata();
+    HeldWriter held;
+    lib.metadataWriter = &held.writer;
+    EXPECT_EQ(lib.trashPresets({preset("Kept")}).moved, 1);
+    std::string error;
+    ASSERT_TRUE(lib.renameBank(bank("Keys"), "Ivories", error)) << error;
+    fs::remove_all(trash + "/info");
+    writeFile(trash + "/info", "in the way");
+    fs::create_directories(root + "/Ivories");
+
+    const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
+    ASSERT_EQ(w.files.size(), 2u);
+    EXPECT_FALSE(w.files[0].ok);
+    EXPECT_EQ(w.files[0].why, "no trash folder can be made");
+    EXPECT_FALSE(w.files[1].ok);
+    EXPECT_EQ(w.files[1].why, "something of that name is there already");
+    EXPECT_EQ(w.files[1].path, root + "/Ivories");
+    ASSERT_GE(preset("Kept"), 0);
+    EXPECT_EQ(tagsOf(preset("Kept")), (std::vector<std::string>{"Keys"}));
+    ASSERT_GE(preset("Keys/Piano"), 0);
+    EXPECT_EQ(tagsOf(preset("Keys/Piano")), (std::vector<std::string>{"Lead"}));
+    EXPECT_TRUE(fs::exists(root + "/Keys/Piano.ostrelpreset"));
+    lib.metadataWriter = nullptr;
+    fs::remove(trash + "/info");
+    // The next start finds the metadata where the files are.
+    const auto next = nextStart();
+    const int32_t piano = next->findUserPreset(root + "/Keys/Piano.ostrelpreset");
+    ASSERT_GE(piano, 0);
+    EXPECT_EQ(next->data.presets[size_t(piano)].meta.tags.size(), 1u);
+}
+
+// A failing disk (each fsync EIO): a new preset whose save failed and that
+// goes to the Trash before its next try is gone, with nothing tried again
+// and nothing reported moved that was not there.
+TEST_F(WriterTrashTest, APresetWhoseSaveFailedIsGoneOnceTrashed) {
+    lib.rescan();
+    HeldWriter held;
+    lib.metadataWriter = &held.writer;
+    jx::setWriteFaults({0, EIO, 0, 0, root});
+    std::string error;
+    const int32_t fresh = lib.savePreset(lib.userBankIndex(), -1, "Fresh", false, error);
+    ASSERT_GE(fresh, 0) << error;
+    EXPECT_EQ(lib.trashPresets({fresh}).moved, 1);
+    const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
+    jx::clearWriteFaults();
+    lib.metadataWriter = nullptr;
+    ASSERT_EQ(w.files.size(), 2u);
+    EXPECT_FALSE(w.files[0].ok);
+    EXPECT_EQ(w.files[0].why, "the bytes did not reach the disk (Input/output error)");
+    EXPECT_TRUE(w.files[1].trashed && w.files[1].ok);
+    EXPECT_EQ(lib.failedFileWrites(), 0u);
+    EXPECT_LT(preset("Fresh"), 0);
+    EXPECT_FALSE(fs::exists(root + "/Fresh.ostrelpreset"));
+    EXPECT_FALSE(fs::exists(trash + "/files/Fresh.ostrelpreset"));
+}
+
+} // namespace
+} // namespace presets_test
+namespace presets_test {
+namespace {
+
+// The folder watch's reload while the writer lands a move into the Trash
+// and the metadata after it (the file put back from the Trash and trashed
+// again, so the Trash entry's name comes again) finds no change of another
+// program: the metadata texts this program handed in are its own.
+TEST_F(WriterTrashTest, AReloadWhileTheWritesLandFindsNoChangeOfItsOwn) {
+    savePresetFile("Kept");
+    savePresetFile("Other");
+    lib.rescan();
+    tag(preset("Kept"), "Keys");
+    lib.data.presets[size_t(preset("Kept"))].meta.fields["rating"] = "4";
+    lib.saveMetadata();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        jx::BackgroundWriter writer;
+        lib.metadataWriter = &writer;
+        jx::setWriteFaults({0, 0, 30, 0, root});
+        EXPECT_EQ(lib.trashPresets({preset("Kept")}).moved, 1);
+        for (int taken = 0; taken < 2;) {
+            if (writer.unfinished() == 0) ++taken;
+            EXPECT_FALSE(lib.reloadFromDisk()) << "before the writes are taken in";
+            lib.takeMetadataWrites();
+            EXPECT_FALSE(lib.reloadFromDisk());
+            std::this_thread::yield();
+        }
+        jx::clearWriteFaults();
+        lib.metadataWriter = nullptr;
+        EXPECT_TRUE(fs::exists(trash + "/files/Kept.ostrelpreset"));
+        restore("Kept.ostrelpreset");
+        EXPECT_TRUE(lib.reloadFromDisk());
+        ASSERT_GE(preset("Kept"), 0);
+        EXPECT_EQ(tagsOf(preset("Kept")), (std::vector<std::string>{"Keys"}));
+    }
 }
 
 } // namespace

@@ -72,7 +72,8 @@ TEST_F(FileDropE2E, ABankFileDroppedOnThePresetListIsImported) {
     EXPECT_EQ(reply.data.l[1] & 1, 1) << "the drop was not taken";
     EXPECT_EQ(Atom(reply.data.l[2]), copy);
 
-    waitUntil(client, [&] { return status() != before; });
+    // Said with "saving" until the writer has the files on the disk.
+    waitUntil(client, [&] { return status() == "imported Dropped.ostrelbank into Dropped"; });
     EXPECT_EQ(status(), "imported Dropped.ostrelbank into Dropped");
     test::Picture now;
     waitUntil(client, [&] {

@@ -105,7 +105,14 @@ protected:
         ask(client, "WAIT 10");
         if (!clickText("Open")) return "no Open button";
         if (!dialogClosed("Import a bank")) return "the import dialog stayed open";
-        waitUntil(client, [&] { return status() != before; });
+        // The import's files are the writer's: its status says "saving"
+        // until they are on the disk.
+        const std::string saving = " - saving";
+        waitUntil(client, [&] {
+            const std::string now = status();
+            return now != before && (now.size() < saving.size() ||
+                                     now.compare(now.size() - saving.size(), saving.size(), saving) != 0);
+        });
         return status();
     }
 

@@ -138,6 +138,37 @@ TEST_P(SlowDiskE2E, ASaveOnAFailingDiskSaysWhichFileAndWhy) {
     EXPECT_FALSE(presetSaved(*config, name));
 }
 
+// The strip's DELETE, pressed twice by the real pointer while the saved
+// preset's file is still on the slow disk: the preset leaves the strip at
+// once and the strip says it is on its way to the Trash, drawn whole,
+// while the disk works; once the file is there it goes to the Trash, and
+// the strip says so.
+TEST_P(SlowDiskE2E, ADeleteOnASlowDiskLeavesTheWindowAndSaysWhenItIsDone) {
+    std::string folder;
+    ASSERT_TRUE(start(GetParam(), [&](const std::string& config) {
+        folder = config + "/KM-Ostrel/presets";
+        moreEnv = slowDisk(folder);
+        return std::filesystem::create_directories(folder);
+    })) << mainViewport(*client).dump();
+    GUIClient& c = *client;
+    const std::string name = saveThroughTheDialog();
+    ASSERT_FALSE(name.empty());
+    Box del;
+    ASSERT_TRUE(waitUntil(c, [&] { return (del = stripWord(c, "DELETE")).w > 0; }));
+    click(del);
+    ASSERT_TRUE(waitUntil(c, [&] { return stripWord(c, "SURE?").w > 0; }));
+    click(del);
+    const std::string moving = "moving " + name + " to the trash";
+    ASSERT_TRUE(stripNoticeReads(c, moving)) << notice();
+    expectTheNoticeWhole(moving);
+    EXPECT_FALSE(presetSaved(*config, name) &&
+                 std::filesystem::exists(home->path + "/data/Trash/files/" + name + ".ostrelpreset"))
+        << "the press waited for the disk";
+    ASSERT_TRUE(stripNoticeReads(c, name + " moved to the trash")) << notice();
+    EXPECT_TRUE(std::filesystem::exists(home->path + "/data/Trash/files/" + name + ".ostrelpreset"));
+    EXPECT_FALSE(presetSaved(*config, name));
+}
+
 INSTANTIATE_TEST_SUITE_P(Dpi, SlowDiskE2E, ::testing::Values(96, 144));
 
 } // namespace
