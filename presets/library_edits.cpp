@@ -541,6 +541,7 @@ int32_t PresetLibrary::deletePresets(const std::vector<int32_t>& list) {
         // once it went (a failure brings both back).
         if (queued) {
             queueRemoval(FileKind::Delete, p.path, p.name, false, true);
+            deleted.push_back(p.path); // hidden from now on: the lists drop it
             ++count;
             continue;
         }

@@ -393,7 +393,10 @@ bool presetFileListed(const std::string& path) {
         if (p.hidden.count(path) != 0) return false;
         if (p.files.count(path) != 0) return true;
     }
-    return !path.empty() && files().stat(jx::StringView(path)).isFile();
+    // Under a folder whose move is pending it is where the folder is now.
+    bool gone = false;
+    const std::string real = onDiskNow(path, gone);
+    return !path.empty() && !gone && files().stat(jx::StringView(real)).isFile();
 }
 
 std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,

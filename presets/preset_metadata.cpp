@@ -593,10 +593,10 @@ bool PresetLibrary::reloadFromDisk() {
         const std::string base = metadataBase_;
         const std::string mine = writeMetadataText(data);
         const std::string theirs = readMetadataFile();
-        // A text this program handed to its writer and has not taken in
-        // yet is its own, not another program's change.
-        const bool own = std::any_of(metadataWrites_.begin(), metadataWrites_.end(),
-                                     [&](const QueuedMetadataWrite& w) { return w.mine == theirs; });
+        // While a text this program handed to its writer is still on its
+        // way, the file may hold it: that is no other program's change
+        // (and the write merges theirs under the file's lock).
+        const bool own = !metadataWrites_.empty();
         if (!metadataBlocked_ && theirs != base && !own) {
             const std::string text = mergeMetadataText(base, mine, theirs);
             for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
