@@ -20,26 +20,7 @@
 
 namespace qv::test {
 
-// Holds the writer's thread until opened: what is handed in after it waits,
-// as behind a disk that has not answered yet.
-struct WriterGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool opened = false;
-    void hold(jx::BackgroundWriter& writer) {
-        writer.run("gate", [this](std::string&) {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [this] { return opened; });
-            return true;
-        });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex);
-        opened = true;
-        changed.notify_all();
-    }
-    ~WriterGate() { open(); }
-};
+using presets_test::WriterGate;
 
 class EditorRootTest : public MenuTest {
 protected:

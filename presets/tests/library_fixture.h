@@ -112,14 +112,14 @@ private:
     std::string temp_, oldHome_, oldConfig_, oldData_;
 };
 
-// Holds a writer's queue until opened: what is handed in after it waits.
-struct HeldWriter {
-    jx::BackgroundWriter writer;
+// Holds a writer's thread until opened: what is handed in after it waits,
+// as behind a disk that has not answered yet.
+struct WriterGate {
     std::mutex mutex;
     std::condition_variable changed;
     bool opened = false;
-    HeldWriter() {
-        writer.run("held", [this](std::string&) {
+    void hold(jx::BackgroundWriter& writer) {
+        writer.run("gate", [this](std::string&) {
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [this] { return opened; });
             return true;
@@ -130,7 +130,15 @@ struct HeldWriter {
         opened = true;
         changed.notify_all();
     }
-    ~HeldWriter() { open(); }
+    ~WriterGate() { open(); }
+};
+
+// A writer of its own held until opened.
+struct HeldWriter {
+    jx::BackgroundWriter writer;
+    WriterGate gate;
+    HeldWriter() { gate.hold(writer); }
+    void open() { gate.open(); }
 };
 
 // Every job done, what they did taken in, and the metadata writes that
