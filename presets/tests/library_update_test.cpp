@@ -87,11 +87,14 @@ protected:
             const uint64_t scans = lib.scanCount;
             edit.run(lib, *this);
             EXPECT_GT(lib.scanCount, scans); // indices taken before are stale
+            // The scan that follows, as the program's follows: once what the
+            // writer made is taken in (a folder it moved, not yet taken in,
+            // is still looked for where it was).
+            lib.settleFileWrites();
+            lib.takeMetadataWrites();
             const std::string inPlace = libraryDump(lib.data);
             lib.rescan();
             EXPECT_EQ(inPlace, libraryDump(lib.data));
-            lib.settleFileWrites();
-            lib.takeMetadataWrites();
             lib.metadataWriter = nullptr;
         }
     }
