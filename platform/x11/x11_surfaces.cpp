@@ -28,8 +28,10 @@ void X11SurfaceViewports::dropToken(BackendViewport* viewport) {
 }
 
 void X11SurfaceViewports::attachViewport(BackendViewport* viewport) {
-    // A lost server gets no more requests (the surface's would wait on it).
-    if (!viewport || layer_.connectionLost()) return;
+    // A lost server gets no more requests (the surface's would wait on it,
+    // and the driver's surface on a server gone under it can crash): one
+    // that hung up counts as lost before this side has read its end.
+    if (!viewport || layer_.connectionLost() || layer_.serverHungUp()) return;
     if (!viewport->nativeHandle || viewport->rendererRecord) {
         renderer_.attachViewport(viewport);
         return;

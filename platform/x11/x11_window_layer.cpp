@@ -403,6 +403,13 @@ bool X11WindowLayer::getMessage(WindowMessage& out) {
     }
 }
 
+bool X11WindowLayer::serverHungUp() const {
+    const int fd = connectionFd();
+    if (fd < 0) return connection_.lost();
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 int X11WindowLayer::connectionFd() const {
     return display_ && !connection_.lost() ? ConnectionNumber(display_) : -1;
 }

@@ -127,6 +127,9 @@ public:
     // (not in a host's process, where the host removes the editor) and
     // then serves posted messages and timers alone.
     bool connectionLost() const { return connection_.lost(); }
+    // The server closed its end of the connection (it went), whether this
+    // side has read that yet or not; reads nothing.
+    bool serverHungUp() const;
     bool takePendingMessage(WindowMessage& out);
     // Timers handed to the driver of the loop: called with the period for
     // a start and 0 for a stop; none set: the layer's own loop runs them.
