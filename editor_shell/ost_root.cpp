@@ -40,6 +40,8 @@ OstRoot::~OstRoot() {
 // Presets saved meanwhile that could not be written are tried once more
 // in place, before the metadata that names them.
 bool OstRoot::writePendingMetadata(std::string* why) {
+    // What a long edit's end left for the frames after it runs now.
+    library.finishDeferredUpkeep();
     if (jx::BackgroundWriter* writer = library.metadataWriter) {
         writer->waitForAll(std::chrono::seconds(60));
         followMetadataWrites();
@@ -480,13 +482,15 @@ void OstRoot::openSaveDialog() {
 void OstRoot::refreshPresets() {
     presetBank.checkModified();
     // Another program's change waits while a drag, the save dialog or a
-    // long paste or import holds places in the library's lists.
+    // long paste or import (up to the end of the upkeep it leaves) holds
+    // places in the library's lists.
     // A folder that keeps changing is read again at most every quarter
     // second. The program's own writes under way are let finish first, so
     // that the change they report is found to be theirs.
     const bool writing = library.metadataWriter != nullptr && library.metadataWriter->unfinished() > 0;
     if (folderWatch.changePending() && !writing && !(saveDialog && saveDialog->getVisibility() == 0) &&
         !getCapturedWidget() && !(presetManager && presetManager->longEditRunning()) &&
+        !library.upkeepDeferred() &&
         std::chrono::steady_clock::now() - lastReload >= std::chrono::milliseconds(250))
         reloadLibrary();
     followMetadataWrites();

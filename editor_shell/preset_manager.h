@@ -201,8 +201,11 @@ public:
     bool longEditRunning() const { return longEdit != nullptr; }
     // Presets done and presets in all; 0 and 0 when none runs.
     std::pair<size_t, size_t> longEditProgress() const;
-    // The next step; the end once nothing is left.
-    void stepLongEdit();
+    // The next step; the end once nothing is left. A step of a frame's
+    // upkeep (inFrame) that ends the edit leaves the library's save and
+    // change report to the frames after it (settlingLongEdit meanwhile).
+    void stepLongEdit(bool inFrame = false);
+    bool settlingLongEdit() const;
     // Ends the running paste or import after the steps done.
     void cancelLongEdit();
     // True, with the status saying to wait, while one runs.
@@ -213,6 +216,9 @@ public:
     void importBank();
     void exportBank();
     void finishImport(const std::string& path);
+    // Each file of a drop into a bank of its own, in order: a bank file
+    // as a long import (preset_manager_long_edits.cpp), the status line
+    // naming at the end every file, what it was imported into or why not.
     void importDroppedFiles(const std::vector<jx::ImmutableString>& paths);
     bool takeFileDrop(WidgetEvent& event);
     // Writes the bank with this id (the one current when the dialog opened).
@@ -359,6 +365,10 @@ public:
 
 private:
     std::unique_ptr<LongEdit> longEdit;
+    struct DroppedFiles;
+    std::unique_ptr<DroppedFiles> droppedFiles; // a drop's files still to import
+    void importNextDroppedFile();
+    void noteDroppedImport(const std::string& path, int32_t bank, const std::string& error);
     // How the status names a transfer: "paste", "pasting", " pasted" and
     // " into Keys" (its bank, and why there).
     struct TransferWords {
@@ -369,7 +379,9 @@ private:
     void startTransfer(const std::vector<int32_t>& list, int32_t b, int32_t slot, bool move,
                        const std::string& id, TransferWords words);
     // False when the path names no bank file of the library's own format.
-    bool startImport(const std::string& path);
+    // A long import of the bank file; false for a file of another format.
+    // One of a drop's files (dropped) ends by going on with the next.
+    bool startImport(const std::string& path, bool dropped = false);
     // The library presets list into the Trash.
     void startTrash(const std::vector<int32_t>& list);
     // What a move to the Trash did (moved presets, the paths it refused

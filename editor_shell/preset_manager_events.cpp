@@ -130,33 +130,6 @@ bool PresetManager::takeFileDrop(WidgetEvent& event) {
     return true;
 }
 
-// Each file of a drop into a bank of its own; the status line names every
-// file, what it was imported into or why it was not.
-void PresetManager::importDroppedFiles(const std::vector<jx::ImmutableString>& paths) {
-    if (refuseWhileBusy()) return;
-    std::string imported, refused;
-    int32_t last = -1;
-    for (const jx::ImmutableString& p : paths) {
-        const std::string path(p.sv());
-        const std::string name = path.substr(path.find_last_of('/') + 1);
-        std::string error;
-        const int32_t i = library->importFile(path, error);
-        std::string& list = i >= 0 ? imported : refused;
-        if (!list.empty()) list += ", ";
-        if (i >= 0) {
-            last = i;
-            list += name + " into " + library->data.banks[size_t(i)].id;
-            if (!error.empty()) list += " (" + error + ")";
-        } else {
-            list += name + " (" + error + ")";
-        }
-    }
-    if (last >= 0) currentBank = last;
-    std::string text = imported.empty() ? "" : "imported " + imported;
-    if (!refused.empty()) text += (text.empty() ? "" : "; ") + std::string("not imported: ") + refused;
-    refreshAndSelect(text, -1);
-}
-
 bool PresetManager::runShortcut(uint32_t id) {
     if (id == QVID("copy").value || id == QVID("cut").value) {
         copySelection(id == QVID("cut").value);
@@ -461,8 +434,13 @@ bool laidOut(const QVWidget& view) {
 } // namespace
 
 void PresetManager::updateFrame() {
-    // A long edit goes on while the drawer is closed too.
-    stepLongEdit();
+    // A long edit goes on while the drawer is closed too, and so does
+    // the upkeep its end left, a part a frame.
+    if (settlingLongEdit()) {
+        if (library->runDeferredUpkeep()) requestWakeUp();
+    } else {
+        stepLongEdit(true);
+    }
     if (closing && currentTime() >= hideDeadline) {
         closing = false;
         // The frame clock that drives the animations may lag the framework

@@ -26,15 +26,25 @@ void PresetManager::startTransfer(const std::vector<int32_t>& list, int32_t b, i
     stepLongEdit();
 }
 
-bool PresetManager::startImport(const std::string& path) {
+bool PresetManager::startImport(const std::string& path, bool dropped) {
     if (!library->isBankFilePath(path)) return false;
     std::string error;
     auto edit = std::make_unique<LongEdit>();
+    // The new bank's report and save wait for the frames after the start
+    // (the lists show the library as before the import until its end).
+    library->deferUpkeep = true;
     edit->import = qva::beginBankImport(*library, path, error);
+    library->deferUpkeep = false;
+    if (library->upkeepDeferred()) requestWakeUp();
+    if (!edit->import && dropped) {
+        noteDroppedImport(path, -1, error);
+        return true;
+    }
     if (!edit->import) {
         refreshAndSelect("not imported: " + error, -1);
         return true;
     }
+    if (dropped) edit->droppedPath = path;
     // A bank of a step or less is imported at once, its syncs waited for.
     const bool small = edit->import->total() <= kLongEditStep;
     longEdit = std::move(edit);
@@ -43,6 +53,52 @@ bool PresetManager::startImport(const std::string& path) {
     else
         stepLongEdit();
     return true;
+}
+
+void PresetManager::importDroppedFiles(const std::vector<jx::ImmutableString>& paths) {
+    if (refuseWhileBusy()) return;
+    droppedFiles = std::make_unique<DroppedFiles>();
+    for (const jx::ImmutableString& p : paths) droppedFiles->paths.emplace_back(p.sv());
+    importNextDroppedFile();
+}
+
+// A bank file goes as a long import, whose end comes back here; a file of
+// another format is imported at once. Once none is left the status says
+// how each went.
+void PresetManager::importNextDroppedFile() {
+    if (!droppedFiles || droppedFiles->walking) return;
+    droppedFiles->walking = true;
+    while (droppedFiles->next < droppedFiles->paths.size()) {
+        const std::string path = droppedFiles->paths[droppedFiles->next++];
+        if (startImport(path, true)) {
+            if (!longEdit) continue; // done at once
+            droppedFiles->walking = false;
+            return;
+        }
+        std::string error;
+        const int32_t i = library->importFile(path, error);
+        noteDroppedImport(path, i, error);
+    }
+    const std::unique_ptr<DroppedFiles> done = std::move(droppedFiles);
+    if (done->last >= 0) currentBank = done->last;
+    std::string text = done->imported.empty() ? "" : "imported " + done->imported;
+    if (!done->refused.empty())
+        text += (text.empty() ? "" : "; ") + std::string("not imported: ") + done->refused;
+    refreshAndSelect(text, -1);
+}
+
+void PresetManager::noteDroppedImport(const std::string& path, int32_t bank, const std::string& error) {
+    DroppedFiles& d = *droppedFiles;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    std::string& list = bank >= 0 ? d.imported : d.refused;
+    if (!list.empty()) list += ", ";
+    if (bank >= 0) {
+        d.last = bank;
+        list += name + " into " + library->data.banks[size_t(bank)].id;
+        if (!error.empty()) list += " (" + error + ")";
+    } else {
+        list += name + " (" + error + ")";
+    }
 }
 
 void PresetManager::startTrash(const std::vector<int32_t>& list) {
@@ -81,7 +137,11 @@ bool PresetManager::refuseWhileBusy() {
     return true;
 }
 
-void PresetManager::stepLongEdit() {
+bool PresetManager::settlingLongEdit() const {
+    return !longEdit && library && library->upkeepDeferred();
+}
+
+void PresetManager::stepLongEdit(bool inFrame) {
     if (!longEdit || !library) return;
     bool finished;
     if (longEdit->isImport()) {
@@ -95,7 +155,13 @@ void PresetManager::stepLongEdit() {
         finished = longEdit->transfer.done();
     }
     if (finished) {
+        // The library's records, the drawer's lists and the status follow
+        // in this frame; the save of the metadata and the strip's list in
+        // the next ones, so that no frame takes all of it at once.
+        library->deferUpkeep = inFrame;
         endLongEdit(longEdit->importCancelled);
+        library->deferUpkeep = false;
+        if (library->upkeepDeferred()) requestWakeUp();
         return;
     }
     showLongEditProgress();
@@ -119,6 +185,19 @@ void PresetManager::endLongEdit(bool cancelled) {
     if (edit->isImport()) {
         const size_t read = edit->import->done(), total = edit->import->total();
         const int32_t i = edit->import->finish(error);
+        if (!edit->droppedPath.empty() && droppedFiles) {
+            // Escape ends the drop's imports with this one.
+            if (cancelled) {
+                const std::string after =
+                    "cancelled after " + std::to_string(read) + " of " + std::to_string(total) + " presets";
+                error = error.empty() || i < 0 ? after : after + "; " + error;
+            }
+            noteDroppedImport(edit->droppedPath, i, error);
+            for (DroppedFiles& d = *droppedFiles; cancelled && d.next < d.paths.size();)
+                noteDroppedImport(d.paths[d.next++], -1, "cancelled");
+            importNextDroppedFile();
+            return;
+        }
         std::string text;
         if (i >= 0) {
             currentBank = i;

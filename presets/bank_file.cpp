@@ -397,7 +397,8 @@ public:
     size_t total() const override { return file_.records.size(); }
     size_t done() const override { return next_; }
     bool finished() const override {
-        return writingDone() && aheadWritten_ && placing_ >= staged_.size() && (placed_ == 0 || lastSynced_);
+        return writingDone() && aheadWritten_ && placing_ >= staged_.size() &&
+               (placed_ == 0 || lastSynced_) && !handedOverNow_;
     }
     void cancel() override { cancelled_ = true; }
     // The records are written first, then renamed to their names: what a
@@ -405,12 +406,17 @@ public:
     // cost far less (kRenamesPerWrite of them count as one write). The
     // two syncs (before the names are given and after) run on a thread of
     // their own: a step that finds one under way does nothing more.
+    // With a writer the hand-over takes a step of its own, and the end
+    // comes in the step after it.
     size_t step(size_t most) override {
+        handedOverNow_ = false;
         size_t written = 0;
         for (; written < most && !writingDone(); ++written) writeRecord(next_++);
         if (!writingDone()) return written;
         if (!aheadWritten_ && library_.metadataWriter != nullptr) {
+            if (written > 0) return written;
             handOver();
+            handedOverNow_ = true;
             return written;
         }
         if (!aheadWritten_) {
@@ -538,6 +544,7 @@ private:
     size_t placed_ = 0;  // of them, those that took their names
     bool cancelled_ = false;
     bool lastSynced_ = false;
+    bool handedOverNow_ = false; // by the last step
     std::future<bool> sync_;
     std::vector<StagedRecord> staged_;
 };

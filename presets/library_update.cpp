@@ -5,6 +5,7 @@
 // edit of one preset costs about one preset, not the library's size.
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "audio/state_files.h"
 #include "presets/preset_files.h"
@@ -80,13 +81,20 @@ bool PresetLibrary::updatePaths(const std::vector<std::string>& paths) {
         bool listed = false;
     };
     std::vector<Change> changes;
+    // Edits without the writer write in place: what it did before may be
+    // undone by them.
+    if (metadataWriter == nullptr) goneByOwnWrites_.clear();
     std::unordered_set<std::string_view> seen;
     const std::string root = rootFolder();
     for (const std::string& path : paths) {
         if (!seen.insert(path).second || !endsWithText(path, presetExtension)) continue;
         if (fileNameOf(path).rfind(kMoveTempPrefix, 0) == 0) continue;
-        Change c{path, bankIndexByFolder(folderOf(path)), data.indexedUserPresetAt(path),
-                 presetFileListed(path)};
+        // A file the writer moved or deleted away is gone without a look
+        // at the disk (a look that costs most where the folder is big),
+        // unless a write of it is on its way since.
+        const bool gone = goneByOwnWrites_.erase(path) != 0 && pendingFileBytes(path) == nullptr;
+        const bool listed = !gone && presetFileListed(path);
+        Change c{path, bankIndexByFolder(folderOf(path)), data.indexedUserPresetAt(path), listed};
         if (c.listed == (c.record >= 0)) continue; // as the library holds it
         // A folder that is no bank yet, or a bank with slots, is scanned.
         if (c.bank < 0 || data.hasSlots(c.bank) ||
@@ -287,14 +295,37 @@ bool PresetLibrary::updateNewBank(const std::string& folder) {
 
 void PresetLibrary::refreshNewBank(const std::string& folder) {
     if (!updateNewBank(folder)) rescan();
-    saveMetadata();
-    if (onChanged) onChanged();
+    upkeepAfterEdit();
 }
 
 void PresetLibrary::refreshPaths(const std::vector<std::string>& paths) {
     if (!updatePaths(paths)) rescan();
+    upkeepAfterEdit();
+}
+
+void PresetLibrary::upkeepAfterEdit() {
+    if (deferUpkeep) {
+        changeDeferred_ = saveDeferred_ = true;
+        return;
+    }
+    // Done now, it stands for what was left for later too.
     saveMetadata();
+    changeDeferred_ = false;
     if (onChanged) onChanged();
+}
+
+bool PresetLibrary::runDeferredUpkeep() {
+    if (std::exchange(changeDeferred_, false)) {
+        if (onChanged) onChanged();
+    } else if (std::exchange(saveDeferred_, false)) {
+        saveMetadata();
+    }
+    return upkeepDeferred();
+}
+
+void PresetLibrary::finishDeferredUpkeep() {
+    while (runDeferredUpkeep()) {
+    }
 }
 
 } // namespace qva

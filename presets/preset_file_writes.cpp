@@ -3,6 +3,7 @@
 // rename, in the order handed in, with the metadata writes among them.
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -188,15 +189,24 @@ void PresetLibrary::runFileWrite(QueuedFileWrite& write) {
 }
 
 void PresetLibrary::queueFileWrite(QueuedFileWrite write) {
+    // What this write makes or moves is no longer known gone.
+    if (write.kind == FileKind::FolderMove || write.folder || write.kind == FileKind::Slots)
+        goneByOwnWrites_.clear();
+    goneByOwnWrites_.erase(write.path);
+    if (!write.from.empty()) goneByOwnWrites_.erase(write.from);
     // A later write of the file supersedes a failed one that waits.
-    std::erase_if(fileWrites_, [&](const QueuedFileWrite& w) {
-        if (w.ticket != 0 || w.path != write.path) return false;
-        forgetListing(w);
-        return true;
-    });
+    if (waitingWrites_ > 0) {
+        std::erase_if(fileWrites_, [&](const QueuedFileWrite& w) {
+            if (w.ticket != 0 || w.path != write.path) return false;
+            forgetListing(w);
+            return true;
+        });
+        countWaitingWrites();
+    }
     // A file made where one is on its way out is listed from now on.
-    if (write.kind == FileKind::NewPreset || write.kind == FileKind::Preset || write.kind == FileKind::Move ||
-        write.kind == FileKind::Place)
+    if ((write.kind == FileKind::NewPreset || write.kind == FileKind::Preset ||
+         write.kind == FileKind::Move || write.kind == FileKind::Place) &&
+        removalPending(write.path))
         for (QueuedFileWrite& w : fileWrites_)
             if ((w.kind == FileKind::Trash || w.kind == FileKind::Delete) && !w.folder && w.hides &&
                 w.path == write.path) {
@@ -224,35 +234,43 @@ bool PresetLibrary::takeFileDone(const jx::BackgroundWriter::Done& done) {
         // longer count on the pending view.
         forgetListing(*at);
         removalsDone_.push_back({at->kind, at->path, at->from, at->folder, done.ok, *at->entry, at->steps});
+        if (removal && done.ok && !at->folder && pendingFileBytes(at->path) == nullptr)
+            goneByOwnWrites_.insert(at->path);
         const std::string path = at->path;
         fileWrites_.erase(at);
         // A failed save of what went is not tried again.
-        if (removal)
+        if (removal && waitingWrites_ > 0) {
             std::erase_if(fileWrites_, [&](const QueuedFileWrite& w) {
                 if (w.ticket != 0 || w.path != path) return false;
                 forgetListing(w);
                 return true;
             });
+            countWaitingWrites();
+        }
         return true;
     }
     // A later write of the same file is under way: a failed earlier one
     // is not tried again after it.
-    const bool later = std::any_of(std::next(at), fileWrites_.end(),
-                                   [&](const QueuedFileWrite& w) { return w.path == at->path; });
+    const auto later = [&] {
+        return std::any_of(std::next(at), fileWrites_.end(),
+                           [&](const QueuedFileWrite& w) { return w.path == at->path; });
+    };
     if (at->kind == FileKind::Move) {
         // Not tried again: the file stays where it was, and so does what
         // the lists show once its metadata is back with it.
         forgetPendingMove(at->from, at->path, at->bytes);
         if (!done.ok) failedMoves_.emplace_back(at->from, at->path);
+        if (done.ok && pendingFileBytes(at->from) == nullptr) goneByOwnWrites_.insert(at->from);
         fileWrites_.erase(at);
         return true;
     }
-    if (done.ok || isExport || *at->taken || later) {
+    if (done.ok || isExport || *at->taken || later()) {
         if (!isExport) forgetPendingFile(at->path, at->bytes);
         fileWrites_.erase(at);
         return true;
     }
     at->ticket = 0; // listed still, and tried again
+    ++waitingWrites_;
     taken_.files.back().kept = true;
     return true;
 }
@@ -403,20 +421,22 @@ void PresetLibrary::settleRemovals() {
         if (r.kind == FileKind::FolderMove || r.kind == FileKind::Sync || r.kind == FileKind::Slots) continue;
         // What went is marked with its Trash entry for its return, or
         // loses its metadata for good.
+        // Its sections are the key's and, for a folder, those below it
+        // (one run of the sorted map).
         const std::string key = metadataKey(r.path), below = key + "/";
-        for (auto it = data.orphanMeta.begin(); it != data.orphanMeta.end();) {
+        const auto settle = [&](std::map<std::string, PresetMeta>::iterator it) {
             // Metadata written ahead for a file that takes the place is not its.
-            const bool its =
-                (it->first == key || (r.folder && it->first.compare(0, below.size(), below) == 0)) &&
-                it->second.fields.count(std::string(kArrivingField)) == 0;
-            if (its && r.kind == FileKind::Delete) {
-                it = data.orphanMeta.erase(it);
-                settled = true;
-                continue;
-            }
-            if (its) it->second.fields[mark] = r.entry, settled = true;
-            ++it;
-        }
+            if (it->second.fields.count(std::string(kArrivingField)) != 0) return std::next(it);
+            settled = true;
+            if (r.kind == FileKind::Delete) return data.orphanMeta.erase(it);
+            it->second.fields[mark] = r.entry;
+            return std::next(it);
+        };
+        if (const auto it = data.orphanMeta.find(key); it != data.orphanMeta.end()) settle(it);
+        if (r.folder)
+            for (auto it = data.orphanMeta.lower_bound(below);
+                 it != data.orphanMeta.end() && it->first.compare(0, below.size(), below) == 0;)
+                it = settle(it);
     }
     // A failure puts the lists back as the disk is.
     if (!failed) {
@@ -443,6 +463,7 @@ size_t PresetLibrary::retryFileWrites() {
     // Kept in the order of their tickets, as takeFileDone expects.
     std::stable_sort(fileWrites_.begin(), fileWrites_.end(),
                      [](const QueuedFileWrite& a, const QueuedFileWrite& b) { return a.ticket < b.ticket; });
+    countWaitingWrites();
     return n;
 }
 
@@ -475,6 +496,7 @@ bool PresetLibrary::writeFailedFilesInPlace(std::string* why) {
         forgetPendingFile(it->path, it->bytes);
         it = fileWrites_.erase(it);
     }
+    countWaitingWrites();
     if (!failed.empty() && why != nullptr) *why = failed;
     return failed.empty();
 }

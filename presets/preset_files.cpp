@@ -212,26 +212,47 @@ bool within(const std::string& path, const std::string& folder) {
            path[folder.size()] == '/';
 }
 
+bool entryThere(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 // Where a path of the library's view is on the disk now, while folder
 // moves are pending: under a move's target it is under its source; under
-// a source moved away it is nowhere (gone true).
+// a source moved away it is nowhere (gone true). A move the writer has
+// made, whose end is not yet taken in, has its entries where it put them:
+// a path found under the target and not under the source is read there.
 std::string onDiskNow(const std::string& path, bool& gone) {
     gone = false;
     PendingFiles& p = pendingFiles();
     if (p.folderCount.load(std::memory_order_acquire) == 0) return path;
-    std::lock_guard<std::mutex> hold(p.mutex);
-    // Undone from the last move back: each one's target was its source.
     std::string at = path;
-    for (auto it = p.folders.rbegin(); it != p.folders.rend(); ++it) {
-        const auto& [from, to] = *it;
-        if (!to.empty() && (at == to || within(at, to))) {
-            at = from + at.substr(to.size());
-        } else if (at == from || within(at, from)) {
-            gone = true;
-            return path;
+    {
+        std::lock_guard<std::mutex> hold(p.mutex);
+        // Undone from the last move back: each one's target was its source.
+        for (auto it = p.folders.rbegin(); it != p.folders.rend(); ++it) {
+            const auto& [from, to] = *it;
+            if (!to.empty() && (at == to || within(at, to))) {
+                at = from + at.substr(to.size());
+            } else if (at == from || within(at, from)) {
+                gone = true;
+                return path;
+            }
         }
     }
-    return at;
+    return at != path && !entryThere(at) && entryThere(path) ? path : at;
+}
+
+// The entries of a folder of the view read at `real`, where onDiskNow
+// found it: a pending move the writer made meanwhile leaves them under
+// the view's own path, where they are read then (real follows).
+std::vector<Entry> entriesNow(std::string& real, const std::string& folder, bool followLink) {
+    std::vector<Entry> out = listKnownEntries(real, followLink);
+    if (real != folder && !entryThere(real) && entryThere(folder)) {
+        real = folder;
+        out = listKnownEntries(folder, followLink);
+    }
+    return out;
 }
 
 // The entries of a folder listing as the library sees them: those read at
@@ -277,12 +298,14 @@ void dropMovedAway(std::vector<std::string>& paths) {
 std::vector<std::string> listSubfolders(const std::string& folder, bool followLink) {
     std::vector<std::string> out;
     bool gone = false;
-    const std::string real = onDiskNow(folder, gone);
+    std::string real = onDiskNow(folder, gone);
     if (gone) return out;
-    for (Entry& e : listKnownEntries(real, followLink))
+    for (Entry& e : entriesNow(real, folder, followLink))
         if (e.folder && fileNameOf(e.path).rfind('.', 0) != 0) out.push_back(std::move(e.path));
+    // A move already made lists its target itself.
     throughFolderMoves(out, real, folder, [](std::vector<std::string>& paths, const std::string& to) {
-        paths.insert(std::lower_bound(paths.begin(), paths.end(), to), to);
+        const auto at = std::lower_bound(paths.begin(), paths.end(), to);
+        if (at == paths.end() || *at != to) paths.insert(at, to);
     });
     return out;
 }
@@ -403,9 +426,9 @@ std::vector<std::string> listPresetFiles(const std::string& folder, const std::s
                                          bool followLink) {
     std::vector<std::string> out;
     bool gone = false;
-    const std::string real = onDiskNow(folder, gone);
+    std::string real = onDiskNow(folder, gone);
     if (!gone)
-        for (Entry& e : listKnownEntries(real, followLink))
+        for (Entry& e : entriesNow(real, folder, followLink))
             if (e.file && endsWith(e.path, extension)) out.push_back(std::move(e.path));
     throughFolderMoves(out, real, folder, [](std::vector<std::string>&, const std::string&) {});
     std::vector<std::string> pending = pendingIn(folder, extension);

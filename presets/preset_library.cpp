@@ -196,14 +196,24 @@ std::string LibraryData::displayName(int32_t preset) const {
 void LibraryData::forgetPathIndex() const {
     pathLookup_.clear();
     pathsIndexed_ = SIZE_MAX;
+    lastPathIndexed_.clear();
 }
 
 void LibraryData::indexPaths() const {
-    pathLookup_.clear();
-    pathLookup_.reserve(presets.size());
-    for (size_t i = 0; i < presets.size(); ++i)
+    size_t from = 0;
+    const size_t n = pathsIndexed_;
+    if (n != SIZE_MAX && n > 0 && n < presets.size() && presets[n - 1].path == lastPathIndexed_ &&
+        presets[n - 1].program == lastProgramIndexed_) {
+        from = n;
+    } else {
+        pathLookup_.clear();
+        pathLookup_.reserve(presets.size());
+    }
+    for (size_t i = from; i < presets.size(); ++i)
         if (presets[i].program < 0) pathLookup_.emplace(pathHash(presets[i].path), int32_t(i));
     pathsIndexed_ = presets.size();
+    lastPathIndexed_ = presets.empty() ? std::string() : presets.back().path;
+    lastProgramIndexed_ = presets.empty() ? -1 : presets.back().program;
 }
 
 int32_t LibraryData::userPresetAt(std::string_view path) const {
@@ -452,6 +462,7 @@ void PresetLibrary::noteIdentities() {
 
 void PresetLibrary::rescan() {
     ++scanCount;
+    goneByOwnWrites_.clear();
     std::vector<std::string> keysBefore;
     for (const PresetRec& p : data.presets)
         if (p.program < 0) keysBefore.push_back(p.key);
@@ -601,6 +612,7 @@ void PresetLibrary::settleTrashed() {
 void PresetLibrary::refresh() {
     rescan();
     saveMetadata();
+    changeDeferred_ = false;
     if (onChanged) onChanged();
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -137,9 +138,13 @@ private:
 
     void indexPaths() const;
     // A user preset's path hash to its first index; for the first
-    // pathsIndexed_ presets (SIZE_MAX: no index yet).
+    // pathsIndexed_ presets (SIZE_MAX: no index yet). The last indexed
+    // record's path and program tell a list that only grew since (its new
+    // records are added) from one replaced (indexed anew).
     mutable std::unordered_map<uint64_t, int32_t> pathLookup_;
     mutable size_t pathsIndexed_ = SIZE_MAX;
+    mutable std::string lastPathIndexed_;
+    mutable int32_t lastProgramIndexed_ = -1;
 };
 
 // The natural order of names: digit runs by value (more leading zeros
@@ -231,6 +236,15 @@ public:
     // folder in it, one too deep, a bank with slots).
     bool updateNewBank(const std::string& folder);
     void refreshNewBank(const std::string& folder);
+    // While set, refreshPaths and refreshNewBank leave the metadata's save
+    // and the change report for runDeferredUpkeep, so that the end of a
+    // long edit spreads its work over the frames after it.
+    bool deferUpkeep = false;
+    // One of the deferred steps (the change report, then the save); true
+    // while one is left. finishDeferredUpkeep runs them all.
+    bool runDeferredUpkeep();
+    void finishDeferredUpkeep();
+    bool upkeepDeferred() const { return changeDeferred_ || saveDeferred_; }
     // Another program changed the folder or the metadata file: the folder
     // scanned again and the file read again, with this program's changes
     // not yet saved kept over it; then the change report. Writes nothing.
@@ -501,6 +515,9 @@ private:
     // sections they left go); those of files that never came go.
     void settleArrivals();
     void settleUpdated(const std::vector<int32_t>& added, const std::vector<std::string>& goneKeys);
+    // The metadata saved and the change reported after an edit taken in
+    // (or left for runDeferredUpkeep).
+    void upkeepAfterEdit();
     // Every bank's folder and the metadata file hold what the library
     // shows (so a change the watch reported was this program's own): the
     // folders whose times moved since they last matched are listed again.
@@ -605,6 +622,10 @@ private:
     // stayed, at the next takeMetadataWrites (never while an edit holds
     // indices into the lists).
     std::vector<std::pair<std::string, std::string>> failedMoves_;
+    // Preset files the writer moved or deleted away, with no later write
+    // of this program's at their paths: updatePaths takes them for gone
+    // without asking the disk (a scan forgets them).
+    std::unordered_set<std::string> goneByOwnWrites_;
     void settleFailedMoves();
     // What is left of them when the library goes is no longer listed.
     struct QueuedFileWrites : std::deque<QueuedFileWrite> {
@@ -617,6 +638,10 @@ private:
         void forgetListed() noexcept;
     };
     QueuedFileWrites fileWrites_;
+    // At least the number of fileWrites_ waiting for their retry (ticket
+    // 0): while it is 0 no queued write needs looking through for them.
+    size_t waitingWrites_ = 0;
+    void countWaitingWrites() { waitingWrites_ = failedFileWrites(); }
     MetadataWrites taken_; // taken from the writer, not yet from takeMetadataWrites
     void queueFileWrite(QueuedFileWrite write);
     // A copy's bytes as a new file at a free path.
@@ -637,6 +662,8 @@ private:
     bool metadataBlocked_ = false;
     std::string metadataBlockedWhy_;
     bool metadataUnsaved_ = false;
+    bool changeDeferred_ = false;
+    bool saveDeferred_ = false;
     // The metadata text as this program last read or wrote it: what it
     // changed since is what a save merges into the file as it is now.
     std::string metadataBase_;

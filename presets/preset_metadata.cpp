@@ -451,6 +451,7 @@ std::string PresetLibrary::metadataBlockedReason() const {
 // thread (the lock may be waited for). A file left as it is (one that did
 // not read) is never written, and the save says so.
 bool PresetLibrary::saveMetadata(std::string* error) {
+    saveDeferred_ = false;
     if (runtime == nullptr) return true;
     if (metadataBlocked_) {
         if (error != nullptr) *error = metadataBlockedReason();
@@ -533,10 +534,11 @@ bool PresetLibrary::takeMetadataDone(const jx::BackgroundWriter::Done& done) {
         return true;
     }
     metadataBase_ = *write.text;
-    // A later edit is this program's own change over what was written.
-    if (!metadataWrites_.empty() ||
-        (!sameMetadata(data, *write.snapshot) && writeMetadataText(data) != *write.mine))
-        return true;
+    // A later edit is this program's own change over what was written
+    // (one whose save is still to come among them). Told by what the text
+    // is made of, not by the text: making that is the library's size in
+    // the frame.
+    if (!metadataWrites_.empty() || saveDeferred_ || !sameMetadata(data, *write.snapshot)) return true;
     metadataUnsaved_ = false;
     if (*write.text != *write.mine) {
         for (PresetRec& p : data.presets) p.meta = p.defaultMeta;

@@ -5,8 +5,9 @@
 // and drawn, the drawer opened and drawn, a paste of 1,000 presets into the
 // User bank (and one of 1,000 presets of one name), one preset renamed,
 // moved, deleted into the Trash and tagged, and the import of a bank file
-// of 4,096 presets, and the frames of those two as the drawer
-// runs them a step a frame. The libraries
+// of 4,096 presets, and the frames of those two, of a move of 1,000 and of
+// a delete of 1,000 into the Trash as the drawer runs them a step a
+// frame. The libraries
 // are made once per run in a temporary folder and reached through a link
 // as the preset folder; what a benchmark adds is taken away again untimed.
 // Each figure follows half a second of warm-up: the first pass over a
@@ -187,9 +188,14 @@ qv::PresetManager& openDrawer(Editor& e) {
     return *e.editor->presetManager;
 }
 
+// A long edit running, or the upkeep its end left for the frames after it.
+bool editGoesOn(const qv::PresetManager& m) {
+    return m.longEditRunning() || m.settlingLongEdit();
+}
+
 // The frames after the first of a long paste or import, until it ends.
 void runToTheEnd(Editor& e, qv::PresetManager& m) {
-    while (m.longEditRunning()) {
+    while (editGoesOn(m)) {
         e.settle();
         e.editor->refreshPresets();
     }
@@ -376,17 +382,26 @@ void BM_ImportOf4096(benchmark::State& state, int64_t banks) {
 }
 
 // The frames of a long paste or import, each step with the frame drawn
-// after it: the figure is the whole edit, the counters its longest frame,
-// its first (the plan), its longest step between and its last (the scan
-// that takes the presets in).
+// after it, and the frames of the upkeep its end leaves: the figure is
+// the whole edit, the counters its longest frame, its first (the plan),
+// its longest step between, the one that ends it (the presets taken in)
+// and the longest of those after it (the metadata's save, the strip's
+// list, the writer's work taken in). Each run starts with the writer's
+// work before it done.
 template <class Start, class Undo>
 void timeFrames(benchmark::State& state, Editor& e, qv::PresetManager& m, Start start, Undo undo) {
     using Clock = std::chrono::steady_clock;
-    double longest = 0, first = 0, between = 0, last = 0;
+    double longest = 0, first = 0, between = 0, last = 0, after = 0;
     for (auto _ : state) {
         std::vector<double> frames;
-        for (bool started = false; !started || m.longEditRunning();) {
+        size_t ended = 0;
+        // Until the writer's work for it is done and taken in, one frame
+        // after the writer has nothing left.
+        jx::BackgroundWriter& writer = *e.editor->library.metadataWriter;
+        for (bool started = false, last = false; !started || !last;) {
+            last = started && !editGoesOn(m) && writer.unfinished() == 0;
             const Clock::time_point t0 = Clock::now();
+            const bool running = m.longEditRunning();
             if (started)
                 e.editor->refreshPresets();
             else
@@ -394,13 +409,18 @@ void timeFrames(benchmark::State& state, Editor& e, qv::PresetManager& m, Start 
             started = true;
             e.settle();
             frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (running && !m.longEditRunning()) ended = frames.size() - 1;
         }
         first = std::max(first, frames.front());
-        last = std::max(last, frames.back());
-        for (size_t i = 1; i + 1 < frames.size(); ++i) between = std::max(between, frames[i]);
+        last = std::max(last, frames[ended]);
+        for (size_t i = 1; i < ended; ++i) between = std::max(between, frames[i]);
+        for (size_t i = ended + 1; i < frames.size(); ++i) after = std::max(after, frames[i]);
         for (double f : frames) longest = std::max(longest, f);
         state.PauseTiming();
         undo();
+        e.settle();
+        takeInWrites(e);
+        e.editor->refreshPresets();
         e.settle();
         state.ResumeTiming();
     }
@@ -408,6 +428,7 @@ void timeFrames(benchmark::State& state, Editor& e, qv::PresetManager& m, Start 
     state.counters["first_frame_ms"] = first;
     state.counters["step_frame_ms"] = between;
     state.counters["last_frame_ms"] = last;
+    state.counters["after_frame_ms"] = after;
     reportSize(state);
 }
 
@@ -450,6 +471,72 @@ void BM_ImportOf4096Frames(benchmark::State& state, int64_t banks) {
         state, e, m, [&] { m.finishImport(file); }, remove);
 }
 
+// The paths of the first 1,000 user presets of the library.
+std::vector<std::string> firstThousand(const qva::PresetLibrary& lib) {
+    std::vector<std::string> out;
+    for (const qva::PresetRec& p : lib.data.presets)
+        if (p.program < 0 && out.size() < 1000) out.push_back(p.path);
+    return out;
+}
+
+// A cut of the first 1,000 user presets pasted into the User bank, a
+// frame at a time; moved back to their banks the same way, untimed.
+void BM_MoveOf1000Frames(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    const std::vector<std::string> from = firstThousand(lib);
+    const auto move = [&](const std::vector<std::string>& paths, int32_t bank) {
+        m.clipboard.clear();
+        for (const std::string& path : paths) m.clipboard.push_back({-1, path});
+        m.clipboardIsCut = true;
+        m.currentBank = bank;
+        m.pasteClipboard();
+    };
+    const auto back = [&] {
+        std::map<std::string, std::vector<std::string>> byFolder;
+        for (const std::string& path : from)
+            byFolder[qva::folderOf(path)].push_back(lib.rootFolder() + "/" + qva::fileNameOf(path));
+        for (const auto& [folder, paths] : byFolder) {
+            move(paths, lib.bankIndexByFolder(folder));
+            runToTheEnd(e, m);
+            takeInWrites(e);
+        }
+    };
+    timeFrames(
+        state, e, m, [&] { move(from, lib.userBankIndex()); }, back);
+}
+
+// Up to 1,000 presets of the first bank selected in the drawer and
+// deleted into the Trash, a frame at a time; written back and scanned
+// again, untimed.
+void BM_TrashOf1000Frames(benchmark::State& state, int64_t banks) {
+    Editor e(state.range(0), banks);
+    e.build();
+    qv::PresetManager& m = openDrawer(e);
+    qva::PresetLibrary& lib = e.editor->library;
+    const std::string first = qva::folderOf(firstPresetPath(lib, banks));
+    std::vector<std::string> paths = firstThousand(lib);
+    std::erase_if(paths, [&](const std::string& path) { return qva::folderOf(path) != first; });
+    const auto select = [&] {
+        qv::PresetManager::PresetKeys keys;
+        for (const std::string& path : paths) keys.emplace_back(-1, path);
+        m.currentBank = lib.bankIndexByFolder(first);
+        m.refreshSelecting(keys);
+    };
+    select();
+    const auto back = [&] {
+        takeInWrites(e);
+        e.editor->refreshPresets();
+        for (const std::string& path : paths) std::ofstream(path, std::ios::binary) << libraries().content();
+        lib.rescan();
+        select();
+    };
+    timeFrames(
+        state, e, m, [&] { m.deleteSelectedPresets(); }, back);
+}
+
 #define KMO_BIG_LIBRARY(fn)                                                                                  \
     BENCHMARK_CAPTURE(fn, one_bank, 1)                                                                       \
         ->Arg(1000)                                                                                          \
@@ -478,6 +565,8 @@ KMO_BIG_LIBRARY(BM_TrashOfOnePreset);
 KMO_BIG_LIBRARY(BM_TagOfOnePreset);
 KMO_BIG_LIBRARY(BM_PasteOf1000Frames);
 KMO_BIG_LIBRARY(BM_ImportOf4096Frames);
+KMO_BIG_LIBRARY(BM_MoveOf1000Frames);
+KMO_BIG_LIBRARY(BM_TrashOf1000Frames);
 
 } // namespace
 

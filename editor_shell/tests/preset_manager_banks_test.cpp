@@ -2,6 +2,7 @@
 // temporary preset folder and music folder, with file dialogs answered by
 // a scripted presenter (a path or a cancel).
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +248,60 @@ TEST_F(PresetBanksTest, FilesDroppedFromAnotherProgramAreImported) {
         }
         if (!c.banks.empty()) {
             EXPECT_EQ(m().currentBank, bank(c.banks.back()));
+        }
+    }
+}
+
+// A dropped bank file of more presets than a step is imported as IMPORT
+// imports it, a step a frame while the status counts it, and the drop's
+// next files follow it; Escape ends it with what was written and leaves
+// the files after it.
+TEST_F(PresetBanksTest, ABigDroppedBankIsImportedAStepAFrameAndTheNextFilesFollow) {
+    buildLibrary();
+    const size_t step = PresetManager::kLongEditStep, n = 2 * step + 1;
+    for (size_t i = 0; i < n; ++i) home.savePresetFile("Many/M" + std::to_string(i));
+    lib().refresh();
+    std::string error;
+    const std::string big = tempHome() + "/Big.ostrelbank", small = tempHome() + "/Small.ostrelbank",
+                      notes = tempHome() + "/notes.txt";
+    ASSERT_TRUE(lib().writeBankFile(bank("Many"), big, error)) << error;
+    writeBank(small);
+    presets_test::writeFile(notes, "a text");
+    const jx::Rect r = m().presetList.getRectInRoot();
+    const std::vector<jx::ImmutableString> paths = {jx::ImmutableString(jx::StringView(big)),
+                                                    jx::ImmutableString(jx::StringView(notes)),
+                                                    jx::ImmutableString(jx::StringView(small))};
+    const std::string counts = std::to_string(step) + " of " + std::to_string(n);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Escape" : "to the end");
+        core.postFileDrop(main, paths, r.x + r.width / 2, r.y + r.height / 2);
+        core.drainInputQueue();
+        EXPECT_EQ(status(), "importing " + counts + " - Esc cancels");
+        EXPECT_TRUE(m().longEditRunning());
+        if (cancel) {
+            QVWidget::setFocusedWidget(&m().searchField, 2);
+            tap(key::kEsc);
+        }
+        // Its syncs run on a thread of their own: frames until it ends.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m().longEditRunning() && std::chrono::steady_clock::now() < until) {
+            frame();
+            sched_yield();
+        }
+        ASSERT_FALSE(m().longEditRunning());
+        if (cancel) {
+            EXPECT_EQ(status(),
+                      "imported Big.ostrelbank into Big (2) (cancelled after " + counts +
+                          " presets); not imported: notes.txt (cancelled), Small.ostrelbank (cancelled)");
+            EXPECT_EQ(lib().data.banks[size_t(bank("Big (2)"))].presets.size(), step);
+            EXPECT_LT(bank("Small (2)"), 0);
+        } else {
+            EXPECT_EQ(status(),
+                      "imported Big.ostrelbank into Big, Small.ostrelbank into Small; not imported: "
+                      "notes.txt (no format reads this file)");
+            EXPECT_EQ(lib().data.banks[size_t(bank("Big"))].presets.size(), n);
+            EXPECT_EQ(lib().data.banks[size_t(bank("Small"))].presets.size(), 2u);
+            EXPECT_EQ(m().currentBank, bank("Small"));
         }
     }
 }

@@ -338,6 +338,56 @@ TEST_F(PresetCommandsTest, NoStepOfABigPasteOrImportWritesMoreThanAStep) {
     EXPECT_EQ(presetsUnder(home.root + "/Many (2)"), step) << "no temporary file left";
 }
 
+// The frame that ends a long paste or import takes its presets into the
+// drawer's lists and says so; the strip's list and the metadata's save
+// follow in the next two frames, and a quit in between saves it all.
+TEST_F(PresetCommandsTest, TheEndOfALongEditLeavesTheStripAndTheSaveToTheFramesAfterIt) {
+    buildLibrary();
+    const size_t step = PresetManager::kLongEditStep, n = 2 * step + 1;
+    const std::string lead = home.root + "/Lead.ostrelpreset";
+    lib().data.presets[size_t(lib().findUserPreset(lead))].meta.fields["comment"] = "bright";
+    ASSERT_TRUE(lib().saveMetadata());
+    const std::string metadata = home.root + "/" + lib().metadataFileName;
+    const auto stripHas = [&](const std::string& relative) {
+        const std::vector<std::string>& paths = editor->presetBank.userPresetPaths;
+        return std::find(paths.begin(), paths.end(), home.root + "/" + relative + ".ostrelpreset") !=
+               paths.end();
+    };
+    const auto sectionsOf = [&](const std::string& text) {
+        size_t k = 0;
+        for (size_t at = text.find("[Keys/Lead"); at != std::string::npos;
+             at = text.find("[Keys/Lead", at + 1))
+            ++k;
+        return k;
+    };
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "a quit after the end" : "frames after the end");
+        lib().deletePresets(lib().data.banks[size_t(bank("Keys"))].presets);
+        selectScope(bank("Keys"));
+        m().clipboard.assign(n, ClipboardEntry{-1, lead});
+        m().clipboardIsCut = false;
+        m().pasteClipboard();
+        int frames = 0;
+        for (; m().longEditRunning() && frames < int(n); ++frames) frame();
+        ASSERT_FALSE(m().longEditRunning());
+        EXPECT_EQ(status(), std::to_string(n) + " pasted into Keys");
+        EXPECT_EQ(namesIn("Keys").size(), n);
+        EXPECT_TRUE(m().settlingLongEdit());
+        EXPECT_FALSE(stripHas("Keys/Lead (3)")) << "the strip's list waits a frame";
+        if (quit) {
+            ASSERT_TRUE(editor->writePendingMetadata());
+        } else {
+            for (frames = 0; m().settlingLongEdit() && frames < 5; ++frames) frame();
+            EXPECT_EQ(frames, 2) << "a frame for the strip, one for the save";
+        }
+        EXPECT_FALSE(m().settlingLongEdit());
+        EXPECT_TRUE(stripHas("Keys/Lead") && stripHas("Keys/Lead (3)") &&
+                    stripHas("Keys/Lead (" + std::to_string(n) + ")"));
+        EXPECT_FALSE(lib().metadataUnsaved());
+        EXPECT_EQ(sectionsOf(presets_test::readFile(metadata)), n) << "every copy's comment saved";
+    }
+}
+
 // ---- delete and duplicate ----
 
 // A rebuild keeps the banks that were expanded, by id, even when the bank

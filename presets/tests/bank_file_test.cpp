@@ -524,8 +524,12 @@ TEST_F(BankFileTest, AnImportWithAWriterNamesItsRecordsOffTheUIThread) {
     lib.metadataWriter = &held.writer;
     const std::unique_ptr<qva::BankImport> import = qva::beginBankImport(lib, file, error);
     ASSERT_TRUE(import) << error;
-    import->step(import->total());
-    ASSERT_TRUE(import->finished()) << "the step waited for the disk";
+    // The records' writes, their hand-over to the writer and the end take
+    // a frame's step each, none waiting for the writer (held here).
+    int steps = 0;
+    for (; steps < 5 && !import->finished(); ++steps) import->step(import->total());
+    ASSERT_TRUE(import->finished()) << "the steps waited for the disk";
+    EXPECT_EQ(steps, 3);
     const int32_t b = import->finish(error);
     ASSERT_GE(b, 0) << error;
     EXPECT_EQ(namesIn("Strings"), (std::vector<std::string>{"A", "B", "C"}));

@@ -100,6 +100,14 @@ protected:
     }
 };
 
+// A new preset saved in the User bank under the name of the file at path.
+void saveInTheUserBank(qva::PresetLibrary& lib, const std::string& path) {
+    std::string error;
+    EXPECT_GE(lib.savePreset(lib.userBankIndex(), -1, qva::baseNameOf(qva::fileNameOf(path)), false, error),
+              0)
+        << error;
+}
+
 const std::vector<Edit>& edits() {
     static const std::vector<Edit> table = {
         {"rename of a tagged preset",
@@ -172,6 +180,35 @@ const std::vector<Edit>& edits() {
              ASSERT_TRUE(lib.writeBankFile(lib.userBankIndex(), file, error)) << error;
              EXPECT_GE(qva::readBankFile(lib, file, error), 0) << error;
          }},
+        {"a long move whose files land before its end, and a save at a moved one's place",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             std::vector<int32_t> out;
+             const auto& list = lib.data.banks[size_t(lib.userBankIndex())].presets;
+             const std::string first = lib.data.presets[size_t(list[0])].path;
+             qva::PresetLibrary::TransferJob job;
+             ASSERT_TRUE(lib.beginTransfer(job, {list[0], list[1]}, nullptr, lib.data.bankIndexById("A"), -1,
+                                           true, false, error))
+                 << error;
+             lib.stepTransfer(job, job.total());
+             lib.settleFileWrites();
+             lib.takeMetadataWrites();
+             lib.finishTransfer(job, out, error);
+             EXPECT_EQ(out.size(), 2u) << error;
+             saveInTheUserBank(lib, first);
+         }},
+        {"a long delete whose files land before its end, then a save at a deleted one's place",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             const auto& list = lib.data.banks[size_t(lib.userBankIndex())].presets;
+             const std::string first = lib.data.presets[size_t(list[0])].path;
+             qva::PresetLibrary::TrashJob job;
+             lib.beginTrash(job, {list[0], list[1]});
+             lib.stepTrash(job, job.total());
+             lib.settleFileWrites();
+             lib.takeMetadataWrites();
+             EXPECT_EQ(lib.finishTrash(job).moved, 2);
+             saveInTheUserBank(lib, first);
+         }},
         {"bank rename",
          [](qva::PresetLibrary& lib, LibraryTest&) {
              std::string error;
@@ -186,6 +223,72 @@ TEST_F(LibraryUpdateTest, EveryEditInPlaceEqualsTheScanThatFollowsIt) {
         checkEdits(banks, edits(), false);
         checkEdits(banks, edits(), true);
     }
+}
+
+// A bank renamed through the writer: once its folder has moved, and
+// before the program takes the move's end in, a scan finds the bank
+// under its new name once, with all its presets.
+TEST_F(LibraryUpdateTest, AScanBetweenABankFoldersMoveAndItsEndListsTheBankWhole) {
+    makeLibrary(true);
+    const size_t presets = lib.data.banks[size_t(lib.data.bankIndexById("A"))].presets.size();
+    ASSERT_GT(presets, 0u);
+    jx::BackgroundWriter w;
+    lib.metadataWriter = &w;
+    std::string error;
+    ASSERT_TRUE(lib.renameBank(lib.data.bankIndexById("A"), "C", error)) << error;
+    ASSERT_TRUE(w.waitForAll(std::chrono::seconds(30)));
+    ASSERT_TRUE(fs::is_directory(root + "/C"));
+    for (const char* when : {"before the end is taken in", "after"}) {
+        SCOPED_TRACE(when);
+        lib.rescan();
+        const int32_t c = lib.data.bankIndexById("C");
+        ASSERT_GE(c, 0);
+        EXPECT_EQ(lib.data.banks[size_t(c)].presets.size(), presets);
+        EXPECT_EQ(qva::listSubfolders(root, true), (std::vector<std::string>{root + "/B", root + "/C"}));
+        lib.takeMetadataWrites();
+    }
+    lib.metadataWriter = nullptr;
+}
+
+// The path index follows a list that grew by adding the new records
+// only, and one replaced or changed at its end is indexed anew: every
+// path is found at its record, and a path no record holds at none.
+TEST(LibraryPathIndex, AGrownListAddsToTheIndexAndAReplacedOneIsIndexedAnew) {
+    const auto record = [](const std::string& path, int32_t program = -1) {
+        qva::PresetRec r;
+        r.path = path;
+        r.program = program;
+        return r;
+    };
+    const auto found = [](const qva::LibraryData& data) {
+        std::string out;
+        for (size_t i = 0; i < data.presets.size(); ++i) {
+            const qva::PresetRec& r = data.presets[i];
+            if (r.program >= 0) continue;
+            if (data.indexedUserPresetAt(r.path) != int32_t(i))
+                out += "indexed lookup missed " + r.path + "\n";
+            if (data.userPresetAt(r.path) != int32_t(i)) out += "lookup missed " + r.path + "\n";
+        }
+        if (data.indexedUserPresetAt("/p/none") != -1) out += "a path of no record found\n";
+        return out;
+    };
+    qva::LibraryData data;
+    data.presets = {record("", 0), record("/p/a"), record("/p/b")};
+    EXPECT_EQ(found(data), "");
+    data.presets.push_back(record("/p/c"));
+    data.presets.push_back(record("/p/d"));
+    EXPECT_EQ(found(data), "") << "grown";
+    data.presets = {record("/q/a"), record("/q/b"), record("/q/c"),
+                    record("/q/d"), record("/q/e"), record("/q/f")};
+    EXPECT_EQ(found(data), "") << "replaced by a longer list";
+    data.presets.back().path = "/q/g";
+    data.presets.push_back(record("/q/h"));
+    EXPECT_EQ(found(data), "") << "its last record changed, then grown";
+    data.presets = {record("", 0), record("", 1), record("/r/a"), record("", 2), record("/r/b")};
+    data.presets.resize(4);
+    data.presets[3] = record("", 2);
+    data.presets.push_back(record("/r/c"));
+    EXPECT_EQ(found(data), "") << "shrunk and grown again";
 }
 
 // A metadata write copies only what its text is made of: the text from
