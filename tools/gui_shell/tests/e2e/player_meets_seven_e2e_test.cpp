@@ -352,12 +352,14 @@ TEST_F(PlayerMeetsSevenAt144, TheSettingsWindowsLowerEdgeIsWhole) {
                                              window.x + window.w <= width;
                                   }))
                 << when << ": " << show(window) << " in " << width << "x" << height;
-            ask(c, "WAIT 5");
             // The lowest rows are the window's frame and panel, not the
-            // instrument's panel behind it.
+            // instrument's panel behind it, once its drawing has settled
+            // there (the first frames after it opens or moves may still
+            // show what was behind it).
             const Box bottom{window.x + 8, window.y + window.h - 6, window.w - 16, 6};
-            EXPECT_LT(markedShare(screenshot(c), bottom), 0.5)
-                << when << ": the lower edge at " << show(bottom);
+            double marked = 1;
+            EXPECT_TRUE(waitUntil(c, [&] { return (marked = markedShare(screenshot(c), bottom)) < 0.5; }))
+                << when << ": the lower edge at " << show(bottom) << " is " << marked << " marked";
         };
         const int w = dpi == 96 ? 1152 : 1728, h = dpi == 96 ? 370 : 555;
         EXPECT_EQ(ask(c, "KEY_PRESS comma ctrl"), "OK\n");
