@@ -4,6 +4,7 @@
 // banks' lists, their search texts and their metadata are touched, so an
 // edit of one preset costs about one preset, not the library's size.
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 #include <utility>
 
@@ -165,13 +166,19 @@ void PresetLibrary::settleUpdated(const std::vector<int32_t>& added,
         if (p.meta.empty() || metaIdentities_.count(p.key) != 0) continue;
         if (jx::FileIdentity id; jx::fileIdentity(p.path, id)) metaIdentities_.emplace(p.key, id);
     }
-    for (int32_t i : added) {
-        std::vector<int32_t>& list = data.banks[size_t(data.presets[size_t(i)].bank)].presets;
-        list.insert(std::upper_bound(list.begin(), list.end(), i,
-                                     [&](int32_t x, int32_t y) { return listedBefore(data, x, y); }),
-                    i);
-        data.buildSearchText(i);
+    // Each bank's new records, in the bank's order, merged into its list
+    // (many records into one bank cost the list once, not once each).
+    const auto before = [&](int32_t x, int32_t y) { return listedBefore(data, x, y); };
+    std::map<int32_t, std::vector<int32_t>> byBank;
+    for (int32_t i : added) byBank[data.presets[size_t(i)].bank].push_back(i);
+    for (auto& [bank, records] : byBank) {
+        std::sort(records.begin(), records.end(), before);
+        std::vector<int32_t>& list = data.banks[size_t(bank)].presets;
+        const auto held = ptrdiff_t(list.size());
+        list.insert(list.end(), records.begin(), records.end());
+        std::inplace_merge(list.begin(), list.begin() + held, list.end(), before);
     }
+    for (int32_t i : added) data.buildSearchText(i);
 }
 
 // A bank's folder against its records: the preset files it lists (a
