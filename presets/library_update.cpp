@@ -315,7 +315,11 @@ void PresetLibrary::upkeepAfterEdit() {
         changeDeferred_ = saveDeferred_ = true;
         return;
     }
-    // Done now, it stands for what was left for later too.
+    upkeepNow();
+}
+
+// Done now, it stands for what was left for later too.
+void PresetLibrary::upkeepNow() {
     saveMetadata();
     changeDeferred_ = false;
     if (onChanged) onChanged();

@@ -611,9 +611,7 @@ void PresetLibrary::settleTrashed() {
 
 void PresetLibrary::refresh() {
     rescan();
-    saveMetadata();
-    changeDeferred_ = false;
-    if (onChanged) onChanged();
+    upkeepNow();
 }
 
 void configureLibrary(PresetLibrary& library) {

@@ -516,8 +516,9 @@ private:
     void settleArrivals();
     void settleUpdated(const std::vector<int32_t>& added, const std::vector<std::string>& goneKeys);
     // The metadata saved and the change reported after an edit taken in
-    // (or left for runDeferredUpkeep).
+    // (or left for runDeferredUpkeep); upkeepNow does it at once.
     void upkeepAfterEdit();
+    void upkeepNow();
     // Every bank's folder and the metadata file hold what the library
     // shows (so a change the watch reported was this program's own): the
     // folders whose times moved since they last matched are listed again.

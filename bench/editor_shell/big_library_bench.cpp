@@ -247,14 +247,24 @@ void timePastes(benchmark::State& state, int64_t banks,
     timeEach(state, e, paste, remove);
 }
 
+// The paths of the first 1,000 user presets of the library.
+std::vector<std::string> firstThousand(const qva::LibraryData& data) {
+    std::vector<std::string> out;
+    for (const qva::PresetRec& p : data.presets)
+        if (p.program < 0 && out.size() < 1000) out.push_back(p.path);
+    return out;
+}
+
+// The clipboard's entries of these user presets.
+std::vector<qv::ClipboardEntry> entriesOf(const std::vector<std::string>& paths) {
+    std::vector<qv::ClipboardEntry> out;
+    for (const std::string& path : paths) out.push_back({-1, path});
+    return out;
+}
+
 // The first 1,000 user presets of the library.
 void BM_PasteOf1000(benchmark::State& state, int64_t banks) {
-    timePastes(state, banks, [](const qva::LibraryData& data) {
-        std::vector<qv::ClipboardEntry> out;
-        for (const qva::PresetRec& p : data.presets)
-            if (p.program < 0 && out.size() < 1000) out.push_back({p.program, p.path});
-        return out;
-    });
+    timePastes(state, banks, [](const qva::LibraryData& data) { return entriesOf(firstThousand(data)); });
 }
 
 // One preset 1,000 times: a paste of 1,000 presets of one name, each
@@ -439,9 +449,7 @@ void BM_PasteOf1000Frames(benchmark::State& state, int64_t banks) {
     e.build();
     qv::PresetManager& m = openDrawer(e);
     qva::PresetLibrary& lib = e.editor->library;
-    std::vector<qv::ClipboardEntry> clipboard;
-    for (const qva::PresetRec& p : lib.data.presets)
-        if (p.program < 0 && clipboard.size() < 1000) clipboard.push_back({p.program, p.path});
+    const std::vector<qv::ClipboardEntry> clipboard = entriesOf(firstThousand(lib.data));
     const auto paste = [&] {
         m.clipboard = clipboard;
         m.clipboardIsCut = false;
@@ -471,14 +479,6 @@ void BM_ImportOf4096Frames(benchmark::State& state, int64_t banks) {
         state, e, m, [&] { m.finishImport(file); }, remove);
 }
 
-// The paths of the first 1,000 user presets of the library.
-std::vector<std::string> firstThousand(const qva::PresetLibrary& lib) {
-    std::vector<std::string> out;
-    for (const qva::PresetRec& p : lib.data.presets)
-        if (p.program < 0 && out.size() < 1000) out.push_back(p.path);
-    return out;
-}
-
 // A cut of the first 1,000 user presets pasted into the User bank, a
 // frame at a time; moved back to their banks the same way, untimed.
 void BM_MoveOf1000Frames(benchmark::State& state, int64_t banks) {
@@ -486,10 +486,9 @@ void BM_MoveOf1000Frames(benchmark::State& state, int64_t banks) {
     e.build();
     qv::PresetManager& m = openDrawer(e);
     qva::PresetLibrary& lib = e.editor->library;
-    const std::vector<std::string> from = firstThousand(lib);
+    const std::vector<std::string> from = firstThousand(lib.data);
     const auto move = [&](const std::vector<std::string>& paths, int32_t bank) {
-        m.clipboard.clear();
-        for (const std::string& path : paths) m.clipboard.push_back({-1, path});
+        m.clipboard = entriesOf(paths);
         m.clipboardIsCut = true;
         m.currentBank = bank;
         m.pasteClipboard();
@@ -517,7 +516,7 @@ void BM_TrashOf1000Frames(benchmark::State& state, int64_t banks) {
     qv::PresetManager& m = openDrawer(e);
     qva::PresetLibrary& lib = e.editor->library;
     const std::string first = qva::folderOf(firstPresetPath(lib, banks));
-    std::vector<std::string> paths = firstThousand(lib);
+    std::vector<std::string> paths = firstThousand(lib.data);
     std::erase_if(paths, [&](const std::string& path) { return qva::folderOf(path) != first; });
     const auto select = [&] {
         qv::PresetManager::PresetKeys keys;

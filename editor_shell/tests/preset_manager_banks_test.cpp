@@ -2,7 +2,6 @@
 // temporary preset folder and music folder, with file dialogs answered by
 // a scripted presenter (a path or a cancel).
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,12 +282,7 @@ TEST_F(PresetBanksTest, ABigDroppedBankIsImportedAStepAFrameAndTheNextFilesFollo
             tap(key::kEsc);
         }
         // Its syncs run on a thread of their own: frames until it ends.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m().longEditRunning() && std::chrono::steady_clock::now() < until) {
-            frame();
-            sched_yield();
-        }
-        ASSERT_FALSE(m().longEditRunning());
+        ASSERT_TRUE(followUntil([&] { return !m().longEditRunning(); }));
         if (cancel) {
             EXPECT_EQ(status(),
                       "imported Big.ostrelbank into Big (2) (cancelled after " + counts +

@@ -419,14 +419,6 @@ TEST_F(PresetManagerPointer, BankEditsLeaveTheUIThreadAndSayWhenTheyAreDone) {
     buildTagged();
     editor->useMetadataWriter();
     PresetManager& m = *manager();
-    const auto followUntil = [&](const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            editor->refreshPresets();
-            std::this_thread::yield();
-        }
-        return done();
-    };
     lib().data.presets[size_t(userPreset("Keys/Piano"))].meta.tags = {uint16_t(lead)};
     lib().saveMetadata();
     ASSERT_TRUE(followUntil([&] { return !lib().metadataWriteUnderWay(); }));
@@ -467,14 +459,6 @@ TEST_F(PresetManagerPointer, MetadataWritesLeaveTheUIThreadAndSayHowTheyWent) {
     const std::string file = home.root + "/.library";
     selectRows({a});
     settle();
-    const auto followUntil = [&](const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            editor->refreshPresets();
-            std::this_thread::yield();
-        }
-        return done();
-    };
     jx::setWriteFaults({0, 0, 1500, 0, home.root});
     const std::string before = presets_test::readFile(file);
     m.toggleTagOnSelection(lead);
