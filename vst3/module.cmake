@@ -56,6 +56,9 @@ else()
   set(KMO_VST3_HOST_BUNDLE ${KMO_VST3_BUNDLE} CACHE PATH "A bundle built without sanitizers, for the host tests")
 endif()
 if(KMO_BUILD_TESTS)
+  # The host runs' runner itself: which crashes run again and which stand.
+  add_test(NAME vst3_host.runner COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/host_lib_test.sh)
+  set_tests_properties(vst3_host.runner PROPERTIES LABELS vst3-host SKIP_RETURN_CODE 77 TIMEOUT 120)
   add_test(NAME vst3_host.scanner
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/scanner_test.sh ${KMO_VST3_HOST_BUNDLE}
                    ${CMAKE_CURRENT_SOURCE_DIR}/module/install_bundle.cmake)

@@ -16,7 +16,8 @@ host_install_and_scan() {
 }
 
 # Every thread's stack of the process PID (attached) or of the core file
-# CORE of the program EXE, through gdb in batch mode.
+# CORE of the program EXE, through gdb in batch mode; a core's stacks begin
+# with the one of the thread the signal stopped, under its own heading.
 host_stacks_of_pid() {
   command -v gdb >/dev/null || { echo "(no gdb for the host's stacks)"; return 0; }
   timeout 60 gdb -nx -batch -iex 'set auto-load off' -p "$1" -ex 'set pagination off' -ex 'thread apply all bt' 2>&1 |
@@ -24,7 +25,9 @@ host_stacks_of_pid() {
 }
 host_stacks_of_core() {
   command -v gdb >/dev/null || { echo "(no gdb for the host's stacks)"; return 0; }
-  timeout 60 gdb -nx -batch -iex 'set auto-load off' -ex 'set pagination off' -ex 'thread apply all bt' "$1" "$2" 2>&1 |
+  timeout 60 gdb -nx -batch -iex 'set auto-load off' -ex 'set pagination off' \
+    -ex 'echo --- the thread the signal stopped\n' -ex 'bt' -ex 'echo --- every thread\n' \
+    -ex 'thread apply all bt' "$1" "$2" 2>&1 |
     grep -v '^\[New LWP\|^warning: \|^Downloading\|^$'
 }
 
@@ -73,15 +76,26 @@ host_run() {
   return $status
 }
 
+# The frames of the thread a signal stopped, from host_run's output.
+host_signalled_stack() {
+  sed -n '/^--- the thread the signal stopped$/,/^--- every thread$/p' <<<"$1" | grep '^#[0-9]'
+}
+
 # host_run_past_host_aborts TRIES CLEAN SECONDS LOG COMMAND...: host_run,
-# and while a run ends by a signal whose stacks hold no frame of the
-# plug-in, runs CLEAN (a command, or "true") and the host once more, TRIES
-# runs in all. Debian's ardour 7.3 aborts in its own code now and then: in
-# its export code on the dummy back end, and in its Lua tool while an
-# instrument is added to a new track ("Port already exists: (:Synth/audio_out
-# 1)", then an uncaught logic_error), with its own instrument in our place
-# as often as with ours (about one run in twenty under load, both). Each
-# such run says so; every other failure stands at once.
+# and while a run ends by a signal in a thread whose stack holds no frame
+# of the plug-in, runs CLEAN (a command, or "true") and the host once more,
+# TRIES runs in all. Debian's ardour 7.3 aborts in its own code now and
+# then, with its own instrument in our place as often as with ours: in its
+# Lua tool while an instrument is added to a new track ("Port already
+# exists: (:Synth/audio_out 1)", then an uncaught logic_error), and at its
+# export's end on the dummy back end, whose teardown corrupts its heap
+# (glibc's checks stop it there, in ExportGraphBuilder::reset, or in the
+# main thread's next allocation, a session save's; about one step in ten
+# under load, both). Only the stopped thread counts: the host's engine runs
+# the plug-in's process call on threads of its own all the while, so
+# another thread's stack often holds a frame of ours when the host dies in
+# its own code. Each such run says so; every other failure stands at once,
+# and so does a signal whose core could not be read.
 host_run_past_host_aborts() {
   local tries=$1 clean=$2 out status run=1
   shift 2
@@ -89,7 +103,10 @@ host_run_past_host_aborts() {
     out=$(host_run "$@")
     status=$?
     [ -n "$out" ] && echo "$out"
-    [ $status -gt 128 ] && ! grep -q 'KMOstrel' <<<"$out" && [ $run -lt "$tries" ] || return $status
+    local stack
+    stack=$(host_signalled_stack "$out")
+    [ $status -gt 128 ] && [ -n "$stack" ] && ! grep -q 'KMOstrel' <<<"$stack" && [ $run -lt "$tries" ] ||
+      return $status
     echo "the host aborted inside its own code, no frame of the plug-in: its step runs once more"
     $clean
     run=$((run + 1))
