@@ -206,6 +206,9 @@ public:
     // change report to the frames after it (settlingLongEdit meanwhile).
     void stepLongEdit(bool inFrame = false);
     bool settlingLongEdit() const;
+    // A paste or delete whose files are all done, its records being taken
+    // in a part a frame (Escape no longer ends it).
+    bool longEditTakingIn() const;
     // Ends the running paste or import after the steps done.
     void cancelLongEdit();
     // True, with the status saying to wait, while one runs.

@@ -122,10 +122,17 @@ void PresetManager::showLongEditProgress() {
     const std::string counts = std::to_string(done) + " of " + std::to_string(total);
     if (longEdit->importCancelled)
         setStatus("cancelling the import after " + counts + " presets: naming those written");
+    else if (longEditTakingIn())
+        setStatus(longEdit->words.verbing + " " + counts + longEdit->words.where + " - listing them");
     else
         setStatus(longEdit->isImport()
                       ? "importing " + counts + " - Esc cancels"
                       : longEdit->words.verbing + " " + counts + longEdit->words.where + " - Esc cancels");
+}
+
+bool PresetManager::longEditTakingIn() const {
+    if (!longEdit || longEdit->isImport()) return false;
+    return longEdit->isTrash ? longEdit->trash.takingIn() : longEdit->transfer.takingIn();
 }
 
 bool PresetManager::refuseWhileBusy() {
@@ -148,11 +155,15 @@ void PresetManager::stepLongEdit(bool inFrame) {
         longEdit->import->step(kLongEditStep);
         finished = longEdit->import->finished();
     } else if (longEdit->isTrash) {
-        library->stepTrash(longEdit->trash, kLongEditStep);
-        finished = longEdit->trash.done();
+        // Once its files are moved or written, a big edit's records are
+        // taken in a part a frame too.
+        qva::PresetLibrary::TrashJob& job = longEdit->trash;
+        if (!job.done()) library->stepTrash(job, kLongEditStep);
+        finished = job.done() && library->takeInTrash(job, library->longEditPart);
     } else {
-        library->stepTransfer(longEdit->transfer, kLongEditStep);
-        finished = longEdit->transfer.done();
+        qva::PresetLibrary::TransferJob& job = longEdit->transfer;
+        if (!job.done()) library->stepTransfer(job, kLongEditStep);
+        finished = job.done() && library->takeInTransfer(job, library->longEditPart);
     }
     if (finished) {
         // The library's records, the drawer's lists and the status follow
@@ -170,6 +181,8 @@ void PresetManager::stepLongEdit(bool inFrame) {
 
 void PresetManager::cancelLongEdit() {
     if (!longEdit) return;
+    // Its files all written, an edit being taken in is past cancelling.
+    if (longEditTakingIn()) return;
     if (!longEdit->isImport()) return endLongEdit(true);
     // The records written still get their names, a step a frame.
     longEdit->import->cancel();

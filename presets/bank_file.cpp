@@ -398,7 +398,7 @@ public:
     size_t done() const override { return next_; }
     bool finished() const override {
         return writingDone() && aheadWritten_ && placing_ >= staged_.size() &&
-               (placed_ == 0 || lastSynced_) && !handedOverNow_;
+               (placed_ == 0 || (lastSynced_ && takeInDone_)) && !handedOverNow_;
     }
     void cancel() override { cancelled_ = true; }
     // The records are written first, then renamed to their names: what a
@@ -436,6 +436,7 @@ public:
             lastSynced_ = synced(unsynced);
             report_.unsynced = report_.unsynced || unsynced;
         }
+        if (placed_ > 0 && lastSynced_ && !handedOverNow_) takeInStep();
         return written;
     }
     int32_t finish(std::string& error) override {
@@ -454,7 +455,10 @@ public:
             error = damaged_ || report_.leftOut > 0 ? report_.text(tags_, damaged_, true) : "cancelled";
             return -1;
         }
-        library_.refreshNewBank(folder_);
+        if (tookIn_)
+            library_.upkeepAfterEdit();
+        else
+            library_.refreshNewBank(folder_);
         if (const std::string text = report_.text(tags_, damaged_); !text.empty()) error = text;
         const int32_t result = library_.bankIndexByFolder(folder_);
         if (result < 0 && error.empty()) error = "the new bank " + folder_ + " was not found again";
@@ -463,6 +467,26 @@ public:
 
 private:
     bool writingDone() const { return cancelled_ || next_ >= file_.records.size(); }
+    // Once every record has its name, the bank's files are taken in a
+    // part a step (a bank of many thousands would cost its end frame a
+    // look at each); a bank that is no bank of the library yet is taken
+    // in by the end.
+    void takeInStep() {
+        if (takeInDone_) return;
+        if (takenIn_ == 0) {
+            if (library_.bankIndexByFolder(folder_) < 0) {
+                takeInDone_ = true;
+                return;
+            }
+            listed_ = listPresetFiles(folder_, library_.presetExtension, false);
+        }
+        const size_t stop = std::min(listed_.size(), takenIn_ + std::max<size_t>(library_.longEditPart, 1));
+        const std::vector<std::string> part(listed_.begin() + ptrdiff_t(takenIn_),
+                                            listed_.begin() + ptrdiff_t(stop));
+        const bool first = takenIn_ == 0;
+        takenIn_ = stop;
+        takeInDone_ = tookIn_ = library_.takeInPart(part, takeIn_, first, stop >= listed_.size());
+    }
     // With a writer the rest is its, in this order after what was handed
     // in before: the records' bytes reach the disk, their metadata is
     // written ahead, each takes its name, and the names reach the disk.
@@ -544,7 +568,11 @@ private:
     size_t placed_ = 0;  // of them, those that took their names
     bool cancelled_ = false;
     bool lastSynced_ = false;
-    bool handedOverNow_ = false; // by the last step
+    bool handedOverNow_ = false;      // by the last step
+    std::vector<std::string> listed_; // the bank's files, taken in a part a step
+    size_t takenIn_ = 0;
+    bool takeInDone_ = false, tookIn_ = false;
+    PresetLibrary::PathsTakeIn takeIn_;
     std::future<bool> sync_;
     std::vector<StagedRecord> staged_;
 };

@@ -492,9 +492,23 @@ size_t PresetLibrary::stepTrash(TrashJob& job, size_t most) {
     return stepped;
 }
 
+bool PresetLibrary::takeInTrash(TrashJob& job, size_t most) {
+    if (job.takeInDone || job.result.moved == 0) return true;
+    const bool first = job.takenIn == 0;
+    const size_t stop = job.next - job.takenIn <= most ? job.next : job.takenIn + std::max<size_t>(most, 1);
+    const std::vector<std::string> paths(job.paths.begin() + ptrdiff_t(job.takenIn),
+                                         job.paths.begin() + ptrdiff_t(stop));
+    job.takenIn = stop;
+    job.takeInDone = takeInPart(paths, job.takeIn, first, stop >= job.next);
+    return job.takeInDone;
+}
+
 PresetLibrary::TrashResult PresetLibrary::finishTrash(TrashJob& job) {
-    if (job.result.moved > 0)
-        refreshPaths(std::vector<std::string>(job.paths.begin(), job.paths.begin() + ptrdiff_t(job.next)));
+    if (job.result.moved > 0) {
+        while (!takeInTrash(job, longEditPart)) {
+        }
+        upkeepAfterEdit();
+    }
     return std::move(job.result);
 }
 

@@ -74,6 +74,14 @@ void dropRecords(LibraryData& data, const std::vector<bool>& gone) {
 } // namespace
 
 bool PresetLibrary::updatePaths(const std::vector<std::string>& paths) {
+    PathsTakeIn t;
+    t.scan = scanCount;
+    if (!updatePathsPart(paths, t)) return false;
+    endPathsUpdate(t);
+    return true;
+}
+
+bool PresetLibrary::updatePathsPart(const std::vector<std::string>& paths, PathsTakeIn& t) {
     if (runtime == nullptr || data.presets.empty() || metadataBlocked_) return false;
     struct Change {
         std::string path;
@@ -85,8 +93,8 @@ bool PresetLibrary::updatePaths(const std::vector<std::string>& paths) {
     // Edits without the writer write in place: what it did before may be
     // undone by them.
     if (metadataWriter == nullptr) goneByOwnWrites_.clear();
+    t.gone.resize(data.presets.size(), false);
     std::unordered_set<std::string_view> seen;
-    const std::string root = rootFolder();
     for (const std::string& path : paths) {
         if (!seen.insert(path).second || !endsWithText(path, presetExtension)) continue;
         if (fileNameOf(path).rfind(kMoveTempPrefix, 0) == 0) continue;
@@ -96,7 +104,9 @@ bool PresetLibrary::updatePaths(const std::vector<std::string>& paths) {
         const bool gone = goneByOwnWrites_.erase(path) != 0 && pendingFileBytes(path) == nullptr;
         const bool listed = !gone && presetFileListed(path);
         Change c{path, bankIndexByFolder(folderOf(path)), data.indexedUserPresetAt(path), listed};
-        if (c.listed == (c.record >= 0)) continue; // as the library holds it
+        const bool marked = c.record >= 0 && t.gone[size_t(c.record)];
+        if (marked && c.listed) return false;                // back after an earlier part took it for gone
+        if (marked || c.listed == (c.record >= 0)) continue; // as the library holds it
         // A folder that is no bank yet, or a bank with slots, is scanned.
         if (c.bank < 0 || data.hasSlots(c.bank) ||
             (c.record >= 0 && data.presets[size_t(c.record)].bank != c.bank))
@@ -105,19 +115,18 @@ bool PresetLibrary::updatePaths(const std::vector<std::string>& paths) {
     }
     if (changes.empty()) return true;
     ++scanCount;
-    // The records that went: their metadata stays under their keys, as a
-    // scan carries it for a file it no longer finds.
-    std::vector<bool> gone(data.presets.size(), false);
-    std::vector<std::string> goneKeys;
+    // The records that went are marked (the end drops them); their
+    // metadata stays under their keys, as a scan carries it for a file it
+    // no longer finds (a save between the parts writes the record's, the
+    // same).
     for (const Change& c : changes) {
         if (c.listed) continue;
         PresetRec& p = data.presets[size_t(c.record)];
         if (PresetMeta meta = carriedMeta(data, p.key, p.meta, p.defaultMeta); !meta.empty())
             data.orphanMeta[p.key] = std::move(meta);
-        goneKeys.push_back(p.key);
-        gone[size_t(c.record)] = true;
+        t.goneKeys.push_back(p.key);
+        t.gone[size_t(c.record)] = true;
     }
-    if (!goneKeys.empty()) dropRecords(data, gone);
     // The records that came take the metadata held under their keys.
     std::vector<int32_t> added;
     for (const Change& c : changes) {
@@ -132,37 +141,31 @@ bool PresetLibrary::updatePaths(const std::vector<std::string>& paths) {
             data.orphanMeta.erase(it);
         }
         data.presets.push_back(std::move(rec));
+        t.gone.push_back(false);
         added.push_back(int32_t(data.presets.size() - 1));
     }
-    settleUpdated(added, goneKeys);
+    settleUpdated(added, t);
+    t.scan = scanCount;
     return true;
 }
 
 // The marks of the records that came settle as a scan settles them, the
 // banks' lists take them in their places, and the identities and search
-// texts follow.
-void PresetLibrary::settleUpdated(const std::vector<int32_t>& added,
-                                  const std::vector<std::string>& goneKeys) {
+// texts follow; what needs every part (the sections of files that never
+// came, the keys the arrived ones left) waits for the end.
+void PresetLibrary::settleUpdated(const std::vector<int32_t>& added, PathsTakeIn& t) {
     const std::string arriving(kArrivingField), trashed(kTrashedField);
-    std::vector<std::string> left;
     for (int32_t i : added) {
         PresetMeta& meta = data.presets[size_t(i)].meta;
         meta.fields.erase(trashed);
         if (const auto at = meta.fields.find(arriving); at != meta.fields.end()) {
-            if (at->second != kNewFileMark) left.push_back(at->second);
+            if (at->second != kNewFileMark) t.left.push_back(at->second);
             meta.fields.erase(at);
         }
     }
-    for (const std::string& key : left)
-        if (data.indexedUserPresetAt(rootFolder() + "/" + key) < 0) data.orphanMeta.erase(key);
-    std::erase_if(data.orphanMeta,
-                  [&](const auto& entry) { return entry.second.fields.count(arriving) != 0; });
-    std::unordered_set<std::string_view> kept;
-    for (int32_t i : added) kept.insert(data.presets[size_t(i)].key);
-    for (const std::string& key : goneKeys)
-        if (kept.count(key) == 0) metaIdentities_.erase(key);
     for (int32_t i : added) {
         const PresetRec& p = data.presets[size_t(i)];
+        t.addedKeys.insert(p.key);
         if (p.meta.empty() || metaIdentities_.count(p.key) != 0) continue;
         if (jx::FileIdentity id; jx::fileIdentity(p.path, id)) metaIdentities_.emplace(p.key, id);
     }
@@ -179,6 +182,35 @@ void PresetLibrary::settleUpdated(const std::vector<int32_t>& added,
         std::inplace_merge(list.begin(), list.begin() + held, list.end(), before);
     }
     for (int32_t i : added) data.buildSearchText(i);
+}
+
+bool PresetLibrary::takeInPart(const std::vector<std::string>& paths, PathsTakeIn& t, bool first, bool last) {
+    if (first) {
+        t = PathsTakeIn();
+        t.scan = scanCount;
+    }
+    // Another edit or a scan between the parts: the end scans.
+    if (t.scan != scanCount) t.scanAtEnd = true;
+    if (!t.scanAtEnd && !updatePathsPart(paths, t)) t.scanAtEnd = true;
+    if (!last) return false;
+    if (t.scanAtEnd)
+        rescan();
+    else
+        endPathsUpdate(t);
+    return true;
+}
+
+void PresetLibrary::endPathsUpdate(PathsTakeIn& t) {
+    if (!t.goneKeys.empty()) dropRecords(data, t.gone);
+    for (const std::string& key : t.left)
+        if (data.indexedUserPresetAt(rootFolder() + "/" + key) < 0) data.orphanMeta.erase(key);
+    const std::string arriving(kArrivingField);
+    if (!t.addedKeys.empty() || !t.goneKeys.empty())
+        std::erase_if(data.orphanMeta,
+                      [&](const auto& entry) { return entry.second.fields.count(arriving) != 0; });
+    for (const std::string& key : t.goneKeys)
+        if (t.addedKeys.count(key) == 0) metaIdentities_.erase(key);
+    t = PathsTakeIn();
 }
 
 // A bank's folder against its records: the preset files it lists (a

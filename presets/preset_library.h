@@ -399,6 +399,24 @@ public:
     };
     // Factory programs and presets of read-only banks are passed over.
     TrashResult trashPresets(const std::vector<int32_t>& presets);
+    // Many paths taken in a part at a time (one a frame): the records that
+    // came are added part by part, those that went only marked until the
+    // end drops them, so that no index held between the parts moves.
+    struct PathsTakeIn {
+        std::vector<bool> gone;
+        std::vector<std::string> goneKeys;
+        std::vector<std::string> left; // keys the arrived sections came from
+        std::unordered_set<std::string> addedKeys;
+        uint64_t scan = 0;      // the count after the last part
+        bool scanAtEnd = false; // a part could not be sure, or the library moved between parts
+    };
+    // One part of a long edit's take-in (the first starts it); the last
+    // ends it, with a scan where a part could not be sure or the library
+    // moved between the parts. Answers last.
+    bool takeInPart(const std::vector<std::string>& paths, PathsTakeIn& t, bool first, bool last);
+    // The metadata saved and the change reported after an edit taken in
+    // (or left for runDeferredUpkeep); upkeepNow does it at once.
+    void upkeepAfterEdit();
     // The same in steps: each moves at most a given number of presets, the
     // end takes the library in with one scan. Between the steps the
     // library is as before (a step after a scan finds its presets again
@@ -409,11 +427,19 @@ public:
         size_t next = 0;
         uint64_t scan = 0;
         TrashResult result;
+        // The take-in at the end, a part a call.
+        size_t takenIn = 0;
+        bool takeInDone = false;
+        PathsTakeIn takeIn;
         size_t total() const { return paths.size(); }
         bool done() const { return next >= paths.size(); }
+        bool takingIn() const { return takenIn > 0 || takeInDone; }
     };
     void beginTrash(TrashJob& job, const std::vector<int32_t>& presets) const;
     size_t stepTrash(TrashJob& job, size_t most);
+    // Takes in the next `most` of the presets that went; true once all
+    // are in. finishTrash takes in what is left.
+    bool takeInTrash(TrashJob& job, size_t most);
     TrashResult finishTrash(TrashJob& job);
     // As deleteBank, into the Trash; refused: the checks passed but the
     // Trash could not take the folder (error says why), which deleteBank
@@ -484,14 +510,34 @@ public:
         std::string error;
         uint64_t scan = 0;
         bool queued = false; // the files go through the metadata's writer
-        size_t total() const { return plan.size(); }
-        bool done() const { return next >= plan.size(); }
+        // A list longer than a plan part is planned a part a step: what
+        // is left of it, with the state its names and slots are chosen by.
+        struct Planning;
+        std::shared_ptr<Planning> planning;
+        size_t listSize = 0;
+        // The take-in at the end, a part a call: the planned entries taken
+        // in, the arrivals whose metadata went to their keys.
+        size_t takenIn = 0, carried = 0;
+        bool scannedBefore = false, takeInDone = false;
+        PathsTakeIn takeIn;
+        size_t total() const { return planning ? listSize : plan.size(); }
+        bool done() const { return !planning && next >= plan.size(); }
+        bool takingIn() const { return takenIn > 0 || takeInDone; }
     };
+    // The entries a long edit plans a step, and takes in a call, at most
+    // (10-15 ms of a frame at 50,000 presets; tests make it small).
+    size_t longEditPart = 1000;
     // False, with error set, when the bank takes no presets.
     bool beginTransfer(TransferJob& job, const std::vector<int32_t>& list, const std::vector<int32_t>* slots,
                        int32_t bank, int32_t startSlot, bool move, bool replace, std::string& error);
-    // Writes or moves the next files, at most `most`; answers how many.
+    // Writes or moves the next files, at most `most`; answers how many. A
+    // step of a list still being planned plans its next part instead (and
+    // answers 0).
     size_t stepTransfer(TransferJob& job, size_t most);
+    // Takes in the next `most` of the entries that ran (their metadata
+    // carried to their keys, their records added, the gone ones dropped at
+    // the end); true once all are in. finishTransfer takes in what is left.
+    bool takeInTransfer(TransferJob& job, size_t most);
     // Takes in what arrived (out: those presets, in order); error says what
     // went wrong on the way.
     void finishTransfer(TransferJob& job, std::vector<int32_t>& out, std::string& error);
@@ -514,10 +560,15 @@ private:
     // Marked sections of files that arrived lose their mark (and the
     // sections they left go); those of files that never came go.
     void settleArrivals();
-    void settleUpdated(const std::vector<int32_t>& added, const std::vector<std::string>& goneKeys);
-    // The metadata saved and the change reported after an edit taken in
-    // (or left for runDeferredUpkeep); upkeepNow does it at once.
-    void upkeepAfterEdit();
+    void settleUpdated(const std::vector<int32_t>& added, PathsTakeIn& t);
+    // updatePaths in parts: a part adds the records that came and marks
+    // those that went (false where a scan must decide: then nothing of
+    // that part changed); the end drops the marked ones and settles the
+    // metadata the parts left.
+    bool updatePathsPart(const std::vector<std::string>& paths, PathsTakeIn& t);
+    void endPathsUpdate(PathsTakeIn& t);
+    // The next part of a transfer's plan; the last writes its metadata.
+    void planTransferPart(TransferJob& job);
     void upkeepNow();
     // Every bank's folder and the metadata file hold what the library
     // shows (so a change the watch reported was this program's own): the

@@ -37,76 +37,138 @@ static std::string arrivingBaseName(const LibraryData& data, int32_t preset) {
     return base.empty() ? std::string("Preset") : base;
 }
 
+// The preset a planned transfer takes, found again by its path or program
+// when the library was scanned since it was planned; -1 when it is gone.
+static int32_t plannedPreset(const LibraryData& data, const PresetLibrary::TransferJob::Planned& t,
+                             bool stale) {
+    if (!stale) return t.preset;
+    if (t.program < 0) return data.userPresetAt(t.source);
+    for (size_t i = 0; i < data.presets.size(); ++i)
+        if (data.presets[i].program == t.program) return int32_t(i);
+    return -1;
+}
+
+// What is left of a plan: the list's presets (their paths and programs,
+// to find them again after a scan), the target and the names and slots
+// taken so far.
+struct PresetLibrary::TransferJob::Planning {
+    std::vector<Planned> items; // one per list entry, -1 where it names none
+    size_t nextItem = 0;
+    std::vector<int32_t> slots;
+    BankRec target;
+    int32_t bank = -1, slotCount = 0, current = -1;
+    bool slotted = false, move = false, replace = false;
+    std::vector<uint8_t> taken;
+    std::set<std::string> claimed;
+    std::function<bool(const std::string&)> takenOrClaimed;
+    std::unique_ptr<ImportNames> names;
+};
+
 bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& list,
                                   const std::vector<int32_t>* slots, int32_t bank, int32_t startSlot,
                                   bool move, bool replace, std::string& error) {
     job = TransferJob();
     job.scan = scanCount;
     if (!checkWritableBank(bank, error)) return false;
-    const BankRec target = data.banks[size_t(bank)];
-    const bool slotted = data.hasSlots(bank);
-    const int32_t n = slotted ? target.layout->slotCount : 0;
-    std::vector<uint8_t> taken(size_t(n), 0);
-    for (int32_t p : target.presets)
-        if (data.presets[size_t(p)].slot >= 0 && data.presets[size_t(p)].slot < n)
-            taken[size_t(data.presets[size_t(p)].slot)] = 1;
-    int32_t current = startSlot < 0 ? -1 : startSlot;
-    if (startSlot < 0 && slotted) current = data.firstFreeSlot(bank, 0);
-
-    // First every target is chosen, then the metadata goes ahead under the
-    // new names, then the files move: a program killed on the way leaves
-    // each preset's metadata under one of its names.
-    std::set<std::string> claimed;
-    const auto takenOrClaimed = [&](const std::string& path) {
-        return pathTaken(path) || claimed.count(path) != 0 || pendingFileBytes(path) != nullptr;
-    };
+    auto plan = std::make_shared<TransferJob::Planning>();
+    TransferJob::Planning& s = *plan;
+    s.target = data.banks[size_t(bank)];
+    s.bank = bank;
+    s.slotted = data.hasSlots(bank);
+    s.slotCount = s.slotted ? s.target.layout->slotCount : 0;
+    s.move = move;
+    s.replace = replace;
+    if (slots != nullptr) s.slots = *slots;
+    s.taken.assign(size_t(s.slotCount), 0);
+    for (int32_t p : s.target.presets)
+        if (data.presets[size_t(p)].slot >= 0 && data.presets[size_t(p)].slot < s.slotCount)
+            s.taken[size_t(data.presets[size_t(p)].slot)] = 1;
+    s.current = startSlot < 0 ? -1 : startSlot;
+    if (startSlot < 0 && s.slotted) s.current = data.firstFreeSlot(bank, 0);
+    s.items.reserve(list.size());
+    for (int32_t index : list) {
+        TransferJob::Planned item;
+        if (index >= 0 && size_t(index) < data.presets.size()) {
+            const PresetRec& p = data.presets[size_t(index)];
+            item.preset = index;
+            item.program = p.program;
+            item.source = p.path;
+        }
+        s.items.push_back(std::move(item));
+    }
     // The free names of presets from other folders: per name the next
     // number to try is kept, so that many presets of one name look at a
     // name or two each, not at every copy made before them.
-    ImportNames arrivingNames(takenOrClaimed);
-    for (size_t j = 0; j < list.size(); ++j) {
-        const int32_t index = list[j];
-        if (index < 0 || size_t(index) >= data.presets.size()) continue;
+    s.takenOrClaimed = [&s](const std::string& path) {
+        return pathTaken(path) || s.claimed.count(path) != 0 || pendingFileBytes(path) != nullptr;
+    };
+    s.names = std::make_unique<ImportNames>(s.takenOrClaimed);
+    job.listSize = list.size();
+    job.planning = std::move(plan);
+    planTransferPart(job);
+    return true;
+}
+
+// First every target is chosen, then the metadata goes ahead under the new
+// names, then the files move: a program killed on the way leaves each
+// preset's metadata under one of its names. A long list is planned a part
+// a step; a scan between the parts finds its presets again by path.
+void PresetLibrary::planTransferPart(TransferJob& job) {
+    TransferJob::Planning& s = *job.planning;
+    const bool stale = job.scan != scanCount;
+    const int32_t bank = stale ? bankIndexByFolder(s.target.folder) : s.bank;
+    if (bank < 0) s.nextItem = s.items.size(); // the bank went: the rest stays
+    const size_t stop = std::min(s.items.size(), s.nextItem + longEditPart);
+    const BankRec& target = s.target;
+    for (size_t j = s.nextItem; j < stop; ++j) {
+        const int32_t index = s.items[j].preset < 0 ? -1 : plannedPreset(data, s.items[j], stale);
+        if (index < 0) continue;
         const PresetRec& p = data.presets[size_t(index)];
         std::string path;
         int32_t holder = -1;
-        if (!slotted) {
+        if (!s.slotted) {
             const std::string base = arrivingBaseName(data, index);
             if (p.program < 0 && folderOf(p.path) == target.folder) {
                 path = target.folder + "/" + base + presetExtension;
-                for (int k = 2; takenOrClaimed(path) && path != p.path; ++k)
+                for (int k = 2; s.takenOrClaimed(path) && path != p.path; ++k)
                     path = target.folder + "/" + base + " (" + std::to_string(k) + ")" + presetExtension;
             } else {
-                path = arrivingNames.pick(target.folder, base, presetExtension);
+                path = s.names->pick(target.folder, base, presetExtension);
             }
         } else {
-            if (slots != nullptr && j < slots->size() && (*slots)[j] >= 0) current = (*slots)[j];
-            if (!replace)
-                while (current >= 0 && current < n && taken[size_t(current)] != 0) ++current;
+            int32_t& current = s.current;
+            const int32_t n = s.slotCount;
+            if (j < s.slots.size() && s.slots[j] >= 0) current = s.slots[j];
+            if (!s.replace)
+                while (current >= 0 && current < n && s.taken[size_t(current)] != 0) ++current;
             if (current < 0 || current >= n) {
                 ++job.misfits;
                 continue;
             }
             holder = data.presetAtSlot(bank, current);
-            if (holder >= 0 && holder != index && !replace) {
+            if (holder >= 0 && holder != index && !s.replace) {
                 ++job.misfits;
                 continue;
             }
             if (holder == index) holder = -1;
             path = target.folder + "/" + target.layout->slotFileName(current, cleanFileName(p.name)) +
                    presetExtension;
-            taken[size_t(current)] = 1;
+            s.taken[size_t(current)] = 1;
             ++current;
         }
         if (path == p.path) continue;
-        claimed.insert(path);
+        s.claimed.insert(path);
         job.plan.push_back({index, p.program, p.path, path,
                             holder >= 0 ? data.presets[size_t(holder)].path : std::string(),
-                            move && p.program < 0 && !data.banks[size_t(p.bank)].readOnly});
+                            s.move && p.program < 0 && !data.banks[size_t(p.bank)].readOnly});
     }
+    s.nextItem = stop;
+    if (stop < s.items.size()) return;
+    job.planning.reset();
     std::vector<Arrival> ahead;
     for (const TransferJob::Planned& t : job.plan) {
         const PresetRec& p = data.presets[size_t(t.preset)];
+        if (p.meta.empty()) continue;
         PresetMeta meta = p.meta;
         meta.fields.erase("order");
         ahead.push_back({t.path, t.move ? p.key : std::string(), std::move(meta)});
@@ -120,21 +182,13 @@ bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& 
     job.queued = metadataWriter != nullptr;
     if (!job.queued) settleFileWrites();
     writeAhead(ahead, job.queued);
-    return true;
-}
-
-// The preset a planned transfer takes, found again by its path or program
-// when the library was scanned since it was planned; -1 when it is gone.
-static int32_t plannedPreset(const LibraryData& data, const PresetLibrary::TransferJob::Planned& t,
-                             bool stale) {
-    if (!stale) return t.preset;
-    if (t.program < 0) return data.userPresetAt(t.source);
-    for (size_t i = 0; i < data.presets.size(); ++i)
-        if (data.presets[i].program == t.program) return int32_t(i);
-    return -1;
 }
 
 size_t PresetLibrary::stepTransfer(TransferJob& job, size_t most) {
+    if (job.planning) {
+        planTransferPart(job);
+        return 0;
+    }
     size_t stepped = 0;
     const bool stale = job.scan != scanCount;
     for (; stepped < most && !job.done(); ++stepped) {
@@ -178,8 +232,38 @@ size_t PresetLibrary::stepTransfer(TransferJob& job, size_t most) {
     return stepped;
 }
 
+// A part's arrivals carry their metadata to their keys before its paths
+// are taken in (a scan since the start took some of the files in already,
+// without the metadata it found no file for then: theirs is set here).
+bool PresetLibrary::takeInTransfer(TransferJob& job, size_t most) {
+    if (job.takeInDone || job.arrived.empty()) return true;
+    const bool first = job.takenIn == 0;
+    if (first) job.scannedBefore = job.scan != scanCount;
+    const size_t ran = std::min(job.next, job.plan.size());
+    const size_t stop = ran - job.takenIn <= most ? ran : job.takenIn + std::max<size_t>(most, 1);
+    std::vector<std::string> paths;
+    for (; job.takenIn < stop; ++job.takenIn) {
+        const TransferJob::Planned& e = job.plan[job.takenIn];
+        if (job.carried < job.arrived.size() && job.arrived[job.carried].first == e.path) {
+            auto& [path, meta] = job.arrived[job.carried++];
+            if (const int32_t p = job.scannedBefore ? data.userPresetAt(path) : -1; p >= 0) {
+                data.presets[size_t(p)].meta = meta;
+                data.presets[size_t(p)].meta.fields.erase("order");
+            }
+            carryMeta(path, meta, true);
+        }
+        // A copy leaves its source as it was.
+        paths.push_back(e.path);
+        if (e.move) paths.push_back(e.source);
+        if (!e.holderPath.empty()) paths.push_back(e.holderPath);
+    }
+    job.takeInDone = takeInPart(paths, job.takeIn, first, job.takenIn >= ran);
+    return job.takeInDone;
+}
+
 void PresetLibrary::finishTransfer(TransferJob& job, std::vector<int32_t>& out, std::string& error) {
     out.clear();
+    job.planning.reset();
     if (!job.error.empty()) error = job.error;
     if (job.misfits > 0)
         error =
@@ -189,22 +273,9 @@ void PresetLibrary::finishTransfer(TransferJob& job, std::vector<int32_t>& out, 
         dropWrittenAhead();
         return;
     }
-    // A scan since the start took in some of the files already, without
-    // the metadata it found no file for then: theirs is set here.
-    const bool scanned = job.scan != scanCount;
-    for (auto& [path, meta] : job.arrived) {
-        if (const int32_t p = scanned ? data.userPresetAt(path) : -1; p >= 0) {
-            data.presets[size_t(p)].meta = meta;
-            data.presets[size_t(p)].meta.fields.erase("order");
-        }
-        carryMeta(path, meta, true);
+    while (!takeInTransfer(job, longEditPart)) {
     }
-    std::vector<std::string> changed;
-    for (size_t k = 0; k < job.next && k < job.plan.size(); ++k) {
-        const TransferJob::Planned& t = job.plan[k];
-        changed.insert(changed.end(), {t.path, t.source, t.holderPath});
-    }
-    refreshPaths(changed);
+    upkeepAfterEdit();
     for (const auto& entry : job.arrived) out.push_back(findUserPreset(entry.first));
 }
 
@@ -215,7 +286,7 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
     movedPaths.clear();
     TransferJob job;
     if (!beginTransfer(job, list, slots, bank, startSlot, move, replace, error)) return;
-    stepTransfer(job, job.total());
+    while (!job.done()) stepTransfer(job, job.total());
     finishTransfer(job, out, error);
 }
 

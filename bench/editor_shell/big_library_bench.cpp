@@ -247,12 +247,16 @@ void timePastes(benchmark::State& state, int64_t banks,
     timeEach(state, e, paste, remove);
 }
 
-// The paths of the first 1,000 user presets of the library.
-std::vector<std::string> firstThousand(const qva::LibraryData& data) {
+// The paths of the first n user presets of the library.
+std::vector<std::string> firstPaths(const qva::LibraryData& data, size_t n) {
     std::vector<std::string> out;
     for (const qva::PresetRec& p : data.presets)
-        if (p.program < 0 && out.size() < 1000) out.push_back(p.path);
+        if (p.program < 0 && out.size() < n) out.push_back(p.path);
     return out;
+}
+
+std::vector<std::string> firstThousand(const qva::LibraryData& data) {
+    return firstPaths(data, 1000);
 }
 
 // The clipboard's entries of these user presets.
@@ -442,14 +446,14 @@ void timeFrames(benchmark::State& state, Editor& e, qv::PresetManager& m, Start 
     reportSize(state);
 }
 
-// A paste of the first 1,000 user presets into the User bank, a frame at
-// a time.
-void BM_PasteOf1000Frames(benchmark::State& state, int64_t banks) {
+// A paste of the first `count` user presets into the User bank, a frame
+// at a time.
+void timePasteFrames(benchmark::State& state, int64_t banks, int64_t count) {
     Editor e(state.range(0), banks);
     e.build();
     qv::PresetManager& m = openDrawer(e);
     qva::PresetLibrary& lib = e.editor->library;
-    const std::vector<qv::ClipboardEntry> clipboard = entriesOf(firstThousand(lib.data));
+    const std::vector<qv::ClipboardEntry> clipboard = entriesOf(firstPaths(lib.data, size_t(count)));
     const auto paste = [&] {
         m.clipboard = clipboard;
         m.clipboardIsCut = false;
@@ -461,6 +465,16 @@ void BM_PasteOf1000Frames(benchmark::State& state, int64_t banks) {
         m.refreshFromLibrary();
     };
     timeFrames(state, e, m, paste, remove);
+}
+
+void BM_PasteOf1000Frames(benchmark::State& state, int64_t banks) {
+    timePasteFrames(state, banks, 1000);
+}
+
+// A paste of 20,000 presets: many frames' worth of names to choose and of
+// records to take in.
+void BM_PasteOf20000Frames(benchmark::State& state, int64_t banks) {
+    timePasteFrames(state, banks, 20000);
 }
 
 // The import of a bank file of 4,096 presets, a frame at a time.
@@ -566,6 +580,8 @@ KMO_BIG_LIBRARY(BM_PasteOf1000Frames);
 KMO_BIG_LIBRARY(BM_ImportOf4096Frames);
 KMO_BIG_LIBRARY(BM_MoveOf1000Frames);
 KMO_BIG_LIBRARY(BM_TrashOf1000Frames);
+BENCHMARK_CAPTURE(BM_PasteOf20000Frames, one_bank, 1)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PasteOf20000Frames, hundred_banks, 100)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

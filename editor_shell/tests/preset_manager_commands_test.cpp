@@ -388,6 +388,71 @@ TEST_F(PresetCommandsTest, TheEndOfALongEditLeavesTheStripAndTheSaveToTheFramesA
     }
 }
 
+// A paste longer than a part is planned a part a frame before its files
+// are written, and taken in a part a frame after them; Escape does not cut
+// the take-in short, and every copy keeps the metadata it was pasted with.
+// A delete into the Trash is taken in the same way.
+TEST_F(PresetCommandsTest, ABigPasteIsPlannedAndTakenInAPartAFrameAndSoIsABigDelete) {
+    buildLibrary();
+    const size_t step = PresetManager::kLongEditStep, n = 2 * step + 1;
+    const std::string lead = home.root + "/Lead.ostrelpreset";
+    lib().data.presets[size_t(lib().findUserPreset(lead))].meta.fields["comment"] = "bright";
+    ASSERT_TRUE(lib().saveMetadata());
+    const size_t part = lib().longEditPart;
+    lib().longEditPart = 5;
+    selectScope(bank("Keys"));
+    const size_t before = namesIn("Keys").size();
+    m().clipboard.assign(n, ClipboardEntry{-1, lead});
+    m().clipboardIsCut = false;
+    m().pasteClipboard();
+    const std::string counts = " of " + std::to_string(n) + " into Keys";
+    EXPECT_EQ(status(), "pasting 0" + counts + " - Esc cancels");
+    int planning = 0, writing = 0, takingIn = 0;
+    for (int frames = 0; m().longEditRunning() && frames < 100; ++frames) {
+        frame();
+        if (status() == "pasting 0" + counts + " - Esc cancels") {
+            ++planning;
+        } else if (status() == "pasting " + std::to_string(n) + counts + " - listing them") {
+            if (takingIn++ > 0) continue;
+            QVWidget::setFocusedWidget(&m().searchField, 2);
+            tap(key::kEsc);
+            EXPECT_TRUE(m().longEditRunning()) << "Escape leaves the take-in running";
+        } else if (m().longEditRunning()) {
+            ++writing;
+        }
+    }
+    lib().longEditPart = part;
+    EXPECT_EQ(planning, 5) << "seven parts of five: one in the command, one in its step, five in frames";
+    EXPECT_EQ(writing, 2) << "two steps of " << step << ", the last file in the frame the take-in starts";
+    EXPECT_EQ(takingIn, 6) << "seven parts, the last in the frame that ends the paste";
+    EXPECT_EQ(status(), std::to_string(n) + " pasted into Keys");
+    EXPECT_EQ(namesIn("Keys").size(), before + n);
+    for (int frames = 0; m().settlingLongEdit() && frames < 5; ++frames) frame();
+    size_t comments = 0;
+    for (int32_t p : lib().data.banks[size_t(bank("Keys"))].presets)
+        comments += lib().data.presets[size_t(p)].meta.fields.count("comment");
+    EXPECT_EQ(comments, n);
+    EXPECT_FALSE(lib().metadataUnsaved());
+
+    // The bank's presets deleted into the Trash: moved a step a frame,
+    // then taken in a part a frame.
+    lib().longEditPart = 5;
+    PresetManager::PresetKeys keys;
+    for (int32_t p : lib().data.banks[size_t(bank("Keys"))].presets)
+        keys.emplace_back(-1, lib().data.presets[size_t(p)].path);
+    m().refreshSelecting(keys);
+    m().deleteSelectedPresets();
+    const std::string all = std::to_string(keys.size());
+    takingIn = 0;
+    for (int frames = 0; m().longEditRunning() && frames < 100; ++frames) {
+        frame();
+        takingIn += status() == "moving " + all + " of " + all + " to the trash - listing them";
+    }
+    lib().longEditPart = part;
+    EXPECT_EQ(takingIn, 6) << "seven parts of five, the last in the frame that ends the delete";
+    EXPECT_TRUE(namesIn("Keys").empty());
+}
+
 // ---- delete and duplicate ----
 
 // A rebuild keeps the banks that were expanded, by id, even when the bank

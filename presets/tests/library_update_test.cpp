@@ -108,6 +108,61 @@ void saveInTheUserBank(qva::PresetLibrary& lib, const std::string& path) {
         << error;
 }
 
+// The User bank's five presets moved or copied into bank A two at a time:
+// planned a part a step, their files written, then taken in a part a call;
+// with scans, the library is scanned between the parts.
+void partedTransfer(qva::PresetLibrary& lib, bool move, bool scans) {
+    std::string error;
+    std::vector<int32_t> out;
+    const std::vector<int32_t> list = lib.data.banks[size_t(lib.userBankIndex())].presets;
+    ASSERT_EQ(list.size(), 5u);
+    const size_t part = lib.longEditPart;
+    lib.longEditPart = 2;
+    qva::PresetLibrary::TransferJob job;
+    ASSERT_TRUE(lib.beginTransfer(job, list, nullptr, lib.data.bankIndexById("A"), -1, move, false, error))
+        << error;
+    int planning = 0;
+    for (; job.planning && planning < 10; ++planning) {
+        EXPECT_EQ(job.total(), 5u);
+        if (scans) lib.rescan();
+        EXPECT_EQ(lib.stepTransfer(job, 5), 0u) << "a planning step writes nothing";
+    }
+    EXPECT_EQ(planning, 2) << "two parts after the first";
+    ASSERT_EQ(job.plan.size(), 5u);
+    while (!job.done()) lib.stepTransfer(job, 2);
+    int parts = 1;
+    for (; !lib.takeInTransfer(job, lib.longEditPart) && parts < 10; ++parts) {
+        EXPECT_TRUE(job.takingIn());
+        if (scans) lib.rescan();
+    }
+    EXPECT_EQ(parts, 3);
+    lib.finishTransfer(job, out, error);
+    lib.longEditPart = part;
+    EXPECT_EQ(out.size(), 5u) << error;
+    for (int32_t p : out)
+        EXPECT_TRUE(p >= 0 && lib.data.presets[size_t(p)].bank == lib.data.bankIndexById("A"));
+}
+
+// The User bank's five presets deleted into the Trash, then taken in two
+// at a time; with scans, the library is scanned between the parts.
+void partedTrash(qva::PresetLibrary& lib, bool scans) {
+    const std::vector<int32_t> list = lib.data.banks[size_t(lib.userBankIndex())].presets;
+    ASSERT_EQ(list.size(), 5u);
+    const size_t part = lib.longEditPart;
+    lib.longEditPart = 2;
+    qva::PresetLibrary::TrashJob job;
+    lib.beginTrash(job, list);
+    lib.stepTrash(job, job.total());
+    int parts = 1;
+    for (; !lib.takeInTrash(job, lib.longEditPart) && parts < 10; ++parts) {
+        EXPECT_TRUE(job.takingIn());
+        if (scans) lib.rescan();
+    }
+    EXPECT_EQ(parts, 3);
+    EXPECT_EQ(lib.finishTrash(job).moved, 5);
+    lib.longEditPart = part;
+}
+
 const std::vector<Edit>& edits() {
     static const std::vector<Edit> table = {
         {"rename of a tagged preset",
@@ -180,6 +235,18 @@ const std::vector<Edit>& edits() {
              ASSERT_TRUE(lib.writeBankFile(lib.userBankIndex(), file, error)) << error;
              EXPECT_GE(qva::readBankFile(lib, file, error), 0) << error;
          }},
+        {"an import of a bank file taken in two at a time",
+         [](qva::PresetLibrary& lib, LibraryTest&) {
+             std::string error;
+             const std::string file = qva::folderOf(lib.rootFolder()) + "/Imported.ostrelbank";
+             ASSERT_TRUE(lib.writeBankFile(lib.userBankIndex(), file, error)) << error;
+             const size_t part = lib.longEditPart;
+             lib.longEditPart = 2;
+             const int32_t b = qva::readBankFile(lib, file, error);
+             lib.longEditPart = part;
+             ASSERT_GE(b, 0) << error;
+             EXPECT_EQ(lib.data.banks[size_t(b)].presets.size(), 5u);
+         }},
         {"a long move whose files land before its end, and a save at a moved one's place",
          [](qva::PresetLibrary& lib, LibraryTest&) {
              std::string error;
@@ -209,6 +276,16 @@ const std::vector<Edit>& edits() {
              EXPECT_EQ(lib.finishTrash(job).moved, 2);
              saveInTheUserBank(lib, first);
          }},
+        {"a move of five planned and taken in two at a time",
+         [](qva::PresetLibrary& lib, LibraryTest&) { partedTransfer(lib, true, false); }},
+        {"a copy of five in parts of two, the library scanned between the parts",
+         [](qva::PresetLibrary& lib, LibraryTest&) { partedTransfer(lib, false, true); }},
+        {"a move of five in parts of two, the library scanned between the parts",
+         [](qva::PresetLibrary& lib, LibraryTest&) { partedTransfer(lib, true, true); }},
+        {"a delete of five into the Trash taken in two at a time",
+         [](qva::PresetLibrary& lib, LibraryTest&) { partedTrash(lib, false); }},
+        {"a delete of five into the Trash in parts of two, the library scanned between the parts",
+         [](qva::PresetLibrary& lib, LibraryTest&) { partedTrash(lib, true); }},
         {"bank rename",
          [](qva::PresetLibrary& lib, LibraryTest&) {
              std::string error;
