@@ -10,6 +10,19 @@
 
 namespace qv {
 
+namespace {
+
+// The next part of a job's take-in once its files are done; true when the
+// edit can end: at once after a take-in of one part, else in the frame
+// after the take-in's end (which drops records and indexes the paths
+// again), so that the lists' refresh has a frame of its own.
+template <typename Job, typename TakeIn> bool tookIn(Job& job, TakeIn takeIn) {
+    const bool endedBefore = job.takeInDone, parted = job.takingIn();
+    return job.done() && takeIn() && (endedBefore || !parted);
+}
+
+} // namespace
+
 void PresetManager::startTransfer(const std::vector<int32_t>& list, int32_t b, int32_t slot, bool move,
                                   const std::string& id, TransferWords words) {
     auto edit = std::make_unique<LongEdit>();
@@ -159,11 +172,11 @@ void PresetManager::stepLongEdit(bool inFrame) {
         // taken in a part a frame too.
         qva::PresetLibrary::TrashJob& job = longEdit->trash;
         if (!job.done()) library->stepTrash(job, kLongEditStep);
-        finished = job.done() && library->takeInTrash(job, library->longEditPart);
+        finished = tookIn(job, [&] { return library->takeInTrash(job, library->longEditPart); });
     } else {
         qva::PresetLibrary::TransferJob& job = longEdit->transfer;
         if (!job.done()) library->stepTransfer(job, kLongEditStep);
-        finished = job.done() && library->takeInTransfer(job, library->longEditPart);
+        finished = tookIn(job, [&] { return library->takeInTransfer(job, library->longEditPart); });
     }
     if (finished) {
         // The library's records, the drawer's lists and the status follow

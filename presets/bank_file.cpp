@@ -398,7 +398,7 @@ public:
     size_t done() const override { return next_; }
     bool finished() const override {
         return writingDone() && aheadWritten_ && placing_ >= staged_.size() &&
-               (placed_ == 0 || (lastSynced_ && takeInDone_)) && !handedOverNow_;
+               (placed_ == 0 || (lastSynced_ && takeInDone_ && !listsNext_)) && !handedOverNow_;
     }
     void cancel() override { cancelled_ = true; }
     // The records are written first, then renamed to their names: what a
@@ -472,6 +472,9 @@ private:
     // look at each); a bank that is no bank of the library yet is taken
     // in by the end.
     void takeInStep() {
+        // After a take-in of many parts the end (the lists) comes a step
+        // after the take-in's own end.
+        listsNext_ = false;
         if (takeInDone_) return;
         if (takenIn_ == 0) {
             if (library_.bankIndexByFolder(folder_) < 0) {
@@ -486,6 +489,7 @@ private:
         const bool first = takenIn_ == 0;
         takenIn_ = stop;
         takeInDone_ = tookIn_ = library_.takeInPart(part, takeIn_, first, stop >= listed_.size());
+        listsNext_ = takeInDone_ && !first;
     }
     // With a writer the rest is its, in this order after what was handed
     // in before: the records' bytes reach the disk, their metadata is
@@ -571,7 +575,7 @@ private:
     bool handedOverNow_ = false;      // by the last step
     std::vector<std::string> listed_; // the bank's files, taken in a part a step
     size_t takenIn_ = 0;
-    bool takeInDone_ = false, tookIn_ = false;
+    bool takeInDone_ = false, tookIn_ = false, listsNext_ = false;
     PresetLibrary::PathsTakeIn takeIn_;
     std::future<bool> sync_;
     std::vector<StagedRecord> staged_;

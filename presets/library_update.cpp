@@ -191,8 +191,10 @@ bool PresetLibrary::takeInPart(const std::vector<std::string>& paths, PathsTakeI
     }
     // Another edit or a scan between the parts: the end scans.
     if (t.scan != scanCount) t.scanAtEnd = true;
-    if (!t.scanAtEnd && !updatePathsPart(paths, t)) t.scanAtEnd = true;
-    if (!last) return false;
+    if (!t.scanAtEnd && !paths.empty() && !updatePathsPart(paths, t)) t.scanAtEnd = true;
+    // The end of a take-in of many parts gets a call of its own: it
+    // drops the records and builds the path index again once for all.
+    if (!last || (!first && !paths.empty())) return false;
     if (t.scanAtEnd)
         rescan();
     else

@@ -412,7 +412,8 @@ public:
     };
     // One part of a long edit's take-in (the first starts it); the last
     // ends it, with a scan where a part could not be sure or the library
-    // moved between the parts. Answers last.
+    // moved between the parts, in a call of its own (with no paths) after
+    // a take-in of more than one part. True once ended.
     bool takeInPart(const std::vector<std::string>& paths, PathsTakeIn& t, bool first, bool last);
     // The metadata saved and the change reported after an edit taken in
     // (or left for runDeferredUpkeep); upkeepNow does it at once.

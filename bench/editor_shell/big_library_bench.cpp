@@ -493,14 +493,14 @@ void BM_ImportOf4096Frames(benchmark::State& state, int64_t banks) {
         state, e, m, [&] { m.finishImport(file); }, remove);
 }
 
-// A cut of the first 1,000 user presets pasted into the User bank, a
+// A cut of the first `count` user presets pasted into the User bank, a
 // frame at a time; moved back to their banks the same way, untimed.
-void BM_MoveOf1000Frames(benchmark::State& state, int64_t banks) {
+void timeMoveFrames(benchmark::State& state, int64_t banks, size_t count) {
     Editor e(state.range(0), banks);
     e.build();
     qv::PresetManager& m = openDrawer(e);
     qva::PresetLibrary& lib = e.editor->library;
-    const std::vector<std::string> from = firstThousand(lib.data);
+    const std::vector<std::string> from = firstPaths(lib.data, count);
     const auto move = [&](const std::vector<std::string>& paths, int32_t bank) {
         m.clipboard = entriesOf(paths);
         m.clipboardIsCut = true;
@@ -521,16 +521,24 @@ void BM_MoveOf1000Frames(benchmark::State& state, int64_t banks) {
         state, e, m, [&] { move(from, lib.userBankIndex()); }, back);
 }
 
-// Up to 1,000 presets of the first bank selected in the drawer and
+void BM_MoveOf1000Frames(benchmark::State& state, int64_t banks) {
+    timeMoveFrames(state, banks, 1000);
+}
+
+void BM_MoveOf20000Frames(benchmark::State& state, int64_t banks) {
+    timeMoveFrames(state, banks, 20000);
+}
+
+// Up to `count` presets of the first bank selected in the drawer and
 // deleted into the Trash, a frame at a time; written back and scanned
 // again, untimed.
-void BM_TrashOf1000Frames(benchmark::State& state, int64_t banks) {
+void timeTrashFrames(benchmark::State& state, int64_t banks, size_t count) {
     Editor e(state.range(0), banks);
     e.build();
     qv::PresetManager& m = openDrawer(e);
     qva::PresetLibrary& lib = e.editor->library;
     const std::string first = qva::folderOf(firstPresetPath(lib, banks));
-    std::vector<std::string> paths = firstThousand(lib.data);
+    std::vector<std::string> paths = firstPaths(lib.data, count);
     std::erase_if(paths, [&](const std::string& path) { return qva::folderOf(path) != first; });
     const auto select = [&] {
         qv::PresetManager::PresetKeys keys;
@@ -548,6 +556,14 @@ void BM_TrashOf1000Frames(benchmark::State& state, int64_t banks) {
     };
     timeFrames(
         state, e, m, [&] { m.deleteSelectedPresets(); }, back);
+}
+
+void BM_TrashOf1000Frames(benchmark::State& state, int64_t banks) {
+    timeTrashFrames(state, banks, 1000);
+}
+
+void BM_TrashOf20000Frames(benchmark::State& state, int64_t banks) {
+    timeTrashFrames(state, banks, 20000);
 }
 
 #define KMO_BIG_LIBRARY(fn)                                                                                  \
@@ -580,8 +596,15 @@ KMO_BIG_LIBRARY(BM_PasteOf1000Frames);
 KMO_BIG_LIBRARY(BM_ImportOf4096Frames);
 KMO_BIG_LIBRARY(BM_MoveOf1000Frames);
 KMO_BIG_LIBRARY(BM_TrashOf1000Frames);
-BENCHMARK_CAPTURE(BM_PasteOf20000Frames, one_bank, 1)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PasteOf20000Frames, hundred_banks, 100)->Arg(50000)->Unit(benchmark::kMillisecond);
+// Edits of 20,000 presets, at 50,000 only. A delete takes the first
+// bank's, all of 500 in 100 banks.
+#define KMO_BIG_EDIT(fn)                                                                                     \
+    BENCHMARK_CAPTURE(fn, one_bank, 1)->Arg(50000)->Unit(benchmark::kMillisecond);                           \
+    BENCHMARK_CAPTURE(fn, hundred_banks, 100)->Arg(50000)->Unit(benchmark::kMillisecond)
+
+KMO_BIG_EDIT(BM_PasteOf20000Frames);
+KMO_BIG_EDIT(BM_MoveOf20000Frames);
+KMO_BIG_EDIT(BM_TrashOf20000Frames);
 
 } // namespace
 

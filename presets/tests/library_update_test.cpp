@@ -135,7 +135,7 @@ void partedTransfer(qva::PresetLibrary& lib, bool move, bool scans) {
         EXPECT_TRUE(job.takingIn());
         if (scans) lib.rescan();
     }
-    EXPECT_EQ(parts, 3);
+    EXPECT_EQ(parts, 4) << "three parts, then the end";
     lib.finishTransfer(job, out, error);
     lib.longEditPart = part;
     EXPECT_EQ(out.size(), 5u) << error;
@@ -158,7 +158,7 @@ void partedTrash(qva::PresetLibrary& lib, bool scans) {
         EXPECT_TRUE(job.takingIn());
         if (scans) lib.rescan();
     }
-    EXPECT_EQ(parts, 3);
+    EXPECT_EQ(parts, 4) << "three parts, then the end";
     EXPECT_EQ(lib.finishTrash(job).moved, 5);
     lib.longEditPart = part;
 }
