@@ -76,6 +76,15 @@ host_run() {
   return $status
 }
 
+# host_run's output of a run out of time shows the host's auto-connect
+# deadlock: its main thread (the last one listed) waits in
+# Session::auto_connect_route, and no thread is in the plug-in.
+host_own_deadlock() {
+  local main
+  main=$(awk '/^Thread 1 \(/ { on = 1 } on' <<<"$1")
+  grep -q 'Session::auto_connect_route' <<<"$main" && ! grep -q 'KMOstrel' <<<"$1"
+}
+
 # The frames of the thread a signal stopped, from host_run's output.
 host_signalled_stack() {
   sed -n '/^--- the thread the signal stopped$/,/^--- every thread$/p' <<<"$1" | grep '^#[0-9]'
@@ -94,8 +103,14 @@ host_signalled_stack() {
 # under load, both). Only the stopped thread counts: the host's engine runs
 # the plug-in's process call on threads of its own all the while, so
 # another thread's stack often holds a frame of ours when the host dies in
-# its own code. Each such run says so; every other failure stands at once,
-# and so does a signal whose core could not be read.
+# its own code. A run that ran out of time is run again only where no
+# thread is in the plug-in and the main thread waits in the host's own
+# auto-connect (Session::auto_connect_route): Ardour 7.3 can deadlock there
+# when a processor added from Lua changes a new track's ports (its Lua
+# thread, inside the processor's configuration, and its auto-connect
+# thread each wait for a lock the other holds). Each such run says so; every other
+# failure stands at once, and so does a signal whose core could not be
+# read.
 host_run_past_host_aborts() {
   local tries=$1 clean=$2 out status run=1
   shift 2
@@ -103,11 +118,18 @@ host_run_past_host_aborts() {
     out=$(host_run "$@")
     status=$?
     [ -n "$out" ] && echo "$out"
-    local stack
-    stack=$(host_signalled_stack "$out")
-    [ $status -gt 128 ] && [ -n "$stack" ] && ! grep -q 'KMOstrel' <<<"$stack" && [ $run -lt "$tries" ] ||
+    [ $run -lt "$tries" ] || return $status
+    if [ $status -gt 128 ]; then
+      local stack
+      stack=$(host_signalled_stack "$out")
+      [ -n "$stack" ] && ! grep -q 'KMOstrel' <<<"$stack" || return $status
+      echo "the host aborted inside its own code, no frame of the plug-in: its step runs once more"
+    elif [ $status = 124 ]; then
+      host_own_deadlock "$out" || return $status
+      echo "the host deadlocked in its own auto-connect, no frame of the plug-in: its step runs once more"
+    else
       return $status
-    echo "the host aborted inside its own code, no frame of the plug-in: its step runs once more"
+    fi
     $clean
     run=$((run + 1))
   done
