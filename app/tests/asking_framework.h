@@ -1,7 +1,10 @@
 #pragma once
 // A framework back end for a whole program run that asks something on its
-// second frame and closes the main window once answered (or after a bound of
-// frames).
+// second frame and closes the main window once answered (or once a bound of
+// time has passed: frames that wait for nothing come within microseconds,
+// so a count of them bounds too little time on a loaded machine).
+#include <chrono>
+
 #include "app/framework_backend.h"
 #include "platform/detached_platform.h"
 #include "platform/platform_events.h"
@@ -12,8 +15,10 @@ public:
     void processInputQueue() override {
         qv::FrameworkBackend::processInputQueue();
         ++frames;
+        const auto now = std::chrono::steady_clock::now();
+        if (frames == 1) started = now;
         if (frames == 2) ask();
-        if ((answered || frames > 400) && !closing) {
+        if ((answered || now - started > kBound) && !closing) {
             closing = true;
             // Through the window thread: it is the event queue's one producer.
             qv::platform::postToPlatformInstance(0, detached::kCloseEvent);
@@ -27,6 +32,8 @@ public:
         return true;
     }
 
+    static constexpr std::chrono::seconds kBound{30};
     int frames = 0;
+    std::chrono::steady_clock::time_point started;
     bool answered = false, closing = false;
 };

@@ -108,7 +108,7 @@ public:
     void processInputQueue() override {
         AskingFrameworkBase::processInputQueue();
         // The run polls while it waits for a state: a step whose input got
-        // lost still ends at the frame bound.
+        // lost still ends at the time bound.
         int32_t& wait = frameState().requestedWait;
         if (!closing) wait = std::min(wait, 10);
         if (frames < 3 || answered) return;
