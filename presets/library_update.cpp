@@ -68,7 +68,7 @@ void dropRecords(LibraryData& data, const std::vector<bool>& gone) {
         std::erase_if(b.presets, [&](int32_t p) { return size_t(p) >= to.size() || to[size_t(p)] < 0; });
         for (int32_t& p : b.presets) p = to[size_t(p)];
     }
-    data.forgetPathIndex();
+    data.followDroppedRecords(to);
 }
 
 } // namespace
@@ -204,8 +204,9 @@ bool PresetLibrary::takeInPart(const std::vector<std::string>& paths, PathsTakeI
 
 void PresetLibrary::endPathsUpdate(PathsTakeIn& t) {
     if (!t.goneKeys.empty()) dropRecords(data, t.gone);
+    const std::string root = rootFolder() + "/";
     for (const std::string& key : t.left)
-        if (data.indexedUserPresetAt(rootFolder() + "/" + key) < 0) data.orphanMeta.erase(key);
+        if (data.indexedUserPresetAt(root + key) < 0) data.orphanMeta.erase(key);
     const std::string arriving(kArrivingField);
     if (!t.addedKeys.empty() || !t.goneKeys.empty())
         std::erase_if(data.orphanMeta,

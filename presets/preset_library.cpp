@@ -199,6 +199,22 @@ void LibraryData::forgetPathIndex() const {
     lastPathIndexed_.clear();
 }
 
+void LibraryData::followDroppedRecords(const std::vector<int32_t>& to) const {
+    if (pathsIndexed_ != to.size()) return forgetPathIndex();
+    for (auto it = pathLookup_.begin(); it != pathLookup_.end();) {
+        const int32_t moved = size_t(it->second) < to.size() ? to[size_t(it->second)] : -1;
+        if (moved < 0) {
+            it = pathLookup_.erase(it);
+        } else {
+            it->second = moved;
+            ++it;
+        }
+    }
+    pathsIndexed_ = presets.size();
+    lastPathIndexed_ = presets.empty() ? std::string() : presets.back().path;
+    lastProgramIndexed_ = presets.empty() ? -1 : presets.back().program;
+}
+
 void LibraryData::indexPaths() const {
     size_t from = 0;
     const size_t n = pathsIndexed_;

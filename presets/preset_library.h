@@ -115,6 +115,10 @@ struct LibraryData {
     int32_t indexedUserPresetAt(std::string_view path) const;
     // The list of presets was replaced: the path index is built anew.
     void forgetPathIndex() const;
+    // Records left the list, each of the others moved from i to to[i] (-1
+    // for those that left): an index of the whole list follows them in
+    // place (cheaper than building it anew); any other is forgotten.
+    void followDroppedRecords(const std::vector<int32_t>& to) const;
 
     // The banks of folders right below the bank's folder; below the preset
     // folder (root) for -1, the User bank itself left out.

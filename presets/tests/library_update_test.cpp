@@ -366,6 +366,29 @@ TEST(LibraryPathIndex, AGrownListAddsToTheIndexAndAReplacedOneIsIndexedAnew) {
     data.presets[3] = record("", 2);
     data.presets.push_back(record("/r/c"));
     EXPECT_EQ(found(data), "") << "shrunk and grown again";
+
+    // Records dropped (every second and the last), the index following
+    // them in place; a drop from a list indexed only in part forgets it.
+    for (const bool indexed : {true, false}) {
+        SCOPED_TRACE(indexed ? "the whole list indexed" : "its last records not indexed");
+        data.presets = {record("", 0)};
+        for (int i = 0; i < 9; ++i) data.presets.push_back(record("/s/" + std::to_string(i)));
+        EXPECT_EQ(found(data), "");
+        if (!indexed) data.presets.push_back(record("/s/late"));
+        std::vector<int32_t> to;
+        std::vector<qva::PresetRec> kept;
+        for (size_t i = 0; i < data.presets.size(); ++i) {
+            const bool drop = (i % 2 == 0 && i > 0) || i + 1 == data.presets.size();
+            to.push_back(drop ? -1 : int32_t(kept.size()));
+            if (!drop) kept.push_back(data.presets[i]);
+        }
+        const std::string gone = data.presets.back().path;
+        data.presets = kept;
+        data.followDroppedRecords(to);
+        EXPECT_EQ(found(data), "");
+        EXPECT_EQ(data.indexedUserPresetAt("/s/1"), -1);
+        EXPECT_EQ(data.indexedUserPresetAt(gone), -1);
+    }
 }
 
 // A metadata write copies only what its text is made of: the text from
