@@ -574,6 +574,7 @@ private:
     void endPathsUpdate(PathsTakeIn& t);
     // The next part of a transfer's plan; the last writes its metadata.
     void planTransferPart(TransferJob& job);
+    std::string planTarget(TransferJob& job, size_t j, int32_t index, int32_t bank, int32_t& holder);
     void upkeepNow();
     // Every bank's folder and the metadata file hold what the library
     // shows (so a change the watch reported was this program's own): the

@@ -62,6 +62,7 @@ struct PresetLibrary::TransferJob::Planning {
     std::set<std::string> claimed;
     std::function<bool(const std::string&)> takenOrClaimed;
     std::unique_ptr<ImportNames> names;
+    std::vector<Arrival> ahead; // the planned presets' metadata, "order" left out
 };
 
 bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& list,
@@ -109,6 +110,36 @@ bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& 
     return true;
 }
 
+// The path the list's entry j (the preset index) takes, and the preset
+// whose slot it takes (holder); empty when it fits in no slot.
+std::string PresetLibrary::planTarget(TransferJob& job, size_t j, int32_t index, int32_t bank,
+                                      int32_t& holder) {
+    TransferJob::Planning& s = *job.planning;
+    const BankRec& target = s.target;
+    const PresetRec& p = data.presets[size_t(index)];
+    if (!s.slotted) {
+        const std::string base = arrivingBaseName(data, index);
+        if (p.program >= 0 || folderOf(p.path) != target.folder)
+            return s.names->pick(target.folder, base, presetExtension);
+        std::string path = target.folder + "/" + base + presetExtension;
+        for (int k = 2; s.takenOrClaimed(path) && path != p.path; ++k)
+            path = target.folder + "/" + base + " (" + std::to_string(k) + ")" + presetExtension;
+        return path;
+    }
+    int32_t& current = s.current;
+    const int32_t n = s.slotCount;
+    if (j < s.slots.size() && s.slots[j] >= 0) current = s.slots[j];
+    if (!s.replace)
+        while (current >= 0 && current < n && s.taken[size_t(current)] != 0) ++current;
+    if (current < 0 || current >= n) return std::string();
+    holder = data.presetAtSlot(bank, current);
+    if (holder >= 0 && holder != index && !s.replace) return std::string();
+    if (holder == index) holder = -1;
+    s.taken[size_t(current)] = 1;
+    return target.folder + "/" + target.layout->slotFileName(current++, cleanFileName(p.name)) +
+           presetExtension;
+}
+
 // First every target is chosen, then the metadata goes ahead under the new
 // names, then the files move: a program killed on the way leaves each
 // preset's metadata under one of its names. A long list is planned a part
@@ -119,60 +150,30 @@ void PresetLibrary::planTransferPart(TransferJob& job) {
     const int32_t bank = stale ? bankIndexByFolder(s.target.folder) : s.bank;
     if (bank < 0) s.nextItem = s.items.size(); // the bank went: the rest stays
     const size_t stop = std::min(s.items.size(), s.nextItem + longEditPart);
-    const BankRec& target = s.target;
     for (size_t j = s.nextItem; j < stop; ++j) {
         const int32_t index = s.items[j].preset < 0 ? -1 : plannedPreset(data, s.items[j], stale);
         if (index < 0) continue;
         const PresetRec& p = data.presets[size_t(index)];
-        std::string path;
         int32_t holder = -1;
-        if (!s.slotted) {
-            const std::string base = arrivingBaseName(data, index);
-            if (p.program < 0 && folderOf(p.path) == target.folder) {
-                path = target.folder + "/" + base + presetExtension;
-                for (int k = 2; s.takenOrClaimed(path) && path != p.path; ++k)
-                    path = target.folder + "/" + base + " (" + std::to_string(k) + ")" + presetExtension;
-            } else {
-                path = s.names->pick(target.folder, base, presetExtension);
-            }
-        } else {
-            int32_t& current = s.current;
-            const int32_t n = s.slotCount;
-            if (j < s.slots.size() && s.slots[j] >= 0) current = s.slots[j];
-            if (!s.replace)
-                while (current >= 0 && current < n && s.taken[size_t(current)] != 0) ++current;
-            if (current < 0 || current >= n) {
-                ++job.misfits;
-                continue;
-            }
-            holder = data.presetAtSlot(bank, current);
-            if (holder >= 0 && holder != index && !s.replace) {
-                ++job.misfits;
-                continue;
-            }
-            if (holder == index) holder = -1;
-            path = target.folder + "/" + target.layout->slotFileName(current, cleanFileName(p.name)) +
-                   presetExtension;
-            s.taken[size_t(current)] = 1;
-            ++current;
+        const std::string path = planTarget(job, j, index, bank, holder);
+        if (path.empty()) {
+            ++job.misfits;
+            continue;
         }
         if (path == p.path) continue;
         s.claimed.insert(path);
+        const bool move = s.move && p.program < 0 && !data.banks[size_t(p.bank)].readOnly;
         job.plan.push_back({index, p.program, p.path, path,
-                            holder >= 0 ? data.presets[size_t(holder)].path : std::string(),
-                            s.move && p.program < 0 && !data.banks[size_t(p.bank)].readOnly});
-    }
-    s.nextItem = stop;
-    if (stop < s.items.size()) return;
-    job.planning.reset();
-    std::vector<Arrival> ahead;
-    for (const TransferJob::Planned& t : job.plan) {
-        const PresetRec& p = data.presets[size_t(t.preset)];
+                            holder >= 0 ? data.presets[size_t(holder)].path : std::string(), move});
         if (p.meta.empty()) continue;
         PresetMeta meta = p.meta;
         meta.fields.erase("order");
-        ahead.push_back({t.path, t.move ? p.key : std::string(), std::move(meta)});
+        s.ahead.push_back({path, move ? p.key : std::string(), std::move(meta)});
     }
+    s.nextItem = stop;
+    if (stop < s.items.size()) return;
+    const std::vector<Arrival> ahead = std::move(s.ahead);
+    job.planning.reset();
     // With a writer the copies and moves go to its thread: the metadata
     // ahead, each file and the metadata that settles them land in that
     // order, after the writes before them (a moved file's own save among
