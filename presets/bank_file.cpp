@@ -483,12 +483,9 @@ private:
             }
             listed_ = listPresetFiles(folder_, library_.presetExtension, false);
         }
-        const size_t stop = std::min(listed_.size(), takenIn_ + std::max<size_t>(library_.longEditPart, 1));
-        const std::vector<std::string> part(listed_.begin() + ptrdiff_t(takenIn_),
-                                            listed_.begin() + ptrdiff_t(stop));
         const bool first = takenIn_ == 0;
-        takenIn_ = stop;
-        takeInDone_ = tookIn_ = library_.takeInPart(part, takeIn_, first, stop >= listed_.size());
+        takeInDone_ = tookIn_ =
+            library_.takeInNext(listed_, listed_.size(), library_.longEditPart, takenIn_, takeIn_);
         listsNext_ = takeInDone_ && !first;
     }
     // With a writer the rest is its, in this order after what was handed

@@ -494,12 +494,7 @@ size_t PresetLibrary::stepTrash(TrashJob& job, size_t most) {
 
 bool PresetLibrary::takeInTrash(TrashJob& job, size_t most) {
     if (job.takeInDone || job.result.moved == 0) return true;
-    const bool first = job.takenIn == 0;
-    const size_t stop = job.next - job.takenIn <= most ? job.next : job.takenIn + std::max<size_t>(most, 1);
-    const std::vector<std::string> paths(job.paths.begin() + ptrdiff_t(job.takenIn),
-                                         job.paths.begin() + ptrdiff_t(stop));
-    job.takenIn = stop;
-    job.takeInDone = takeInPart(paths, job.takeIn, first, stop >= job.next);
+    job.takeInDone = takeInNext(job.paths, job.next, most, job.takenIn, job.takeIn);
     return job.takeInDone;
 }
 

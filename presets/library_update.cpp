@@ -75,7 +75,6 @@ void dropRecords(LibraryData& data, const std::vector<bool>& gone) {
 
 bool PresetLibrary::updatePaths(const std::vector<std::string>& paths) {
     PathsTakeIn t;
-    t.scan = scanCount;
     if (!updatePathsPart(paths, t)) return false;
     endPathsUpdate(t);
     return true;
@@ -200,6 +199,15 @@ bool PresetLibrary::takeInPart(const std::vector<std::string>& paths, PathsTakeI
     else
         endPathsUpdate(t);
     return true;
+}
+
+bool PresetLibrary::takeInNext(const std::vector<std::string>& paths, size_t end, size_t most,
+                               size_t& takenIn, PathsTakeIn& t) {
+    const bool first = takenIn == 0;
+    const size_t stop = partEnd(takenIn, end, most);
+    const std::vector<std::string> part(paths.begin() + ptrdiff_t(takenIn), paths.begin() + ptrdiff_t(stop));
+    takenIn = stop;
+    return takeInPart(part, t, first, stop >= end);
 }
 
 void PresetLibrary::endPathsUpdate(PathsTakeIn& t) {

@@ -9,6 +9,7 @@
 // by id or folder. Failures are results with a short lower-case message in
 // an error text.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -419,6 +420,15 @@ public:
     // moved between the parts, in a call of its own (with no paths) after
     // a take-in of more than one part. True once ended.
     bool takeInPart(const std::vector<std::string>& paths, PathsTakeIn& t, bool first, bool last);
+    // The next part of paths[0, end) from takenIn (moved past it), at most
+    // `most` of them, through takeInPart; true once the take-in ended.
+    bool takeInNext(const std::vector<std::string>& paths, size_t end, size_t most, size_t& takenIn,
+                    PathsTakeIn& t);
+    // Where a part from `from` of at most `most` (at least one) entries of
+    // [0, end) ends.
+    static size_t partEnd(size_t from, size_t end, size_t most) {
+        return end - from <= most ? end : from + std::max<size_t>(most, 1);
+    }
     // The metadata saved and the change reported after an edit taken in
     // (or left for runDeferredUpkeep); upkeepNow does it at once.
     void upkeepAfterEdit();

@@ -149,7 +149,7 @@ void PresetLibrary::planTransferPart(TransferJob& job) {
     const bool stale = job.scan != scanCount;
     const int32_t bank = stale ? bankIndexByFolder(s.target.folder) : s.bank;
     if (bank < 0) s.nextItem = s.items.size(); // the bank went: the rest stays
-    const size_t stop = std::min(s.items.size(), s.nextItem + longEditPart);
+    const size_t stop = partEnd(s.nextItem, s.items.size(), longEditPart);
     for (size_t j = s.nextItem; j < stop; ++j) {
         const int32_t index = s.items[j].preset < 0 ? -1 : plannedPreset(data, s.items[j], stale);
         if (index < 0) continue;
@@ -241,7 +241,7 @@ bool PresetLibrary::takeInTransfer(TransferJob& job, size_t most) {
     const bool first = job.takenIn == 0;
     if (first) job.scannedBefore = job.scan != scanCount;
     const size_t ran = std::min(job.next, job.plan.size());
-    const size_t stop = ran - job.takenIn <= most ? ran : job.takenIn + std::max<size_t>(most, 1);
+    const size_t stop = partEnd(job.takenIn, ran, most);
     std::vector<std::string> paths;
     for (; job.takenIn < stop; ++job.takenIn) {
         const TransferJob::Planned& e = job.plan[job.takenIn];
