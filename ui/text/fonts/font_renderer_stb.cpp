@@ -105,6 +105,11 @@ namespace qv {
 
 namespace {
 constexpr double kMaxGlyphPixels = 4096.0 * 4096.0;
+// The widest and tallest glyph box drawn, in ems: real fonts' long
+// ligatures, stacked marks and stretched delimiters stay within a few ems.
+// The slack keeps the rounding of tiny sizes.
+constexpr double kMaxGlyphEms = 16.0;
+constexpr double kGlyphSlackPixels = 4.0;
 } // namespace
 
 struct FontRendererSTB::FileEntry : jx::RefCountObjectT<FileEntry> {
@@ -116,6 +121,10 @@ struct FontRendererSTB::FileEntry : jx::RefCountObjectT<FileEntry> {
 };
 
 namespace {
+
+stbtt__buf cffIndexBuffer(const stbtt_fontinfo& info, const truetype::CffIndex& index) {
+    return stbtt__buf_range(&info.cff, int(index.offset), int(index.length));
+}
 
 class FaceSTB : public Face {
 public:
@@ -147,6 +156,14 @@ public:
         }
         return v == 1;
     }
+    // stb's font info for one glyph's outline: a CID-keyed CFF glyph's
+    // carries the local subroutines of the glyph's own font dict.
+    stbtt_fontinfo glyphInfo(uint32_t id) const {
+        stbtt_fontinfo glyph = info;
+        if (checked.cffParts.fdSelect != 0)
+            glyph.subrs = cffIndexBuffer(info, truetype::cffLocalSubrs(data(), checked, id));
+        return glyph;
+    }
     void setChecked(const truetype::CheckedFont& font) {
         checked = font;
         verdicts_ = std::make_unique<std::atomic<uint8_t>[]>(font.numGlyphs);
@@ -172,9 +189,10 @@ uint32_t glyphIdOf(const FaceSTB& face, uint32_t key) {
 }
 
 // stb's own initialisation reads a CFF font through a buffer it sizes as
-// 512 MB from the table's start; CFF fonts are initialised here instead, the
-// same way, with every buffer bounded by the table's real length. The
-// other tables were checked already.
+// 512 MB from the table's start and walks its INDEXes unchecked; CFF fonts
+// are initialised here instead, with the parts truetype::checkFont checked
+// (every buffer inside the table). stb's lookup of a CID-keyed glyph's font
+// dict stays unused: FaceSTB::glyphInfo hands it each glyph's subroutines.
 bool initCffFont(stbtt_fontinfo& info, const uint8_t* data, uint32_t start, const truetype::CheckedFont& f) {
     info = stbtt_fontinfo{};
     info.data = const_cast<unsigned char*>(data);
@@ -186,29 +204,11 @@ bool initCffFont(stbtt_fontinfo& info, const uint8_t* data, uint32_t start, cons
     info.fontdicts = stbtt__new_buf(nullptr, 0);
     info.fdselect = stbtt__new_buf(nullptr, 0);
     info.cff = stbtt__new_buf(data + f.cff.offset, f.cff.length);
-    stbtt__buf b = info.cff;
-    stbtt_uint32 charstrings = 0, fdarrayoff = 0, fdselectoff = 0, cstype = 2;
-    stbtt__buf_skip(&b, 2);
-    stbtt__buf_seek(&b, stbtt__buf_get8(&b));
-    stbtt__cff_get_index(&b);
-    stbtt__buf topdictidx = stbtt__cff_get_index(&b);
-    stbtt__buf topdict = stbtt__cff_index_get(topdictidx, 0);
-    stbtt__cff_get_index(&b);
-    info.gsubrs = stbtt__cff_get_index(&b);
-    stbtt__dict_get_ints(&topdict, 17, 1, &charstrings);
-    stbtt__dict_get_ints(&topdict, 0x100 | 6, 1, &cstype);
-    stbtt__dict_get_ints(&topdict, 0x100 | 36, 1, &fdarrayoff);
-    stbtt__dict_get_ints(&topdict, 0x100 | 37, 1, &fdselectoff);
-    info.subrs = stbtt__get_subrs(b, topdict);
-    if (cstype != 2 || charstrings == 0) return false;
-    if (fdarrayoff) {
-        if (!fdselectoff) return false;
-        stbtt__buf_seek(&b, int(fdarrayoff));
-        info.fontdicts = stbtt__cff_get_index(&b);
-        info.fdselect = stbtt__buf_range(&b, int(fdselectoff), b.size - int(fdselectoff));
-    }
-    stbtt__buf_seek(&b, int(charstrings));
-    info.charstrings = stbtt__cff_get_index(&b);
+    const truetype::CffParts& parts = f.cffParts;
+    if (parts.charStrings.length == 0) return false; // not checked
+    info.charstrings = cffIndexBuffer(info, parts.charStrings);
+    info.gsubrs = cffIndexBuffer(info, parts.globalSubrs);
+    info.subrs = cffIndexBuffer(info, parts.localSubrs);
     info.numGlyphs = f.numGlyphs;
     info.svg = -1;
     info.index_map = int(f.indexMap);
@@ -331,8 +331,9 @@ bool FontRendererSTB::glyphOutline(Font& font, const FaceGlyph& record, GlyphOut
     FaceSTB& f = stbFace(*font.face());
     const uint32_t id = glyphIdOf(f, record.key);
     if (!f.glyphReadable(id)) return false;
+    const stbtt_fontinfo info = f.glyphInfo(id);
     stbtt_vertex* v = nullptr;
-    const int n = stbtt_GetGlyphShape(&f.info, int(id), &v);
+    const int n = stbtt_GetGlyphShape(&info, int(id), &v);
     if (n < 0) return false;
     const float s = font.scale();
     bool open = false;
@@ -358,7 +359,7 @@ bool FontRendererSTB::glyphOutline(Font& font, const FaceGlyph& record, GlyphOut
         }
     }
     if (open) sink.close();
-    stbtt_FreeShape(&f.info, v);
+    stbtt_FreeShape(&info, v);
     return true;
 }
 
@@ -369,20 +370,23 @@ bool FontRendererSTB::rasterizeGlyph(Font& font, AsyncGlyphResult& result, FontG
     const uint32_t id = glyphIdOf(f, record.key);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (!f.glyphReadable(id)) return false;
+    const stbtt_fontinfo info = f.glyphInfo(id);
     if (f.checked.glyf.found) {
         int16_t box[4];
         truetype::readableGlyphBox(f.data(), f.checked, id, box);
         x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
-    } else if (!stbtt_GetGlyphBox(&f.info, int(id), &x0, &y0, &x1, &y1)) {
+    } else if (!stbtt_GetGlyphBox(&info, int(id), &x0, &y0, &x1, &y1)) {
         return false;
     }
     const float s = font.scale();
     const double left = std::floor(x0 * s), top = std::floor(-y1 * s);
     const double width = std::ceil(x1 * s) - left, height = std::ceil(-y0 * s) - top;
-    // A glyph record holds 14-bit sizes, and no atlas page takes a bitmap
-    // of more than 4096 x 4096 pixels: a lying glyph box costs no more.
+    // A glyph record holds 14-bit sizes, no atlas page takes a bitmap of
+    // more than 4096 x 4096 pixels, and no glyph spans kMaxGlyphEms: a
+    // lying glyph box costs no more.
+    const double most = kMaxGlyphEms * double(font.size()) + kGlyphSlackPixels;
     if (!(width > 0) || !(height > 0) || width > FontGlyph::kSizeMask || height > FontGlyph::kSizeMask ||
-        width * height > double(INT_MAX) || width * height > kMaxGlyphPixels)
+        width > most || height > most || width * height > double(INT_MAX) || width * height > kMaxGlyphPixels)
         return false;
     const size_t bytes = size_t(width) * size_t(height);
     if (bytes > scratchCapacity_) {
@@ -394,11 +398,10 @@ bool FontRendererSTB::rasterizeGlyph(Font& font, AsyncGlyphResult& result, FontG
     // What stbtt_MakeGlyphBitmap does, without working out the box again:
     // left and top are the same floors of the same float products.
     stbtt_vertex* vertices = nullptr;
-    const int count = stbtt_GetGlyphShape(&f.info, int(id), &vertices);
+    const int count = stbtt_GetGlyphShape(&info, int(id), &vertices);
     stbtt__bitmap bitmap{int(width), int(height), int(width), scratch_};
-    stbtt_Rasterize(&bitmap, 0.35f, vertices, count, s, s, 0.0f, 0.0f, int(left), int(top), 1,
-                    f.info.userdata);
-    stbtt_FreeShape(&f.info, vertices);
+    stbtt_Rasterize(&bitmap, 0.35f, vertices, count, s, s, 0.0f, 0.0f, int(left), int(top), 1, info.userdata);
+    stbtt_FreeShape(&info, vertices);
     result = AsyncGlyphResult{};
     result.pixels = scratch_;
     result.width = uint32_t(width);

@@ -11,10 +11,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "base/text_id.h"
+#include "crafted_fonts.h"
 #include "font_test_support.h"
 
 namespace qv {
@@ -405,6 +407,280 @@ TEST_F(PortableBackEnd, SelfReferencingCompositeHasNoBitmap) {
     EXPECT_TRUE(rec.steps.empty());
     const GlyphHandle plain = face->glyphForCodePoint('A');
     EXPECT_TRUE(backEnd.rasterizeGlyph(*font, r, glyph, *face->glyph(plain)));
+}
+
+// Fonts made by the tests, byte by byte (crafted_fonts.h): hostile ones get
+// no face, or glyphs without outline or bitmap, at a bounded cost.
+namespace crafted = test::crafted;
+using crafted::Bytes;
+using crafted::op;
+
+class CraftedFont : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensureFileSystems(); }
+    FacePtr open(const Bytes& bytes) {
+        static int serial = 0;
+        const std::string path = "/test-fonts/crafted-" + std::to_string(serial++) + ".ttf";
+        test::addMemoryFont(path, test::keptBytes(bytes));
+        return FacePtr(backEnd.createFaceFromFile(jx::StringView(path), 0, kRegular));
+    }
+    bool outline(Face& face, uint32_t glyph, Recorder* into = nullptr) {
+        Font* font = face.fonts().empty() ? backEnd.createFont(face, 100) : face.fonts()[0].font;
+        Recorder rec;
+        return backEnd.glyphOutline(*font, FaceGlyph{glyph, 0, 0}, into ? *into : rec);
+    }
+    bool bitmap(Face& face, float size, uint32_t glyph, AsyncGlyphResult& r) {
+        Font* font = backEnd.createFont(face, size);
+        FontGlyph g;
+        return backEnd.rasterizeGlyph(*font, r, g, FaceGlyph{glyph, 0, 0});
+    }
+    FontRendererSTB backEnd;
+};
+
+// Glyph 1 draws through a local and a global subroutine.
+crafted::CffFont plainCff() {
+    crafted::CffFont f;
+    f.charStrings = {crafted::charstring({op(crafted::kEndchar)}),
+                     crafted::charstring({100, 100, op(crafted::kRmoveto), -107, op(crafted::kCallsubr), -107,
+                                          op(crafted::kCallgsubr), op(crafted::kEndchar)})};
+    f.localSubrs = {crafted::charstring({200, 0, op(crafted::kRlineto), op(crafted::kReturn)})};
+    f.globalSubrs = {crafted::charstring({0, 200, op(crafted::kRlineto), op(crafted::kReturn)}),
+                     crafted::charstring({op(crafted::kReturn)})};
+    return f;
+}
+
+// Glyphs 1 and 2 call local subroutine 0 of font dicts 0 and 1; FDSelect
+// (format 3) gives no dict to glyphs 3 (which calls it too) and 4.
+crafted::CffFont cidCff() {
+    crafted::CffFont f;
+    const Bytes calls = crafted::charstring(
+        {100, 100, op(crafted::kRmoveto), -107, op(crafted::kCallsubr), op(crafted::kEndchar)});
+    f.charStrings = {crafted::charstring({op(crafted::kEndchar)}), calls, calls, calls,
+                     crafted::charstring({100, 100, op(crafted::kRmoveto), 50, 0, op(crafted::kRlineto),
+                                          op(crafted::kEndchar)})};
+    f.fontDictSubrs = {{crafted::charstring({200, 0, op(crafted::kRlineto), op(crafted::kReturn)})},
+                       {crafted::charstring({0, 300, op(crafted::kRlineto), op(crafted::kReturn)})}};
+    f.fdSelect = {3, 0, 2, 0, 0, 0, 0, 2, 1, 0, 3, 0, 3};
+    return f;
+}
+
+TEST_F(CraftedFont, CffGlyphsReadTheirOwnSubroutines) {
+    FacePtr plain = open(crafted::cffFont(crafted::cffTable(plainCff()), 2));
+    ASSERT_TRUE(plain);
+    Recorder rec;
+    ASSERT_TRUE(outline(*plain, 1, &rec));
+    ASSERT_EQ(rec.steps.size(), 4u);
+    const float expected[][2] = {{10, 10}, {30, 10}, {30, 30}, {10, 10}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rec.steps[i].op, i == 0 ? 'M' : 'L') << i;
+        EXPECT_NEAR(rec.steps[i].v[0], expected[i][0], 1e-4) << i;
+        EXPECT_NEAR(rec.steps[i].v[1], expected[i][1], 1e-4) << i;
+    }
+    AsyncGlyphResult r;
+    EXPECT_TRUE(bitmap(*plain, 100, 1, r));
+
+    FacePtr cid = open(crafted::cffFont(crafted::cffTable(cidCff()), 5));
+    ASSERT_TRUE(cid);
+    for (const auto& [glyph, x, y] : {std::tuple{1u, 30.0f, 10.0f}, std::tuple{2u, 10.0f, 40.0f}}) {
+        Recorder steps;
+        ASSERT_TRUE(outline(*cid, glyph, &steps)) << glyph;
+        ASSERT_GE(steps.steps.size(), 2u) << glyph;
+        EXPECT_NEAR(steps.steps[1].v[0], x, 1e-4) << glyph << ": its font dict's subroutine";
+        EXPECT_NEAR(steps.steps[1].v[1], y, 1e-4) << glyph << ": its font dict's subroutine";
+    }
+    EXPECT_FALSE(outline(*cid, 3)) << "no font dict: no local subroutines to call";
+    EXPECT_FALSE(bitmap(*cid, 100, 3, r));
+    EXPECT_TRUE(outline(*cid, 4)) << "no font dict, and none needed";
+}
+
+// One part of a CFF table damaged: no face. The top dict's data starts 11
+// bytes into its INDEX, its operands 5-byte integers: CharStrings' at 1,
+// the Private dict's size and offset at 7 and 12 (in a CID-keyed font
+// FDArray's at 7, FDSelect's at 14).
+struct CffDamage {
+    const char* what;
+    bool cid;
+    void (*damage)(Bytes& cff, const crafted::CffLayout& at);
+};
+
+const CffDamage kCffDamage[] = {
+    {"name INDEX ends past 2^31", false,
+     [](Bytes& b, const crafted::CffLayout&) { test::put32(b, 11, 0x7FFFFFF0); }},
+    {"top dict INDEX starts at 2^31", false,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.topDicts + 3, 0x80000000); }},
+    {"global subroutine offsets go back", false,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.globalSubrs + 7, 0x80000000); }},
+    {"global subroutine INDEX ends past 2^31", false,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.globalSubrs + 11, 0x7FFFFFF0); }},
+    {"CharStrings offset size 5", false,
+     [](Bytes& b, const crafted::CffLayout& at) { b[at.charStrings + 2] = 5; }},
+    {"CharStrings first offset 0", false,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.charStrings + 3, 0); }},
+    {"CharStrings data past the table", false,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.charStrings + 3 + 4 * 2, 0x1000); }},
+    {"CharStrings offsets past the table", false,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put16(b, at.charStrings, 0x4000); }},
+    {"Private dict past the table", false,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.topDicts + 11 + 12, 0x10000); }},
+    {"Subrs past the table", false,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.privateDict + 1, 0x10000); }},
+    {"Subrs INDEX ends past 2^31", false,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.localSubrs + 3 + 4, 0x7FFFFFF0); }},
+    {"FDSelect names a third font dict", true,
+     [](Bytes& b, const crafted::CffLayout& at) { b[at.fdSelect + 8] = 2; }},
+    {"FDSelect past the table", true,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.topDicts + 11 + 14, 0x10000); }},
+    {"FDArray past the table", true,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.topDicts + 11 + 7, 0x10000); }},
+    {"FDArray first offset 2", true,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.fontDicts + 3, 2); }},
+    {"a font dict's Subrs INDEX ends past 2^31", true,
+     [](Bytes& b, const crafted::CffLayout& at) { test::put32(b, at.fontDictSubrs[1] + 3 + 4, 0x7FFFFFF0); }},
+};
+
+TEST_F(CraftedFont, DamagedCffPartsGiveNoFace) {
+    for (const CffDamage& c : kCffDamage) {
+        crafted::CffLayout at;
+        Bytes cff = crafted::cffTable(c.cid ? cidCff() : plainCff(), &at);
+        const uint16_t glyphs = c.cid ? 5 : 2;
+        ASSERT_TRUE(open(crafted::cffFont(cff, glyphs))) << c.what << ": the intact table opens";
+        c.damage(cff, at);
+        EXPECT_FALSE(open(crafted::cffFont(cff, glyphs))) << c.what;
+    }
+}
+
+TEST_F(CraftedFont, CffGlyphsPastTheCharStringsHaveNoOutline) {
+    FacePtr face = open(crafted::cffFont(crafted::cffTable(plainCff()), 3)); // maxp: 3 glyphs, 2 charstrings
+    ASSERT_TRUE(face);
+    EXPECT_TRUE(outline(*face, 1));
+    EXPECT_FALSE(outline(*face, 2));
+    AsyncGlyphResult r;
+    EXPECT_FALSE(bitmap(*face, 100, 2, r));
+}
+
+// stb keeps vertices in 16 bits (and converts the pen to int first): a pen
+// outside that range refuses the glyph.
+TEST_F(CraftedFont, CffPenOutside16BitsRefusesTheGlyph) {
+    using namespace crafted;
+    Bytes farAway; // 3000 calls of a subroutine drawing 24 lines of 32767 units: past 2^31
+    for (int i = 0; i < 3000; ++i) num(farAway, -107), add8(farAway, kCallgsubr);
+    add8(farAway, kEndchar);
+    Bytes longLines;
+    for (int i = 0; i < 24; ++i) num(longLines, 32767), num(longLines, 0);
+    add8(longLines, kRlineto), add8(longLines, kReturn);
+    Bytes halfPast = charstring({30000, 0, op(kRmoveto)});
+    fixed(halfPast, 2767.5), num(halfPast, 0), add8(halfPast, kRlineto), add8(halfPast, kEndchar);
+    const struct {
+        Bytes charstring;
+        bool readable;
+    } cases[] = {
+        {charstring({30000, 0, op(kRmoveto), 2767, 0, op(kRlineto), op(kEndchar)}), true},
+        {charstring({30000, 0, op(kRmoveto), 2768, 0, op(kRlineto), op(kEndchar)}), false},
+        {halfPast, true},
+        {charstring({0, -30000, op(kRmoveto), 0, -2768, op(kRlineto), op(kEndchar)}), true},
+        {charstring({0, -30000, op(kRmoveto), 0, -2769, op(kRlineto), op(kEndchar)}), false},
+        {charstring({30000, 0, op(kRmoveto), 5000, 0, -5000, 0, 0, 0, op(kRrcurveto), op(kEndchar)}), false},
+        {farAway, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        CffFont f;
+        f.charStrings = {charstring({op(kEndchar)}), cases[i].charstring};
+        f.globalSubrs = {longLines};
+        FacePtr face = open(cffFont(cffTable(f), 2));
+        ASSERT_TRUE(face) << i;
+        EXPECT_EQ(outline(*face, 1), cases[i].readable) << i;
+    }
+}
+
+// Subroutines calling the next one `calls` times, `levels` deep, the last
+// only returning: each call runs 2 steps (number and operator), each
+// return 1. Its steps in `steps`.
+std::vector<Bytes> subroutineChain(int levels, int calls, uint64_t& steps) {
+    using namespace crafted;
+    std::vector<Bytes> subrs(static_cast<size_t>(levels));
+    uint64_t inner = 1;
+    for (int i = levels - 1; i >= 0; --i) {
+        if (i + 1 < levels)
+            for (int k = 0; k < calls; ++k)
+                num(subrs[size_t(i)], i + 1 - 107), add8(subrs[size_t(i)], kCallgsubr);
+        add8(subrs[size_t(i)], kReturn);
+        if (i + 1 < levels) inner = uint64_t(calls) * (2 + inner) + 1;
+    }
+    steps = uint64_t(calls) * (2 + inner);
+    return subrs;
+}
+
+TEST_F(CraftedFont, CffGlyphRunsAtMostTheStepBudget) {
+    using namespace crafted;
+    uint64_t chainSteps = 0;
+    const std::vector<Bytes> chain = subroutineChain(8, 4, chainSteps);
+    ASSERT_LT(chainSteps + 1, truetype::kMaxCharstringSteps);
+    for (uint64_t extra : {0, 1}) {
+        // Stem hints of no stems pad the run to the budget, and one past it.
+        const uint64_t padding = truetype::kMaxCharstringSteps - chainSteps - 1 + extra;
+        Bytes main(padding, kHstem);
+        for (int k = 0; k < 4; ++k) num(main, -107), add8(main, kCallgsubr);
+        add8(main, kEndchar);
+        CffFont f;
+        f.charStrings = {charstring({op(kEndchar)}), main};
+        f.globalSubrs = chain;
+        FacePtr face = open(cffFont(cffTable(f), 2));
+        ASSERT_TRUE(face);
+        EXPECT_EQ(outline(*face, 1), extra == 0) << "steps: budget + " << extra;
+    }
+}
+
+// stb copies a composite's growing vertex array once per component: the
+// points of a glyph and its components are bounded together.
+TEST_F(CraftedFont, GlyfPointsAreBoundedAcrossComponents) {
+    using crafted::compositeGlyph;
+    const int16_t box[4] = {0, 0, 100, 100};
+    const Bytes bytes = crafted::glyfFont({
+        {},
+        crafted::pointsAtOrigin(32768), // 1
+        compositeGlyph({1, 1}, box),    // 2: 65536 points
+        compositeGlyph({1, 1, 1}, box), // 3: 98304
+        compositeGlyph({2, 5}, box),    // 4: 65537
+        crafted::pointsAtOrigin(1),     // 5
+        crafted::pointsAtOrigin(65536), // 6: the most a simple glyph has
+        compositeGlyph({6}, box),       // 7
+    });
+    FacePtr face = open(bytes);
+    ASSERT_TRUE(face);
+    for (const auto& [glyph, readable] :
+         {std::pair{1u, true}, {2u, true}, {3u, false}, {4u, false}, {5u, true}, {6u, true}, {7u, true}}) {
+        Recorder rec;
+        EXPECT_EQ(outline(*face, glyph, &rec), readable) << glyph;
+        if (readable) {
+            EXPECT_FALSE(rec.steps.empty()) << glyph;
+        }
+    }
+}
+
+// A glyph box of more than 16 ems (and a few pixels) gets no bitmap,
+// whatever the 4096 x 4096 cap would allow.
+TEST_F(CraftedFont, GlyphBoxesOfManyEmsHaveNoBitmap) {
+    const struct {
+        uint16_t unitsPerEm;
+        int16_t width, height;
+        float size;
+        bool drawn;
+    } cases[] = {
+        {1000, 15000, 1000, 24, true},  {1000, 17000, 1000, 24, false},  {1000, 1000, 17000, 24, false},
+        {1000, 15000, 1000, 200, true}, {1000, 17000, 1000, 200, false}, {1000, 16500, 1000, 1, true},
+        {16, 2000, 2800, 24, false}, // 125 by 175 ems: 3000 by 4200 pixels at 24
+    };
+    for (const auto& c : cases) {
+        const int16_t box[4] = {0, 0, c.width, c.height};
+        const Bytes glyph = crafted::simpleGlyph({0, 0, c.width, 0, 0, c.height}, box);
+        FacePtr face = open(crafted::glyfFont({{}, glyph}, c.unitsPerEm));
+        ASSERT_TRUE(face);
+        AsyncGlyphResult r;
+        EXPECT_EQ(bitmap(*face, c.size, 1, r), c.drawn) << c.width << " x " << c.height << " at " << c.size;
+        if (c.drawn) {
+            EXPECT_LE(r.width, uint32_t(16 * c.size + 4));
+        }
+    }
 }
 
 } // namespace
