@@ -23,7 +23,7 @@ namespace jx {
 
 namespace {
 
-std::atomic<bool> gEnabled{false};
+std::atomic<bool> gThreadHeapsOn{false};
 
 // glibc's heaps of the threads' arenas: reservations of this size aligned
 // to it, each starting with its record, whose first member points at the
@@ -47,16 +47,16 @@ void enableHugePageHeaps() {
 #ifndef KMO_SANITIZED_ALLOCATOR
     constexpr int kLargestFromHeaps = 32 << 20;
     mallopt(M_MMAP_THRESHOLD, kLargestFromHeaps);
-    gEnabled = true;
+    gThreadHeapsOn = true;
 #endif
 }
 
 bool hugePageHeapsEnabled() {
-    return gEnabled;
+    return gThreadHeapsOn;
 }
 
 bool adviseHugePagesForThreadHeap() {
-    if (!gEnabled) return false;
+    if (!gThreadHeapsOn) return false;
     void* probe = std::malloc(64);
     if (!probe) return false;
     const auto at = reinterpret_cast<uintptr_t>(probe);

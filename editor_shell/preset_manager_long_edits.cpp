@@ -4,6 +4,7 @@
 // answering while thousands of files are written. The first step runs in
 // the command itself; the upkeep runs one a frame after it and asks for
 // the next frame until the edit ends.
+#include "base/disposal.h"
 #include "base/wake_up.h"
 #include "editor_shell/preset_manager_long_edit.h"
 #include "presets/preset_library.h"
@@ -245,17 +246,21 @@ void PresetManager::endLongEdit(bool cancelled) {
                                                  " of " + std::to_string(edit->trash.total()) + ": "
                                            : std::string();
         reportTrashed(r.moved, r.refused, r.why, lead);
+        jx::disposeElsewhere(std::move(edit->trash));
         return;
     }
-    std::vector<int32_t> result;
+    // The first that arrived is selected: only it is looked up.
+    std::vector<int32_t> first;
     const std::string total = std::to_string(edit->transfer.total());
-    library->finishTransfer(edit->transfer, result, error);
+    library->finishTransfer(edit->transfer, first, error, 1);
     currentBank = library->data.bankIndexById(edit->bankId);
     const TransferWords& w = edit->words;
-    std::string text = std::to_string(result.size()) + w.done + w.where;
+    std::string text = std::to_string(edit->transfer.arrived.size()) + w.done + w.where;
     if (cancelled) text = w.noun + " cancelled after " + done() + " of " + total + ": " + text;
     if (!error.empty()) text += " - " + error;
-    refreshAndSelect(text, result.empty() ? -1 : result.front());
+    refreshAndSelect(text, first.empty() ? -1 : first.front());
+    // A big edit's plan and take-in are freed on the disposal thread.
+    jx::disposeElsewhere(std::move(edit->transfer));
 }
 
 } // namespace qv

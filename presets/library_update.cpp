@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "audio/state_files.h"
+#include "base/disposal.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
 
@@ -52,13 +53,17 @@ bool listedBefore(const LibraryData& data, int32_t x, int32_t y) {
     return x < y;
 }
 
-// The records flagged gone leave the list; every bank's list follows the
-// indices that moved.
+// The records flagged gone leave the list (freed on the disposal thread);
+// every bank's list follows the indices that moved.
 void dropRecords(LibraryData& data, const std::vector<bool>& gone) {
     std::vector<int32_t> to(data.presets.size(), -1);
+    std::vector<PresetRec> dropped;
     size_t kept = 0;
     for (size_t i = 0; i < data.presets.size(); ++i) {
-        if (gone[i]) continue;
+        if (gone[i]) {
+            dropped.push_back(std::move(data.presets[i]));
+            continue;
+        }
         to[i] = int32_t(kept);
         if (kept != i) data.presets[kept] = std::move(data.presets[i]);
         ++kept;
@@ -69,6 +74,7 @@ void dropRecords(LibraryData& data, const std::vector<bool>& gone) {
         for (int32_t& p : b.presets) p = to[size_t(p)];
     }
     data.followDroppedRecords(to);
+    jx::disposeElsewhere(std::move(dropped));
 }
 
 } // namespace
@@ -215,13 +221,23 @@ void PresetLibrary::endPathsUpdate(PathsTakeIn& t) {
     const std::string root = rootFolder() + "/";
     for (const std::string& key : t.left)
         if (data.indexedUserPresetAt(root + key) < 0) data.orphanMeta.erase(key);
+    // What goes is freed on the disposal thread: after a big edit it is
+    // thousands of sections and identities.
     const std::string arriving(kArrivingField);
+    std::vector<decltype(data.orphanMeta)::node_type> orphans;
     if (!t.addedKeys.empty() || !t.goneKeys.empty())
-        std::erase_if(data.orphanMeta,
-                      [&](const auto& entry) { return entry.second.fields.count(arriving) != 0; });
+        for (auto it = data.orphanMeta.begin(); it != data.orphanMeta.end();)
+            if (it->second.fields.count(arriving) != 0)
+                orphans.push_back(data.orphanMeta.extract(it++));
+            else
+                ++it;
+    std::vector<decltype(metaIdentities_)::node_type> identities;
     for (const std::string& key : t.goneKeys)
-        if (t.addedKeys.count(key) == 0) metaIdentities_.erase(key);
-    t = PathsTakeIn();
+        if (t.addedKeys.count(key) == 0)
+            if (auto node = metaIdentities_.extract(key)) identities.push_back(std::move(node));
+    jx::disposeElsewhere(std::move(orphans));
+    jx::disposeElsewhere(std::move(identities));
+    jx::disposeElsewhere(std::exchange(t, PathsTakeIn()));
 }
 
 // A bank's folder against its records: the preset files it lists (a

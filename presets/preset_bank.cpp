@@ -1,9 +1,11 @@
 #include "presets/preset_bank.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
+#include "base/disposal.h"
 #include "base/logger.h"
 #include "base/process_services.h"
 #include "presets/preset_files.h"
@@ -68,12 +70,18 @@ bool PresetBank::listFromLibrary() {
     for (size_t b = 0; b < data.banks.size(); ++b)
         if (data.hasSlots(int32_t(b))) return false;
     if (user < 0) return false;
-    userPresetPaths.clear();
-    userPresetNames.clear();
-    userPresetGroups.clear();
+    // The lists before are freed on the disposal thread: they are the
+    // library's size.
+    jx::disposeElsewhere(std::exchange(userPresetPaths, {}));
+    jx::disposeElsewhere(std::exchange(userPresetNames, {}));
+    jx::disposeElsewhere(std::exchange(userPresetGroups, {}));
+    userPresetPaths.reserve(data.presets.size());
+    userPresetNames.reserve(data.presets.size());
+    userPresetGroups.reserve(data.presets.size());
     // A record's name is its file's base name (no bank has slots).
     const auto add = [&](int32_t bank, const std::string& label) {
         std::vector<ListedPreset> found;
+        found.reserve(data.banks[size_t(bank)].presets.size());
         for (int32_t p : data.banks[size_t(bank)].presets) {
             const PresetRec& r = data.presets[size_t(p)];
             if (r.program >= 0) continue;

@@ -8,6 +8,7 @@
 #include "audio/state_files.h"
 #include "base/background_writer.h"
 #include "base/case_fold.h"
+#include "base/disposal.h"
 #include "base/platform_file_system.h"
 #include "presets/preset_files.h"
 
@@ -201,10 +202,12 @@ void LibraryData::forgetPathIndex() const {
 
 void LibraryData::followDroppedRecords(const std::vector<int32_t>& to) const {
     if (pathsIndexed_ != to.size()) return forgetPathIndex();
+    // The entries that went are freed on the disposal thread.
+    std::vector<decltype(pathLookup_)::node_type> gone;
     for (auto it = pathLookup_.begin(); it != pathLookup_.end();) {
         const int32_t moved = size_t(it->second) < to.size() ? to[size_t(it->second)] : -1;
         if (moved < 0) {
-            it = pathLookup_.erase(it);
+            gone.push_back(pathLookup_.extract(it++));
         } else {
             it->second = moved;
             ++it;
@@ -213,6 +216,7 @@ void LibraryData::followDroppedRecords(const std::vector<int32_t>& to) const {
     pathsIndexed_ = presets.size();
     lastPathIndexed_ = presets.empty() ? std::string() : presets.back().path;
     lastProgramIndexed_ = presets.empty() ? -1 : presets.back().program;
+    jx::disposeElsewhere(std::move(gone));
 }
 
 void LibraryData::indexPaths() const {
@@ -564,20 +568,26 @@ size_t PresetLibrary::removeLeftTemporaries() {
 }
 
 void PresetLibrary::writeAhead(const std::vector<Arrival>& arrivals, bool queued) {
-    bool any = false;
-    for (const Arrival& a : arrivals) {
-        const std::string key = metadataKey(a.path);
-        if (a.meta.empty() || key == a.fromKey) continue;
-        PresetMeta marked = a.meta;
-        marked.fields[std::string(kArrivingField)] =
-            a.fromKey.empty() ? std::string(kNewFileMark) : a.fromKey;
-        data.orphanMeta[key] = std::move(marked);
-        any = true;
-    }
+    MarkedAhead marked;
+    for (const Arrival& a : arrivals) markAhead(Arrival(a), marked);
+    writeMarkedAhead(std::move(marked), queued);
+}
+
+void PresetLibrary::markAhead(Arrival&& a, MarkedAhead& out) const {
+    std::string key = metadataKey(a.path);
+    if (a.meta.empty() || key == a.fromKey) return;
+    a.meta.fields[std::string(kArrivingField)] = a.fromKey.empty() ? std::string(kNewFileMark) : a.fromKey;
+    out.emplace_back(std::move(key), std::move(a.meta));
+}
+
+void PresetLibrary::writeMarkedAhead(MarkedAhead&& marked, bool queued) {
+    if (marked.empty()) return;
+    for (auto& [key, meta] : marked) data.orphanMeta.insert_or_assign(std::move(key), std::move(meta));
+    jx::disposeElsewhere(std::move(marked));
     // Handed to the writer, it lands before the files handed in after it.
-    if (any && queued && metadataWriter != nullptr)
+    if (queued && metadataWriter != nullptr)
         saveMetadata();
-    else if (any)
+    else
         saveMetadataBeforeMoving();
 }
 

@@ -485,6 +485,12 @@ public:
     // Queued: handed to the writer (when there is one) ahead of the files
     // it writes next, instead of on disk before this returns.
     void writeAhead(const std::vector<Arrival>& arrivals, bool queued = false);
+    // The same in two halves: each arrival's section made (its key and its
+    // metadata marked; none when it keeps its key), then the sections
+    // written ahead, so that a long plan makes them a part at a time.
+    using MarkedAhead = std::vector<std::pair<std::string, PresetMeta>>;
+    void markAhead(Arrival&& arrival, MarkedAhead& out) const;
+    void writeMarkedAhead(MarkedAhead&& marked, bool queued);
     // The operation failed before any file moved: the marked sections go
     // again.
     void dropWrittenAhead();
@@ -553,9 +559,11 @@ public:
     // carried to their keys, their records added, the gone ones dropped at
     // the end); true once all are in. finishTransfer takes in what is left.
     bool takeInTransfer(TransferJob& job, size_t most);
-    // Takes in what arrived (out: those presets, in order); error says what
-    // went wrong on the way.
-    void finishTransfer(TransferJob& job, std::vector<int32_t>& out, std::string& error);
+    // Takes in what arrived (out: the first lookUp of those presets, in
+    // order; job.arrived holds them all); error says what went wrong on
+    // the way.
+    void finishTransfer(TransferJob& job, std::vector<int32_t>& out, std::string& error,
+                        size_t lookUp = SIZE_MAX);
     void transferPresets(std::vector<int32_t>& out, const std::vector<int32_t>& list,
                          const std::vector<int32_t>* slots, int32_t bank, int32_t startSlot, bool move,
                          bool replace, std::string& error);
@@ -724,6 +732,7 @@ private:
     static void forgetListing(const QueuedFileWrite& write) noexcept;
     void absorbWrites();
     bool takeMetadataDone(const jx::BackgroundWriter::Done& done);
+    void takeMetadataWritten(const QueuedMetadataWrite& write, const jx::BackgroundWriter::Done& done);
     bool takeFileDone(const jx::BackgroundWriter::Done& done);
     // The runtime's state as a preset file's bytes; false with why.
     bool runningState(std::vector<uint8_t>& out, std::string* why);

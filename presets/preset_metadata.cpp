@@ -14,10 +14,12 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "audio/state_files.h"
 #include "base/background_writer.h"
+#include "base/disposal.h"
 #include "base/logger.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
@@ -158,12 +160,23 @@ std::string writeMetadataText(const LibraryData& data) {
 
 namespace {
 
-// Whether the record can change the metadata text: a user preset with no
-// metadata writes no section and hides no orphan of its key.
-bool shapesText(const LibraryData& data, const PresetRec& p) {
-    return p.program >= 0 || !p.meta.empty() || !p.defaultMeta.empty() ||
-           (!data.orphanMeta.empty() && data.orphanMeta.count(p.key) != 0);
-}
+// Whether a record can change the metadata text: a user preset with no
+// metadata writes no section and hides no orphan of its key. The orphans'
+// keys are hashed once, not searched for each record.
+class TextShapers {
+public:
+    explicit TextShapers(const LibraryData& data) {
+        orphans_.reserve(data.orphanMeta.size());
+        for (const auto& entry : data.orphanMeta) orphans_.insert(entry.first);
+    }
+    bool operator()(const PresetRec& p) const {
+        return p.program >= 0 || !p.meta.empty() || !p.defaultMeta.empty() ||
+               (!orphans_.empty() && orphans_.count(p.key) != 0);
+    }
+
+private:
+    std::unordered_set<std::string_view> orphans_;
+};
 
 bool sameMeta(const PresetMeta& a, const PresetMeta& b) {
     return a.tags == b.tags && a.fields == b.fields;
@@ -175,8 +188,9 @@ LibraryData metadataSnapshot(const LibraryData& data) {
     LibraryData out;
     out.tagNames = data.tagNames;
     out.orphanMeta = data.orphanMeta;
+    const TextShapers shapesText(data);
     for (const PresetRec& p : data.presets) {
-        if (!shapesText(data, p)) continue;
+        if (!shapesText(p)) continue;
         PresetRec& to = out.presets.emplace_back();
         to.program = p.program;
         to.key = p.key;
@@ -190,8 +204,9 @@ bool sameMetadata(const LibraryData& data, const LibraryData& snapshot) {
     if (data.tagNames != snapshot.tagNames || data.orphanMeta.size() != snapshot.orphanMeta.size())
         return false;
     size_t at = 0;
+    const TextShapers shapesText(data);
     for (const PresetRec& x : data.presets) {
-        if (!shapesText(data, x)) continue;
+        if (!shapesText(x)) continue;
         if (at >= snapshot.presets.size()) return false;
         const PresetRec& y = snapshot.presets[at++];
         if (x.key != y.key || !sameMeta(x.meta, y.meta) || !sameMeta(x.defaultMeta, y.defaultMeta))
@@ -523,22 +538,30 @@ bool PresetLibrary::queueMetadataWrite() {
 // The metadata write's result, when the ticket is the next metadata write.
 bool PresetLibrary::takeMetadataDone(const jx::BackgroundWriter::Done& done) {
     if (metadataWrites_.empty() || metadataWrites_.front().ticket != done.ticket) return false;
-    const QueuedMetadataWrite write = std::move(metadataWrites_.front());
+    QueuedMetadataWrite write = std::move(metadataWrites_.front());
     metadataWrites_.pop_front();
+    takeMetadataWritten(write, done);
+    // The snapshot is the size of the library's metadata.
+    jx::disposeElsewhere(std::move(write.snapshot));
+    return true;
+}
+
+void PresetLibrary::takeMetadataWritten(const QueuedMetadataWrite& write,
+                                        const jx::BackgroundWriter::Done& done) {
     MetadataWrites& out = taken_;
     out.finished = true;
     if (!done.ok) {
         metadataUnsaved_ = true;
         out.failed = true;
         out.error = done.why;
-        return true;
+        return;
     }
     metadataBase_ = *write.text;
     // A later edit is this program's own change over what was written
     // (one whose save is still to come among them). Told by what the text
     // is made of, not by the text: making that is the library's size in
     // the frame.
-    if (!metadataWrites_.empty() || saveDeferred_ || !sameMetadata(data, *write.snapshot)) return true;
+    if (!metadataWrites_.empty() || saveDeferred_ || !sameMetadata(data, *write.snapshot)) return;
     metadataUnsaved_ = false;
     if (*write.text != *write.mine) {
         for (PresetRec& p : data.presets) p.meta = p.defaultMeta;
@@ -547,7 +570,6 @@ bool PresetLibrary::takeMetadataDone(const jx::BackgroundWriter::Done& done) {
         data.rebuildBankLists();
         data.rebuildSearchTexts();
     }
-    return true;
 }
 
 void PresetLibrary::absorbWrites() {

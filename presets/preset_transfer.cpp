@@ -5,6 +5,7 @@
 #include <set>
 
 #include "audio/state_files.h"
+#include "base/disposal.h"
 #include "presets/bank_file.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
@@ -62,7 +63,7 @@ struct PresetLibrary::TransferJob::Planning {
     std::set<std::string> claimed;
     std::function<bool(const std::string&)> takenOrClaimed;
     std::unique_ptr<ImportNames> names;
-    std::vector<Arrival> ahead; // the planned presets' metadata, "order" left out
+    MarkedAhead ahead; // the planned presets' metadata, "order" left out
 };
 
 bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& list,
@@ -168,12 +169,12 @@ void PresetLibrary::planTransferPart(TransferJob& job) {
         if (p.meta.empty()) continue;
         PresetMeta meta = p.meta;
         meta.fields.erase("order");
-        s.ahead.push_back({path, move ? p.key : std::string(), std::move(meta)});
+        markAhead({path, move ? p.key : std::string(), std::move(meta)}, s.ahead);
     }
     s.nextItem = stop;
     if (stop < s.items.size()) return;
-    const std::vector<Arrival> ahead = std::move(s.ahead);
-    job.planning.reset();
+    MarkedAhead ahead = std::move(s.ahead);
+    jx::disposeElsewhere(std::move(job.planning));
     // With a writer the copies and moves go to its thread: the metadata
     // ahead, each file and the metadata that settles them land in that
     // order, after the writes before them (a moved file's own save among
@@ -182,7 +183,7 @@ void PresetLibrary::planTransferPart(TransferJob& job) {
     // first.
     job.queued = metadataWriter != nullptr;
     if (!job.queued) settleFileWrites();
-    writeAhead(ahead, job.queued);
+    writeMarkedAhead(std::move(ahead), job.queued);
 }
 
 size_t PresetLibrary::stepTransfer(TransferJob& job, size_t most) {
@@ -262,9 +263,10 @@ bool PresetLibrary::takeInTransfer(TransferJob& job, size_t most) {
     return job.takeInDone;
 }
 
-void PresetLibrary::finishTransfer(TransferJob& job, std::vector<int32_t>& out, std::string& error) {
+void PresetLibrary::finishTransfer(TransferJob& job, std::vector<int32_t>& out, std::string& error,
+                                   size_t lookUp) {
     out.clear();
-    job.planning.reset();
+    if (job.planning) jx::disposeElsewhere(std::move(job.planning));
     if (!job.error.empty()) error = job.error;
     if (job.misfits > 0)
         error =
@@ -277,7 +279,8 @@ void PresetLibrary::finishTransfer(TransferJob& job, std::vector<int32_t>& out, 
     while (!takeInTransfer(job, longEditPart)) {
     }
     upkeepAfterEdit();
-    for (const auto& entry : job.arrived) out.push_back(findUserPreset(entry.first));
+    for (size_t i = 0; i < job.arrived.size() && i < lookUp; ++i)
+        out.push_back(findUserPreset(job.arrived[i].first));
 }
 
 void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector<int32_t>& list,

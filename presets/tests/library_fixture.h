@@ -20,6 +20,7 @@
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
+#include "base/disposal.h"
 #include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
 #include "presets/preset_library.h"
@@ -330,6 +331,7 @@ inline void killAtEveryStep(const std::function<void()>& setup, const std::funct
         setup();
         // A child forked beside other threads could find a lock one of
         // them held: the edits run with this thread alone.
+        jx::endDisposalThread();
         ASSERT_EQ(threadsOfThisProcess(), 1) << "a thread runs beside the test";
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
