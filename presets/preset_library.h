@@ -535,6 +535,9 @@ public:
         // is left of it, with the state its names and slots are chosen by.
         struct Planning;
         std::shared_ptr<Planning> planning;
+        // The plan once done, kept to the edit's end: freed while the files
+        // are written, it would contend for the allocator with their frames.
+        std::shared_ptr<Planning> spentPlan;
         size_t listSize = 0;
         // The take-in at the end, a part a call: the planned entries taken
         // in, the arrivals whose metadata went to their keys.

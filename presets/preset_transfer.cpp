@@ -174,7 +174,7 @@ void PresetLibrary::planTransferPart(TransferJob& job) {
     s.nextItem = stop;
     if (stop < s.items.size()) return;
     MarkedAhead ahead = std::move(s.ahead);
-    jx::disposeElsewhere(std::move(job.planning));
+    job.spentPlan = std::move(job.planning);
     // With a writer the copies and moves go to its thread: the metadata
     // ahead, each file and the metadata that settles them land in that
     // order, after the writes before them (a moved file's own save among

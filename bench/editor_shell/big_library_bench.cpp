@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "base/disposal.h"
 #include "editor_shell/preset_manager.h"
 #include "editor_shell/tests/editor_root_fixture.h"
 #include "presets/preset_bank.h"
@@ -175,6 +176,10 @@ template <class Act, class Undo> void timeEach(benchmark::State& state, Editor& 
         takeInWrites(e);
         e.editor->refreshPresets();
         e.settle();
+        // What the edit and its undo handed to the disposal thread is
+        // freed before the next edit is timed, as in use, where edits
+        // come seconds apart.
+        jx::waitForDisposals();
         state.ResumeTiming();
     }
     reportSize(state);
@@ -436,6 +441,10 @@ void timeFrames(benchmark::State& state, Editor& e, qv::PresetManager& m, Start 
         takeInWrites(e);
         e.editor->refreshPresets();
         e.settle();
+        // What the edit and its undo handed to the disposal thread is
+        // freed before the next edit is timed, as in use, where edits
+        // come seconds apart.
+        jx::waitForDisposals();
         state.ResumeTiming();
     }
     state.counters["longest_frame_ms"] = longest;
