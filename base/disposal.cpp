@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -13,8 +14,10 @@ namespace jx {
 namespace {
 
 // Never destroyed, so that a value handed over from a static object's
-// destructor at exit still finds it; its thread waits for work and is
-// ended with the process (or by endDisposalThread).
+// destructor at exit still finds it. Its thread runs only while there is
+// something to destroy: a plug-in library can be unloaded once its
+// module exit (which ends the thread) has run, and no thread of ours may
+// be left waiting in its code.
 struct Disposer {
     using Clock = std::chrono::steady_clock;
     // Frees wait for a quiet spell after the last hand-over: freed at once
@@ -28,13 +31,11 @@ struct Disposer {
     std::thread worker;
     Clock::time_point lastHanded;
     uint64_t handed = 0, done = 0, hurry = 0;
-    bool stop = false, failed = false;
+    bool running = false, stop = false, failed = false;
 
     void run() {
         std::unique_lock<std::mutex> hold(lock);
-        for (;;) {
-            wake.wait(hold, [&] { return stop || !queue.empty(); });
-            if (queue.empty()) return;
+        while (!queue.empty()) {
             while (hurry == 0 && !stop && Clock::now() < lastHanded + kQuiet)
                 wake.wait_until(hold, lastHanded + kQuiet);
             std::unique_ptr<Disposable> next = std::move(queue.front());
@@ -45,19 +46,27 @@ struct Disposer {
             ++done;
             idle.notify_all();
         }
+        running = false;
     }
 
-    // Under the lock; false when no thread could be started.
+    // Under the lock; false when no thread could be started. A thread
+    // that ran out of work has left run() and is joined at once.
     bool ensureWorker() {
-        if (worker.joinable()) return true;
+        if (running) return true;
         if (failed) return false;
+        if (worker.joinable()) worker.join();
         try {
             worker = std::thread([this] { run(); });
+            running = true;
         } catch (const std::system_error&) {
             failed = true;
         }
-        return !failed;
+        // At exit (or a plug-in library's unload) the thread is ended and
+        // joined, what is queued destroyed first.
+        if (running && !exitHooked) exitHooked = std::atexit([] { endDisposalThread(); }) == 0;
+        return running;
     }
+    bool exitHooked = false;
 };
 
 Disposer& disposer() {
@@ -103,6 +112,7 @@ void endDisposalThread() {
     worker.join();
     hold.lock();
     d.stop = false;
+    d.running = false;
 }
 
 uint64_t disposalsDone() {

@@ -25,7 +25,9 @@ void disposeElsewhere(std::unique_ptr<Disposable> value);
 void waitForDisposals();
 
 // Destroys what is queued and ends the thread (the next hand-over starts
-// it again): for a caller about to fork, which must be the only thread.
+// it again): for a caller about to fork, which must be the only thread,
+// and for a library about to be unloaded. The thread also ends by itself
+// once nothing is left.
 void endDisposalThread();
 
 // How many values the disposal thread has destroyed since the start.

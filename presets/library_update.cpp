@@ -225,16 +225,18 @@ void PresetLibrary::endPathsUpdate(PathsTakeIn& t) {
     // thousands of sections and identities.
     const std::string arriving(kArrivingField);
     std::vector<decltype(data.orphanMeta)::node_type> orphans;
-    if (!t.addedKeys.empty() || !t.goneKeys.empty())
-        for (auto it = data.orphanMeta.begin(); it != data.orphanMeta.end();)
-            if (it->second.fields.count(arriving) != 0)
-                orphans.push_back(data.orphanMeta.extract(it++));
-            else
-                ++it;
+    const bool changed = !t.addedKeys.empty() || !t.goneKeys.empty();
+    for (auto it = data.orphanMeta.begin(); changed && it != data.orphanMeta.end();) {
+        if (it->second.fields.count(arriving) != 0)
+            orphans.push_back(data.orphanMeta.extract(it++));
+        else
+            ++it;
+    }
     std::vector<decltype(metaIdentities_)::node_type> identities;
-    for (const std::string& key : t.goneKeys)
-        if (t.addedKeys.count(key) == 0)
-            if (auto node = metaIdentities_.extract(key)) identities.push_back(std::move(node));
+    for (const std::string& key : t.goneKeys) {
+        if (t.addedKeys.count(key) != 0) continue;
+        if (auto node = metaIdentities_.extract(key)) identities.push_back(std::move(node));
+    }
     jx::disposeElsewhere(std::move(orphans));
     jx::disposeElsewhere(std::move(identities));
     jx::disposeElsewhere(std::exchange(t, PathsTakeIn()));

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +41,15 @@ private:
     Log* log_;
     int number_;
 };
+
+// The threads of this process, as the kernel counts them.
+int threadsOfThisProcess() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+    return -1;
+}
 
 TEST(Disposal, ValuesAreDestroyedOnTheDisposalThreadInOrderAndWaitedFor) {
     Log log;
@@ -98,6 +110,23 @@ TEST(Disposal, AnEndedThreadLeavesNothingQueuedAndStartsAgainWhenNeeded) {
     jx::waitForDisposals();
     const std::lock_guard<std::mutex> hold(log.lock);
     EXPECT_EQ(log.order, (std::vector<int>{1, 2}));
+}
+
+// A library may be unloaded once nothing is queued: no thread is left
+// waiting in its code.
+TEST(Disposal, TheThreadEndsOnceNothingIsLeft) {
+    jx::endDisposalThread();
+    const int before = threadsOfThisProcess();
+    Log log;
+    std::vector<Noted> value;
+    value.emplace_back(log, 7);
+    jx::disposeElsewhere(std::move(value));
+    EXPECT_EQ(threadsOfThisProcess(), before + 1);
+    jx::waitForDisposals();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (threadsOfThisProcess() != before && std::chrono::steady_clock::now() < bound)
+        std::this_thread::yield();
+    EXPECT_EQ(threadsOfThisProcess(), before);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The only exports of the plug-in library.
 
+#include "base/disposal.h"
 #include "vst3/host_window.h"
 #include "vst3/vst3_factory.h"
 
@@ -14,8 +15,10 @@ KMO_EXPORT bool ModuleEntry(void*) {
 }
 
 // A host that unloads with editors open (without removed or terminate):
-// every window closes and the editors' threads end before the library goes.
+// every window closes and the editors' threads end before the library goes,
+// the disposal thread (which frees what the editors handed it) last.
 KMO_EXPORT bool ModuleExit() {
     qva::shutdownHostWindows();
+    jx::endDisposalThread();
     return true;
 }
