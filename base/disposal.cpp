@@ -1,9 +1,9 @@
 #include "base/disposal.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -13,11 +13,13 @@ namespace jx {
 
 namespace {
 
-// Never destroyed, so that a value handed over from a static object's
-// destructor at exit still finds it. Its thread runs only while there is
-// something to destroy: a plug-in library can be unloaded once its
-// module exit (which ends the thread) has run, and no thread of ours may
-// be left waiting in its code.
+// Set once the disposer is destroyed (at exit, or a plug-in library's
+// unload): a value handed over after that is destroyed at once.
+std::atomic<bool> gDisposerGone{false};
+
+// Its thread runs only while there is something to destroy, so that no
+// thread of ours waits in a library that may be unloaded; its destruction
+// (and a plug-in's module exit, through endDisposalThread) ends it.
 struct Disposer {
     using Clock = std::chrono::steady_clock;
     // Frees wait for a quiet spell after the last hand-over: freed at once
@@ -32,6 +34,11 @@ struct Disposer {
     Clock::time_point lastHanded;
     uint64_t handed = 0, done = 0, hurry = 0;
     bool running = false, stop = false, failed = false;
+
+    ~Disposer() {
+        gDisposerGone = true;
+        end();
+    }
 
     void run() {
         std::unique_lock<std::mutex> hold(lock);
@@ -61,64 +68,68 @@ struct Disposer {
         } catch (const std::system_error&) {
             failed = true;
         }
-        // At exit (or a plug-in library's unload) the thread is ended and
-        // joined, what is queued destroyed first.
-        if (running && !exitHooked) exitHooked = std::atexit([] { endDisposalThread(); }) == 0;
         return running;
     }
-    bool exitHooked = false;
+
+    // What is queued is destroyed at once and the thread joined.
+    void end() {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!worker.joinable()) return;
+        stop = true;
+        wake.notify_all();
+        std::thread ending = std::move(worker);
+        hold.unlock();
+        ending.join();
+        hold.lock();
+        stop = false;
+        running = false;
+    }
 };
 
-Disposer& disposer() {
-    static Disposer* d = new Disposer();
-    return *d;
+Disposer* disposer() {
+    if (gDisposerGone.load()) return nullptr;
+    static Disposer d;
+    return &d;
 }
 
 } // namespace
 
 void disposeElsewhere(std::unique_ptr<Disposable> value) {
     if (!value) return;
-    Disposer& d = disposer();
-    std::unique_lock<std::mutex> hold(d.lock);
-    if (!d.ensureWorker()) {
-        hold.unlock();
+    Disposer* d = disposer();
+    std::unique_lock<std::mutex> hold;
+    if (d != nullptr) hold = std::unique_lock<std::mutex>(d->lock);
+    if (d == nullptr || !d->ensureWorker()) {
+        if (hold.owns_lock()) hold.unlock();
         value.reset();
         return;
     }
-    d.queue.push_back(std::move(value));
-    d.lastHanded = Disposer::Clock::now();
-    ++d.handed;
-    d.wake.notify_one();
+    d->queue.push_back(std::move(value));
+    d->lastHanded = Disposer::Clock::now();
+    ++d->handed;
+    d->wake.notify_one();
 }
 
 void waitForDisposals() {
-    Disposer& d = disposer();
-    std::unique_lock<std::mutex> hold(d.lock);
-    const uint64_t until = d.handed;
-    ++d.hurry;
-    d.wake.notify_all();
-    d.idle.wait(hold, [&] { return d.done >= until; });
-    --d.hurry;
+    Disposer* d = disposer();
+    if (d == nullptr) return;
+    std::unique_lock<std::mutex> hold(d->lock);
+    const uint64_t until = d->handed;
+    ++d->hurry;
+    d->wake.notify_all();
+    d->idle.wait(hold, [&] { return d->done >= until; });
+    --d->hurry;
 }
 
 void endDisposalThread() {
-    Disposer& d = disposer();
-    std::unique_lock<std::mutex> hold(d.lock);
-    if (!d.worker.joinable()) return;
-    d.stop = true;
-    d.wake.notify_all();
-    std::thread worker = std::move(d.worker);
-    hold.unlock();
-    worker.join();
-    hold.lock();
-    d.stop = false;
-    d.running = false;
+    if (Disposer* d = disposer()) d->end();
 }
 
 uint64_t disposalsDone() {
-    Disposer& d = disposer();
-    const std::lock_guard<std::mutex> hold(d.lock);
-    return d.done;
+    Disposer* d = disposer();
+    if (d == nullptr) return 0;
+    const std::lock_guard<std::mutex> hold(d->lock);
+    return d->done;
 }
 
 } // namespace jx

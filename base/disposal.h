@@ -17,8 +17,9 @@ public:
     virtual ~Disposable() = default;
 };
 
-// Queues the value to be destroyed on the disposal thread (started at the
-// first call); destroyed at once when that thread cannot be started.
+// Queues the value to be destroyed on the disposal thread (started when
+// needed); destroyed at once when that thread cannot be started, or at
+// exit once the disposer itself is gone.
 void disposeElsewhere(std::unique_ptr<Disposable> value);
 
 // Waits until everything handed over so far is destroyed.

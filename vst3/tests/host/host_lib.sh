@@ -90,6 +90,16 @@ host_signalled_stack() {
   sed -n '/^--- the thread the signal stopped$/,/^--- every thread$/p' <<<"$1" | grep '^#[0-9]'
 }
 
+# host_run's output of a run ended by a signal shows the host's own crash:
+# the stopped thread's stack names a function (gdb read the core) and
+# holds no frame of the plug-in. A stack of bare addresses ("in ?? ()")
+# tells nothing, and stands as a failure.
+host_signal_is_hosts() {
+  local stack
+  stack=$(host_signalled_stack "$1")
+  grep -Eq '^#[0-9]+ +(0x[0-9a-f]+ in )?[A-Za-z_]' <<<"$stack" && ! grep -q 'KMOstrel' <<<"$stack"
+}
+
 # host_run_past_host_aborts TRIES CLEAN SECONDS LOG COMMAND...: host_run,
 # and while a run ends by a signal in a thread whose stack holds no frame
 # of the plug-in, runs CLEAN (a command, or "true") and the host once more,
@@ -110,7 +120,7 @@ host_signalled_stack() {
 # thread, inside the processor's configuration, and its auto-connect
 # thread each wait for a lock the other holds). Each such run says so; every other
 # failure stands at once, and so does a signal whose core could not be
-# read.
+# read (no stack, or one of bare addresses).
 host_run_past_host_aborts() {
   local tries=$1 clean=$2 out status run=1
   shift 2
@@ -120,9 +130,7 @@ host_run_past_host_aborts() {
     [ -n "$out" ] && echo "$out"
     [ $run -lt "$tries" ] || return $status
     if [ $status -gt 128 ]; then
-      local stack
-      stack=$(host_signalled_stack "$out")
-      [ -n "$stack" ] && ! grep -q 'KMOstrel' <<<"$stack" || return $status
+      host_signal_is_hosts "$out" || return $status
       echo "the host aborted inside its own code, no frame of the plug-in: its step runs once more"
     elif [ $status = 124 ]; then
       host_own_deadlock "$out" || return $status

@@ -92,5 +92,22 @@ check exit 3 3 1
 check own 1 139 1
 check hang 2 124 2
 check hangplugin 2 124 1
+# The stopped thread's stack as host_run prints it: a host's own crash is
+# one with a named frame and none of the plug-in's.
+signalled() { printf -- '--- the thread the signal stopped\n%s\n--- every thread\n' "$1"; }
+judge() {
+  local want=$1 text=$2 got=ours
+  host_signal_is_hosts "$(signalled "$text")" && got=hosts
+  if [ "$got" != "$want" ]; then
+    echo "a stack judged $got, not $want: $text"
+    failed=1
+  fi
+}
+judge hosts '#0  __pthread_kill_implementation (threadid=0) at ./nptl/pthread_kill.c:44
+#1  0x00007f66c2059fb2 in __GI_raise (sig=11) at ../sysdeps/posix/raise.c:26'
+judge ours '#0  0x00007f66c2602127 in kmo_crash () from /tmp/x/KMOstrel.so'
+judge ours '#0  0x00007f63948a8eec in ?? ()
+#1  0x0000000000000000 in ?? ()'
+judge ours ''
 [ $failed = 0 ] && echo "the runner ran the host's own crashes and deadlock again and stopped at ours"
 exit $failed
