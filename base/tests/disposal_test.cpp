@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +75,7 @@ TEST(Disposal, HandOversFromSeveralThreadsAreEachDestroyedOnce) {
         std::shared_ptr<std::atomic<int>> alive;
         std::string payload = std::string(100, 'x');
     };
+    const uint64_t before = jx::disposalsDone();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([alive] {
@@ -87,7 +89,6 @@ TEST(Disposal, HandOversFromSeveralThreadsAreEachDestroyedOnce) {
             }
         });
     for (std::thread& t : threads) t.join();
-    const uint64_t before = jx::disposalsDone();
     jx::waitForDisposals();
     EXPECT_EQ(alive->load(), 0);
     EXPECT_GE(jx::disposalsDone(), before + 800);
@@ -117,11 +118,19 @@ TEST(Disposal, AnEndedThreadLeavesNothingQueuedAndStartsAgainWhenNeeded) {
 TEST(Disposal, TheThreadEndsOnceNothingIsLeft) {
     jx::endDisposalThread();
     const int before = threadsOfThisProcess();
-    Log log;
-    std::vector<Noted> value;
-    value.emplace_back(log, 7);
+    // Its destruction waits to be let go: the thread is there till then.
+    std::promise<void> letGo;
+    struct Held {
+        std::shared_future<void> until;
+        ~Held() {
+            if (until.valid()) until.wait();
+        }
+    };
+    std::vector<Held> value(1);
+    value[0].until = letGo.get_future().share();
     jx::disposeElsewhere(std::move(value));
     EXPECT_EQ(threadsOfThisProcess(), before + 1);
+    letGo.set_value();
     jx::waitForDisposals();
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (threadsOfThisProcess() != before && std::chrono::steady_clock::now() < bound)
