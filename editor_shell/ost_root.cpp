@@ -351,6 +351,7 @@ PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
     strip = statusStrip;
     qva::configureLibrary(library);
     library.onChanged = [this] { presetBank.resync(); };
+    library.onChangedInParts = [this] { return presetBank.resyncPart(); };
     presetBank.presetSortKey = [this](const std::string& path) {
         const int32_t p = library.findUserPreset(path);
         return p >= 0 ? qva::presetOrder(library.data.presets[size_t(p)].meta) : qva::kNoOrder;

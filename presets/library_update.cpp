@@ -373,6 +373,7 @@ void PresetLibrary::refreshPaths(const std::vector<std::string>& paths) {
 
 void PresetLibrary::upkeepAfterEdit() {
     if (deferUpkeep) {
+        ++upkeeps_;
         changeDeferred_ = saveDeferred_ = true;
         return;
     }
@@ -381,6 +382,7 @@ void PresetLibrary::upkeepAfterEdit() {
 
 // Done now, it stands for what was left for later too.
 void PresetLibrary::upkeepNow() {
+    ++upkeeps_;
     saveMetadata();
     changeDeferred_ = false;
     if (onChanged) onChanged();
@@ -388,7 +390,11 @@ void PresetLibrary::upkeepNow() {
 
 bool PresetLibrary::runDeferredUpkeep() {
     if (std::exchange(changeDeferred_, false)) {
-        if (onChanged) onChanged();
+        if (onChangedInParts) {
+            if (onChangedInParts()) changeDeferred_ = true;
+        } else if (onChanged) {
+            onChanged();
+        }
     } else if (std::exchange(saveDeferred_, false)) {
         saveMetadata();
     }

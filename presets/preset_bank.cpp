@@ -38,14 +38,26 @@ std::string PresetBank::presetGroup(int32_t row) const {
 }
 
 void PresetBank::scanUserPresets() {
-    userPresetPaths.clear();
-    userPresetNames.clear();
-    userPresetGroups.clear();
+    building_.reset();
+    StripLists lists;
+    scanInto(lists);
+    takeLists(std::move(lists));
+}
+
+void PresetBank::scanInto(StripLists& out) {
     if (runtime == nullptr) return;
     const std::string root = presetFolder();
     if (maxFolderDepth > 0)
-        for (const std::string& sub : listSubfolders(root, true)) walkFolder(sub, fileNameOf(sub), 1);
-    addFolderPresets(root, "User", true);
+        for (const std::string& sub : listSubfolders(root, true)) walkFolder(sub, fileNameOf(sub), 1, out);
+    addFolderPresets(root, "User", out, true);
+}
+
+// The lists before are freed on the disposal thread: they are the
+// library's size.
+void PresetBank::takeLists(StripLists&& lists) {
+    jx::disposeElsewhere(std::exchange(userPresetPaths, std::move(lists.paths)));
+    jx::disposeElsewhere(std::exchange(userPresetNames, std::move(lists.names)));
+    jx::disposeElsewhere(std::exchange(userPresetGroups, std::move(lists.groups)));
 }
 
 namespace {
@@ -61,7 +73,7 @@ std::vector<int32_t> subBanks(const LibraryData& data, int32_t parent, const std
 
 } // namespace
 
-bool PresetBank::listFromLibrary() {
+bool PresetBank::beginListBuild(ListBuild& build) const {
     if (library == nullptr || runtime == nullptr || library->rootFolder() != presetFolder() ||
         library->maxFolderDepth != maxFolderDepth || library->presetExtension != presetExtension)
         return false;
@@ -70,48 +82,64 @@ bool PresetBank::listFromLibrary() {
     for (size_t b = 0; b < data.banks.size(); ++b)
         if (data.hasSlots(int32_t(b))) return false;
     if (user < 0) return false;
-    // The lists before are freed on the disposal thread: they are the
-    // library's size.
-    jx::disposeElsewhere(std::exchange(userPresetPaths, {}));
-    jx::disposeElsewhere(std::exchange(userPresetNames, {}));
-    jx::disposeElsewhere(std::exchange(userPresetGroups, {}));
-    userPresetPaths.reserve(data.presets.size());
-    userPresetNames.reserve(data.presets.size());
-    userPresetGroups.reserve(data.presets.size());
-    // A record's name is its file's base name (no bank has slots).
-    const auto add = [&](int32_t bank, const std::string& label) {
-        std::vector<ListedPreset> found;
-        found.reserve(data.banks[size_t(bank)].presets.size());
-        for (int32_t p : data.banks[size_t(bank)].presets) {
-            const PresetRec& r = data.presets[size_t(p)];
-            if (r.program >= 0) continue;
-            const int32_t key = recordSortKey ? recordSortKey(r) : presetSortKey ? presetSortKey(r.path) : 0;
-            found.push_back({key, r.name, r.path});
-        }
-        addListed(found, label);
-    };
     // As the folders are walked: a bank's presets, then its sub-banks'.
     const std::function<void(int32_t, const std::string&)> walk = [&](int32_t bank,
                                                                       const std::string& label) {
-        add(bank, label);
+        build.banks.emplace_back(bank, label);
         for (int32_t sub : subBanks(data, bank, std::string()))
             walk(sub, label + "/" + fileNameOf(data.banks[size_t(sub)].folder));
     };
     if (maxFolderDepth > 0)
         for (int32_t top : subBanks(data, -1, data.banks[size_t(user)].folder))
             walk(top, fileNameOf(data.banks[size_t(top)].folder));
-    add(user, "User");
+    build.banks.emplace_back(user, "User");
+    build.scan = library->scanCount;
+    build.upkeeps = library->upkeepCount();
+    build.records = data.presets.size();
+    StripLists& out = build.lists;
+    out.paths.reserve(data.presets.size());
+    out.names.reserve(data.presets.size());
+    out.groups.reserve(data.presets.size());
     return true;
 }
 
-void PresetBank::walkFolder(const std::string& folder, const std::string& label, int32_t depth) {
-    addFolderPresets(folder, label);
-    if (depth < maxFolderDepth)
-        for (const std::string& sub : listSubfolders(folder))
-            walkFolder(sub, label + "/" + fileNameOf(sub), depth + 1);
+bool PresetBank::builtFromLibraryAsIs(const ListBuild& build) const {
+    return library != nullptr && library->scanCount == build.scan &&
+           library->upkeepCount() == build.upkeeps && library->data.presets.size() == build.records;
 }
 
-void PresetBank::addFolderPresets(const std::string& folder, const std::string& label, bool root) {
+// A record's name is its file's base name (no bank has slots).
+bool PresetBank::stepListBuild(ListBuild& build, size_t most) const {
+    const LibraryData& data = library->data;
+    for (size_t taken = 0; build.bank < build.banks.size();) {
+        const auto& [bank, label] = build.banks[build.bank];
+        const std::vector<int32_t>& list = data.banks[size_t(bank)].presets;
+        if (build.record == 0) build.found.reserve(list.size());
+        for (; build.record < list.size() && taken < most; ++build.record, ++taken) {
+            const PresetRec& r = data.presets[size_t(list[build.record])];
+            if (r.program >= 0) continue;
+            const int32_t key = recordSortKey ? recordSortKey(r) : presetSortKey ? presetSortKey(r.path) : 0;
+            build.found.push_back({key, r.name, r.path});
+        }
+        if (build.record < list.size()) return false;
+        addListed(build.found, label, build.lists);
+        jx::disposeElsewhere(std::exchange(build.found, {}));
+        ++build.bank;
+        build.record = 0;
+    }
+    return true;
+}
+
+void PresetBank::walkFolder(const std::string& folder, const std::string& label, int32_t depth,
+                            StripLists& out) {
+    addFolderPresets(folder, label, out);
+    if (depth < maxFolderDepth)
+        for (const std::string& sub : listSubfolders(folder))
+            walkFolder(sub, label + "/" + fileNameOf(sub), depth + 1, out);
+}
+
+void PresetBank::addFolderPresets(const std::string& folder, const std::string& label, StripLists& out,
+                                  bool root) {
     // The same files as the library's scan: the preset folder may be a
     // link, no link inside it is followed.
     std::vector<std::string> found = listPresetFiles(folder, presetExtension, root);
@@ -120,10 +148,10 @@ void PresetBank::addFolderPresets(const std::string& folder, const std::string& 
         std::remove_if(found.begin(), found.end(),
                        [](const std::string& p) { return fileNameOf(p).rfind(kMoveTempPrefix, 0) == 0; }),
         found.end());
-    addListed(found, label);
+    addListed(found, label, out);
 }
 
-void PresetBank::addListed(std::vector<std::string>& found, const std::string& label) {
+void PresetBank::addListed(std::vector<std::string>& found, const std::string& label, StripLists& out) const {
     std::vector<ListedPreset> keyed;
     keyed.reserve(found.size());
     for (std::string& p : found) {
@@ -132,10 +160,11 @@ void PresetBank::addListed(std::vector<std::string>& found, const std::string& l
         std::string base = file.size() > presetExtension.size() ? baseNameOf(file) : file;
         keyed.push_back({key, std::move(base), std::move(p)});
     }
-    addListed(keyed, label);
+    addListed(keyed, label, out);
 }
 
-void PresetBank::addListed(std::vector<ListedPreset>& keyed, const std::string& label) {
+void PresetBank::addListed(std::vector<ListedPreset>& keyed, const std::string& label,
+                           StripLists& out) const {
     using Keyed = ListedPreset;
     // By the names the menu shows, as the manager orders them: the
     // extension would put "Name (2)" before "Name". A list in that order
@@ -156,9 +185,11 @@ void PresetBank::addListed(std::vector<ListedPreset>& keyed, const std::string& 
                 name = base.substr(second + 3);
             }
         }
-        userPresetPaths.push_back(std::move(path));
-        userPresetNames.push_back(std::move(name));
-        userPresetGroups.push_back(std::move(group));
+        if (out.watchedAt < 0 && !out.watched.empty() && path == out.watched)
+            out.watchedAt = int64_t(out.paths.size());
+        out.paths.push_back(std::move(path));
+        out.names.push_back(std::move(name));
+        out.groups.push_back(std::move(group));
     }
 }
 
@@ -174,6 +205,11 @@ bool PresetBank::selectPreset(int32_t row) {
         return false;
     }
     currentRow = loadedRow = row;
+    // A list being made follows the preset chosen meanwhile.
+    if (building_) {
+        currentUserPath(building_->lists.watched);
+        building_->lists.findWatched = true;
+    }
     settleCountdown = settleFrames;
     takeSnapshot();
     // A preset chosen: the word on the host's state has had its time, in
@@ -231,6 +267,7 @@ bool PresetBank::loadUserRow(int32_t row) {
 }
 
 bool PresetBank::selectPresetPath(const std::string& path) {
+    settleList();
     for (int pass = 0; pass < 2; ++pass) {
         const auto it = std::find(userPresetPaths.begin(), userPresetPaths.end(), path);
         if (it != userPresetPaths.end()) {
@@ -254,6 +291,7 @@ int32_t PresetBank::currentUserPath(std::string& out) const {
 
 void PresetBank::saveNewUserPreset() {
     if (runtime == nullptr) return;
+    settleList();
     const std::string folder = presetFolder();
     std::string path;
     for (int k = 1;; ++k) {

@@ -137,7 +137,18 @@ public:
     std::string stateNotice;
     uint32_t seenStateNotices = 0;
     std::string presetName(int32_t row) const;
+    // The lists made again after the library's change, the loaded preset
+    // followed to where it went.
     void resync();
+    // The same in parts, for the frames after a long edit: true while the
+    // list being made has more to take (the lists shown stay as they were
+    // until it is done). A list that cannot come from the library is made
+    // at once.
+    bool resyncPart();
+    // The list being made in parts is done now (the user chose from it).
+    void settleList();
+    // The records a part of resyncPart takes.
+    size_t listPart = 8192;
     void openPresetMenu(PresetField* from);
     void freeMenus();
     // DELETE: the first press arms, a second while armed deletes.
@@ -193,18 +204,50 @@ private:
     std::vector<RetiredMenu> retiredMenus_;
 
     uint32_t factoryCount() const;
-    void walkFolder(const std::string& folder, const std::string& label, int32_t depth);
-    void addFolderPresets(const std::string& folder, const std::string& label, bool root = false);
+    // The three lists of the user presets, and the first row of one path
+    // (the loaded preset's) as they are made.
+    struct StripLists {
+        std::vector<std::string> paths, names, groups;
+        std::string watched;
+        int64_t watchedAt = -1;
+        bool findWatched = false; // watched changed after the lists began
+    };
     struct ListedPreset {
         int32_t key;
         std::string base; // the name the menu shows
         std::string path;
     };
-    void addListed(std::vector<std::string>& found, const std::string& label);
-    void addListed(std::vector<ListedPreset>& keyed, const std::string& label);
+    // A list from the library's records made a part at a time: the banks
+    // in the order the folders are walked, where it is, and the library's
+    // counts it was begun at.
+    struct ListBuild {
+        StripLists lists;
+        std::vector<std::pair<int32_t, std::string>> banks;
+        size_t bank = 0, record = 0;
+        std::vector<ListedPreset> found; // of the bank it is in
+        uint64_t scan = 0, upkeeps = 0;
+        size_t records = 0;
+    };
+    void scanInto(StripLists& out);
+    void walkFolder(const std::string& folder, const std::string& label, int32_t depth, StripLists& out);
+    void addFolderPresets(const std::string& folder, const std::string& label, StripLists& out,
+                          bool root = false);
+    void addListed(std::vector<std::string>& found, const std::string& label, StripLists& out) const;
+    void addListed(std::vector<ListedPreset>& keyed, const std::string& label, StripLists& out) const;
     // The lists scanUserPresets makes, from the library's records instead
-    // of the disk; false when the library is not of this strip's folder.
-    bool listFromLibrary();
+    // of the disk: false when the library is not of this strip's folder.
+    bool beginListBuild(ListBuild& build) const;
+    bool builtFromLibraryAsIs(const ListBuild& build) const;
+    // Takes at most `most` records; true once the list is whole.
+    bool stepListBuild(ListBuild& build, size_t most) const;
+    void takeLists(StripLists&& lists);
+    std::string followedPath();
+    void resyncTo(const std::string& path);
+    bool startListBuild(std::string path);
+    void endResync(StripLists&& lists);
+    std::unique_ptr<ListBuild> building_;
+    // The library's upkeep count the lists were last made at.
+    uint64_t listedAtUpkeep_ = UINT64_MAX;
 };
 
 // The library preset the preset menu has loaded, -1 for none.

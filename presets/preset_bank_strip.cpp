@@ -208,29 +208,93 @@ void PresetBank::checkModified() {
     }
 }
 
-void PresetBank::resync() {
+// The loaded preset's path, where the library's edits took it.
+std::string PresetBank::followedPath() {
     std::string path;
     currentUserPath(path);
-    // A preset the library's edit renamed or moved is still the one loaded.
     if (library) {
         if (!path.empty()) path = library->followMoves(path);
         library->movedPaths.clear();
     }
-    // The library's edit or scan that reported the change holds the
-    // folders as they are: the strip's list is taken from it.
-    if (!listFromLibrary()) scanUserPresets();
-    if (!path.empty() && runtime) {
-        const auto it = std::find(userPresetPaths.begin(), userPresetPaths.end(), path);
-        runtime->setCurrentProgram(it == userPresetPaths.end()
-                                       ? -1
-                                       : int32_t(factoryCount() + size_t(it - userPresetPaths.begin())));
+    return path;
+}
+
+void PresetBank::resync() {
+    resyncTo(followedPath());
+}
+
+// The library's edit or scan that reported the change holds the folders
+// as they are: the strip's list is taken from it.
+void PresetBank::resyncTo(const std::string& path) {
+    building_.reset();
+    ListBuild build;
+    build.lists.watched = path;
+    if (beginListBuild(build))
+        stepListBuild(build, SIZE_MAX);
+    else
+        scanInto(build.lists);
+    endResync(std::move(build.lists));
+}
+
+// A preset the library's edit renamed or moved is still the one loaded.
+void PresetBank::endResync(StripLists&& lists) {
+    const bool followed = !lists.watched.empty();
+    int64_t at = lists.watchedAt;
+    if (followed && lists.findWatched) {
+        const auto it = std::find(lists.paths.begin(), lists.paths.end(), lists.watched);
+        at = it == lists.paths.end() ? -1 : int64_t(it - lists.paths.begin());
     }
+    if (library) listedAtUpkeep_ = library->upkeepCount();
+    takeLists(std::move(lists));
+    if (followed && runtime) runtime->setCurrentProgram(at < 0 ? -1 : int32_t(factoryCount() + size_t(at)));
     loadedRow = -2;
     syncWithRuntime();
 }
 
+// A list begun in parts from the library; else made at once (false).
+bool PresetBank::startListBuild(std::string path) {
+    auto build = std::make_unique<ListBuild>();
+    build->lists.watched = std::move(path);
+    if (!beginListBuild(*build)) {
+        resyncTo(build->lists.watched);
+        return false;
+    }
+    building_ = std::move(build);
+    return true;
+}
+
+bool PresetBank::resyncPart() {
+    if (building_ && !builtFromLibraryAsIs(*building_)) {
+        // The library changed meanwhile: made again from the start, the
+        // preset followed on from where the last edit had taken it.
+        std::string path = std::move(building_->lists.watched);
+        building_.reset();
+        if (library) {
+            if (!path.empty()) path = library->followMoves(path);
+            library->movedPaths.clear();
+        }
+        if (!startListBuild(std::move(path))) return false;
+    }
+    // Made whole meanwhile, after the last change: nothing is left.
+    if (!building_ && library && listedAtUpkeep_ == library->upkeepCount()) return false;
+    if (!building_ && !startListBuild(followedPath())) return false;
+    if (!stepListBuild(*building_, std::max<size_t>(listPart, 1))) return true;
+    const std::unique_ptr<ListBuild> done = std::move(building_);
+    endResync(std::move(done->lists));
+    return false;
+}
+
+// Before the user picks by row: a change the library reported for later
+// is listed now.
+void PresetBank::settleList() {
+    if (!building_ && !(library && library->changeReportDeferred())) return;
+    while (resyncPart()) {
+    }
+}
+
 bool PresetBank::handleStripClick(WidgetEvent& event) {
     if (event.type != kEventClick || event.refId != 0 || !runtime || !event.target) return false;
+    settleList();
     QVWidget* t = event.target;
     if (t == static_cast<QVWidget*>(previousCap) || t == static_cast<QVWidget*>(nextCap)) {
         // A step shows where it went, not what was said before it.
@@ -270,6 +334,7 @@ void PresetBank::disarmDelete() {
 }
 
 void PresetBank::pressDelete() {
+    settleList();
     if (!userRowLoaded()) return;
     const size_t at = size_t(currentRow) - factoryCount();
     if (at >= userPresetPaths.size()) return;
@@ -364,6 +429,7 @@ void PresetBank::freeMenus() {
 
 void PresetBank::openPresetMenu(PresetField* from) {
     if (!from || !runtime || !menuOptions) return;
+    settleList();
     scanUserPresets();
     freeMenus();
     auto* top = menuSources.emplace_back(std::make_unique<MenuItemSource>()).get();

@@ -203,6 +203,9 @@ public:
     std::function<void(uint32_t, std::vector<std::string>&, std::map<std::string, std::string>&)> programMeta;
     std::vector<ImportFormat> importFormats;
     std::function<void()> onChanged;
+    // The deferred upkeep's change report in parts, in place of onChanged
+    // there: called once a frame while it answers true.
+    std::function<bool()> onChangedInParts;
     std::string folderOverride;
     std::string presetExtension = ".preset";
     std::string configuredBankExtension;
@@ -250,6 +253,10 @@ public:
     bool runDeferredUpkeep();
     void finishDeferredUpkeep();
     bool upkeepDeferred() const { return changeDeferred_ || saveDeferred_; }
+    bool changeReportDeferred() const { return changeDeferred_; }
+    // Counts the edits' upkeeps (made now or deferred): what was read from
+    // the library before the count moved may be out of date.
+    uint64_t upkeepCount() const { return upkeeps_; }
     // Another program changed the folder or the metadata file: the folder
     // scanned again and the file read again, with this program's changes
     // not yet saved kept over it; then the change report. Writes nothing.
@@ -743,6 +750,7 @@ private:
     std::string metadataBlockedWhy_;
     bool metadataUnsaved_ = false;
     bool changeDeferred_ = false;
+    uint64_t upkeeps_ = 0;
     bool saveDeferred_ = false;
     // The metadata text as this program last read or wrote it: what it
     // changed since is what a save merges into the file as it is now.

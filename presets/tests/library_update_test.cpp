@@ -3,6 +3,7 @@
 // of one preset lists no folder, whatever the library's size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -492,6 +493,102 @@ TEST_F(LibraryUpdateTest, TheStripsListAfterAnEditIsTheWalksWithoutAListing) {
     EXPECT_EQ(names, strip.userPresetNames);
     EXPECT_EQ(groups, strip.userPresetGroups);
     EXPECT_EQ(paths.size(), 30u);
+}
+
+// After a long edit the strip's list is made a part a frame: the lists
+// shown stay whole until the new ones are, which equal a walk of the
+// folders; the loaded preset is followed where the edit took it, or to the
+// one chosen meanwhile; a change meanwhile makes them again; a pick from
+// the strip lists the change first.
+TEST_F(LibraryUpdateTest, TheStripsListInPartsIsTheWholeListAndFollowsTheLoadedPreset) {
+    for (const char* place : {"Bank 9/", "Bank 9/Inner/", ""})
+        for (const char* name : {"Pad 1", "Pad 10", "Pad 2", "Lead"})
+            savePresetFile(std::string(place) + name);
+    lib.rescan();
+    qva::PresetBank strip;
+    strip.presetExtension = lib.presetExtension;
+    strip.maxFolderDepth = lib.maxFolderDepth;
+    strip.runtime = &runtime;
+    strip.recordSortKey = [](const qva::PresetRec& r) { return qva::presetOrder(r.meta); };
+    strip.library = &lib;
+    strip.listPart = 3;
+    lib.onChanged = [&] { strip.resync(); };
+    lib.onChangedInParts = [&] { return strip.resyncPart(); };
+    strip.resync();
+    const auto rowOf = [&](const std::string& relative) {
+        const auto& paths = strip.userPresetPaths;
+        const auto it = std::find(paths.begin(), paths.end(), pathOf(relative));
+        return it == paths.end() ? -1
+                                 : int32_t(runtime.descriptor()->programCount + size_t(it - paths.begin()));
+    };
+    ASSERT_TRUE(strip.selectPreset(rowOf("Bank 9/Pad 2")));
+    const auto deferredRename = [&](const std::string& relative, const std::string& name) {
+        std::string error;
+        lib.deferUpkeep = true;
+        ASSERT_TRUE(lib.renamePreset(preset(relative), name, error)) << error;
+        lib.deferUpkeep = false;
+    };
+    const auto walked = [&] {
+        qva::PresetBank walk;
+        walk.presetExtension = lib.presetExtension;
+        walk.maxFolderDepth = lib.maxFolderDepth;
+        walk.runtime = &runtime;
+        walk.scanUserPresets();
+        return std::vector<std::vector<std::string>>{walk.userPresetPaths, walk.userPresetNames,
+                                                     walk.userPresetGroups};
+    };
+    const auto shown = [&] {
+        return std::vector<std::vector<std::string>>{strip.userPresetPaths, strip.userPresetNames,
+                                                     strip.userPresetGroups};
+    };
+    const auto partsToEnd = [&] {
+        int parts = 1;
+        for (; lib.runDeferredUpkeep() && lib.changeReportDeferred(); ++parts) {
+        }
+        return parts;
+    };
+
+    // The loaded preset renamed: the old lists stay shown part by part.
+    deferredRename("Bank 9/Pad 2", "Pad 3");
+    const auto before = shown();
+    EXPECT_TRUE(lib.runDeferredUpkeep());
+    EXPECT_TRUE(lib.changeReportDeferred());
+    EXPECT_EQ(shown(), before);
+    EXPECT_GE(partsToEnd(), 3);
+    EXPECT_EQ(shown(), walked());
+    EXPECT_EQ(runtime.currentProgram(), rowOf("Bank 9/Pad 3"));
+    lib.finishDeferredUpkeep();
+
+    // A change while the lists are being made: made again with it.
+    deferredRename("Lead", "Lead A");
+    ASSERT_TRUE(lib.runDeferredUpkeep());
+    deferredRename("Bank 9/Pad 3", "Pad 4");
+    partsToEnd();
+    EXPECT_EQ(shown(), walked());
+    EXPECT_EQ(runtime.currentProgram(), rowOf("Bank 9/Pad 4"));
+    lib.finishDeferredUpkeep();
+
+    // A preset chosen while they are made stays the loaded one.
+    // (one the first part has passed, as it passed the loaded one)
+    deferredRename("Pad 1", "Pad 0");
+    ASSERT_TRUE(lib.runDeferredUpkeep());
+    ASSERT_TRUE(lib.runDeferredUpkeep());
+    const int32_t lead = rowOf("Bank 9/Lead");
+    ASSERT_GE(lead, 0);
+    ASSERT_TRUE(strip.selectPreset(lead));
+    partsToEnd();
+    EXPECT_EQ(shown(), walked());
+    EXPECT_EQ(runtime.currentProgram(), rowOf("Bank 9/Lead"));
+    lib.finishDeferredUpkeep();
+
+    // A pick by row lists the deferred change first, once.
+    deferredRename("Pad 10", "Pad 11");
+    strip.settleList();
+    EXPECT_EQ(shown(), walked());
+    const std::string* built = strip.userPresetPaths.data();
+    EXPECT_FALSE(lib.runDeferredUpkeep() && lib.changeReportDeferred());
+    EXPECT_EQ(strip.userPresetPaths.data(), built);
+    EXPECT_EQ(runtime.currentProgram(), rowOf("Bank 9/Lead"));
 }
 
 // The watch reports the program's own edits as any change; the reload
