@@ -54,10 +54,13 @@ bool listedBefore(const LibraryData& data, int32_t x, int32_t y) {
 }
 
 // The records flagged gone leave the list (freed on the disposal thread);
-// every bank's list follows the indices that moved.
+// every bank's list and the path index (taking in the last records added
+// first, else it would be built anew) follow the indices that moved.
 void dropRecords(LibraryData& data, const std::vector<bool>& gone) {
+    data.extendPathIndex();
     std::vector<int32_t> to(data.presets.size(), -1);
     std::vector<PresetRec> dropped;
+    dropped.reserve(size_t(std::count(gone.begin(), gone.end(), true)));
     size_t kept = 0;
     for (size_t i = 0; i < data.presets.size(); ++i) {
         if (gone[i]) {
@@ -73,7 +76,7 @@ void dropRecords(LibraryData& data, const std::vector<bool>& gone) {
         std::erase_if(b.presets, [&](int32_t p) { return size_t(p) >= to.size() || to[size_t(p)] < 0; });
         for (int32_t& p : b.presets) p = to[size_t(p)];
     }
-    data.followDroppedRecords(to);
+    data.followDroppedRecords(std::move(to));
     jx::disposeElsewhere(std::move(dropped));
 }
 
@@ -200,10 +203,12 @@ bool PresetLibrary::takeInPart(const std::vector<std::string>& paths, PathsTakeI
     // The end of a take-in of many parts gets a call of its own: it
     // drops the records and builds the path index again once for all.
     if (!last || (!first && !paths.empty())) return false;
-    if (t.scanAtEnd)
+    if (t.scanAtEnd) {
         rescan();
-    else
-        endPathsUpdate(t);
+        return true;
+    }
+    if (!first) return endPathsUpdateStep(t);
+    endPathsUpdate(t);
     return true;
 }
 
@@ -217,12 +222,37 @@ bool PresetLibrary::takeInNext(const std::vector<std::string>& paths, size_t end
 }
 
 void PresetLibrary::endPathsUpdate(PathsTakeIn& t) {
-    if (!t.goneKeys.empty()) dropRecords(data, t.gone);
+    while (!endPathsUpdateStep(t)) {
+    }
+}
+
+bool PresetLibrary::endPathsUpdateStep(PathsTakeIn& t) {
+    switch (t.endStep) {
+    case 0:
+        if (!t.goneKeys.empty()) dropRecords(data, t.gone);
+        break;
+    case 1:
+        data.followDroppedIndex();
+        break;
+    case 2:
+        sweepArrivedSections(t);
+        break;
+    default:
+        // The identities go several parts' worth a call.
+        if (!forgetGoneIdentities(t, 8 * std::max<size_t>(longEditPart, 1))) return false;
+        jx::disposeElsewhere(std::exchange(t, PathsTakeIn()));
+        return true;
+    }
+    ++t.endStep;
+    return false;
+}
+
+// What goes is freed on the disposal thread: after a big edit it is
+// thousands of sections and identities.
+void PresetLibrary::sweepArrivedSections(PathsTakeIn& t) {
     const std::string root = rootFolder() + "/";
     for (const std::string& key : t.left)
         if (data.indexedUserPresetAt(root + key) < 0) data.orphanMeta.erase(key);
-    // What goes is freed on the disposal thread: after a big edit it is
-    // thousands of sections and identities.
     const std::string arriving(kArrivingField);
     std::vector<decltype(data.orphanMeta)::node_type> orphans;
     const bool changed = !t.addedKeys.empty() || !t.goneKeys.empty();
@@ -232,14 +262,19 @@ void PresetLibrary::endPathsUpdate(PathsTakeIn& t) {
         else
             ++it;
     }
+    jx::disposeElsewhere(std::move(orphans));
+}
+
+bool PresetLibrary::forgetGoneIdentities(PathsTakeIn& t, size_t most) {
     std::vector<decltype(metaIdentities_)::node_type> identities;
-    for (const std::string& key : t.goneKeys) {
+    const size_t stop = partEnd(t.forgotten, t.goneKeys.size(), most);
+    for (; t.forgotten < stop; ++t.forgotten) {
+        const std::string& key = t.goneKeys[t.forgotten];
         if (t.addedKeys.count(key) != 0) continue;
         if (auto node = metaIdentities_.extract(key)) identities.push_back(std::move(node));
     }
-    jx::disposeElsewhere(std::move(orphans));
     jx::disposeElsewhere(std::move(identities));
-    jx::disposeElsewhere(std::exchange(t, PathsTakeIn()));
+    return t.forgotten >= t.goneKeys.size();
 }
 
 // A bank's folder against its records: the preset files it lists (a

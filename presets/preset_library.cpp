@@ -195,17 +195,28 @@ std::string LibraryData::displayName(int32_t preset) const {
 }
 
 void LibraryData::forgetPathIndex() const {
-    pathLookup_.clear();
+    // An index of a big library is freed on the disposal thread.
+    jx::disposeElsewhere(std::exchange(pathLookup_, {}));
+    indexTo_.clear();
     pathsIndexed_ = SIZE_MAX;
     lastPathIndexed_.clear();
 }
 
-void LibraryData::followDroppedRecords(const std::vector<int32_t>& to) const {
+void LibraryData::followDroppedRecords(std::vector<int32_t> to) const {
     if (pathsIndexed_ != to.size()) return forgetPathIndex();
+    followDroppedIndex();
+    indexTo_ = std::move(to);
+    pathsIndexed_ = presets.size();
+    lastPathIndexed_ = presets.empty() ? std::string() : presets.back().path;
+    lastProgramIndexed_ = presets.empty() ? -1 : presets.back().program;
+}
+
+void LibraryData::followDroppedIndex() const {
+    if (indexTo_.empty()) return;
     // The entries that went are freed on the disposal thread.
     std::vector<decltype(pathLookup_)::node_type> gone;
     for (auto it = pathLookup_.begin(); it != pathLookup_.end();) {
-        const int32_t moved = size_t(it->second) < to.size() ? to[size_t(it->second)] : -1;
+        const int32_t moved = indexed(it->second);
         if (moved < 0) {
             gone.push_back(pathLookup_.extract(it++));
         } else {
@@ -213,18 +224,25 @@ void LibraryData::followDroppedRecords(const std::vector<int32_t>& to) const {
             ++it;
         }
     }
-    pathsIndexed_ = presets.size();
-    lastPathIndexed_ = presets.empty() ? std::string() : presets.back().path;
-    lastProgramIndexed_ = presets.empty() ? -1 : presets.back().program;
+    jx::disposeElsewhere(std::exchange(indexTo_, {}));
     jx::disposeElsewhere(std::move(gone));
 }
 
-void LibraryData::indexPaths() const {
-    size_t from = 0;
+bool LibraryData::pathIndexOfAGrownList() const {
     const size_t n = pathsIndexed_;
-    if (n != SIZE_MAX && n > 0 && n < presets.size() && presets[n - 1].path == lastPathIndexed_ &&
-        presets[n - 1].program == lastProgramIndexed_) {
-        from = n;
+    return n != SIZE_MAX && n > 0 && n < presets.size() && presets[n - 1].path == lastPathIndexed_ &&
+           presets[n - 1].program == lastProgramIndexed_;
+}
+
+void LibraryData::extendPathIndex() const {
+    if (pathIndexOfAGrownList()) indexPaths();
+}
+
+void LibraryData::indexPaths() const {
+    followDroppedIndex();
+    size_t from = 0;
+    if (pathIndexOfAGrownList()) {
+        from = pathsIndexed_;
     } else {
         pathLookup_.clear();
         pathLookup_.reserve(presets.size());
@@ -237,17 +255,22 @@ void LibraryData::indexPaths() const {
 }
 
 int32_t LibraryData::userPresetAt(std::string_view path) const {
-    const auto holds = [&](size_t i) { return presets[i].program < 0 && presets[i].path == path; };
+    const auto holds = [&](int32_t i) {
+        return i >= 0 && size_t(i) < presets.size() && presets[size_t(i)].program < 0 &&
+               presets[size_t(i)].path == path;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         if (pathsIndexed_ != presets.size()) indexPaths();
         const auto it = pathLookup_.find(pathHash(path));
-        if (it == pathLookup_.end()) break;
-        if (size_t(it->second) < presets.size() && holds(size_t(it->second))) return it->second;
+        // An entry of a record dropped since holds no record.
+        const int32_t i = it == pathLookup_.end() ? -1 : indexed(it->second);
+        if (i < 0) break;
+        if (holds(i)) return i;
         forgetPathIndex(); // out of date: built again once
     }
     // Not in the index: a list changed in place, or two paths of one hash.
     for (size_t i = 0; i < presets.size(); ++i)
-        if (holds(i)) return int32_t(i);
+        if (holds(int32_t(i))) return int32_t(i);
     return -1;
 }
 
@@ -255,9 +278,11 @@ int32_t LibraryData::indexedUserPresetAt(std::string_view path) const {
     if (pathsIndexed_ != presets.size()) indexPaths();
     const auto it = pathLookup_.find(pathHash(path));
     if (it == pathLookup_.end()) return -1;
-    const auto i = size_t(it->second);
-    return i < presets.size() && presets[i].program < 0 && presets[i].path == path ? int32_t(i)
-                                                                                   : userPresetAt(path);
+    const int32_t i = indexed(it->second);
+    if (i < 0) return -1; // a record dropped since
+    return size_t(i) < presets.size() && presets[size_t(i)].program < 0 && presets[size_t(i)].path == path
+               ? i
+               : userPresetAt(path);
 }
 
 std::vector<int32_t> LibraryData::folderBanksBelow(int32_t bank, std::string_view root) const {

@@ -117,9 +117,15 @@ struct LibraryData {
     // The list of presets was replaced: the path index is built anew.
     void forgetPathIndex() const;
     // Records left the list, each of the others moved from i to to[i] (-1
-    // for those that left): an index of the whole list follows them in
-    // place (cheaper than building it anew); any other is forgotten.
-    void followDroppedRecords(const std::vector<int32_t>& to) const;
+    // for those that left): an index of the whole list follows them
+    // (cheaper than building it anew), its lookups at once and its
+    // entries in place at followDroppedIndex or its next change; any
+    // other index is forgotten.
+    void followDroppedRecords(std::vector<int32_t> to) const;
+    void followDroppedIndex() const;
+    // An index of a list that only grew since takes in the new records
+    // (so that a drop follows it, not forgets it); any other is left.
+    void extendPathIndex() const;
 
     // The banks of folders right below the bank's folder; below the preset
     // folder (root) for -1, the User bank itself left out.
@@ -142,11 +148,19 @@ private:
     std::string lastTagIndexed_;
 
     void indexPaths() const;
+    bool pathIndexOfAGrownList() const;
     // A user preset's path hash to its first index; for the first
     // pathsIndexed_ presets (SIZE_MAX: no index yet). The last indexed
     // record's path and program tell a list that only grew since (its new
     // records are added) from one replaced (indexed anew).
     mutable std::unordered_map<uint64_t, int32_t> pathLookup_;
+    // Drops its entries do not follow yet: an entry's record is at
+    // indexTo_[entry] (none where negative).
+    mutable std::vector<int32_t> indexTo_;
+    int32_t indexed(int32_t entry) const {
+        if (indexTo_.empty()) return entry;
+        return size_t(entry) < indexTo_.size() ? indexTo_[size_t(entry)] : -1;
+    }
     mutable size_t pathsIndexed_ = SIZE_MAX;
     mutable std::string lastPathIndexed_;
     mutable int32_t lastProgramIndexed_ = -1;
@@ -421,6 +435,8 @@ public:
         std::unordered_set<std::string> addedKeys;
         uint64_t scan = 0;      // the count after the last part
         bool scanAtEnd = false; // a part could not be sure, or the library moved between parts
+        int endStep = 0;        // of endPathsUpdateStep
+        size_t forgotten = 0;   // of goneKeys, their identities
     };
     // One part of a long edit's take-in (the first starts it); the last
     // ends it, with a scan where a part could not be sure or the library
@@ -600,6 +616,15 @@ private:
     // metadata the parts left.
     bool updatePathsPart(const std::vector<std::string>& paths, PathsTakeIn& t);
     void endPathsUpdate(PathsTakeIn& t);
+    // The same a step a call, true once done (a take-in of many parts
+    // ends over several frames): the marked records dropped, the path
+    // index following them, the sections the arrivals left and those of
+    // files that never came removed, the identities of what went
+    // forgotten (in parts). Each is a pass over the library.
+    bool endPathsUpdateStep(PathsTakeIn& t);
+    void sweepArrivedSections(PathsTakeIn& t);
+    // The next `most` of them; true once all are.
+    bool forgetGoneIdentities(PathsTakeIn& t, size_t most);
     // The next part of a transfer's plan; the last writes its metadata.
     void planTransferPart(TransferJob& job);
     std::string planTarget(TransferJob& job, size_t j, int32_t index, int32_t bank, int32_t& holder);

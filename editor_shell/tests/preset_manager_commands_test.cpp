@@ -424,7 +424,7 @@ TEST_F(PresetCommandsTest, ABigPasteIsPlannedAndTakenInAPartAFrameAndSoIsABigDel
     lib().longEditPart = part;
     EXPECT_EQ(planning, 5) << "seven parts of five: one in the command, one in its step, five in frames";
     EXPECT_EQ(writing, 2) << "two steps of " << step << ", the last file in the frame the take-in starts";
-    EXPECT_EQ(takingIn, 8) << "seven parts, the take-in's end, then the lists in a frame each";
+    EXPECT_EQ(takingIn, 11) << "seven parts, the take-in's end in four, then the lists, a frame each";
     EXPECT_EQ(status(), std::to_string(n) + " pasted into Keys");
     EXPECT_EQ(namesIn("Keys").size(), before + n);
     for (int frames = 0; m().settlingLongEdit() && frames < 5; ++frames) frame();
@@ -449,7 +449,7 @@ TEST_F(PresetCommandsTest, ABigPasteIsPlannedAndTakenInAPartAFrameAndSoIsABigDel
         takingIn += status() == "moving " + all + " of " + all + " to the trash - listing them";
     }
     lib().longEditPart = part;
-    EXPECT_EQ(takingIn, 8) << "seven parts of five, the take-in's end, then the lists in a frame each";
+    EXPECT_EQ(takingIn, 11) << "seven parts of five, the take-in's end in four, then the lists, a frame each";
     EXPECT_TRUE(namesIn("Keys").empty());
 }
 

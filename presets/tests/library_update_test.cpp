@@ -136,7 +136,7 @@ void partedTransfer(qva::PresetLibrary& lib, bool move, bool scans) {
         EXPECT_TRUE(job.takingIn());
         if (scans) lib.rescan();
     }
-    EXPECT_EQ(parts, 4) << "three parts, then the end";
+    EXPECT_EQ(parts, scans ? 4 : 7) << "three parts, then the end (a scan, or four steps)";
     lib.finishTransfer(job, out, error);
     lib.longEditPart = part;
     EXPECT_EQ(out.size(), 5u) << error;
@@ -159,7 +159,7 @@ void partedTrash(qva::PresetLibrary& lib, bool scans) {
         EXPECT_TRUE(job.takingIn());
         if (scans) lib.rescan();
     }
-    EXPECT_EQ(parts, 4) << "three parts, then the end";
+    EXPECT_EQ(parts, scans ? 4 : 7) << "three parts, then the end (a scan, or four steps)";
     EXPECT_EQ(lib.finishTrash(job).moved, 5);
     lib.longEditPart = part;
 }
@@ -386,10 +386,39 @@ TEST(LibraryPathIndex, AGrownListAddsToTheIndexAndAReplacedOneIsIndexedAnew) {
         const std::string gone = data.presets.back().path;
         data.presets = kept;
         data.followDroppedRecords(to);
-        EXPECT_EQ(found(data), "");
+        EXPECT_EQ(found(data), "") << "followed in the lookups";
         EXPECT_EQ(data.indexedUserPresetAt("/s/1"), -1);
         EXPECT_EQ(data.indexedUserPresetAt(gone), -1);
+        data.followDroppedIndex();
+        EXPECT_EQ(found(data), "") << "followed in place";
+        EXPECT_EQ(data.indexedUserPresetAt(gone), -1);
     }
+
+    // Drops one after the other before the index follows them in place,
+    // and records added after a drop.
+    data.presets = {record("", 0)};
+    for (int i = 0; i < 8; ++i) data.presets.push_back(record("/t/" + std::to_string(i)));
+    EXPECT_EQ(found(data), "");
+    const auto dropEvery = [&](size_t step) {
+        std::vector<int32_t> to;
+        std::vector<qva::PresetRec> kept;
+        for (size_t i = 0; i < data.presets.size(); ++i) {
+            const bool drop = i > 0 && i % step == 0;
+            to.push_back(drop ? -1 : int32_t(kept.size()));
+            if (!drop) kept.push_back(data.presets[i]);
+        }
+        data.presets = kept;
+        data.followDroppedRecords(to);
+    };
+    dropEvery(2);
+    dropEvery(3);
+    EXPECT_EQ(found(data), "") << "two drops";
+    EXPECT_EQ(data.indexedUserPresetAt("/t/1"), -1);
+    dropEvery(2);
+    data.presets.push_back(record("/t/new"));
+    data.presets.push_back(record("/t/1"));
+    EXPECT_EQ(found(data), "") << "grown after a drop";
+    EXPECT_EQ(data.indexedUserPresetAt("/t/1"), int32_t(data.presets.size() - 1));
 }
 
 // A metadata write copies only what its text is made of: the text from
