@@ -440,7 +440,9 @@ void OstRoot::togglePresetManager() {
     m.closing = false;
     m.setVisibility(0);
     m.animateVisibility(true);
-    library.rescan();
+    // Scanned again only where the disk changed since (outside the
+    // watch's sight): a big library's scan would hold up the opening.
+    library.rescanUnlessMatching();
     m.refreshFromLibrary();
     m.revealCurrentPreset();
     setFocusedWidget(&m.searchField, 2);

@@ -304,6 +304,12 @@ bool PresetLibrary::bankMatchesFolder(int32_t bank, const std::string& root) con
     return true;
 }
 
+bool PresetLibrary::rescanUnlessMatching() {
+    if (matchesDisk()) return false;
+    rescan();
+    return true;
+}
+
 bool PresetLibrary::matchesDisk() {
     const std::string root = rootFolder();
     if (runtime == nullptr || data.presets.empty() || metadataBlocked_ || !isFolder(root)) return false;

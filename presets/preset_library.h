@@ -235,6 +235,11 @@ public:
 
     // --- model ------------------------------------------------------------
     void rescan();
+    // rescan, unless the folders and the metadata file hold what the
+    // library shows (the scan would make the same lists): true when it
+    // scanned. The folders whose times moved since they last matched are
+    // listed.
+    bool rescanUnlessMatching();
     // Counts the scans: indices taken before the count moved are stale.
     uint64_t scanCount = 0;
     // A scan found the preset folder; it is not there now (moved away or

@@ -106,6 +106,7 @@ TEST_F(PresetBanksTest, ANewBankInASlottedBankGoesBesideIt) {
     lib().layoutFor = [](const qva::BankRec& b) {
         return b.id == "Pads/S" ? &presets_test::testLayout() : nullptr;
     };
+    lib().rescan(); // the layout takes effect
     open();
     m().currentBank = bank("Pads/S");
     m().makeNewBank();

@@ -202,6 +202,7 @@ TEST_F(PresetCommandsTest, PastingBesideARowOfAnotherBankTakesTheFirstFreeSlot) 
     lib().layoutFor = [](const qva::BankRec& b) {
         return b.id == "S" ? &presets_test::testLayout() : nullptr;
     };
+    lib().rescan(); // the layout takes effect
     open();
     const int32_t s = bank("S");
     ASSERT_GE(s, 0);
@@ -836,6 +837,7 @@ TEST_F(PresetCommandsTest, ADropAfterASlotRowTargetsTheNextSlot) {
     lib().layoutFor = [](const qva::BankRec& b) {
         return b.id == "S" ? &presets_test::testLayout() : nullptr;
     };
+    lib().rescan(); // the layout takes effect
     open();
     selectScope(bank("S"));
     ASSERT_EQ(m().rows.size(), 128u);

@@ -4,6 +4,7 @@
 // status texts and details, ratings, and the show, hide and upkeep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -641,6 +642,7 @@ TEST_F(PresetManagerTest, ASlottedBankShowsEverySlotThenTheOverflow) {
     lib().layoutFor = [](const qva::BankRec& b) {
         return b.id == "S" ? &presets_test::testLayout() : nullptr;
     };
+    lib().rescan(); // the layout takes effect
     open();
     PresetManager& m = *manager();
     const int32_t s = lib().data.bankIndexById("S");
@@ -736,6 +738,35 @@ TEST_F(PresetManagerTest, AClosePutsAnOpenRenameAway) {
     EXPECT_EQ(m.bankTree.inlineEditor(), nullptr);
     EXPECT_FALSE(m.pendingBankRename.present);
     EXPECT_GE(lib().data.bankIndexById("Pads"), 0);
+}
+
+// The drawer's opening scans the library again only where the disk
+// changed since: a library as the disk holds it is not scanned, a preset
+// another program wrote while the drawer was closed is listed.
+TEST_F(PresetManagerTest, OpeningTheDrawerScansOnlyALibraryTheDiskChanged) {
+    home.savePresetFile("A");
+    build();
+    const auto close = [&] {
+        {
+            InstantAnimationScope instant;
+            manager()->closeManager();
+        }
+        frame();
+    };
+    open();
+    close();
+    const uint64_t scans = lib().scanCount;
+    open();
+    EXPECT_EQ(lib().scanCount, scans) << "nothing changed";
+    close();
+    home.savePresetFile("B");
+    open();
+    EXPECT_GT(lib().scanCount, scans);
+    const int32_t b = userPreset("B");
+    ASSERT_GE(b, 0);
+    selectScope(lib().userBankIndex());
+    EXPECT_TRUE(std::any_of(manager()->rows.begin(), manager()->rows.end(),
+                            [&](const auto& row) { return row.preset == b; }));
 }
 
 } // namespace
