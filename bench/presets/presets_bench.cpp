@@ -373,6 +373,48 @@ void BM_ImportOfABankListing65535Tags(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportOfABankListing65535Tags)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The copy a metadata write hands to its thread, and the check of its
+// end that the library still holds what it wrote, at the metadata file's
+// 50,000 presets: one in four with tags and fields, and as many sections
+// ahead of a move's arrivals (marked) as the library holds such presets.
+qva::LibraryData metadataOf50000Presets() {
+    qva::LibraryData data;
+    data.tagNames = {"Pad", "Lead"};
+    for (int i = 0; i < 50000; ++i) {
+        qva::PresetRec& p = data.presets.emplace_back();
+        p.key = "A Many/M" + std::to_string(i) + ".ostrelpreset";
+        p.path = "/home/someone/.config/KM-Ostrel/presets/" + p.key;
+        p.name = "M" + std::to_string(i);
+        if (i % 4 != 0) continue;
+        p.meta.tags = {0};
+        p.meta.fields["rating"] = "3";
+        p.meta.fields["comment"] = "a comment";
+        qva::PresetMeta& ahead = data.orphanMeta["A Target/M" + std::to_string(i) + ".ostrelpreset"];
+        ahead = p.meta;
+        ahead.fields["arriving"] = p.key;
+    }
+    return data;
+}
+
+void BM_MetadataSnapshotOf50000Presets(benchmark::State& state) {
+    const qva::LibraryData data = metadataOf50000Presets();
+    for (auto _ : state) {
+        qva::LibraryData copy = qva::metadataSnapshot(data);
+        benchmark::DoNotOptimize(copy);
+        state.PauseTiming();
+        copy = qva::LibraryData();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MetadataSnapshotOf50000Presets)->Unit(benchmark::kMillisecond);
+
+void BM_SameMetadataOf50000Presets(benchmark::State& state) {
+    const qva::LibraryData data = metadataOf50000Presets();
+    const qva::LibraryData copy = qva::metadataSnapshot(data);
+    for (auto _ : state) benchmark::DoNotOptimize(qva::sameMetadata(data, copy));
+}
+BENCHMARK(BM_SameMetadataOf50000Presets)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
