@@ -73,6 +73,10 @@ public:
 struct ClipboardEntry {
     int32_t program = -1;
     std::string path;
+    // The library's index of the preset when it was copied: where the
+    // paste looks first (a clipboard of thousands is resolved without a
+    // look-up each while the library holds them where they were).
+    int32_t preset = -1;
 };
 
 class PresetManager : public QVWidget {
@@ -179,6 +183,8 @@ public:
     // Why deleting the selection would delete nothing ("nothing selected",
     // or only factory programs); empty when it can delete a preset.
     std::string whyNothingToDelete();
+    // The same for the selection as selectedPresets gives it.
+    std::string whyNothingToDelete(const std::vector<int32_t>& sel) const;
     // The preset DELETE button: armed only when its press can delete.
     void pressPresetDelete();
     void deleteCurrentBank();

@@ -68,7 +68,16 @@ void PresetManager::resolveClipboard(std::vector<int32_t>& out) const {
     out.clear();
     if (!library) return;
     const std::vector<qva::PresetRec>& presets = library->data.presets;
+    out.reserve(clipboard.size());
     for (const ClipboardEntry& e : clipboard) {
+        // Still there: the preset it names (and so the first of its path
+        // or program, as no two user presets share a path).
+        if (e.preset >= 0 && size_t(e.preset) < presets.size() &&
+            presets[size_t(e.preset)].program == e.program &&
+            (e.program >= 0 || presets[size_t(e.preset)].path == e.path)) {
+            out.push_back(e.preset);
+            continue;
+        }
         if (e.program < 0) {
             if (const int32_t p = library->data.userPresetAt(e.path); p >= 0) out.push_back(p);
             continue;
@@ -110,9 +119,10 @@ void PresetManager::copySelection(bool cut) {
     std::vector<int32_t> sel;
     selectedPresets(sel);
     clipboard.clear();
+    clipboard.reserve(sel.size());
     for (int32_t p : sel) {
         const qva::PresetRec& rec = library->data.presets[size_t(p)];
-        clipboard.push_back({rec.program, rec.path});
+        clipboard.push_back({rec.program, rec.path, p});
     }
     clipboardIsCut = cut;
     setStatus(std::to_string(clipboard.size()) + (cut ? " cut" : " copied") +
@@ -148,16 +158,40 @@ void PresetManager::pasteClipboard() {
 
 // ---- delete and duplicate ----
 
+namespace {
+
+// A preset the delete takes: a user preset of a bank that is not read-only.
+bool deletable(const qva::LibraryData& data, int32_t p) {
+    const qva::PresetRec& rec = data.presets[size_t(p)];
+    return rec.program < 0 && rec.bank >= 0 && !data.banks[size_t(rec.bank)].readOnly;
+}
+
+// The presets of the selection the delete takes are those of the paths,
+// in their order (compared in place: a selection of thousands is not
+// copied to find that nothing was armed).
+bool deletesPaths(const qva::LibraryData& data, const std::vector<int32_t>& sel,
+                  const std::vector<std::string>& paths) {
+    size_t k = 0;
+    for (int32_t p : sel) {
+        if (!deletable(data, p)) continue;
+        if (k == paths.size() || data.presets[size_t(p)].path != paths[k]) return false;
+        ++k;
+    }
+    return k == paths.size();
+}
+
+} // namespace
+
 std::string PresetManager::whyNothingToDelete() {
-    if (!library) return "nothing selected";
     std::vector<int32_t> sel;
     selectedPresets(sel);
-    if (sel.empty()) return "nothing selected";
+    return whyNothingToDelete(sel);
+}
+
+std::string PresetManager::whyNothingToDelete(const std::vector<int32_t>& sel) const {
+    if (!library || sel.empty()) return "nothing selected";
     const qva::LibraryData& data = library->data;
-    const bool any = std::any_of(sel.begin(), sel.end(), [&](int32_t p) {
-        const qva::PresetRec& rec = data.presets[size_t(p)];
-        return rec.program < 0 && rec.bank >= 0 && !data.banks[size_t(rec.bank)].readOnly;
-    });
+    const bool any = std::any_of(sel.begin(), sel.end(), [&](int32_t p) { return deletable(data, p); });
     return any ? std::string() : "nothing deleted (factory programs cannot be)";
 }
 
@@ -179,21 +213,14 @@ void PresetManager::pressPresetDelete() {
 // within kConfirmSeconds, which deletes it for good.
 void PresetManager::deleteSelectedPresets() {
     if (!library || refuseWhileBusy()) return;
-    if (const std::string reason = whyNothingToDelete(); !reason.empty()) {
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    if (const std::string reason = whyNothingToDelete(sel); !reason.empty()) {
         setStatus(reason);
         return;
     }
-    std::vector<int32_t> sel;
-    selectedPresets(sel);
-    const qva::LibraryData& data = library->data;
-    std::vector<std::string> paths;
-    for (int32_t p : sel) {
-        const qva::PresetRec& rec = data.presets[size_t(p)];
-        if (rec.program < 0 && rec.bank >= 0 && !data.banks[size_t(rec.bank)].readOnly)
-            paths.push_back(rec.path);
-    }
-    const bool forGood =
-        deleteForGood.bankId.empty() && deleteForGood.until > 0 && deleteForGood.paths == paths;
+    const bool forGood = deleteForGood.bankId.empty() && deleteForGood.until > 0 &&
+                         deletesPaths(library->data, sel, deleteForGood.paths);
     deleteForGood = {};
     if (forGood) {
         if (armedButton == presetButtons[3]) {

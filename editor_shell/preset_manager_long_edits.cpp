@@ -2,8 +2,9 @@
 // into the Trash and a bank import run a
 // bounded number of presets a frame, so that the window keeps drawing and
 // answering while thousands of files are written. The first step runs in
-// the command itself; the upkeep runs one a frame after it and asks for
-// the next frame until the edit ends.
+// the command itself (a paste the start planned only in part has had its
+// step there); the upkeep runs one a frame after it and asks for the next
+// frame until the edit ends.
 #include "base/disposal.h"
 #include "base/wake_up.h"
 #include "editor_shell/preset_manager_long_edit.h"
@@ -37,7 +38,11 @@ void PresetManager::startTransfer(const std::vector<int32_t>& list, int32_t b, i
     edit->bankId = id;
     edit->words = std::move(words);
     longEdit = std::move(edit);
-    stepLongEdit();
+    // A list the start planned in part leaves the next part to the next
+    // frame: the start already took a part's time.
+    if (!longEdit->transfer.planning) return stepLongEdit();
+    showLongEditProgress();
+    requestWakeUp();
 }
 
 bool PresetManager::startImport(const std::string& path, bool dropped) {

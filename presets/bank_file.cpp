@@ -406,16 +406,16 @@ public:
     // cost far less (kRenamesPerWrite of them count as one write). The
     // two syncs (before the names are given and after) run on a thread of
     // their own: a step that finds one under way does nothing more.
-    // With a writer the hand-over takes a step of its own, and the end
-    // comes in the step after it.
+    // With a writer the hand-over takes steps of its own, a part of the
+    // records each, and the end comes in the step after the last.
     size_t step(size_t most) override {
         handedOverNow_ = false;
         size_t written = 0;
         for (; written < most && !writingDone(); ++written) writeRecord(next_++);
         if (!writingDone()) return written;
-        if (!aheadWritten_ && library_.metadataWriter != nullptr) {
+        if (!lastSynced_ && library_.metadataWriter != nullptr) {
             if (written > 0) return written;
-            handOver();
+            handOverPart();
             handedOverNow_ = true;
             return written;
         }
@@ -491,14 +491,26 @@ private:
     // With a writer the rest is its, in this order after what was handed
     // in before: the records' bytes reach the disk, their metadata is
     // written ahead, each takes its name, and the names reach the disk.
-    // The lists show them under their names at once.
-    void handOver() {
-        aheadWritten_ = lastSynced_ = true;
-        if (staged_.empty()) return;
+    // The lists show each under its name once it is handed in. The names
+    // go a part a step (a bank of thousands would cost one frame them
+    // all): the first part comes with the sync and the metadata, the last
+    // with the second sync; a record not handed in yet keeps its
+    // temporary name, which goes with the import when it is dropped.
+    void handOverPart() {
+        const bool first = !aheadWritten_;
+        aheadWritten_ = true;
+        if (staged_.empty()) {
+            lastSynced_ = true;
+            return;
+        }
         const std::string bank = library_.metadataKey(folder_);
-        library_.queueSync(folder_, bank);
-        aheadOfPlacing(library_, staged_, true);
-        for (const StagedRecord& s : staged_) {
+        if (first) {
+            library_.queueSync(folder_, bank);
+            aheadOfPlacing(library_, staged_, true);
+        }
+        const size_t stop = PresetLibrary::partEnd(placing_, staged_.size(), library_.longEditPart);
+        for (; placing_ < stop; ++placing_) {
+            const StagedRecord& s = staged_[placing_];
             const std::string_view content = file_.records[s.record].content;
             library_.forgetTrashedAt(s.arrival.path);
             library_.queuePlacement(
@@ -506,8 +518,10 @@ private:
                 std::make_shared<const std::vector<uint8_t>>(content.begin(), content.end()),
                 baseNameOf(fileNameOf(s.arrival.path)));
         }
+        placed_ = placing_;
+        if (placing_ < staged_.size()) return;
         library_.queueSync(folder_, bank);
-        placed_ = placing_ = staged_.size();
+        lastSynced_ = true;
     }
     // A sync of the folder's file system: started by the first call, true
     // once it has ended (failed: whether it failed).
@@ -565,7 +579,7 @@ private:
     static constexpr size_t kRenamesPerWrite = 8;
     size_t next_ = 0;
     bool aheadWritten_ = false;
-    size_t placing_ = 0; // the staged records before it were renamed
+    size_t placing_ = 0; // the staged records before it were renamed, or handed to the writer
     size_t placed_ = 0;  // of them, those that took their names
     bool cancelled_ = false;
     bool lastSynced_ = false;

@@ -466,6 +466,17 @@ public:
     // by path); ended early, what went stays in the Trash.
     struct TrashJob {
         std::vector<int32_t> presets;
+        // Their paths as the job began, in one text (entry k ends at
+        // pathEnds[k]): a step after a scan finds its presets by them.
+        // One text, not a string each, keeps the start of a delete of
+        // thousands short.
+        std::string pathText;
+        std::vector<size_t> pathEnds;
+        std::string_view pathAt(size_t k) const {
+            const size_t from = k == 0 ? 0 : pathEnds[k - 1];
+            return std::string_view(pathText).substr(from, pathEnds[k] - from);
+        }
+        // The paths of the presets stepped, for the take-in.
         std::vector<std::string> paths;
         size_t next = 0;
         uint64_t scan = 0;
@@ -474,8 +485,8 @@ public:
         size_t takenIn = 0;
         bool takeInDone = false;
         PathsTakeIn takeIn;
-        size_t total() const { return paths.size(); }
-        bool done() const { return next >= paths.size(); }
+        size_t total() const { return presets.size(); }
+        bool done() const { return next >= presets.size(); }
         bool takingIn() const { return takenIn > 0 || takeInDone; }
     };
     void beginTrash(TrashJob& job, const std::vector<int32_t>& presets) const;

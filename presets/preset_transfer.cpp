@@ -40,23 +40,43 @@ static std::string arrivingBaseName(const LibraryData& data, int32_t preset) {
 
 // The preset a planned transfer takes, found again by its path or program
 // when the library was scanned since it was planned; -1 when it is gone.
+static int32_t plannedPreset(const LibraryData& data, int32_t preset, int32_t program,
+                             std::string_view source, bool stale) {
+    if (!stale) return preset;
+    if (program < 0) return data.userPresetAt(source);
+    for (size_t i = 0; i < data.presets.size(); ++i)
+        if (data.presets[i].program == program) return int32_t(i);
+    return -1;
+}
+
 static int32_t plannedPreset(const LibraryData& data, const PresetLibrary::TransferJob::Planned& t,
                              bool stale) {
-    if (!stale) return t.preset;
-    if (t.program < 0) return data.userPresetAt(t.source);
-    for (size_t i = 0; i < data.presets.size(); ++i)
-        if (data.presets[i].program == t.program) return int32_t(i);
-    return -1;
+    return plannedPreset(data, t.preset, t.program, t.source, stale);
 }
 
 // What is left of a plan: the list's presets (their paths and programs,
 // to find them again after a scan), the target and the names and slots
 // taken so far.
 struct PresetLibrary::TransferJob::Planning {
-    std::vector<Planned> items; // one per list entry, -1 where it names none
+    struct Item {
+        int32_t preset = -1; // -1 where the list's entry names none
+        int32_t program = -1;
+    };
+    std::vector<Item> items; // one per list entry
+    // Their paths, in one text (entry j ends at sourceEnds[j]): a list of
+    // thousands is not copied a string each at the start.
+    std::string sourceText;
+    std::vector<size_t> sourceEnds;
+    std::string_view sourceAt(size_t j) const {
+        const size_t from = j == 0 ? 0 : sourceEnds[j - 1];
+        return std::string_view(sourceText).substr(from, sourceEnds[j] - from);
+    }
     size_t nextItem = 0;
     std::vector<int32_t> slots;
-    BankRec target;
+    // The target bank's folder and layout (not its record: its list of
+    // presets may be long).
+    std::string folder;
+    const BankLayout* layout = nullptr;
     int32_t bank = -1, slotCount = 0, current = -1;
     bool slotted = false, move = false, replace = false;
     std::vector<uint8_t> taken;
@@ -74,29 +94,31 @@ bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& 
     if (!checkWritableBank(bank, error)) return false;
     auto plan = std::make_shared<TransferJob::Planning>();
     TransferJob::Planning& s = *plan;
-    s.target = data.banks[size_t(bank)];
+    const BankRec& target = data.banks[size_t(bank)];
+    s.folder = target.folder;
+    s.layout = target.layout;
     s.bank = bank;
     s.slotted = data.hasSlots(bank);
-    s.slotCount = s.slotted ? s.target.layout->slotCount : 0;
+    s.slotCount = s.slotted ? s.layout->slotCount : 0;
     s.move = move;
     s.replace = replace;
     if (slots != nullptr) s.slots = *slots;
     s.taken.assign(size_t(s.slotCount), 0);
-    for (int32_t p : s.target.presets)
-        if (data.presets[size_t(p)].slot >= 0 && data.presets[size_t(p)].slot < s.slotCount)
-            s.taken[size_t(data.presets[size_t(p)].slot)] = 1;
+    if (s.slotted)
+        for (int32_t p : target.presets)
+            if (data.presets[size_t(p)].slot >= 0 && data.presets[size_t(p)].slot < s.slotCount)
+                s.taken[size_t(data.presets[size_t(p)].slot)] = 1;
     s.current = startSlot < 0 ? -1 : startSlot;
     if (startSlot < 0 && s.slotted) s.current = data.firstFreeSlot(bank, 0);
-    s.items.reserve(list.size());
-    for (int32_t index : list) {
-        TransferJob::Planned item;
-        if (index >= 0 && size_t(index) < data.presets.size()) {
+    s.items.resize(list.size());
+    s.sourceEnds.reserve(list.size());
+    for (size_t j = 0; j < list.size(); ++j) {
+        if (const int32_t index = list[j]; index >= 0 && size_t(index) < data.presets.size()) {
             const PresetRec& p = data.presets[size_t(index)];
-            item.preset = index;
-            item.program = p.program;
-            item.source = p.path;
+            s.items[j] = {index, p.program};
+            s.sourceText += p.path;
         }
-        s.items.push_back(std::move(item));
+        s.sourceEnds.push_back(s.sourceText.size());
     }
     // The free names of presets from other folders: per name the next
     // number to try is kept, so that many presets of one name look at a
@@ -116,15 +138,14 @@ bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& 
 std::string PresetLibrary::planTarget(TransferJob& job, size_t j, int32_t index, int32_t bank,
                                       int32_t& holder) {
     TransferJob::Planning& s = *job.planning;
-    const BankRec& target = s.target;
     const PresetRec& p = data.presets[size_t(index)];
     if (!s.slotted) {
         const std::string base = arrivingBaseName(data, index);
-        if (p.program >= 0 || folderOf(p.path) != target.folder)
-            return s.names->pick(target.folder, base, presetExtension);
-        std::string path = target.folder + "/" + base + presetExtension;
+        if (p.program >= 0 || folderOf(p.path) != s.folder)
+            return s.names->pick(s.folder, base, presetExtension);
+        std::string path = s.folder + "/" + base + presetExtension;
         for (int k = 2; s.takenOrClaimed(path) && path != p.path; ++k)
-            path = target.folder + "/" + base + " (" + std::to_string(k) + ")" + presetExtension;
+            path = s.folder + "/" + base + " (" + std::to_string(k) + ")" + presetExtension;
         return path;
     }
     int32_t& current = s.current;
@@ -137,8 +158,7 @@ std::string PresetLibrary::planTarget(TransferJob& job, size_t j, int32_t index,
     if (holder >= 0 && holder != index && !s.replace) return std::string();
     if (holder == index) holder = -1;
     s.taken[size_t(current)] = 1;
-    return target.folder + "/" + target.layout->slotFileName(current++, cleanFileName(p.name)) +
-           presetExtension;
+    return s.folder + "/" + s.layout->slotFileName(current++, cleanFileName(p.name)) + presetExtension;
 }
 
 // First every target is chosen, then the metadata goes ahead under the new
@@ -148,11 +168,13 @@ std::string PresetLibrary::planTarget(TransferJob& job, size_t j, int32_t index,
 void PresetLibrary::planTransferPart(TransferJob& job) {
     TransferJob::Planning& s = *job.planning;
     const bool stale = job.scan != scanCount;
-    const int32_t bank = stale ? bankIndexByFolder(s.target.folder) : s.bank;
+    const int32_t bank = stale ? bankIndexByFolder(s.folder) : s.bank;
     if (bank < 0) s.nextItem = s.items.size(); // the bank went: the rest stays
     const size_t stop = partEnd(s.nextItem, s.items.size(), longEditPart);
     for (size_t j = s.nextItem; j < stop; ++j) {
-        const int32_t index = s.items[j].preset < 0 ? -1 : plannedPreset(data, s.items[j], stale);
+        const TransferJob::Planning::Item& item = s.items[j];
+        const int32_t index =
+            item.preset < 0 ? -1 : plannedPreset(data, item.preset, item.program, s.sourceAt(j), stale);
         if (index < 0) continue;
         const PresetRec& p = data.presets[size_t(index)];
         int32_t holder = -1;

@@ -264,16 +264,19 @@ std::vector<std::string> firstThousand(const qva::LibraryData& data) {
     return firstPaths(data, 1000);
 }
 
-// The clipboard's entries of these user presets.
-std::vector<qv::ClipboardEntry> entriesOf(const std::vector<std::string>& paths) {
+// The clipboard's entries of these user presets, as a copy makes them
+// (with the index each is copied from).
+std::vector<qv::ClipboardEntry> entriesOf(const qva::LibraryData& data,
+                                          const std::vector<std::string>& paths) {
     std::vector<qv::ClipboardEntry> out;
-    for (const std::string& path : paths) out.push_back({-1, path});
+    for (const std::string& path : paths) out.push_back({-1, path, data.userPresetAt(path)});
     return out;
 }
 
 // The first 1,000 user presets of the library.
 void BM_PasteOf1000(benchmark::State& state, int64_t banks) {
-    timePastes(state, banks, [](const qva::LibraryData& data) { return entriesOf(firstThousand(data)); });
+    timePastes(state, banks,
+               [](const qva::LibraryData& data) { return entriesOf(data, firstThousand(data)); });
 }
 
 // One preset 1,000 times: a paste of 1,000 presets of one name, each
@@ -462,7 +465,8 @@ void timePasteFrames(benchmark::State& state, int64_t banks, int64_t count) {
     e.build();
     qv::PresetManager& m = openDrawer(e);
     qva::PresetLibrary& lib = e.editor->library;
-    const std::vector<qv::ClipboardEntry> clipboard = entriesOf(firstPaths(lib.data, size_t(count)));
+    const std::vector<qv::ClipboardEntry> clipboard =
+        entriesOf(lib.data, firstPaths(lib.data, size_t(count)));
     const auto paste = [&] {
         m.clipboard = clipboard;
         m.clipboardIsCut = false;
@@ -511,7 +515,7 @@ void timeMoveFrames(benchmark::State& state, int64_t banks, size_t count) {
     qva::PresetLibrary& lib = e.editor->library;
     const std::vector<std::string> from = firstPaths(lib.data, count);
     const auto move = [&](const std::vector<std::string>& paths, int32_t bank) {
-        m.clipboard = entriesOf(paths);
+        m.clipboard = entriesOf(lib.data, paths);
         m.clipboardIsCut = true;
         m.currentBank = bank;
         m.pasteClipboard();

@@ -120,6 +120,34 @@ TEST_F(PresetCommandsTest, CopyAndPasteReportCountsAndCopyIntoAnotherBank) {
     EXPECT_EQ(namesIn("User"), (std::vector<std::string>{"Bass", "Lead"}));
 }
 
+// The clipboard finds its presets at the indices they were copied from
+// while the library holds them there, else by path (or program); an
+// entry whose preset went is skipped.
+TEST_F(PresetCommandsTest, TheClipboardFindsItsPresetsWhereverTheLibraryHoldsThem) {
+    buildLibrary();
+    selectScope(bank("User"));
+    selectRows({userPreset("Lead"), userPreset("Bass")});
+    m().copySelection(false);
+    const int32_t bass = userPreset("Bass"), lead = userPreset("Lead");
+    const auto program = std::find_if(lib().data.presets.begin(), lib().data.presets.end(),
+                                      [](const qva::PresetRec& p) { return p.program >= 0; });
+    ASSERT_NE(program, lib().data.presets.end());
+    const int32_t factory = int32_t(program - lib().data.presets.begin());
+    std::vector<int32_t> out;
+    m().resolveClipboard(out);
+    EXPECT_EQ(out, (std::vector<int32_t>{bass, lead}));
+    const std::vector<ClipboardEntry> copied = m().clipboard;
+    ASSERT_EQ(copied.size(), 2u);
+    // Indices that now hold other presets, or none.
+    m().clipboard = {{-1, copied[0].path, lead},
+                     {-1, copied[1].path, int32_t(lib().data.presets.size())},
+                     {-1, home.root + "/Gone.ostrelpreset", bass},
+                     {program->program, std::string(), bass},
+                     {-1, copied[0].path, factory}};
+    m().resolveClipboard(out);
+    EXPECT_EQ(out, (std::vector<int32_t>{bass, lead, factory, bass}));
+}
+
 // The pasted row is selected; a single click on it loads it, as a click
 // that selects a row does.
 TEST_F(PresetCommandsTest, ASingleClickOnThePastedRowLoadsIt) {
@@ -390,7 +418,8 @@ TEST_F(PresetCommandsTest, TheEndOfALongEditLeavesTheStripAndTheSaveToTheFramesA
 }
 
 // A paste longer than a part is planned a part a frame before its files
-// are written, and taken in a part a frame after them; Escape does not cut
+// are written (the command plans the first and leaves the next to the
+// next frame), and taken in a part a frame after them; Escape does not cut
 // the take-in short, and every copy keeps the metadata it was pasted with.
 // A delete into the Trash is taken in the same way.
 TEST_F(PresetCommandsTest, ABigPasteIsPlannedAndTakenInAPartAFrameAndSoIsABigDelete) {
@@ -423,7 +452,7 @@ TEST_F(PresetCommandsTest, ABigPasteIsPlannedAndTakenInAPartAFrameAndSoIsABigDel
         }
     }
     lib().longEditPart = part;
-    EXPECT_EQ(planning, 5) << "seven parts of five: one in the command, one in its step, five in frames";
+    EXPECT_EQ(planning, 6) << "seven parts of five: one in the command, six in frames";
     EXPECT_EQ(writing, 2) << "two steps of " << step << ", the last file in the frame the take-in starts";
     EXPECT_EQ(takingIn, 11) << "seven parts, the take-in's end in four, then the lists, a frame each";
     EXPECT_EQ(status(), std::to_string(n) + " pasted into Keys");

@@ -162,6 +162,38 @@ TEST_F(PresetTrashTest, WhatTheTrashCannotTakeAsksForASecondDelete) {
     setenv("XDG_DATA_HOME", (home.temp() + "/data").c_str(), 1);
 }
 
+// The second delete deletes for good only the presets the first one
+// asked about, all of them: a selection that holds more, or others, is
+// asked about anew.
+TEST_F(PresetTrashTest, OnlyTheSamePresetsAreDeletedForGood) {
+    buildLibrary();
+    runUntil(50);
+    presets_test::writeFile(home.temp() + "/blocked", "x");
+    setenv("XDG_DATA_HOME", (home.temp() + "/blocked/data").c_str(), 1);
+    const auto asked = [](int n) {
+        return "the trash cannot take " + std::to_string(n) + (n == 1 ? " preset" : " presets") +
+               " (no trash folder can be made): delete again within 5 s to delete " +
+               (n == 1 ? "it" : "them") + " for good";
+    };
+    selectScope(bank("User"));
+    QVWidget::setFocusedWidget(&m().presetList, 2);
+    struct Case {
+        std::vector<std::string> rows;
+        std::string status;
+    };
+    for (const Case& c : {Case{{"Bass"}, asked(1)}, Case{{"Bass", "Lead"}, asked(2)},
+                          Case{{"Lead"}, asked(1)}, Case{{"Lead"}, "1 deleted"}}) {
+        std::vector<int32_t> rows;
+        for (const std::string& name : c.rows) rows.push_back(userPreset(name));
+        selectRows(rows);
+        tap(key::kDel);
+        EXPECT_EQ(status(), c.status) << c.rows.size() << " " << c.rows.front();
+    }
+    EXPECT_TRUE(fs::exists(home.root + "/Bass.ostrelpreset"));
+    EXPECT_FALSE(fs::exists(home.root + "/Lead.ostrelpreset"));
+    setenv("XDG_DATA_HOME", (home.temp() + "/data").c_str(), 1);
+}
+
 // A search that hides the selected preset takes the details with it: the
 // pane shows the scope, empty and disabled, and takes no edits.
 TEST_F(PresetTrashTest, TheDetailsFollowTheSelectionAway) {

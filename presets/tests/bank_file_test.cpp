@@ -558,6 +558,77 @@ TEST_F(BankFileTest, AnImportWithAWriterNamesItsRecordsOffTheUIThread) {
     EXPECT_EQ(next->data.presets[size_t(again)].meta.tags.size(), 1u);
 }
 
+// With a writer the names go to it a part a step: the first part comes
+// after the sync and the metadata written ahead, the last before the
+// second sync, and a record is known under its name from its part on. A
+// cancel meanwhile still hands the rest in; an import dropped meanwhile
+// leaves the records not handed in neither on disk nor at the next start,
+// their metadata with them.
+TEST_F(BankFileTest, AWriterTakesAnImportsNamesAPartAStep) {
+    for (int i = 0; i < 5; ++i) savePresetFile("Pads/P" + std::to_string(i));
+    lib.rescan();
+    tag(preset("Pads/P3"), "Dreamy");
+    std::string error;
+    const std::string file = root + "/../Five.ostrelbank";
+    ASSERT_TRUE(lib.writeBankFile(bank("Pads"), file, error));
+    lib.longEditPart = 2;
+    const auto at = [&](size_t i) { return root + "/Five/P" + std::to_string(i) + ".ostrelpreset"; };
+    struct Case {
+        bool cancel, drop; // after the first part
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(std::to_string(c.cancel) + " " + std::to_string(c.drop));
+        HeldWriter held;
+        lib.metadataWriter = &held.writer;
+        std::unique_ptr<qva::BankImport> import = qva::beginBankImport(lib, file, error);
+        ASSERT_TRUE(import) << error;
+        EXPECT_EQ(import->step(5), 5u);
+        for (size_t part = 0; part < 3 && import; ++part) {
+            EXPECT_EQ(import->step(5), 0u);
+            EXPECT_FALSE(import->finished());
+            const size_t handed = std::min<size_t>(5, 2 * (part + 1));
+            for (size_t i = 0; i < 5; ++i)
+                EXPECT_EQ(lib.fileWorkWords(at(i)), i < handed ? "importing P" + std::to_string(i) : "") << i;
+            EXPECT_EQ(temporariesUnder(root + "/Five").size(), 5u);
+            if (part == 0 && c.cancel) import->cancel();
+            if (part == 0 && c.drop) import.reset();
+        }
+        int32_t b = -1;
+        if (import) {
+            for (int s = 0; s < 10 && !import->finished(); ++s) import->step(5);
+            ASSERT_TRUE(import->finished());
+            b = import->finish(error);
+            ASSERT_GE(b, 0) << error;
+            EXPECT_EQ(namesIn("Five"), (std::vector<std::string>{"P0", "P1", "P2", "P3", "P4"}));
+            EXPECT_EQ(tagsOf(preset("Five/P3")), (std::vector<std::string>{"Dreamy"}));
+        }
+        const size_t named = c.drop ? 2 : 5;
+        const qva::PresetLibrary::MetadataWrites w = settleWrites(lib, held);
+        lib.metadataWriter = nullptr;
+        // sync, the names in their order, and the second sync once all went
+        ASSERT_EQ(w.files.size(), named + (c.drop ? 1 : 2));
+        EXPECT_TRUE(w.files[0].imported && w.files[0].ok && w.files[0].from.empty());
+        for (size_t i = 0; i < named; ++i) {
+            EXPECT_EQ(w.files[i + 1].path, at(i));
+            EXPECT_TRUE(w.files[i + 1].ok && !w.files[i + 1].from.empty());
+        }
+        if (!c.drop) EXPECT_TRUE(w.files.back().from.empty() && w.files.back().ok);
+        EXPECT_TRUE(temporariesUnder(root).empty());
+        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(fs::exists(at(i)), i < named) << i;
+        const auto next = nextStart();
+        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(next->findUserPreset(at(i)) >= 0, i < named) << i;
+        if (c.drop) {
+            EXPECT_EQ(next->data.orphanMeta.count(next->metadataKey(at(3))), 0u);
+        } else {
+            const int32_t p3 = next->findUserPreset(at(3));
+            ASSERT_GE(p3, 0);
+            EXPECT_EQ(next->data.presets[size_t(p3)].meta.tags.size(), 1u);
+        }
+        lib.refresh();
+        lib.deleteBank(bank("Five"), error);
+    }
+}
+
 // An import in steps writes at most a step's records a step, under
 // temporary names the library does not list, and names them once all are
 // written and synced; ended early it imports the

@@ -94,6 +94,28 @@ TEST_F(TrashTest, ATrashedPresetComesBackFromTheTrashWithItsMetadata) {
     EXPECT_EQ(readFile(root + "/.library").find(".trashed="), std::string::npos);
 }
 
+// A delete in steps with scans between them (new files among its
+// presets move their indices) still takes exactly its own presets, found
+// again by the paths they had when it began.
+TEST_F(TrashTest, ASteppedTrashFindsItsPresetsAgainAfterAScan) {
+    for (const char* n : {"B", "D", "F", "H"}) savePresetFile(n);
+    lib.rescan();
+    qva::PresetLibrary::TrashJob job;
+    lib.beginTrash(job, {preset("D"), preset("B"), preset("H")});
+    ASSERT_EQ(job.total(), 3u);
+    for (const char* n : {"A", "C", "E", "G"}) {
+        lib.stepTrash(job, 1);
+        savePresetFile(n);
+        lib.rescan();
+    }
+    EXPECT_TRUE(job.done());
+    EXPECT_EQ(job.paths, (std::vector<std::string>{root + "/D.ostrelpreset", root + "/B.ostrelpreset",
+                                                   root + "/H.ostrelpreset"}));
+    EXPECT_EQ(lib.finishTrash(job).moved, 3);
+    for (const char* n : {"B", "D", "H"}) EXPECT_FALSE(fs::exists(root + "/" + n + ".ostrelpreset")) << n;
+    EXPECT_EQ(namesIn("User"), (std::vector<std::string>{"A", "C", "E", "F", "G"}));
+}
+
 TEST_F(TrashTest, ATrashedBankComesBackWithItsPresetsMetadata) {
     savePresetFile("Pads/Warm");
     savePresetFile("Pads/Deep/Low");
