@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "audio/plugin_runtime.h"
+#include "base/wake_up.h"
 #include "editor_shell/preset_manager.h"
 #include "editor_shell/preset_save_dialog.h"
 #include "editor_shell/status_strip.h"
@@ -404,13 +405,24 @@ void OstRoot::loadLibraryPreset(int32_t p) {
 }
 
 void OstRoot::reloadLibrary() {
-    folderWatch.takeChange();
-    lastReload = std::chrono::steady_clock::now();
-    // Indices change with the scan: the selection is kept by path. The
-    // program's own writes are reported too: they change nothing here.
+    if (!checkingDisk) {
+        folderWatch.takeChange();
+        lastReload = std::chrono::steady_clock::now();
+    }
+    // The program's own writes are reported too: they change nothing
+    // here, and a big folder's check goes on over the next frames.
+    const qva::PresetLibrary::DiskCheck::Result check = library.checkDiskInParts();
+    checkingDisk = check == qva::PresetLibrary::DiskCheck::Going;
+    if (checkingDisk) {
+        requestWakeUp();
+        return;
+    }
+    // Indices change with the scan: the selection is kept by path.
     PresetManager::PresetKeys selected;
-    if (presetManager) presetManager->selectedPresetKeys(selected);
-    if (library.reloadFromDisk() && presetManager) presetManager->refreshSelecting(selected);
+    if (check == qva::PresetLibrary::DiskCheck::Differs && presetManager)
+        presetManager->selectedPresetKeys(selected);
+    if (check == qva::PresetLibrary::DiskCheck::Differs && library.reloadAfterMismatch() && presetManager)
+        presetManager->refreshSelecting(selected);
     // The preset folder moved away or removed (a file manager, a restore
     // under way) is said, and so is its return: the lists follow it.
     const std::string root = library.rootFolder();
@@ -491,10 +503,12 @@ void OstRoot::refreshPresets() {
     // second. The program's own writes under way are let finish first, so
     // that the change they report is found to be theirs.
     const bool writing = library.metadataWriter != nullptr && library.metadataWriter->unfinished() > 0;
-    if (folderWatch.changePending() && !writing && !(saveDialog && saveDialog->getVisibility() == 0) &&
-        !getCapturedWidget() && !(presetManager && presetManager->longEditRunning()) &&
-        !library.upkeepDeferred() &&
-        std::chrono::steady_clock::now() - lastReload >= std::chrono::milliseconds(250))
+    // A check of the disk under way waits likewise.
+    const bool free = !writing && !(saveDialog && saveDialog->getVisibility() == 0) && !getCapturedWidget() &&
+                      !(presetManager && presetManager->longEditRunning()) && !library.upkeepDeferred();
+    if (free &&
+        (checkingDisk || (folderWatch.changePending() &&
+                          std::chrono::steady_clock::now() - lastReload >= std::chrono::milliseconds(250))))
         reloadLibrary();
     followMetadataWrites();
     retryPendingMetadata();

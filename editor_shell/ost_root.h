@@ -69,7 +69,10 @@ public:
     PresetManager* buildManager(StatusStrip* statusStrip);
     // The folder and metadata file read again after another program
     // changed them; the strip and the manager then show what they hold.
+    // The check whether they changed runs a part a frame (checkingDisk
+    // while it goes on).
     void reloadLibrary();
+    bool checkingDisk = false;
     // A metadata change that could not be written is tried again every
     // kMetadataRetry, and once more when the editor goes; the manager's
     // status says when it got through. False, with the file and the

@@ -279,17 +279,39 @@ bool PresetLibrary::forgetGoneIdentities(PathsTakeIn& t, size_t most) {
 
 // A bank's folder against its records: the preset files it lists (a
 // move's left file among them, which a scan would take in) and, above the
-// deepest level, its sub-folders.
-bool PresetLibrary::bankMatchesFolder(int32_t bank, const std::string& root) const {
+// deepest level, its sub-folders. The listing is read in one call, then
+// compared `most` files a call (a step's budget spent is counted in
+// `spent`).
+void PresetLibrary::checkBankFolder(DiskCheck& c, const std::string& root, size_t most, size_t& spent) {
+    const BankRec& b = data.banks[c.bank];
+    const bool top = b.folder == root;
+    if (!c.listed) {
+        size_t held = 0;
+        for (int32_t p : b.presets) held += data.presets[size_t(p)].program < 0 ? 1 : 0;
+        c.files = listPresetFiles(b.folder, presetExtension, top);
+        c.listed = true;
+        c.compared = 0;
+        spent += c.files.size();
+        if (c.files.size() != held) return differs(c);
+        if (spent >= most) return;
+    }
+    const size_t stop = partEnd(c.compared, c.files.size(), most > spent ? most - spent : 1);
+    spent += stop - c.compared;
+    for (; c.compared < stop; ++c.compared)
+        if (const int32_t p = data.userPresetAt(c.files[c.compared]);
+            p < 0 || data.presets[size_t(p)].bank != int32_t(c.bank))
+            return differs(c);
+    if (c.compared < c.files.size()) return;
+    jx::disposeElsewhere(std::exchange(c.files, {}));
+    c.listed = false;
+    if (!subfoldersMatch(int32_t(c.bank), root)) return differs(c);
+    if (c.settled) matchedStamps_[b.folder] = c.stamp;
+    ++c.bank;
+}
+
+bool PresetLibrary::subfoldersMatch(int32_t bank, const std::string& root) const {
     const BankRec& b = data.banks[size_t(bank)];
     const bool top = b.folder == root;
-    size_t held = 0;
-    for (int32_t p : b.presets) held += data.presets[size_t(p)].program < 0 ? 1 : 0;
-    const std::vector<std::string> files = listPresetFiles(b.folder, presetExtension, top);
-    if (files.size() != held) return false;
-    for (const std::string& path : files)
-        if (const int32_t p = data.userPresetAt(path); p < 0 || data.presets[size_t(p)].bank != bank)
-            return false;
     const auto depth = int32_t(std::count(b.id.begin(), b.id.end(), '/')) + 1;
     if (!top && depth >= maxFolderDepth) return true;
     const std::vector<std::string> subs = listSubfolders(b.folder, top);
@@ -304,6 +326,11 @@ bool PresetLibrary::bankMatchesFolder(int32_t bank, const std::string& root) con
     return true;
 }
 
+void PresetLibrary::differs(DiskCheck& c) {
+    c.result = DiskCheck::Differs;
+    jx::disposeElsewhere(std::exchange(c.files, {}));
+}
+
 bool PresetLibrary::rescanUnlessMatching() {
     if (matchesDisk()) return false;
     rescan();
@@ -311,25 +338,64 @@ bool PresetLibrary::rescanUnlessMatching() {
 }
 
 bool PresetLibrary::matchesDisk() {
+    DiskCheck c;
+    beginDiskCheck(c);
+    while (c.result == DiskCheck::Going) checkDiskPart(c, SIZE_MAX);
+    return c.result == DiskCheck::Matches;
+}
+
+void PresetLibrary::beginDiskCheck(DiskCheck& c) {
+    c = DiskCheck();
+    c.scan = scanCount;
+    c.upkeeps = upkeeps_;
+    if (runtime == nullptr || data.presets.empty() || metadataBlocked_ || !isFolder(rootFolder()))
+        c.result = DiskCheck::Differs;
+}
+
+// Every bank's folder and then the metadata file, in steps of about
+// `most` files listed or compared.
+void PresetLibrary::checkDiskPart(DiskCheck& c, size_t most) {
     const std::string root = rootFolder();
-    if (runtime == nullptr || data.presets.empty() || metadataBlocked_ || !isFolder(root)) return false;
-    for (size_t i = 0; i < data.banks.size(); ++i) {
-        const std::string& folder = data.banks[i].folder;
-        if (folder.empty()) continue;
-        FolderStamp stamp;
-        bool settled = false;
-        if (!folderStamp(folder, folder == root, stamp, settled)) return false;
-        const auto known = matchedStamps_.find(folder);
-        if (known != matchedStamps_.end() && known->second == stamp) continue;
-        if (!bankMatchesFolder(int32_t(i), root)) return false;
-        if (settled) matchedStamps_[folder] = stamp;
+    for (size_t spent = 0; c.result == DiskCheck::Going && c.bank < data.banks.size();) {
+        if (spent >= most) return;
+        const std::string& folder = data.banks[c.bank].folder;
+        if (!c.listed) {
+            if (folder.empty()) {
+                ++c.bank;
+                continue;
+            }
+            if (!folderStamp(folder, folder == root, c.stamp, c.settled)) return differs(c);
+            const auto known = matchedStamps_.find(folder);
+            if (known != matchedStamps_.end() && known->second == c.stamp) {
+                ++c.bank;
+                continue;
+            }
+        }
+        checkBankFolder(c, root, most, spent);
     }
+    if (c.result != DiskCheck::Going) return;
     const std::string path = root + "/" + metadataFileName;
     const int64_t size = fileSizeOf(path);
-    if (size < 0) return metadataBase_.empty();
     std::vector<uint8_t> bytes;
-    return size <= int64_t(kMaxMetadataBytes) && readFileToVector(path, bytes) &&
-           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == metadataBase_;
+    const bool same = size < 0 ? metadataBase_.empty()
+                               : size <= int64_t(kMaxMetadataBytes) && readFileToVector(path, bytes) &&
+                                     std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                      bytes.size()) == metadataBase_;
+    c.result = same ? DiskCheck::Matches : DiskCheck::Differs;
+}
+
+PresetLibrary::DiskCheck::Result PresetLibrary::checkDiskInParts() {
+    // The library changed since the check began: begun again.
+    if (diskCheck_ && (diskCheck_->scan != scanCount || diskCheck_->upkeeps != upkeeps_)) diskCheck_.reset();
+    if (!diskCheck_) {
+        absorbWrites();
+        diskCheck_ = std::make_unique<DiskCheck>();
+        beginDiskCheck(*diskCheck_);
+    }
+    checkDiskPart(*diskCheck_, diskCheckPart);
+    const DiskCheck::Result result = diskCheck_->result;
+    if (result != DiskCheck::Going) diskCheck_.reset();
+    return result;
 }
 
 namespace {

@@ -282,6 +282,24 @@ public:
     // False, with no report, when the library is as it was (the folder's
     // change was this program's own).
     bool reloadFromDisk();
+    // Its check of the disk a part a call, for a frame each: the folders
+    // whose times moved are listed, and compared with the records, about
+    // diskCheckPart files a call (begun again where the library changed
+    // meanwhile). Going while more is left; where the disk differs,
+    // reloadAfterMismatch does the rest of reloadFromDisk.
+    struct DiskCheck {
+        enum Result { Going, Matches, Differs } result = Going;
+        size_t bank = 0;                // the next bank's folder to look at
+        std::vector<std::string> files; // the listing of the one being compared
+        size_t compared = 0;
+        bool listed = false;
+        FolderStamp stamp;
+        bool settled = false;
+        uint64_t scan = 0, upkeeps = 0; // the library's counts it began at
+    };
+    DiskCheck::Result checkDiskInParts();
+    bool reloadAfterMismatch();
+    size_t diskCheckPart = 16384;
     std::string rootFolder() const;
     std::string metadataKey(const std::string& path) const;
     int32_t userBankIndex() const { return data.bankIndexById(userBankName); }
@@ -649,7 +667,12 @@ private:
     // shows (so a change the watch reported was this program's own): the
     // folders whose times moved since they last matched are listed again.
     bool matchesDisk();
-    bool bankMatchesFolder(int32_t bank, const std::string& root) const;
+    void beginDiskCheck(DiskCheck& c);
+    void checkDiskPart(DiskCheck& c, size_t most);
+    void checkBankFolder(DiskCheck& c, const std::string& root, size_t most, size_t& spent);
+    bool subfoldersMatch(int32_t bank, const std::string& root) const;
+    static void differs(DiskCheck& c);
+    std::unique_ptr<DiskCheck> diskCheck_;
     std::unordered_map<std::string, FolderStamp> matchedStamps_;
     void scanFolder(const std::string& folder, const std::string& id, int32_t depth);
     void loadFolderPresets(int32_t bank, const std::string& folder);

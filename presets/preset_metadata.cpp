@@ -609,6 +609,10 @@ bool PresetLibrary::reloadFromDisk() {
     // scanned.
     absorbWrites();
     if (matchesDisk()) return false;
+    return reloadAfterMismatch();
+}
+
+bool PresetLibrary::reloadAfterMismatch() {
     const bool carried = !data.presets.empty() && !metadataBlocked_;
     const std::string before = librarySignature(data);
     rescan();

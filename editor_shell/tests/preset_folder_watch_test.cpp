@@ -44,6 +44,43 @@ protected:
         return out;
     }
 
+    // The body of the tests of another program's tagged preset.
+    void seesAnotherProgramsTaggedPreset() {
+        ASSERT_TRUE(editor->folderWatch.isWatching());
+        qva::PresetLibrary other;
+        qva::configureLibrary(other);
+        other.runtime = &home.runtime;
+        const std::vector<std::string>& paths = editor->presetBank.userPresetPaths;
+        PresetManager& m = *editor->presetManager;
+        const auto shown = [&](const std::string& path) {
+            const int32_t here = editor->library.findUserPreset(path);
+            return std::find(paths.begin(), paths.end(), path) != paths.end() &&
+                   std::any_of(m.rows.begin(), m.rows.end(),
+                               [&](const PresetRow& r) { return r.preset == here; });
+        };
+        const std::string zebra = home.savePresetFile("Zebra");
+        ASSERT_TRUE(framesUntil([&] { return shown(zebra); }));
+        for (size_t r = 0; r < m.rows.size(); ++r)
+            if (m.rows[r].preset == editor->library.findUserPreset(zebra))
+                m.presetList.selectItemWithAction(m.presetSource.childAt(int32_t(r), m.presetList.rootItem()),
+                                                  SelectActionReplace, SelectReason::Unknown);
+
+        other.rescan();
+        const std::string theirs = home.savePresetFile("Theirs");
+        other.rescan();
+        const int32_t p = other.findUserPreset(theirs);
+        ASSERT_GE(p, 0);
+        other.data.presets[size_t(p)].meta.tags.push_back(uint16_t(other.data.tagIndex("bright", true)));
+        std::string error;
+        ASSERT_TRUE(other.saveMetadata(&error)) << error;
+
+        EXPECT_TRUE(framesUntil(
+            [&] { return shown(theirs) && tagsOf(theirs) == std::vector<std::string>{"bright"}; }));
+        std::vector<int32_t> selected;
+        m.selectedPresets(selected);
+        EXPECT_EQ(selected, std::vector<int32_t>{editor->library.findUserPreset(zebra)});
+    }
+
     FileSystemWatcher watcher;
 };
 
@@ -53,39 +90,14 @@ protected:
 // manager's selection stays on the preset it had selected.
 TEST_F(FolderWatchEditorTest, AnotherProgramsTaggedPresetShowsInTheStripAndTheManager) {
     if (!watcher.isStarted()) GTEST_SKIP() << "no inotify here";
-    ASSERT_TRUE(editor->folderWatch.isWatching());
-    qva::PresetLibrary other;
-    qva::configureLibrary(other);
-    other.runtime = &home.runtime;
-    const std::vector<std::string>& paths = editor->presetBank.userPresetPaths;
-    PresetManager& m = *editor->presetManager;
-    const auto shown = [&](const std::string& path) {
-        const int32_t here = editor->library.findUserPreset(path);
-        return std::find(paths.begin(), paths.end(), path) != paths.end() &&
-               std::any_of(m.rows.begin(), m.rows.end(),
-                           [&](const PresetRow& r) { return r.preset == here; });
-    };
-    const std::string zebra = home.savePresetFile("Zebra");
-    ASSERT_TRUE(framesUntil([&] { return shown(zebra); }));
-    for (size_t r = 0; r < m.rows.size(); ++r)
-        if (m.rows[r].preset == editor->library.findUserPreset(zebra))
-            m.presetList.selectItemWithAction(m.presetSource.childAt(int32_t(r), m.presetList.rootItem()),
-                                              SelectActionReplace, SelectReason::Unknown);
+    seesAnotherProgramsTaggedPreset();
+}
 
-    other.rescan();
-    const std::string theirs = home.savePresetFile("Theirs");
-    other.rescan();
-    const int32_t p = other.findUserPreset(theirs);
-    ASSERT_GE(p, 0);
-    other.data.presets[size_t(p)].meta.tags.push_back(uint16_t(other.data.tagIndex("bright", true)));
-    std::string error;
-    ASSERT_TRUE(other.saveMetadata(&error)) << error;
-
-    EXPECT_TRUE(
-        framesUntil([&] { return shown(theirs) && tagsOf(theirs) == std::vector<std::string>{"bright"}; }));
-    std::vector<int32_t> selected;
-    m.selectedPresets(selected);
-    EXPECT_EQ(selected, std::vector<int32_t>{editor->library.findUserPreset(zebra)});
+// The same with the reload's check of the disk a file a frame.
+TEST_F(FolderWatchEditorTest, AnotherProgramsTaggedPresetShowsWithTheDiskCheckedAFileAFrame) {
+    if (!watcher.isStarted()) GTEST_SKIP() << "no inotify here";
+    editor->library.diskCheckPart = 1;
+    seesAnotherProgramsTaggedPreset();
 }
 
 } // namespace

@@ -620,6 +620,51 @@ TEST_F(LibraryUpdateTest, TheStripsListInPartsIsTheWholeListAndFollowsTheLoadedP
     EXPECT_EQ(runtime.currentProgram(), rowOf("Bank 9/Lead"));
 }
 
+// The reload's check of the disk a part a call: the folders it must list
+// are listed and compared a few files a call, the library as it was
+// meanwhile; a folder that matched is not listed again; another program's
+// preset is found; an edit of this program meanwhile begins it again.
+TEST_F(LibraryUpdateTest, TheDiskIsCheckedAPartACall) {
+    qva::setListingSettleNanos(0);
+    makeLibrary(true);
+    lib.diskCheckPart = 2;
+    using Check = qva::PresetLibrary::DiskCheck;
+    const auto callsToEnd = [&](Check::Result& result) {
+        int calls = 0;
+        do {
+            result = lib.checkDiskInParts();
+            ++calls;
+        } while (result == Check::Going && calls < 100);
+        return calls;
+    };
+    const uint64_t scans = lib.scanCount;
+    Check::Result result{};
+    EXPECT_GE(callsToEnd(result), 8) << "four folders of five presets, two a call";
+    EXPECT_EQ(result, Check::Matches);
+    EXPECT_EQ(lib.scanCount, scans);
+    EXPECT_EQ(callsToEnd(result), 1) << "the folders matched since";
+    EXPECT_EQ(result, Check::Matches);
+
+    // Another program's preset.
+    savePresetFile("B/Outside");
+    EXPECT_GE(callsToEnd(result), 1);
+    EXPECT_EQ(result, Check::Differs);
+    EXPECT_TRUE(lib.reloadAfterMismatch());
+    EXPECT_GE(preset("B/Outside"), 0);
+    callsToEnd(result);
+    ASSERT_EQ(result, Check::Matches);
+
+    // This program's rename of a preset in the folder being compared.
+    savePresetFile("A/Listed late");
+    lib.rescan();
+    ASSERT_EQ(lib.checkDiskInParts(), Check::Going);
+    std::string error;
+    ASSERT_TRUE(lib.renamePreset(preset("A/Pad 1"), "Pad 1 renamed", error)) << error;
+    callsToEnd(result);
+    EXPECT_EQ(result, Check::Matches);
+    qva::setListingSettleNanos(-1);
+}
+
 // The watch reports the program's own edits as any change; the reload
 // they cause finds the folders as the library holds them and scans
 // nothing. Another program's preset and metadata are still taken in.
