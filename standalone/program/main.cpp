@@ -141,6 +141,11 @@ constexpr int kHeapGrowthPad = 32 << 20;
 
 int main(int argc, char** argv) {
     mallopt(M_TOP_PAD, kHeapGrowthPad);
+    // No fast bins: a small block freed is merged with its neighbours by
+    // the thread that frees it. With them, the tens of thousands of
+    // records a big edit leaves to the disposal thread were merged later
+    // by the UI thread's next large allocation, 40-60 ms in one frame.
+    mallopt(M_MXFAST, 0);
     jx::enableHugePageHeaps();
     ostrel::StandaloneOptions options;
     std::string error;
