@@ -612,7 +612,9 @@ TEST_F(BankFileTest, AWriterTakesAnImportsNamesAPartAStep) {
             EXPECT_EQ(w.files[i + 1].path, at(i));
             EXPECT_TRUE(w.files[i + 1].ok && !w.files[i + 1].from.empty());
         }
-        if (!c.drop) EXPECT_TRUE(w.files.back().from.empty() && w.files.back().ok);
+        if (!c.drop) {
+            EXPECT_TRUE(w.files.back().from.empty() && w.files.back().ok);
+        }
         EXPECT_TRUE(temporariesUnder(root).empty());
         for (size_t i = 0; i < 5; ++i) EXPECT_EQ(fs::exists(at(i)), i < named) << i;
         const auto next = nextStart();
