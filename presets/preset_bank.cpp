@@ -37,11 +37,21 @@ std::string PresetBank::presetGroup(int32_t row) const {
     return "User";
 }
 
+// The lists made again in place: the scan's names take the memory the
+// ones before it leave.
 void PresetBank::scanUserPresets() {
     building_.reset();
     StripLists lists;
+    lists.paths = std::move(userPresetPaths);
+    lists.names = std::move(userPresetNames);
+    lists.groups = std::move(userPresetGroups);
+    lists.paths.clear();
+    lists.names.clear();
+    lists.groups.clear();
     scanInto(lists);
-    takeLists(std::move(lists));
+    userPresetPaths = std::move(lists.paths);
+    userPresetNames = std::move(lists.names);
+    userPresetGroups = std::move(lists.groups);
 }
 
 void PresetBank::scanInto(StripLists& out) {
