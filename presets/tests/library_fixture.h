@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/instrument/ostrel_dsp.h"
@@ -332,6 +333,11 @@ inline void killAtEveryStep(const std::function<void()>& setup, const std::funct
         // A child forked beside other threads could find a lock one of
         // them held: the edits run with this thread alone.
         jx::endDisposalThread();
+        // A thread joined (the disposal thread, a sync's) may still count
+        // for a moment after: it is waited for.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (threadsOfThisProcess() != 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         ASSERT_EQ(threadsOfThisProcess(), 1) << "a thread runs beside the test";
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
