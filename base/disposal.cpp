@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 
@@ -64,6 +65,7 @@ struct Disposer {
         if (worker.joinable()) worker.join();
         try {
             worker = std::thread([this] { run(); });
+            pthread_setname_np(worker.native_handle(), kDisposalThreadName);
             running = true;
         } catch (const std::system_error&) {
             failed = true;

@@ -12,6 +12,9 @@
 
 namespace jx {
 
+// The thread's name, as the system lists it.
+constexpr const char kDisposalThreadName[] = "disposal";
+
 class Disposable {
 public:
     virtual ~Disposable() = default;

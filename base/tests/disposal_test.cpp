@@ -7,12 +7,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,13 +44,16 @@ private:
     int number_;
 };
 
-// The threads of this process, as the kernel counts them.
-int threadsOfThisProcess() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
-    return -1;
+// The disposal threads of this process, as the kernel lists them.
+int disposalThreads() {
+    int count = 0;
+    std::error_code error; // a task may go while it is listed
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == jx::kDisposalThreadName) ++count;
+    }
+    return count;
 }
 
 TEST(Disposal, ValuesAreDestroyedOnTheDisposalThreadInOrderAndWaitedFor) {
@@ -117,7 +121,13 @@ TEST(Disposal, AnEndedThreadLeavesNothingQueuedAndStartsAgainWhenNeeded) {
 // waiting in its code.
 TEST(Disposal, TheThreadEndsOnceNothingIsLeft) {
     jx::endDisposalThread();
-    const int before = threadsOfThisProcess();
+    // A thread joined may still be listed for a moment after its join.
+    const auto gone = [](std::chrono::seconds most) {
+        const auto bound = std::chrono::steady_clock::now() + most;
+        while (disposalThreads() != 0 && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+        return disposalThreads() == 0;
+    };
+    ASSERT_TRUE(gone(std::chrono::seconds(30)));
     // Its destruction waits to be let go: the thread is there till then.
     std::promise<void> letGo;
     struct Held {
@@ -129,13 +139,10 @@ TEST(Disposal, TheThreadEndsOnceNothingIsLeft) {
     std::vector<Held> value(1);
     value[0].until = letGo.get_future().share();
     jx::disposeElsewhere(std::move(value));
-    EXPECT_EQ(threadsOfThisProcess(), before + 1);
+    EXPECT_EQ(disposalThreads(), 1);
     letGo.set_value();
     jx::waitForDisposals();
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (threadsOfThisProcess() != before && std::chrono::steady_clock::now() < bound)
-        std::this_thread::yield();
-    EXPECT_EQ(threadsOfThisProcess(), before);
+    EXPECT_TRUE(gone(std::chrono::seconds(30)));
 }
 
 } // namespace
