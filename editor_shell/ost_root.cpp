@@ -417,12 +417,12 @@ void OstRoot::reloadLibrary() {
         requestWakeUp();
         return;
     }
-    // Indices change with the scan: the selection is kept by path.
-    PresetManager::PresetKeys selected;
-    if (check == qva::PresetLibrary::DiskCheck::Differs && presetManager)
-        presetManager->selectedPresetKeys(selected);
-    if (check == qva::PresetLibrary::DiskCheck::Differs && library.reloadAfterMismatch() && presetManager)
-        presetManager->refreshSelecting(selected);
+    if (check == qva::PresetLibrary::DiskCheck::Differs) {
+        // Indices change with the scan: the selection is kept by path.
+        PresetManager::PresetKeys selected;
+        if (presetManager) presetManager->selectedPresetKeys(selected);
+        if (library.reloadAfterMismatch() && presetManager) presetManager->refreshSelecting(selected);
+    }
     // The preset folder moved away or removed (a file manager, a restore
     // under way) is said, and so is its return: the lists follow it.
     const std::string root = library.rootFolder();

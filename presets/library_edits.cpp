@@ -457,14 +457,13 @@ void PresetLibrary::beginTrash(TrashJob& job, const std::vector<int32_t>& list) 
     job = TrashJob();
     job.scan = scanCount;
     job.presets.reserve(list.size());
-    job.pathEnds.reserve(list.size());
+    job.startPaths.reserve(list.size());
     for (int32_t i : list) {
         if (i < 0 || size_t(i) >= data.presets.size()) continue;
         const PresetRec& p = data.presets[size_t(i)];
         if (p.program >= 0 || p.bank < 0 || data.banks[size_t(p.bank)].readOnly) continue;
         job.presets.push_back(i);
-        job.pathText += p.path;
-        job.pathEnds.push_back(job.pathText.size());
+        job.startPaths.push(p.path);
     }
 }
 
@@ -476,7 +475,7 @@ size_t PresetLibrary::stepTrash(TrashJob& job, size_t most) {
     size_t stepped = 0;
     for (; stepped < most && !job.done(); ++stepped) {
         const size_t k = job.next++;
-        job.paths.emplace_back(job.pathAt(k));
+        job.paths.emplace_back(job.startPaths.at(k));
         // After a scan the preset is found again by its path.
         const int32_t i = job.scan == scanCount ? job.presets[k] : data.userPresetAt(job.paths.back());
         if (i < 0) continue;

@@ -241,6 +241,7 @@ private:
     // Takes at most `most` records; true once the list is whole.
     bool stepListBuild(ListBuild& build, size_t most) const;
     void takeLists(StripLists&& lists);
+    std::string followedFrom(std::string path);
     std::string followedPath();
     void resyncTo(const std::string& path);
     bool startListBuild(std::string path);

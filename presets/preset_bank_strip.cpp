@@ -208,15 +208,21 @@ void PresetBank::checkModified() {
     }
 }
 
-// The loaded preset's path, where the library's edits took it.
-std::string PresetBank::followedPath() {
-    std::string path;
-    currentUserPath(path);
+// A path where the library's edits took it (their moves are then
+// followed).
+std::string PresetBank::followedFrom(std::string path) {
     if (library) {
         if (!path.empty()) path = library->followMoves(path);
         library->movedPaths.clear();
     }
     return path;
+}
+
+// The loaded preset's path, where the library's edits took it.
+std::string PresetBank::followedPath() {
+    std::string path;
+    currentUserPath(path);
+    return followedFrom(std::move(path));
 }
 
 void PresetBank::resync() {
@@ -267,12 +273,8 @@ bool PresetBank::resyncPart() {
     if (building_ && !builtFromLibraryAsIs(*building_)) {
         // The library changed meanwhile: made again from the start, the
         // preset followed on from where the last edit had taken it.
-        std::string path = std::move(building_->lists.watched);
+        std::string path = followedFrom(std::move(building_->lists.watched));
         building_.reset();
-        if (library) {
-            if (!path.empty()) path = library->followMoves(path);
-            library->movedPaths.clear();
-        }
         if (!startListBuild(std::move(path))) return false;
     }
     // Made whole meanwhile, after the last change: nothing is left.

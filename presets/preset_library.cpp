@@ -254,11 +254,13 @@ void LibraryData::indexPaths() const {
     lastProgramIndexed_ = presets.empty() ? -1 : presets.back().program;
 }
 
+bool LibraryData::userPresetHolds(int32_t i, std::string_view path) const {
+    return i >= 0 && size_t(i) < presets.size() && presets[size_t(i)].program < 0 &&
+           presets[size_t(i)].path == path;
+}
+
 int32_t LibraryData::userPresetAt(std::string_view path) const {
-    const auto holds = [&](int32_t i) {
-        return i >= 0 && size_t(i) < presets.size() && presets[size_t(i)].program < 0 &&
-               presets[size_t(i)].path == path;
-    };
+    const auto holds = [&](int32_t i) { return userPresetHolds(i, path); };
     for (int pass = 0; pass < 2; ++pass) {
         if (pathsIndexed_ != presets.size()) indexPaths();
         const auto it = pathLookup_.find(pathHash(path));
@@ -280,9 +282,7 @@ int32_t LibraryData::indexedUserPresetAt(std::string_view path) const {
     if (it == pathLookup_.end()) return -1;
     const int32_t i = indexed(it->second);
     if (i < 0) return -1; // a record dropped since
-    return size_t(i) < presets.size() && presets[size_t(i)].program < 0 && presets[size_t(i)].path == path
-               ? i
-               : userPresetAt(path);
+    return userPresetHolds(i, path) ? i : userPresetAt(path);
 }
 
 std::vector<int32_t> LibraryData::folderBanksBelow(int32_t bank, std::string_view root) const {

@@ -149,6 +149,7 @@ private:
 
     void indexPaths() const;
     bool pathIndexOfAGrownList() const;
+    bool userPresetHolds(int32_t i, std::string_view path) const;
     // A user preset's path hash to its first index; for the first
     // pathsIndexed_ presets (SIZE_MAX: no index yet). The last indexed
     // record's path and program tell a list that only grew since (its new
@@ -206,6 +207,22 @@ struct ImportFormat {
                        std::string& error)>
         importFile;
     std::function<bool(PresetLibrary&, int32_t bank, const std::string& path, std::string& error)> exportFile;
+};
+
+// Paths kept in one text, not a string each: a list of thousands is
+// made without an allocation for each (entry k ends at ends[k]).
+struct PackedPaths {
+    std::string text;
+    std::vector<size_t> ends;
+    void reserve(size_t count) { ends.reserve(count); }
+    void push(std::string_view path) {
+        text += path;
+        ends.push_back(text.size());
+    }
+    std::string_view at(size_t k) const {
+        const size_t from = k == 0 ? 0 : ends[k - 1];
+        return std::string_view(text).substr(from, ends[k] - from);
+    }
 };
 
 class PresetLibrary {
@@ -484,16 +501,9 @@ public:
     // by path); ended early, what went stays in the Trash.
     struct TrashJob {
         std::vector<int32_t> presets;
-        // Their paths as the job began, in one text (entry k ends at
-        // pathEnds[k]): a step after a scan finds its presets by them.
-        // One text, not a string each, keeps the start of a delete of
-        // thousands short.
-        std::string pathText;
-        std::vector<size_t> pathEnds;
-        std::string_view pathAt(size_t k) const {
-            const size_t from = k == 0 ? 0 : pathEnds[k - 1];
-            return std::string_view(pathText).substr(from, pathEnds[k] - from);
-        }
+        // Their paths as the job began: a step after a scan finds its
+        // presets by them.
+        PackedPaths startPaths;
         // The paths of the presets stepped, for the take-in.
         std::vector<std::string> paths;
         size_t next = 0;

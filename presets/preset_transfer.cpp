@@ -63,14 +63,7 @@ struct PresetLibrary::TransferJob::Planning {
         int32_t program = -1;
     };
     std::vector<Item> items; // one per list entry
-    // Their paths, in one text (entry j ends at sourceEnds[j]): a list of
-    // thousands is not copied a string each at the start.
-    std::string sourceText;
-    std::vector<size_t> sourceEnds;
-    std::string_view sourceAt(size_t j) const {
-        const size_t from = j == 0 ? 0 : sourceEnds[j - 1];
-        return std::string_view(sourceText).substr(from, sourceEnds[j] - from);
-    }
+    PackedPaths sources;     // their paths (empty where an entry names none)
     size_t nextItem = 0;
     std::vector<int32_t> slots;
     // The target bank's folder and layout (not its record: its list of
@@ -111,14 +104,12 @@ bool PresetLibrary::beginTransfer(TransferJob& job, const std::vector<int32_t>& 
     s.current = startSlot < 0 ? -1 : startSlot;
     if (startSlot < 0 && s.slotted) s.current = data.firstFreeSlot(bank, 0);
     s.items.resize(list.size());
-    s.sourceEnds.reserve(list.size());
+    s.sources.reserve(list.size());
     for (size_t j = 0; j < list.size(); ++j) {
-        if (const int32_t index = list[j]; index >= 0 && size_t(index) < data.presets.size()) {
-            const PresetRec& p = data.presets[size_t(index)];
-            s.items[j] = {index, p.program};
-            s.sourceText += p.path;
-        }
-        s.sourceEnds.push_back(s.sourceText.size());
+        const int32_t index = list[j];
+        const bool named = index >= 0 && size_t(index) < data.presets.size();
+        if (named) s.items[j] = {index, data.presets[size_t(index)].program};
+        s.sources.push(named ? std::string_view(data.presets[size_t(index)].path) : std::string_view());
     }
     // The free names of presets from other folders: per name the next
     // number to try is kept, so that many presets of one name look at a
@@ -174,7 +165,7 @@ void PresetLibrary::planTransferPart(TransferJob& job) {
     for (size_t j = s.nextItem; j < stop; ++j) {
         const TransferJob::Planning::Item& item = s.items[j];
         const int32_t index =
-            item.preset < 0 ? -1 : plannedPreset(data, item.preset, item.program, s.sourceAt(j), stale);
+            item.preset < 0 ? -1 : plannedPreset(data, item.preset, item.program, s.sources.at(j), stale);
         if (index < 0) continue;
         const PresetRec& p = data.presets[size_t(index)];
         int32_t holder = -1;
