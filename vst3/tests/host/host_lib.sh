@@ -31,6 +31,27 @@ host_stacks_of_core() {
     grep -v '^\[New LWP\|^warning: \|^Downloading\|^$'
 }
 
+# The program file a core file CORE was made of: the file mapped where the
+# program's entry point lies. The process's own /proc entry is read while
+# it runs, but a run that dies within one look may only have shown the
+# shell that was about to start it, and a core read against the wrong
+# program gives a stack of bare addresses.
+host_core_exe() {
+  command -v gdb >/dev/null || return 1
+  local out entry start end file
+  out=$(timeout 60 gdb -nx -batch -iex 'set auto-load off' -c "$1" -ex 'info auxv' -ex 'info proc mappings' 2>/dev/null)
+  entry=$(awk '$2 == "AT_ENTRY" { print $NF; exit }' <<<"$out")
+  [ -n "$entry" ] || return 1
+  while read -r start end _ _ file; do
+    [[ $start == 0x* && $end == 0x* && -n $file ]] || continue
+    if ((start <= entry && entry < end)); then
+      [ -f "$file" ] && echo "$file" && return 0
+      return 1
+    fi
+  done <<<"$out"
+  return 1
+}
+
 # host_run SECONDS LOG COMMAND...: runs the host program COMMAND in the
 # folder of LOG with its output in LOG and answers its status, 124 when it
 # ran out of time. A run that fails prints the last 30 lines of LOG; one
@@ -67,6 +88,7 @@ host_run() {
   tail -n 30 "$log"
   if [ $status -gt 128 ]; then
     echo "--- the host's threads at signal $((status - 128))"
+    [ -f "$dir/core" ] && exe=$(host_core_exe "$dir/core" || echo "$exe")
     if [ -f "$dir/core" ] && [ -n "$exe" ]; then
       host_stacks_of_core "$exe" "$dir/core"
     else

@@ -20,7 +20,8 @@ trap 'rm -rf "$work"' EXIT
 # A program that counts its runs in $work/runs, then, by its argument,
 # dies by SIGSEGV in its own code ("own"), in a function of KMOstrel.so
 # ("plugin"), in its own code while another thread waits in KMOstrel.so
-# ("other"), ends with status 3 ("exit"), or waits for good in a function
+# ("other"), in its own code at once, before the runner can have seen it
+# start ("soon"), ends with status 3 ("exit"), or waits for good in a function
 # named as the host's auto-connect ("hang"; "hangplugin": while another
 # thread waits in KMOstrel.so).
 cat >"$work/plugin.cpp" <<'EOF'
@@ -60,7 +61,7 @@ int main(int, char** argv) {
     if (mode == "exit") return 3;
     pthread_t t;
     if (mode == "other" || mode == "hangplugin") pthread_create(&t, nullptr, waiter, nullptr);
-    usleep(100000);
+    if (mode != "soon") usleep(100000);
     if (mode == "hang" || mode == "hangplugin") ARDOUR::Session().auto_connect_route();
     raise(SIGSEGV);
     return 0;
@@ -87,6 +88,7 @@ check() {
 }
 check own 3 139 3
 check other 3 139 3
+check soon 3 139 3
 check plugin 3 139 1
 check exit 3 3 1
 check own 1 139 1
