@@ -179,11 +179,45 @@ std::string unescapeMetaText(std::string_view text);
 std::string writeMetadataText(const LibraryData& data);
 // What writeMetadataText reads of the library, and no more (the keys and
 // metadata of the presets that have some or whose key an orphan has, the
-// orphans, the tag names): the same text from a cheaper copy.
-LibraryData metadataSnapshot(const LibraryData& data);
-// The library's metadata text is the snapshot's for certain (false can
-// still mean the same text).
-bool sameMetadata(const LibraryData& data, const LibraryData& snapshot);
+// orphans, the tag names), packed into a few buffers: a metadata write's
+// copy made in the frame without an allocation for each preset, and
+// unpacked on the writer's thread.
+class MetadataSnapshot {
+public:
+    explicit MetadataSnapshot(const LibraryData& data);
+    // The copy: the same text from writeMetadataText.
+    LibraryData libraryData() const;
+    // The presets it holds.
+    size_t presetCount() const { return presets_.size(); }
+    // The library's metadata text is this snapshot's for certain (false
+    // can still mean the same text).
+    bool sameAs(const LibraryData& data) const;
+
+private:
+    struct Span {
+        size_t at = 0, size = 0;
+    };
+    struct Meta {
+        Span tags, fields; // into tags_; into fields_ (a key and a value each)
+    };
+    struct Section {
+        int32_t program = -1;
+        Span key;
+        Meta meta, defaultMeta;
+    };
+    Span keep(std::string_view text);
+    Meta keep(const PresetMeta& meta);
+    std::string_view textOf(Span span) const { return std::string_view(text_).substr(span.at, span.size); }
+    PresetMeta unpack(const Meta& meta) const;
+    bool matches(const PresetMeta& meta, const Meta& packed) const;
+
+    std::vector<std::string> tagNames_;
+    std::string text_; // keys, field names and values, back to back
+    std::vector<uint16_t> tags_;
+    std::vector<std::pair<Span, Span>> fields_;
+    std::vector<Section> presets_;
+    std::vector<std::pair<Span, Meta>> orphans_; // in the map's order
+};
 // A metadata save's merge: the sections `mine` changed since `base` taken
 // from it, every other one from `theirs` (the file as another program left
 // it); the tag vocabulary is theirs less the tags this program dropped,
@@ -717,9 +751,9 @@ private:
     void saveMetadataBeforeMoving();
     struct QueuedMetadataWrite {
         uint64_t ticket = 0;
-        std::shared_ptr<std::string> mine;           // the metadata text handed in, once written
-        std::shared_ptr<const LibraryData> snapshot; // the metadata it was made of
-        std::shared_ptr<std::string> text;           // what the write left in the file
+        std::shared_ptr<std::string> mine;                // the metadata text handed in, once written
+        std::shared_ptr<const MetadataSnapshot> snapshot; // the metadata it was made of
+        std::shared_ptr<std::string> text;                // what the write left in the file
     };
     std::deque<QueuedMetadataWrite> metadataWrites_;
     enum class FileKind { NewPreset, Preset, Export, Move, Trash, Delete, FolderMove, Place, Sync, Slots };

@@ -178,44 +178,87 @@ private:
     std::unordered_set<std::string_view> orphans_;
 };
 
-bool sameMeta(const PresetMeta& a, const PresetMeta& b) {
-    return a.tags == b.tags && a.fields == b.fields;
-}
-
 } // namespace
 
-LibraryData metadataSnapshot(const LibraryData& data) {
-    LibraryData out;
-    out.tagNames = data.tagNames;
-    out.orphanMeta = data.orphanMeta;
+MetadataSnapshot::MetadataSnapshot(const LibraryData& data) : tagNames_(data.tagNames) {
     const TextShapers shapesText(data);
     for (const PresetRec& p : data.presets) {
         if (!shapesText(p)) continue;
-        PresetRec& to = out.presets.emplace_back();
-        to.program = p.program;
-        to.key = p.key;
-        to.meta = p.meta;
-        to.defaultMeta = p.defaultMeta;
+        presets_.push_back({p.program, keep(p.key), keep(p.meta), keep(p.defaultMeta)});
+    }
+    orphans_.reserve(data.orphanMeta.size());
+    for (const auto& [key, meta] : data.orphanMeta) orphans_.emplace_back(keep(key), keep(meta));
+}
+
+MetadataSnapshot::Span MetadataSnapshot::keep(std::string_view text) {
+    const Span span{text_.size(), text.size()};
+    text_.append(text);
+    return span;
+}
+
+MetadataSnapshot::Meta MetadataSnapshot::keep(const PresetMeta& meta) {
+    Meta out;
+    out.tags = {tags_.size(), meta.tags.size()};
+    tags_.insert(tags_.end(), meta.tags.begin(), meta.tags.end());
+    out.fields = {fields_.size(), meta.fields.size()};
+    for (const auto& [name, value] : meta.fields) fields_.emplace_back(keep(name), keep(value));
+    return out;
+}
+
+PresetMeta MetadataSnapshot::unpack(const Meta& meta) const {
+    PresetMeta out;
+    const auto tags = tags_.begin() + std::ptrdiff_t(meta.tags.at);
+    out.tags.assign(tags, tags + std::ptrdiff_t(meta.tags.size));
+    for (size_t i = 0; i < meta.fields.size; ++i) {
+        const auto& [name, value] = fields_[meta.fields.at + i];
+        out.fields.emplace_hint(out.fields.end(), textOf(name), textOf(value));
     }
     return out;
 }
 
-bool sameMetadata(const LibraryData& data, const LibraryData& snapshot) {
-    if (data.tagNames != snapshot.tagNames || data.orphanMeta.size() != snapshot.orphanMeta.size())
+bool MetadataSnapshot::matches(const PresetMeta& meta, const Meta& packed) const {
+    if (meta.tags.size() != packed.tags.size || meta.fields.size() != packed.fields.size) return false;
+    if (!std::equal(meta.tags.begin(), meta.tags.end(), tags_.begin() + std::ptrdiff_t(packed.tags.at)))
         return false;
+    size_t i = packed.fields.at;
+    for (const auto& [name, value] : meta.fields) {
+        if (name != textOf(fields_[i].first) || value != textOf(fields_[i].second)) return false;
+        ++i;
+    }
+    return true;
+}
+
+LibraryData MetadataSnapshot::libraryData() const {
+    LibraryData out;
+    out.tagNames = tagNames_;
+    out.presets.reserve(presets_.size());
+    for (const Section& s : presets_) {
+        PresetRec& to = out.presets.emplace_back();
+        to.program = s.program;
+        to.key = textOf(s.key);
+        to.meta = unpack(s.meta);
+        to.defaultMeta = unpack(s.defaultMeta);
+    }
+    for (const auto& [key, meta] : orphans_)
+        out.orphanMeta.emplace_hint(out.orphanMeta.end(), textOf(key), unpack(meta));
+    return out;
+}
+
+bool MetadataSnapshot::sameAs(const LibraryData& data) const {
+    if (data.tagNames != tagNames_ || data.orphanMeta.size() != orphans_.size()) return false;
     size_t at = 0;
     const TextShapers shapesText(data);
     for (const PresetRec& x : data.presets) {
         if (!shapesText(x)) continue;
-        if (at >= snapshot.presets.size()) return false;
-        const PresetRec& y = snapshot.presets[at++];
-        if (x.key != y.key || !sameMeta(x.meta, y.meta) || !sameMeta(x.defaultMeta, y.defaultMeta))
+        if (at >= presets_.size()) return false;
+        const Section& y = presets_[at++];
+        if (x.key != textOf(y.key) || !matches(x.meta, y.meta) || !matches(x.defaultMeta, y.defaultMeta))
             return false;
     }
-    if (at != snapshot.presets.size()) return false;
-    auto o = snapshot.orphanMeta.begin();
+    if (at != presets_.size()) return false;
+    auto o = orphans_.begin();
     for (const auto& [key, meta] : data.orphanMeta) {
-        if (key != o->first || !sameMeta(meta, o->second)) return false;
+        if (key != textOf(o->first) || !matches(meta, o->second)) return false;
         ++o;
     }
     return true;
@@ -515,7 +558,7 @@ bool PresetLibrary::saveMetadata(std::string* error) {
 // metadata, the orphans, the tags); the text itself is made on the
 // writer's thread.
 bool PresetLibrary::queueMetadataWrite() {
-    auto snapshot = std::make_shared<const LibraryData>(metadataSnapshot(data));
+    auto snapshot = std::make_shared<const MetadataSnapshot>(data);
     auto copy = std::make_shared<PresetLibrary>();
     copy->runtime = runtime;
     copy->folderOverride = rootFolder();
@@ -525,7 +568,7 @@ bool PresetLibrary::queueMetadataWrite() {
     auto mine = std::make_shared<std::string>();
     const std::string path = rootFolder() + "/" + metadataFileName;
     const uint64_t ticket = metadataWriter->run(path, [copy, snapshot, text, mine](std::string& why) {
-        copy->data = *snapshot;
+        copy->data = snapshot->libraryData();
         *mine = writeMetadataText(copy->data);
         if (!copy->saveMetadata(&why)) return false;
         *text = copy->metadataBase_;
@@ -561,7 +604,7 @@ void PresetLibrary::takeMetadataWritten(const QueuedMetadataWrite& write,
     // (one whose save is still to come among them). Told by what the text
     // is made of, not by the text: making that is the library's size in
     // the frame.
-    if (!metadataWrites_.empty() || saveDeferred_ || !sameMetadata(data, *write.snapshot)) return;
+    if (!metadataWrites_.empty() || saveDeferred_ || !write.snapshot->sameAs(data)) return;
     metadataUnsaved_ = false;
     if (*write.text != *write.mine) {
         for (PresetRec& p : data.presets) p.meta = p.defaultMeta;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -399,10 +400,10 @@ qva::LibraryData metadataOf50000Presets() {
 void BM_MetadataSnapshotOf50000Presets(benchmark::State& state) {
     const qva::LibraryData data = metadataOf50000Presets();
     for (auto _ : state) {
-        qva::LibraryData copy = qva::metadataSnapshot(data);
+        std::optional<qva::MetadataSnapshot> copy(std::in_place, data);
         benchmark::DoNotOptimize(copy);
         state.PauseTiming();
-        copy = qva::LibraryData();
+        copy.reset();
         state.ResumeTiming();
     }
 }
@@ -410,8 +411,8 @@ BENCHMARK(BM_MetadataSnapshotOf50000Presets)->Unit(benchmark::kMillisecond);
 
 void BM_SameMetadataOf50000Presets(benchmark::State& state) {
     const qva::LibraryData data = metadataOf50000Presets();
-    const qva::LibraryData copy = qva::metadataSnapshot(data);
-    for (auto _ : state) benchmark::DoNotOptimize(qva::sameMetadata(data, copy));
+    const qva::MetadataSnapshot copy(data);
+    for (auto _ : state) benchmark::DoNotOptimize(copy.sameAs(data));
 }
 BENCHMARK(BM_SameMetadataOf50000Presets)->Unit(benchmark::kMillisecond);
 

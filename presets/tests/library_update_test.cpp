@@ -422,20 +422,28 @@ TEST(LibraryPathIndex, AGrownListAddsToTheIndexAndAReplacedOneIsIndexedAnew) {
 }
 
 // A metadata write copies only what its text is made of: the text from
-// the copy is the library's, an orphan under a listed preset's key stays
-// hidden as it is in the library's text, and a later edit shows.
+// the copy is the library's (a factory preset's section against its
+// defaults), an orphan under a listed preset's key stays hidden as it is
+// in the library's text, and a later edit shows.
 TEST_F(LibraryUpdateTest, TheMetadataSnapshotMakesTheLibrarysText) {
     makeLibrary(true);
     qva::PresetRec& bare = lib.data.presets[size_t(preset("B/Lead"))];
     ASSERT_TRUE(bare.meta.empty());
     lib.data.orphanMeta[bare.key].fields["comment"] = "hidden by the listed preset";
     lib.data.orphanMeta["Gone.ostrelpreset"].fields["comment"] = "an orphan";
-    const qva::LibraryData snapshot = qva::metadataSnapshot(lib.data);
-    EXPECT_LT(snapshot.presets.size(), lib.data.presets.size());
-    EXPECT_EQ(qva::writeMetadataText(snapshot), qva::writeMetadataText(lib.data));
-    EXPECT_TRUE(qva::sameMetadata(lib.data, snapshot));
+    // A factory preset's section is written against its defaults.
+    const auto factory = std::find_if(lib.data.presets.begin(), lib.data.presets.end(),
+                                      [](const qva::PresetRec& p) { return p.program >= 0; });
+    ASSERT_NE(factory, lib.data.presets.end());
+    factory->defaultMeta.fields["comment"] = "built in";
+    factory->defaultMeta.fields["rating"] = "4";
+    factory->meta.fields = {{"author", "me"}, {"rating", "4"}};
+    const qva::MetadataSnapshot snapshot(lib.data);
+    EXPECT_LT(snapshot.presetCount(), lib.data.presets.size());
+    EXPECT_EQ(qva::writeMetadataText(snapshot.libraryData()), qva::writeMetadataText(lib.data));
+    EXPECT_TRUE(snapshot.sameAs(lib.data));
     bare.meta.fields["author"] = "me";
-    EXPECT_FALSE(qva::sameMetadata(lib.data, snapshot));
+    EXPECT_FALSE(snapshot.sameAs(lib.data));
 }
 
 // A folder the library holds no bank for, and a bank with slots, are
