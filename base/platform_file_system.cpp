@@ -931,6 +931,19 @@ RecycleOutcome::Failure trashFoldersFor(dev_t device, std::string& files, std::s
     return RecycleOutcome::Failure::None;
 }
 
+// The record into its file, which is closed: 0, or the system's reason
+// (a short write, which sets none, is a full disk).
+int writeTrashRecord(int fd, const std::string& infoPath, const std::string& record) {
+    int why = faultsFor(infoPath).writeError;
+    if (why == 0) {
+        errno = 0;
+        if (::write(fd, record.data(), record.size()) != ssize_t(record.size()))
+            why = errno != 0 ? errno : ENOSPC;
+    }
+    if (close(fd) != 0 && why == 0) why = errno;
+    return why;
+}
+
 } // namespace
 
 RecycleOutcome::Failure recycleBinRefusal(const std::string& path) {
@@ -950,8 +963,9 @@ bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome) {
     RecycleOutcome ignored;
     RecycleOutcome& out = outcome ? *outcome : ignored;
     out = RecycleOutcome();
-    const auto fail = [&](RecycleOutcome::Failure why) {
+    const auto fail = [&](RecycleOutcome::Failure why, int error = 0) {
         out.failure = why;
+        out.error = error;
         return false;
     };
     if (path.isEmpty()) return fail(RecycleOutcome::Failure::Missing);
@@ -960,7 +974,7 @@ bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome) {
     FilePath absolute = path;
     if (!absolute.isAbsolute()) {
         char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof cwd)) return fail(RecycleOutcome::Failure::Other);
+        if (!getcwd(cwd, sizeof cwd)) return fail(RecycleOutcome::Failure::Other, errno);
         absolute = FilePath::fromCString(cwd);
         absolute.append(path);
     }
@@ -993,23 +1007,25 @@ bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome) {
         int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return fail(RecycleOutcome::Failure::NoTrashFolder);
+            return fail(RecycleOutcome::Failure::NoTrashFolder, errno);
         }
         std::string target = files + "/" + candidate;
         struct stat existing;
-        bool taken = lstat(target.c_str(), &existing) == 0;
-        bool written = !taken && ::write(fd, record.data(), record.size()) == ssize_t(record.size());
-        close(fd);
+        const bool taken = lstat(target.c_str(), &existing) == 0;
         if (taken) {
+            close(fd);
             unlink(infoPath.c_str());
             continue;
         }
-        if (!written || rename(source.c_str(), target.c_str()) != 0) {
+        if (const int why = writeTrashRecord(fd, infoPath, record); why != 0) {
+            unlink(infoPath.c_str());
+            return fail(RecycleOutcome::Failure::Unwritten, why);
+        }
+        if (rename(source.c_str(), target.c_str()) != 0) {
             const int why = errno;
             unlink(infoPath.c_str());
-            return fail(!written       ? RecycleOutcome::Failure::NoTrashFolder
-                        : why == EXDEV ? RecycleOutcome::Failure::OtherFileSystem
-                                       : RecycleOutcome::Failure::Other);
+            return why == EXDEV ? fail(RecycleOutcome::Failure::OtherFileSystem)
+                                : fail(RecycleOutcome::Failure::Other, why);
         }
         out.entry = target;
         return true;

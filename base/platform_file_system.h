@@ -162,15 +162,19 @@ bool writeFileAtomically(StringView path, const void* bytes, size_t size, Immuta
 // What a move into the Trash did: the entry's path under the Trash's
 // files/ folder, or why nothing was moved.
 struct RecycleOutcome {
-    enum class Failure { None, Missing, NoTrashFolder, OtherFileSystem, Other };
+    // Unwritten: the entry's record in the Trash could not be written.
+    enum class Failure { None, Missing, NoTrashFolder, OtherFileSystem, Unwritten, Other };
     std::string entry;
     Failure failure = Failure::None;
+    int error = 0; // the system's reason (errno) where a call failed, else 0
 };
 
 // Moves a file or folder into the user's Trash ($XDG_DATA_HOME/Trash, else
 // ~/.local/share/Trash) with its .trashinfo record. False, with nothing
 // moved, when the entry cannot be trashed (missing, on another file
-// system, no home folder); outcome (when given) says which.
+// system, no home folder, a record that could not be written: a full or
+// failing disk); outcome (when given) says which. The record's write
+// follows the test faults set by setWriteFaults (writeError).
 bool moveToRecycleBin(const FilePath& path, RecycleOutcome* outcome = nullptr);
 // Whether the Trash would refuse the entry at the absolute path for its
 // place (no Trash folder can be made, another file system), without moving

@@ -627,6 +627,7 @@ std::string trashRefusalWords(jx::RecycleOutcome::Failure failure) {
     return failure == Failure::OtherFileSystem ? "the trash is on another file system"
            : failure == Failure::NoTrashFolder ? "no trash folder can be made"
            : failure == Failure::Missing       ? "the file is not there any more"
+           : failure == Failure::Unwritten     ? "its record in the trash could not be written"
                                                : "the trash cannot take it";
 }
 
@@ -640,7 +641,7 @@ bool moveToTrash(const std::string& path, std::string& entry, std::string& why) 
         why.clear();
         return true;
     }
-    why = trashRefusalWords(outcome.failure);
+    why = jx::systemFailureReason(trashRefusalWords(outcome.failure).c_str(), outcome.error);
     return false;
 }
 

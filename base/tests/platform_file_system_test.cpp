@@ -374,7 +374,8 @@ TEST(PlatformFileSystem, RecycleBinIsTheUserTrash) {
 }
 
 // The outcome says where the entry went, or why nothing moved: no Trash
-// folder can be made, or the Trash lies on another file system.
+// folder can be made, its record cannot be written, or the Trash lies on
+// another file system.
 TEST(PlatformFileSystem, RecycleBinSaysWhereOrWhyNot) {
     using Failure = jx::RecycleOutcome::Failure;
     filetest::TempDir home;
@@ -396,6 +397,21 @@ TEST(PlatformFileSystem, RecycleBinSaysWhereOrWhyNot) {
         EXPECT_FALSE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "b.txt"), &out));
         EXPECT_EQ(out.failure, Failure::NoTrashFolder);
         EXPECT_TRUE(out.entry.empty());
+    }
+    {
+        // A disk that takes no more: the record cannot be written, and
+        // the entry stays with no record of it left behind.
+        filetest::ScopedEnv d("XDG_DATA_HOME", (home / "full").c_str());
+        jx::setWriteFaults({ENOSPC, 0, 0, 0, home / "full/Trash/info"});
+        EXPECT_FALSE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "b.txt"), &out));
+        jx::clearWriteFaults();
+        EXPECT_EQ(out.failure, Failure::Unwritten);
+        EXPECT_EQ(out.error, ENOSPC);
+        EXPECT_FALSE(fs::exists(home / "full/Trash/info/b.txt.trashinfo")) << "a record left behind";
+        EXPECT_TRUE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "b.txt"), &out))
+            << "and it goes once it can";
+        EXPECT_EQ(out.error, 0);
+        filetest::writeText(home / "b.txt", "b");
     }
     struct stat shm {
     }, here{};

@@ -161,7 +161,7 @@ TEST_F(TrashTest, MetadataGoesWithItsTrashEntryAndNeverToANewFile) {
 }
 
 // The Trash cannot take it: nothing moves, the preset and its metadata
-// stay, and the caller hears why.
+// stay, and the caller hears why (with the system's, where a write failed).
 TEST_F(TrashTest, AMoveTheTrashCannotTakeMovesNothingAndSaysWhy) {
     savePresetFile("Kept");
     savePresetFile("Pads/Soft");
@@ -172,11 +172,14 @@ TEST_F(TrashTest, AMoveTheTrashCannotTakeMovesNothingAndSaysWhy) {
         const char* what;
         std::string dataHome;
         const char* why;
+        int recordError = 0; // each write of the Trash's records fails so
     };
     // A file where the data folder would be: no Trash can be made there.
     writeFile(home().temp() + "/blocked", "x");
     std::vector<Case> cases = {
-        {"no trash folder", home().temp() + "/blocked/data", "no trash folder can be made"}};
+        {"no trash folder", home().temp() + "/blocked/data", "no trash folder can be made"},
+        {"a full disk", home().temp() + "/full",
+         "its record in the trash could not be written (No space left on device)", ENOSPC}};
     // Another file system, where the system has one.
     struct stat a {
     }, b{};
@@ -187,6 +190,7 @@ TEST_F(TrashTest, AMoveTheTrashCannotTakeMovesNothingAndSaysWhy) {
     }
     for (const Case& c : cases) {
         setenv("XDG_DATA_HOME", c.dataHome.c_str(), 1);
+        if (c.recordError != 0) jx::setWriteFaults({c.recordError, 0, 0, 0, c.dataHome + "/Trash/info"});
         const qva::PresetLibrary::TrashResult r = lib.trashPresets({preset("Kept")});
         EXPECT_EQ(r.moved, 0) << c.what;
         EXPECT_EQ(r.refused, (std::vector<std::string>{root + "/Kept.ostrelpreset"})) << c.what;
@@ -199,6 +203,8 @@ TEST_F(TrashTest, AMoveTheTrashCannotTakeMovesNothingAndSaysWhy) {
         EXPECT_TRUE(refused) << c.what;
         EXPECT_EQ(error, c.why) << c.what;
         EXPECT_TRUE(fs::exists(root + "/Pads/Soft.ostrelpreset")) << c.what;
+        jx::clearWriteFaults();
+        EXPECT_FALSE(fs::exists(c.dataHome + "/Trash/info/Kept.ostrelpreset.trashinfo")) << c.what;
     }
     for (size_t i = 1; i < cases.size(); ++i) fs::remove_all(cases[i].dataHome);
     setenv("XDG_DATA_HOME", (home().temp() + "/data").c_str(), 1);
