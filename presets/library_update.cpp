@@ -10,6 +10,7 @@
 
 #include "audio/state_files.h"
 #include "base/disposal.h"
+#include "base/wake_up.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
 
@@ -286,9 +287,22 @@ void PresetLibrary::checkBankFolder(DiskCheck& c, const std::string& root, size_
     const BankRec& b = data.banks[c.bank];
     const bool top = b.folder == root;
     if (!c.listed) {
+        if (c.inParts && metadataWriter != nullptr && !c.read) {
+            c.read = folderReadFor(b.folder, top);
+            metadataWriter->run(b.folder, [read = c.read](std::string&) {
+                readFolder(*read);
+                qv::requestWakeUp();
+                return true;
+            });
+        }
+        if (c.read && !folderReadDone(*c.read)) {
+            spent = most;
+            return;
+        }
         size_t held = 0;
         for (int32_t p : b.presets) held += data.presets[size_t(p)].program < 0 ? 1 : 0;
-        c.files = listPresetFiles(b.folder, presetExtension, top);
+        c.files = listPresetFiles(b.folder, presetExtension, top, c.read.get());
+        c.read.reset();
         c.listed = true;
         c.compared = 0;
         spent += c.files.size();
@@ -391,6 +405,7 @@ PresetLibrary::DiskCheck::Result PresetLibrary::checkDiskInParts() {
         absorbWrites();
         diskCheck_ = std::make_unique<DiskCheck>();
         beginDiskCheck(*diskCheck_);
+        diskCheck_->inParts = true;
     }
     checkDiskPart(*diskCheck_, diskCheckPart);
     const DiskCheck::Result result = diskCheck_->result;

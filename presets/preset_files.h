@@ -25,8 +25,20 @@ std::vector<std::string> listSubfolders(const std::string& folder, bool followLi
 // The files of a folder whose names end with the extension (letter case
 // counts), links to files included, as full paths in byte order;
 // followLink as for listSubfolders.
+// With read (see FolderRead), the folder's entries are the read's where
+// it still holds them.
+struct FolderRead;
 std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,
-                                         bool followLink = false);
+                                         bool followLink = false, FolderRead* read = nullptr);
+// A folder's listing read on another thread, so that a big folder's read
+// costs the UI thread no frame: made here (where the pending view has the
+// folder now), read there by readFolder, and once folderReadDone handed
+// to listPresetFiles here, which takes it in place of a read of its own
+// while the folder is still where it was and keeps the identity and times
+// it had before the read (else it reads the folder itself).
+std::shared_ptr<FolderRead> folderReadFor(const std::string& folder, bool followLink);
+void readFolder(FolderRead& read);
+bool folderReadDone(const FolderRead& read);
 // Both lists come from a folder's listing as it was last read, while the
 // folder keeps its identity and its modification and change times (which
 // every entry made, removed or renamed in it moves), and those times lay

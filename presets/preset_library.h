@@ -334,9 +334,10 @@ public:
     // change was this program's own).
     bool reloadFromDisk();
     // Its check of the disk a part a call, for a frame each: the folders
-    // whose times moved are listed, and compared with the records, about
-    // diskCheckPart files a call (begun again where the library changed
-    // meanwhile). Going while more is left; where the disk differs,
+    // whose times moved are listed (by the writer's thread where there is
+    // a writer: the calls until that read is done do nothing), and
+    // compared with the records, about diskCheckPart files a call (begun
+    // again where the library changed meanwhile). Going while more is left; where the disk differs,
     // reloadAfterMismatch does the rest of reloadFromDisk.
     struct DiskCheck {
         enum Result { Going, Matches, Differs } result = Going;
@@ -347,6 +348,10 @@ public:
         FolderStamp stamp;
         bool settled = false;
         uint64_t scan = 0, upkeeps = 0; // the library's counts it began at
+        // In parts with a writer, each folder is read on the writer's
+        // thread, and compared once the read is done.
+        bool inParts = false;
+        std::shared_ptr<FolderRead> read;
     };
     DiskCheck::Result checkDiskInParts();
     bool reloadAfterMismatch();

@@ -27,6 +27,7 @@
 #include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
 #include "presets/bank_file.h"
+#include "presets/preset_files.h"
 #include "presets/preset_library.h"
 
 namespace {
@@ -415,6 +416,24 @@ void BM_SameMetadataOf50000Presets(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(copy.sameAs(data));
 }
 BENCHMARK(BM_SameMetadataOf50000Presets)->Unit(benchmark::kMillisecond);
+
+// A folder of 50,000 preset files listed afresh, as the folder watch's
+// check lists a bank's folder just after a big edit (no listing kept).
+void BM_ListingOf50000PresetFiles(benchmark::State& state) {
+    const std::string folder = world().temp + "/listing";
+    if (!fs::exists(folder)) {
+        fs::create_directories(folder);
+        for (int i = 0; i < 50000; ++i)
+            std::ofstream(folder + "/Preset " + std::to_string(i) + ".ostrelpreset") << "x";
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        qva::forgetFolderListings();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(qva::listPresetFiles(folder, ".ostrelpreset", false));
+    }
+}
+BENCHMARK(BM_ListingOf50000PresetFiles)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

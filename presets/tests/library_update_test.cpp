@@ -446,6 +446,54 @@ TEST_F(LibraryUpdateTest, TheMetadataSnapshotMakesTheLibrarysText) {
     EXPECT_FALSE(snapshot.sameAs(lib.data));
 }
 
+// With a writer, a check in parts has each folder read on the writer's
+// thread: until the read is done the calls wait; a read the folder
+// changed after is not taken (the folder is read again here), and one of
+// a folder that stayed stands for it.
+TEST_F(LibraryUpdateTest, AWritersThreadReadsTheFoldersOfACheckInParts) {
+    makeLibrary(true);
+    using Check = qva::PresetLibrary::DiskCheck;
+    // Each call after the writer's read it may have started.
+    const auto toTheEnd = [&] {
+        Check::Result result = Check::Going;
+        for (int calls = 0; result == Check::Going && calls < 100; ++calls) {
+            result = lib.checkDiskInParts();
+            EXPECT_TRUE(lib.metadataWriter->waitForAll(std::chrono::seconds(30)));
+        }
+        return result;
+    };
+    {
+        HeldWriter held;
+        lib.metadataWriter = &held.writer;
+        for (int call = 0; call < 3; ++call) EXPECT_EQ(lib.checkDiskInParts(), Check::Going) << call;
+        held.open();
+        ASSERT_TRUE(held.writer.waitForAll(std::chrono::seconds(30)));
+        EXPECT_EQ(toTheEnd(), Check::Matches);
+    }
+    // Folder A's times move (another program's file came and went); its
+    // read is done, then another program's preset arrives.
+    const std::string passing = savePresetFile("A/Passing");
+    fs::remove(passing);
+    HeldWriter held;
+    lib.metadataWriter = &held.writer;
+    EXPECT_EQ(lib.checkDiskInParts(), Check::Going);
+    held.open();
+    ASSERT_TRUE(held.writer.waitForAll(std::chrono::seconds(30)));
+    // The file system's clock is coarse: the preset is saved again until
+    // the folder's times have moved.
+    qva::FolderStamp read, now;
+    bool settled = false;
+    ASSERT_TRUE(qva::folderStamp(root + "/A", false, read, settled));
+    std::string late = savePresetFile("A/Late");
+    for (int k = 0; k < 100000 && qva::folderStamp(root + "/A", false, now, settled) && now == read; ++k) {
+        fs::remove(late);
+        late = savePresetFile("A/Late");
+    }
+    ASSERT_FALSE(now == read);
+    EXPECT_EQ(toTheEnd(), Check::Differs) << "the read from before the change was taken";
+    lib.metadataWriter = nullptr;
+}
+
 // A folder the library holds no bank for, and a bank with slots, are
 // left to a scan.
 TEST_F(LibraryUpdateTest, WhatCannotBeTakenInPlaceChangesNothing) {
