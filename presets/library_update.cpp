@@ -302,7 +302,6 @@ void PresetLibrary::checkBankFolder(DiskCheck& c, const std::string& root, size_
         size_t held = 0;
         for (int32_t p : b.presets) held += data.presets[size_t(p)].program < 0 ? 1 : 0;
         c.files = listPresetFiles(b.folder, presetExtension, top, c.read.get());
-        c.read.reset();
         c.listed = true;
         c.compared = 0;
         spent += c.files.size();
@@ -318,17 +317,18 @@ void PresetLibrary::checkBankFolder(DiskCheck& c, const std::string& root, size_
     if (c.compared < c.files.size()) return;
     jx::disposeElsewhere(std::exchange(c.files, {}));
     c.listed = false;
-    if (!subfoldersMatch(int32_t(c.bank), root)) return differs(c);
+    const std::shared_ptr<FolderRead> read = std::exchange(c.read, nullptr);
+    if (!subfoldersMatch(int32_t(c.bank), root, read.get())) return differs(c);
     if (c.settled) matchedStamps_[b.folder] = c.stamp;
     ++c.bank;
 }
 
-bool PresetLibrary::subfoldersMatch(int32_t bank, const std::string& root) const {
+bool PresetLibrary::subfoldersMatch(int32_t bank, const std::string& root, FolderRead* read) const {
     const BankRec& b = data.banks[size_t(bank)];
     const bool top = b.folder == root;
     const auto depth = int32_t(std::count(b.id.begin(), b.id.end(), '/')) + 1;
     if (!top && depth >= maxFolderDepth) return true;
-    const std::vector<std::string> subs = listSubfolders(b.folder, top);
+    const std::vector<std::string> subs = listSubfolders(b.folder, top, read);
     size_t banks = 0;
     for (size_t i = 0; i < data.banks.size(); ++i) {
         const BankRec& sub = data.banks[i];

@@ -295,13 +295,73 @@ void dropMovedAway(std::vector<std::string>& paths) {
 
 } // namespace
 
-std::vector<std::string> listSubfolders(const std::string& folder, bool followLink) {
+struct FolderRead {
+    std::string folder, asked; // the folder shown, and where the view had it
+    bool followLink = false;
+    // Filled on the reading thread before done.
+    std::string real; // where it was read
+    FolderStamp stamp;
+    bool stamped = false;
+    std::vector<std::string> files;   // its files and links to files
+    std::vector<std::string> folders; // its folders but hidden ones
+    bool filesTaken = false, foldersTaken = false;
+    std::atomic<bool> done{false};
+};
+
+std::shared_ptr<FolderRead> folderReadFor(const std::string& folder, bool followLink) {
+    auto read = std::make_shared<FolderRead>();
+    read->folder = folder;
+    bool gone = false;
+    read->asked = onDiskNow(folder, gone);
+    read->followLink = followLink;
+    return read;
+}
+
+void readFolder(FolderRead& read) {
+    read.real = read.asked;
+    // Stamped before the listing: a change made while it is read moves
+    // the times away from the stamp.
+    bool settled = false;
+    read.stamped = listingCache().stamp(read.real, read.followLink, read.stamp, settled);
+    for (Entry& e : entriesNow(read.real, read.folder, read.followLink))
+        if (e.file)
+            read.files.push_back(std::move(e.path));
+        else if (e.folder && fileNameOf(e.path).rfind('.', 0) != 0)
+            read.folders.push_back(std::move(e.path));
+    if (read.real != read.asked) read.stamped = false;
+    read.done.store(true, std::memory_order_release);
+}
+
+bool folderReadDone(const FolderRead& read) {
+    return read.done.load(std::memory_order_acquire);
+}
+
+namespace {
+
+// The read's files (or folders) where it stands for the folder at real
+// now; each is taken once.
+bool takeFolderRead(FolderRead* read, const std::string& real, bool folders, std::vector<std::string>& out) {
+    if (read == nullptr || !folderReadDone(*read) || !read->stamped || read->asked != real) return false;
+    bool& taken = folders ? read->foldersTaken : read->filesTaken;
+    if (taken) return false;
+    FolderStamp now;
+    bool settled = false;
+    if (!listingCache().stamp(real, read->followLink, now, settled) || !(now == read->stamp)) return false;
+    out = std::move(folders ? read->folders : read->files);
+    taken = true;
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> listSubfolders(const std::string& folder, bool followLink, FolderRead* read) {
     std::vector<std::string> out;
     bool gone = false;
     std::string real = onDiskNow(folder, gone);
     if (gone) return out;
-    for (Entry& e : entriesNow(real, folder, followLink))
-        if (e.folder && fileNameOf(e.path).rfind('.', 0) != 0) out.push_back(std::move(e.path));
+    if (!takeFolderRead(read, real, true, out))
+        for (Entry& e : entriesNow(real, folder, followLink))
+            if (e.folder && fileNameOf(e.path).rfind('.', 0) != 0) out.push_back(std::move(e.path));
     // A move already made lists its target itself.
     throughFolderMoves(out, real, folder, [](std::vector<std::string>& paths, const std::string& to) {
         const auto at = std::lower_bound(paths.begin(), paths.end(), to);
@@ -422,63 +482,12 @@ bool presetFileListed(const std::string& path) {
     return !path.empty() && !gone && files().stat(jx::StringView(real)).isFile();
 }
 
-struct FolderRead {
-    std::string folder, asked; // the folder shown, and where the view had it
-    bool followLink = false;
-    // Filled on the reading thread before done.
-    std::string real; // where it was read
-    FolderStamp stamp;
-    bool stamped = false;
-    std::vector<std::string> files; // its files and links to files
-    std::atomic<bool> done{false};
-};
-
-std::shared_ptr<FolderRead> folderReadFor(const std::string& folder, bool followLink) {
-    auto read = std::make_shared<FolderRead>();
-    read->folder = folder;
-    bool gone = false;
-    read->asked = onDiskNow(folder, gone);
-    read->followLink = followLink;
-    return read;
-}
-
-void readFolder(FolderRead& read) {
-    read.real = read.asked;
-    // Stamped before the listing: a change made while it is read moves
-    // the times away from the stamp.
-    bool settled = false;
-    read.stamped = listingCache().stamp(read.real, read.followLink, read.stamp, settled);
-    for (Entry& e : entriesNow(read.real, read.folder, read.followLink))
-        if (e.file) read.files.push_back(std::move(e.path));
-    if (read.real != read.asked) read.stamped = false;
-    read.done.store(true, std::memory_order_release);
-}
-
-bool folderReadDone(const FolderRead& read) {
-    return read.done.load(std::memory_order_acquire);
-}
-
-namespace {
-
-// The read's files where it stands for the folder at real now.
-bool takeFolderRead(FolderRead* read, const std::string& real, std::vector<std::string>& files) {
-    if (read == nullptr || !folderReadDone(*read) || !read->stamped || read->asked != real) return false;
-    FolderStamp now;
-    bool settled = false;
-    if (!listingCache().stamp(real, read->followLink, now, settled) || !(now == read->stamp)) return false;
-    files = std::move(read->files);
-    read->stamped = false; // taken
-    return true;
-}
-
-} // namespace
-
 std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,
                                          bool followLink, FolderRead* read) {
     std::vector<std::string> out;
     bool gone = false;
     std::string real = onDiskNow(folder, gone);
-    if (!gone && takeFolderRead(read, real, out))
+    if (!gone && takeFolderRead(read, real, false, out))
         std::erase_if(out, [&](const std::string& path) { return !endsWith(path, extension); });
     else if (!gone)
         for (Entry& e : entriesNow(real, folder, followLink))

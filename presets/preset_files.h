@@ -21,13 +21,14 @@ std::string folderOf(const std::string& path);
 // paths in byte order. A link is never taken for a folder, except the
 // folder itself with followLink: the preset folder may be a link, which
 // every write into it follows as well.
-std::vector<std::string> listSubfolders(const std::string& folder, bool followLink = false);
+struct FolderRead;
+std::vector<std::string> listSubfolders(const std::string& folder, bool followLink = false,
+                                        FolderRead* read = nullptr);
 // The files of a folder whose names end with the extension (letter case
 // counts), links to files included, as full paths in byte order;
 // followLink as for listSubfolders.
-// With read (see FolderRead), the folder's entries are the read's where
-// it still holds them.
-struct FolderRead;
+// With read (see FolderRead), either list is the read's where it still
+// holds the folder.
 std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,
                                          bool followLink = false, FolderRead* read = nullptr);
 // A folder's listing read on another thread, so that a big folder's read

@@ -719,7 +719,7 @@ private:
     void beginDiskCheck(DiskCheck& c);
     void checkDiskPart(DiskCheck& c, size_t most);
     void checkBankFolder(DiskCheck& c, const std::string& root, size_t most, size_t& spent);
-    bool subfoldersMatch(int32_t bank, const std::string& root) const;
+    bool subfoldersMatch(int32_t bank, const std::string& root, FolderRead* read = nullptr) const;
     static void differs(DiskCheck& c);
     std::unique_ptr<DiskCheck> diskCheck_;
     std::unordered_map<std::string, FolderStamp> matchedStamps_;

@@ -448,9 +448,12 @@ TEST_F(LibraryUpdateTest, TheMetadataSnapshotMakesTheLibrarysText) {
 
 // With a writer, a check in parts has each folder read on the writer's
 // thread: until the read is done the calls wait; a read the folder
-// changed after is not taken (the folder is read again here), and one of
-// a folder that stayed stands for it.
+// changed after is not taken, for its files or its subfolders (the folder
+// is read again here), and one of a folder that stayed stands for it.
 TEST_F(LibraryUpdateTest, AWritersThreadReadsTheFoldersOfACheckInParts) {
+    // Every folder's times count as settled: a folder that matched is not
+    // read again while its times stay.
+    qva::setListingSettleNanos(0);
     makeLibrary(true);
     using Check = qva::PresetLibrary::DiskCheck;
     // Each call after the writer's read it may have started.
@@ -491,7 +494,26 @@ TEST_F(LibraryUpdateTest, AWritersThreadReadsTheFoldersOfACheckInParts) {
     }
     ASSERT_FALSE(now == read);
     EXPECT_EQ(toTheEnd(), Check::Differs) << "the read from before the change was taken";
+
+    // The same for a folder's subfolders: B's read is done, then another
+    // program makes a folder in it.
+    lib.rescan();
+    EXPECT_EQ(toTheEnd(), Check::Matches);
+    fs::remove(savePresetFile("B/Passing"));
+    HeldWriter again;
+    lib.metadataWriter = &again.writer;
+    EXPECT_EQ(lib.checkDiskInParts(), Check::Going);
+    again.open();
+    ASSERT_TRUE(again.writer.waitForAll(std::chrono::seconds(30)));
+    ASSERT_TRUE(qva::folderStamp(root + "/B", false, read, settled));
+    for (int k = 0; k < 100000 && qva::folderStamp(root + "/B", false, now, settled) && now == read; ++k) {
+        fs::remove_all(root + "/B/New");
+        fs::create_directories(root + "/B/New");
+    }
+    ASSERT_FALSE(now == read);
+    EXPECT_EQ(toTheEnd(), Check::Differs) << "the read's subfolders from before the change were taken";
     lib.metadataWriter = nullptr;
+    qva::setListingSettleNanos(-1);
 }
 
 // A folder the library holds no bank for, and a bank with slots, are
