@@ -337,8 +337,9 @@ public:
     // whose times moved are listed (by the writer's thread where there is
     // a writer: the calls until that read is done do nothing), and
     // compared with the records, about diskCheckPart files a call (begun
-    // again where the library changed meanwhile). Going while more is left; where the disk differs,
-    // reloadAfterMismatch does the rest of reloadFromDisk.
+    // again where the library changed meanwhile). Going while more is
+    // left; where the disk differs, reloadAfterMismatch does the rest of
+    // reloadFromDisk.
     struct DiskCheck {
         enum Result { Going, Matches, Differs } result = Going;
         size_t bank = 0;                // the next bank's folder to look at

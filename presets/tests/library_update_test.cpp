@@ -452,11 +452,20 @@ TEST_F(LibraryUpdateTest, TheMetadataSnapshotMakesTheLibrarysText) {
 // is read again here), and one of a folder that stayed stands for it.
 TEST_F(LibraryUpdateTest, AWritersThreadReadsTheFoldersOfACheckInParts) {
     // Every folder's times count as settled: a folder that matched is not
-    // read again while its times stay.
+    // read again while its times stay. That and the library's writer are
+    // put back however the test ends.
     qva::setListingSettleNanos(0);
+    struct Restore {
+        qva::PresetLibrary& lib;
+        ~Restore() {
+            lib.metadataWriter = nullptr;
+            qva::setListingSettleNanos(-1);
+        }
+    } restore{lib};
     makeLibrary(true);
     using Check = qva::PresetLibrary::DiskCheck;
-    // Each call after the writer's read it may have started.
+    // Calls until the check ends, each followed by the end of the read it
+    // may have handed to the writer.
     const auto toTheEnd = [&] {
         Check::Result result = Check::Going;
         for (int calls = 0; result == Check::Going && calls < 100; ++calls) {
@@ -512,8 +521,6 @@ TEST_F(LibraryUpdateTest, AWritersThreadReadsTheFoldersOfACheckInParts) {
     }
     ASSERT_FALSE(now == read);
     EXPECT_EQ(toTheEnd(), Check::Differs) << "the read's subfolders from before the change were taken";
-    lib.metadataWriter = nullptr;
-    qva::setListingSettleNanos(-1);
 }
 
 // A folder the library holds no bank for, and a bank with slots, are
